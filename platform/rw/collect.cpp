@@ -1,0 +1,211 @@
+#include "rw/collect.h"
+
+#include "rw/collstr.h"
+#include "rw/hashdict.h"
+#include "rw/ordcltn.h"
+#include "rw/rwfile.h"
+#include "rw/vstream.h"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kNilTag = 0xFFFF;
+constexpr std::uint16_t kRefTag = 0xFFFE;
+
+struct FactoryEntry {
+    RWuserCreator fn;
+    std::string name;
+};
+
+std::map<RWClassID, FactoryEntry>& registry() {
+    static std::map<RWClassID, FactoryEntry> r = [] {
+        // The library's own classes are always known, whether or not the
+        // object files that name them were linked.
+        std::map<RWClassID, FactoryEntry> m;
+        m[RWID_ORDERED] = {&RWOrdered::rwCreate, "RWOrdered"};
+        m[RWID_COLLECTABLE_STRING] = {&RWCollectableString::rwCreate, "RWCollectableString"};
+        m[RWID_HASH_DICTIONARY] = {&RWHashDictionary::rwCreate, "RWHashDictionary"};
+        m[RWID_COLLECTABLE_INT] = {[]() -> RWCollectable* { return new RWCollectableInt; },
+                                   "RWCollectableInt"};
+        m[RWID_COLLECTABLE_FLOAT] = {[]() -> RWCollectable* { return new RWCollectableFloat; },
+                                     "RWCollectableFloat"};
+        m[RWID_COLLECTABLE_DOUBLE] = {[]() -> RWCollectable* { return new RWCollectableDouble; },
+                                      "RWCollectableDouble"};
+        return m;
+    }();
+    return r;
+}
+
+// The table of objects of the outermost store or restore under way.
+struct SaveContext {
+    int depth = 0;
+    std::unordered_map<const RWCollectable*, std::uint32_t> seen;
+};
+struct RestoreContext {
+    int depth = 0;
+    std::vector<RWCollectable*> seen;
+};
+SaveContext& saveContext() {
+    static SaveContext c;
+    return c;
+}
+RestoreContext& restoreContext() {
+    static RestoreContext c;
+    return c;
+}
+
+struct SaveScope {
+    SaveScope() { ++saveContext().depth; }
+    ~SaveScope() {
+        if (--saveContext().depth == 0) saveContext().seen.clear();
+    }
+};
+struct RestoreScope {
+    RestoreScope() { ++restoreContext().depth; }
+    ~RestoreScope() {
+        if (--restoreContext().depth == 0) restoreContext().seen.clear();
+    }
+};
+
+template <class Out> void writeTag(Out& out, std::uint16_t tag);
+template <> void writeTag(RWFile& f, std::uint16_t tag) { f.Write(tag); }
+template <> void writeTag(RWvostream& s, std::uint16_t tag) { s.put(tag); }
+void writeIndex(RWFile& f, std::uint32_t n) { f.Write(n); }
+void writeIndex(RWvostream& s, std::uint32_t n) { s.put(n); }
+
+template <class Out> void saveObject(Out& out, const RWCollectable* p) {
+    SaveScope scope;
+    if (!p) {
+        writeTag(out, kNilTag);
+        return;
+    }
+    auto& seen = saveContext().seen;
+    auto it = seen.find(p);
+    if (it != seen.end()) {
+        writeTag(out, kRefTag);
+        writeIndex(out, it->second);
+        return;
+    }
+    seen.emplace(p, static_cast<std::uint32_t>(seen.size()));
+    writeTag(out, p->isA());
+    p->saveGuts(out);
+}
+
+bool readTag(RWFile& f, std::uint16_t& t) { return f.Read(t); }
+bool readTag(RWvistream& s, std::uint16_t& t) { return s.get(t).good(); }
+bool readIndex(RWFile& f, std::uint32_t& n) { return f.Read(n); }
+bool readIndex(RWvistream& s, std::uint32_t& n) { return s.get(n).good(); }
+bool streamOk(RWFile& f) { return !f.Error(); }
+bool streamOk(RWvistream& s) { return s.good(); }
+
+template <class In> RWCollectable* restoreObject(In& in) {
+    RestoreScope scope;
+    std::uint16_t tag = 0;
+    if (!readTag(in, tag)) return nullptr;
+    if (tag == kNilTag) return nullptr;
+    auto& seen = restoreContext().seen;
+    if (tag == kRefTag) {
+        std::uint32_t n = 0;
+        if (!readIndex(in, n) || n >= seen.size()) {
+            rw_detail::markFailed(in);
+            return nullptr;
+        }
+        return seen[n];
+    }
+    RWCollectable* p = getRWFactory()->create(tag);
+    if (!p) {
+        rw_detail::markFailed(in);
+        return nullptr;
+    }
+    std::size_t slot = seen.size();
+    seen.push_back(p);
+    p->restoreGuts(in);
+    if (!streamOk(in)) {
+        // A later reference to the failed object restores as null.
+        seen[slot] = nullptr;
+        delete p;
+        return nullptr;
+    }
+    return p;
+}
+
+} // namespace
+
+namespace rw_detail {
+void markFailed(RWFile& f) { f.SetError(); }
+void markFailed(RWvistream& s) { s.setFail(); }
+} // namespace rw_detail
+
+RWCollectable::~RWCollectable() = default;
+RWCollectable* RWCollectable::newSpecies() const { return new RWCollectable; }
+RWCollectable* RWCollectable::copy() const { return new RWCollectable(*this); }
+RWClassID RWCollectable::isA() const { return RWID_COLLECTABLE; }
+RWspace RWCollectable::binaryStoreSize() const { return 0; }
+int RWCollectable::compareTo(const RWCollectable* other) const {
+    return this == other ? 0 : (this < other ? -1 : 1);
+}
+unsigned RWCollectable::hash() const {
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) >> 3);
+}
+bool RWCollectable::isEqual(const RWCollectable* other) const { return this == other; }
+void RWCollectable::restoreGuts(RWvistream&) {}
+void RWCollectable::restoreGuts(RWFile&) {}
+void RWCollectable::saveGuts(RWvostream&) const {}
+void RWCollectable::saveGuts(RWFile&) const {}
+
+RWspace RWCollectable::recursiveStoreSize() const { return 2 + binaryStoreSize(); }
+void RWCollectable::recursiveSaveOn(RWFile& f) const { saveObject(f, this); }
+void RWCollectable::recursiveSaveOn(RWvostream& s) const { saveObject(s, this); }
+RWCollectable* RWCollectable::recursiveRestoreFrom(RWFile& f) { return restoreObject(f); }
+RWCollectable* RWCollectable::recursiveRestoreFrom(RWvistream& s) { return restoreObject(s); }
+
+void rwSaveObject(RWFile& f, const RWCollectable* p) { saveObject(f, p); }
+void rwSaveObject(RWvostream& s, const RWCollectable* p) { saveObject(s, p); }
+RWspace rwStoreSizeOf(const RWCollectable* p) { return p ? p->recursiveStoreSize() : 2; }
+
+RWFile& operator<<(RWFile& f, const RWCollectable* p) {
+    saveObject(f, p);
+    return f;
+}
+RWvostream& operator<<(RWvostream& s, const RWCollectable* p) {
+    saveObject(s, p);
+    return s;
+}
+RWFile& operator<<(RWFile& f, const RWCollectable& p) { return f << &p; }
+RWvostream& operator<<(RWvostream& s, const RWCollectable& p) { return s << &p; }
+
+void RWFactory::addFunction(RWuserCreator fn, RWClassID id, const char* name) {
+    registry()[id] = {fn, name ? name : ""};
+}
+void RWFactory::removeFunction(RWClassID id) { registry().erase(id); }
+RWuserCreator RWFactory::getFunction(RWClassID id) const {
+    auto it = registry().find(id);
+    return it == registry().end() ? nullptr : it->second.fn;
+}
+RWCollectable* RWFactory::create(RWClassID id) const {
+    RWuserCreator fn = getFunction(id);
+    return fn ? fn() : nullptr;
+}
+RWClassID RWFactory::classID(const char* name) const {
+    for (auto& [id, e] : registry())
+        if (name && e.name == name) return id;
+    return RW_NILID;
+}
+const char* RWFactory::className(RWClassID id) const {
+    auto it = registry().find(id);
+    return it == registry().end() ? nullptr : it->second.name.c_str();
+}
+
+RWFactory* getRWFactory() {
+    static RWFactory f;
+    return &f;
+}
+
+RWInitializer::RWInitializer(RWClassID i, const char* name, RWuserCreator fn) : id(i) {
+    getRWFactory()->addFunction(fn, i, name);
+}
+RWInitializer::~RWInitializer() { getRWFactory()->removeFunction(id); }

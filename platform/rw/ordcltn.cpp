@@ -1,0 +1,110 @@
+#include "rw/ordcltn.h"
+
+#include "rw/rwfile.h"
+#include "rw/vstream.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+RWDEFINE_COLLECTABLE(RWOrdered, RWID_ORDERED)
+
+RWCollectable* RWOrdered::insertAt(std::size_t i, RWCollectable* p) {
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(i, items_.size())), p);
+    return p;
+}
+
+std::size_t RWOrdered::index(const RWCollectable* target) const {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] && target && items_[i]->isEqual(target)) return i;
+        else if (!items_[i] && !target) return i;
+    return RW_NPOS;
+}
+
+RWCollectable* RWOrdered::find(const RWCollectable* target) const {
+    std::size_t i = index(target);
+    return i == RW_NPOS ? nullptr : items_[i];
+}
+
+std::size_t RWOrdered::occurrencesOf(const RWCollectable* target) const {
+    return static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), [&](RWCollectable* p) {
+        return p && target && p->isEqual(target);
+    }));
+}
+
+RWCollectable* RWOrdered::remove(const RWCollectable* target) {
+    std::size_t i = index(target);
+    return i == RW_NPOS ? nullptr : removeAt(i);
+}
+
+void RWOrdered::removeAndDestroy(const RWCollectable* target) { delete remove(target); }
+
+RWCollectable* RWOrdered::removeAt(std::size_t i) {
+    if (i >= items_.size()) return nullptr;
+    RWCollectable* p = items_[i];
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    return p;
+}
+
+RWCollectable* RWOrdered::removeFirst() { return removeAt(0); }
+
+RWCollectable* RWOrdered::removeLast() {
+    if (items_.empty()) return nullptr;
+    RWCollectable* p = items_.back();
+    items_.pop_back();
+    return p;
+}
+
+void RWOrdered::clearAndDestroy() {
+    std::unordered_set<RWCollectable*> done;
+    for (RWCollectable* p : items_)
+        if (p && done.insert(p).second) delete p;
+    items_.clear();
+}
+
+void RWOrdered::apply(ApplyFunction fn, void* data) {
+    for (RWCollectable* p : items_) fn(p, data);
+}
+
+bool RWOrdered::isEqual(const RWCollectable* other) const { return this == other; }
+
+RWspace RWOrdered::binaryStoreSize() const {
+    RWspace n = 4;
+    for (RWCollectable* p : items_) n += rwStoreSizeOf(p);
+    return n;
+}
+
+void RWOrdered::saveGuts(RWFile& f) const {
+    f.Write(static_cast<std::int32_t>(items_.size()));
+    for (RWCollectable* p : items_) rwSaveObject(f, p);
+}
+
+void RWOrdered::saveGuts(RWvostream& s) const {
+    s.put(static_cast<std::int32_t>(items_.size()));
+    for (RWCollectable* p : items_) rwSaveObject(s, p);
+}
+
+void RWOrdered::restoreGuts(RWFile& f) {
+    items_.clear();
+    std::int32_t n = 0;
+    if (!f.Read(n) || n < 0) {
+        f.SetError();
+        return;
+    }
+    // Each stored element takes at least two bytes.
+    long left = f.Size() - f.CurOffset();
+    if (static_cast<long>(n) * 2 > left) {
+        f.SetError();
+        return;
+    }
+    for (std::int32_t i = 0; i < n && !f.Error(); ++i) items_.push_back(recursiveRestoreFrom(f));
+}
+
+void RWOrdered::restoreGuts(RWvistream& s) {
+    items_.clear();
+    std::int32_t n = 0;
+    if (!s.get(n).good() || n < 0) {
+        s.setFail();
+        return;
+    }
+    for (std::int32_t i = 0; i < n && s.good(); ++i) items_.push_back(recursiveRestoreFrom(s));
+}

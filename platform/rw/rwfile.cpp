@@ -1,0 +1,148 @@
+#include "rw/rwfile.h"
+
+#include <bit>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little,
+              "stored forms are little-endian; a big-endian host needs byte swapping here");
+
+RWFile::RWFile(const char* name, const char* mode) { open(name, mode); }
+
+RWFile::~RWFile() { close(); }
+
+bool RWFile::open(const char* name, const char* mode) {
+    close();
+    name_ = name ? name : "";
+    error_ = false;
+    if (mode) {
+        fp_ = std::fopen(name_.c_str(), mode);
+    } else {
+        fp_ = std::fopen(name_.c_str(), "rb+");
+        if (!fp_) fp_ = std::fopen(name_.c_str(), "wb+");
+    }
+    return fp_ != nullptr;
+}
+
+void RWFile::close() {
+    if (fp_) std::fclose(fp_);
+    fp_ = nullptr;
+}
+
+bool RWFile::Eof() {
+    if (!fp_) return true;
+    int c = std::fgetc(fp_);
+    if (c == EOF) return true;
+    std::ungetc(c, fp_);
+    return false;
+}
+
+void RWFile::ClearErr() {
+    error_ = false;
+    if (fp_) std::clearerr(fp_);
+}
+
+bool RWFile::IsEmpty() { return Size() == 0; }
+
+bool RWFile::Flush() { return fp_ && std::fflush(fp_) == 0; }
+
+long RWFile::CurOffset() { return fp_ ? std::ftell(fp_) : -1; }
+
+bool RWFile::SeekTo(long offset) { return fp_ && std::fseek(fp_, offset, SEEK_SET) == 0; }
+
+bool RWFile::SeekToEnd() { return fp_ && std::fseek(fp_, 0, SEEK_END) == 0; }
+
+long RWFile::Size() {
+    if (!fp_) return -1;
+    std::fflush(fp_);
+    struct stat st{};
+    if (fstat(fileno(fp_), &st) != 0) return -1;
+    return static_cast<long>(st.st_size);
+}
+
+bool RWFile::Truncate() {
+    if (!fp_) return false;
+    long pos = CurOffset();
+    std::fflush(fp_);
+    return pos >= 0 && ftruncate(fileno(fp_), pos) == 0;
+}
+
+bool RWFile::rawRead(void* p, std::size_t n) {
+    if (!fp_) {
+        error_ = true;
+        return false;
+    }
+    if (n == 0) return true;
+    if (std::fread(p, 1, n, fp_) != n) {
+        error_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool RWFile::rawWrite(const void* p, std::size_t n) {
+    if (!fp_) {
+        error_ = true;
+        return false;
+    }
+    if (n == 0) return true;
+    if (std::fwrite(p, 1, n, fp_) != n) {
+        error_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool RWFile::Read(char& c) { return rawRead(&c, 1); }
+bool RWFile::Read(bool& b) {
+    char c = 0;
+    bool ok = rawRead(&c, 1);
+    b = c != 0;
+    return ok;
+}
+bool RWFile::Read(std::int16_t& v) { return rawRead(&v, 2); }
+bool RWFile::Read(std::uint16_t& v) { return rawRead(&v, 2); }
+bool RWFile::Read(std::int32_t& v) { return rawRead(&v, 4); }
+bool RWFile::Read(std::uint32_t& v) { return rawRead(&v, 4); }
+bool RWFile::Read(float& v) { return rawRead(&v, 4); }
+bool RWFile::Read(double& v) { return rawRead(&v, 8); }
+bool RWFile::Read(char* p, std::size_t n) { return rawRead(p, n); }
+bool RWFile::Read(std::int16_t* p, std::size_t n) { return rawRead(p, 2 * n); }
+bool RWFile::Read(std::int32_t* p, std::size_t n) { return rawRead(p, 4 * n); }
+bool RWFile::Read(float* p, std::size_t n) { return rawRead(p, 4 * n); }
+bool RWFile::Read(double* p, std::size_t n) { return rawRead(p, 8 * n); }
+
+bool RWFile::Read(std::string& s) {
+    s.clear();
+    char c;
+    while (rawRead(&c, 1)) {
+        if (c == '\0') return true;
+        s.push_back(c);
+    }
+    return false;
+}
+
+bool RWFile::Write(char c) { return rawWrite(&c, 1); }
+bool RWFile::Write(bool b) { return Write(static_cast<char>(b ? 1 : 0)); }
+bool RWFile::Write(std::int16_t v) { return rawWrite(&v, 2); }
+bool RWFile::Write(std::uint16_t v) { return rawWrite(&v, 2); }
+bool RWFile::Write(std::int32_t v) { return rawWrite(&v, 4); }
+bool RWFile::Write(std::uint32_t v) { return rawWrite(&v, 4); }
+bool RWFile::Write(float v) { return rawWrite(&v, 4); }
+bool RWFile::Write(double v) { return rawWrite(&v, 8); }
+bool RWFile::Write(const char* p, std::size_t n) { return rawWrite(p, n); }
+bool RWFile::Write(const std::int16_t* p, std::size_t n) { return rawWrite(p, 2 * n); }
+bool RWFile::Write(const std::int32_t* p, std::size_t n) { return rawWrite(p, 4 * n); }
+bool RWFile::Write(const float* p, std::size_t n) { return rawWrite(p, 4 * n); }
+bool RWFile::Write(const double* p, std::size_t n) { return rawWrite(p, 8 * n); }
+bool RWFile::Write(const char* s) { return rawWrite(s, std::strlen(s) + 1); }
+
+bool RWFile::Exists(const char* name, int mode) {
+    if (!name) return false;
+    int m = F_OK;
+    if (mode & 2) m |= W_OK;
+    if (mode & 4) m |= R_OK;
+    return access(name, m) == 0;
+}

@@ -1,0 +1,87 @@
+// RWFile: a binary file of fixed-width little-endian numbers.
+//
+// Every stored number has the same width on every platform: short 2 bytes,
+// long 4 bytes (the C++ type is std::int32_t; `long` is never written),
+// float 4 and double 8 bytes, all little-endian.
+#pragma once
+
+#include "rw/defs.h"
+
+#include <cstdio>
+#include <string>
+
+class RWFile {
+public:
+    RWFile() = default;
+    // Opens name for reading and writing, creating it when it does not
+    // exist; an existing file is not truncated. mode "rb" opens read-only,
+    // "wb+" truncates.
+    explicit RWFile(const char* name, const char* mode = nullptr);
+    ~RWFile();
+    RWFile(const RWFile&) = delete;
+    RWFile& operator=(const RWFile&) = delete;
+
+    bool open(const char* name, const char* mode = nullptr);
+    void close();
+    bool isValid() const { return fp_ != nullptr; }
+    const char* GetName() const { return name_.c_str(); }
+    // True after a failed read or write (sticky until ClearErr).
+    bool Error() const { return error_; }
+    bool Eof();
+    void ClearErr();
+    void SetError() { error_ = true; }
+    bool IsEmpty();
+
+    bool Flush();
+    long CurOffset();
+    bool SeekTo(long offset);
+    bool SeekToBegin() { return SeekTo(0); }
+    bool SeekToEnd();
+    long Size();
+    // Cuts the file at the current position.
+    bool Truncate();
+
+    bool Read(char& c);
+    bool Read(bool& b);
+    bool Read(std::int16_t& v);
+    bool Read(std::uint16_t& v);
+    bool Read(std::int32_t& v);
+    bool Read(std::uint32_t& v);
+    bool Read(float& v);
+    bool Read(double& v);
+    bool Read(char* p, std::size_t n);
+    bool Read(std::int16_t* p, std::size_t n);
+    bool Read(std::int32_t* p, std::size_t n);
+    bool Read(float* p, std::size_t n);
+    bool Read(double* p, std::size_t n);
+    // Reads up to and including a NUL byte.
+    bool Read(std::string& s);
+
+    bool Write(char c);
+    bool Write(bool b);
+    bool Write(std::int16_t v);
+    bool Write(std::uint16_t v);
+    bool Write(std::int32_t v);
+    bool Write(std::uint32_t v);
+    bool Write(float v);
+    bool Write(double v);
+    bool Write(const char* p, std::size_t n);
+    bool Write(const std::int16_t* p, std::size_t n);
+    bool Write(const std::int32_t* p, std::size_t n);
+    bool Write(const float* p, std::size_t n);
+    bool Write(const double* p, std::size_t n);
+    // Writes the text and its terminating NUL.
+    bool Write(const char* s);
+
+    static bool Exists(const char* name, int mode = 0);
+
+    std::FILE* handle() const { return fp_; }
+
+private:
+    bool rawRead(void* p, std::size_t n);
+    bool rawWrite(const void* p, std::size_t n);
+
+    std::FILE* fp_ = nullptr;
+    std::string name_;
+    bool error_ = false;
+};

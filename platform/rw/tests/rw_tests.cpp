@@ -1,0 +1,329 @@
+#include "rw/collstr.h"
+#include "rw/cstring.h"
+#include "rw/hashdict.h"
+#include "rw/ordcltn.h"
+#include "rw/regexp.h"
+#include "rw/rwfile.h"
+#include "rw/rwtime.h"
+#include "rw/vstream.h"
+
+#include "testsupport.h"
+
+#include <sstream>
+
+using kst::test::ReadBytes;
+using kst::test::TempDir;
+
+namespace {
+
+// A collectable with a pointer member, to show shared and null pointers.
+class Node : public RWCollectable {
+    RWDECLARE_COLLECTABLE(Node)
+public:
+    Node() = default;
+    explicit Node(std::int32_t v) : value(v) {}
+    std::int32_t value = 0;
+    Node* next = nullptr;
+    void saveGuts(RWFile& f) const override {
+        f.Write(value);
+        rwSaveObject(f, next);
+    }
+    void restoreGuts(RWFile& f) override {
+        f.Read(value);
+        f >> next;
+    }
+    void saveGuts(RWvostream& s) const override {
+        s.put(value);
+        rwSaveObject(s, next);
+    }
+    void restoreGuts(RWvistream& s) override {
+        s.get(value);
+        s >> next;
+    }
+};
+RWDEFINE_COLLECTABLE(Node, 4242)
+
+} // namespace
+
+TEST(RWCString, OperationsTheProgramUses) {
+    RWCString s("  Survey Line 1000  ");
+    EXPECT_EQ(s.strip(RWCString::both), "Survey Line 1000");
+    EXPECT_EQ(s.strip(RWCString::leading), "Survey Line 1000  ");
+    EXPECT_EQ(s.strip(), "  Survey Line 1000");
+    EXPECT_EQ(s.index("Line"), 9u);
+    EXPECT_EQ(s.index("line"), RW_NPOS);
+    EXPECT_EQ(s.index("line", 0, RWCString::ignoreCase), 9u);
+    EXPECT_TRUE(s.contains("SURVEY", RWCString::ignoreCase));
+    EXPECT_FALSE(s.contains("SURVEY"));
+    EXPECT_EQ(s(9, 4), "Line");
+    EXPECT_EQ(s(100, 4), "");
+    EXPECT_EQ(toUpper("ab.par"), "AB.PAR");
+    EXPECT_EQ(toLower("AB.PAR"), "ab.par");
+    EXPECT_EQ(RWCString("a[b]c").last('['), 1u);
+    EXPECT_EQ(RWCString("abc").compareTo("ABC", RWCString::ignoreCase), 0);
+    EXPECT_LT(RWCString("abc").compareTo("abd"), 0);
+    // Bytes above 0x7F (the code page of the original files) pass untouched.
+    RWCString micro("\xB5sec");
+    EXPECT_EQ(micro.length(), 4u);
+    EXPECT_EQ(static_cast<unsigned char>(micro[0]), 0xB5);
+}
+
+TEST(RWCString, StoredFormIsCountThenBytes) {
+    TempDir dir;
+    {
+        RWFile f(dir.file("s.bin").c_str());
+        RWCString("abc").saveOn(f);
+        EXPECT_EQ(RWCString("abc").binaryStoreSize(), 7u);
+    }
+    auto bytes = ReadBytes(dir.file("s.bin"));
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{3, 0, 0, 0, 'a', 'b', 'c'}));
+    RWFile f(dir.file("s.bin").c_str());
+    RWCString back;
+    back.restoreFrom(f);
+    EXPECT_EQ(back, "abc");
+}
+
+TEST(RWCString, DamagedLengthIsAnErrorNotAnAllocation) {
+    TempDir dir;
+    kst::test::WriteBytes(dir.file("bad.bin"), {0xFF, 0xFF, 0xFF, 0x7F, 'x'});
+    RWFile f(dir.file("bad.bin").c_str());
+    RWCString s;
+    s.restoreFrom(f);
+    EXPECT_TRUE(f.Error());
+    EXPECT_TRUE(s.isNull());
+
+    std::vector<char> buf{'\xFF', '\xFF', '\xFF', '\x7F', 'x'};
+    RWMemoryIStream in(buf);
+    s.restoreFrom(in);
+    EXPECT_FALSE(in.good());
+}
+
+TEST(RWFile, NumbersAreLittleEndianAndFixedWidth) {
+    TempDir dir;
+    {
+        RWFile f(dir.file("n.bin").c_str());
+        ASSERT_TRUE(f.isValid());
+        f.Write(std::int16_t(-2));
+        f.Write(std::int32_t(0x01020304));
+        f.Write(1.5f);
+        f.Write(-2.0);
+        const float arr[2] = {1.0f, -1.0f};
+        f.Write(arr, 2);
+    }
+    auto b = ReadBytes(dir.file("n.bin"));
+    std::vector<unsigned char> expected{0xFE, 0xFF, 4, 3, 2, 1, 0, 0, 0xC0, 0x3F,
+                                        0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0xBF};
+    EXPECT_EQ(b, expected);
+
+    RWFile f(dir.file("n.bin").c_str());
+    std::int16_t s;
+    std::int32_t l;
+    float x;
+    double d;
+    float arr[2];
+    ASSERT_TRUE(f.Read(s) && f.Read(l) && f.Read(x) && f.Read(d) && f.Read(arr, 2));
+    EXPECT_EQ(s, -2);
+    EXPECT_EQ(l, 0x01020304);
+    EXPECT_EQ(x, 1.5f);
+    EXPECT_EQ(d, -2.0);
+    EXPECT_EQ(arr[1], -1.0f);
+    EXPECT_FALSE(f.Read(l));
+    EXPECT_TRUE(f.Error());
+}
+
+TEST(RWFile, OpensWithoutTruncatingAndSeeks) {
+    TempDir dir;
+    std::string name = dir.file("x.bin");
+    EXPECT_FALSE(RWFile::Exists(name.c_str()));
+    {
+        RWFile f(name.c_str());
+        f.Write(std::int32_t(7));
+        f.Write(std::int32_t(8));
+    }
+    EXPECT_TRUE(RWFile::Exists(name.c_str()));
+    RWFile f(name.c_str());
+    EXPECT_EQ(f.Size(), 8);
+    ASSERT_TRUE(f.SeekTo(4));
+    std::int32_t v = 0;
+    f.Read(v);
+    EXPECT_EQ(v, 8);
+    f.SeekTo(4);
+    EXPECT_TRUE(f.Truncate());
+    EXPECT_EQ(f.Size(), 4);
+}
+
+TEST(Collectable, FactoryCreatesByIdAndName) {
+    RWFactory* fac = getRWFactory();
+    std::unique_ptr<RWCollectable> n(fac->create(4242));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->isA(), 4242);
+    EXPECT_EQ(fac->classID("Node"), 4242);
+    EXPECT_STREQ(fac->className(4242), "Node");
+    EXPECT_EQ(fac->create(31000), nullptr);
+    std::unique_ptr<RWCollectable> s(fac->create(RWID_COLLECTABLE_STRING));
+    EXPECT_NE(dynamic_cast<RWCollectableString*>(s.get()), nullptr);
+}
+
+// Shared pointers come back shared, null pointers null, on both kinds of store.
+template <class Save, class Restore> void roundTripGraph(Save save, Restore restore) {
+    Node a(1), b(2);
+    a.next = &b;
+    RWOrdered list;
+    list.insert(&a);
+    list.insert(&b);
+    list.insert(nullptr);
+    list.insert(new RWCollectableString("tail"));
+    save(list);
+    delete list.removeLast();
+
+    RWOrdered* back = restore();
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->entries(), 4u);
+    auto* a2 = dynamic_cast<Node*>((*back)[0]);
+    auto* b2 = dynamic_cast<Node*>((*back)[1]);
+    ASSERT_TRUE(a2 && b2);
+    EXPECT_EQ(a2->value, 1);
+    EXPECT_EQ(b2->value, 2);
+    EXPECT_EQ(a2->next, b2);
+    EXPECT_EQ(b2->next, nullptr);
+    EXPECT_EQ((*back)[2], nullptr);
+    EXPECT_TRUE((*back)[3]->isEqual(&*std::make_unique<RWCollectableString>("tail")));
+    back->clearAndDestroy();
+    delete back;
+}
+
+TEST(Collectable, RecursiveStoreThroughRWFile) {
+    TempDir dir;
+    std::string name = dir.file("graph.bin");
+    roundTripGraph(
+        [&](const RWOrdered& l) {
+            RWFile f(name.c_str());
+            f << &l;
+        },
+        [&]() {
+            RWFile f(name.c_str());
+            RWOrdered* p = nullptr;
+            f >> p;
+            EXPECT_FALSE(f.Error());
+            return p;
+        });
+    // Tag of the list, count, then a new Node (tag 4242, value 1, its next as a new Node).
+    auto b = ReadBytes(name);
+    ASSERT_GE(b.size(), 16u);
+    EXPECT_EQ(b[0] | b[1] << 8, RWID_ORDERED);
+    EXPECT_EQ(b[2], 4);
+    EXPECT_EQ(b[6] | b[7] << 8, 4242);
+    EXPECT_EQ(b[8], 1);
+    EXPECT_EQ(b[12] | b[13] << 8, 4242);
+}
+
+TEST(Collectable, RecursiveStoreThroughVirtualStreams) {
+    std::stringstream ss;
+    roundTripGraph(
+        [&](const RWOrdered& l) {
+            RWbostream out(ss);
+            out << &l;
+        },
+        [&]() {
+            RWbistream in(ss);
+            RWOrdered* p = nullptr;
+            in >> p;
+            EXPECT_TRUE(in.good());
+            return p;
+        });
+}
+
+TEST(Collectable, UnknownClassOrWrongTypeFailsTheStream) {
+    RWMemoryOStream out;
+    out.put(std::uint16_t(31000));
+    RWMemoryIStream in(out.bytes());
+    EXPECT_EQ(RWCollectable::recursiveRestoreFrom(in), nullptr);
+    EXPECT_FALSE(in.good());
+
+    RWMemoryOStream out2;
+    RWCollectableInt i(5);
+    out2 << &i;
+    RWMemoryIStream in2(out2.bytes());
+    RWCollectableString* s = nullptr;
+    in2 >> s;
+    EXPECT_EQ(s, nullptr);
+    EXPECT_FALSE(in2.good());
+}
+
+TEST(RWOrdered, FindRemoveAndIterate) {
+    RWOrdered list;
+    RWCollectableString a("a"), b("b"), b2("b");
+    list.insert(&a);
+    list.insert(&b);
+    list.insertAt(0, &b2);
+    EXPECT_EQ(list.entries(), 3u);
+    RWCollectableString key("b");
+    EXPECT_EQ(list.find(&key), &b2);
+    EXPECT_EQ(list.index(&key), 0u);
+    EXPECT_EQ(list.occurrencesOf(&key), 2u);
+    EXPECT_EQ(list.remove(&key), &b2);
+    EXPECT_EQ(list.index(&key), 1u);
+    EXPECT_EQ(list.removeLast(), &b);
+    RWOrderedIterator it(list);
+    EXPECT_EQ(it(), &a);
+    EXPECT_EQ(it(), nullptr);
+}
+
+TEST(RWHashDictionary, KeysFoundByValueInInsertionOrder) {
+    auto* d = new RWHashDictionary;
+    d->insertKeyAndValue(new RWCollectableString("TxRx"), new RWCollectableInt(101));
+    d->insertKeyAndValue(new RWCollectableString("TzRz"), new RWCollectableInt(109));
+    d->insertKeyAndValue(new RWCollectableString("TxRx"), new RWCollectableInt(201));
+    RWCollectableString k("TxRx");
+    EXPECT_EQ(static_cast<RWCollectableInt*>(d->findValue(&k))->value(), 101);
+    RWHashDictionaryIterator it(*d);
+    ASSERT_NE(it(), nullptr);
+    EXPECT_EQ(static_cast<RWCollectableInt*>(it.value())->value(), 101);
+    it();
+    EXPECT_EQ(static_cast<RWCollectableInt*>(it.value())->value(), 109);
+
+    RWMemoryOStream out;
+    out << d;
+    RWMemoryIStream in(out.bytes());
+    RWHashDictionary* back = nullptr;
+    in >> back;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->entries(), 3u);
+    EXPECT_EQ(static_cast<RWCollectableInt*>(back->entryAt(2).second)->value(), 201);
+    back->clearAndDestroy();
+    delete back;
+    d->clearAndDestroy();
+    delete d;
+}
+
+TEST(RWCRegexp, PatternsTheProgramSearches) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        std::size_t pos;
+        std::size_t len;
+    };
+    const Case cases[] = {
+        {"Project[1-9]=", "Project3=C:\\a.PAR", 0, 9},
+        {".[pP][aA][rR]$", "survey.Par", 6, 4},
+        {".[pP][aA][rR]$", "survey.par.bak", RW_NPOS, 0},
+        {"[A-z]*.[dD][sS][cC]$", "c:/x/System.DSC", 5, 10},
+        {"[0-9]+[eE][0-9]+", "F12E3", 1, 4},
+        {"[0-9]+[fF][0-9]+", "12f4", 0, 4},
+        {"[0-9]+[iI]", "X 10I", 2, 3},
+        {"[0-9]+", "abc", RW_NPOS, 0},
+    };
+    for (const auto& c : cases) {
+        RWCRegexp re(c.pattern);
+        std::size_t len = 0;
+        EXPECT_EQ(re.index(c.text, &len), c.pos) << c.pattern << " in " << c.text;
+        if (c.pos != RW_NPOS) EXPECT_EQ(len, c.len) << c.pattern;
+    }
+    EXPECT_EQ(RWCRegexp("[").status(), RWCRegexp::ILLEGAL);
+}
+
+TEST(RWTime, FormatsLocalTime) {
+    RWTime t(0);
+    EXPECT_FALSE(t.asString().isNull());
+    EXPECT_EQ(RWTime(86400 * 365).asString("%Y").length(), 4u);
+}

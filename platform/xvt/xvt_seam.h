@@ -1,0 +1,48 @@
+// The test seam of the dialog layer: while enabled, every posted message is
+// recorded instead of shown, questions, string prompts and file dialogs take
+// their answers from queues, an unanswered one throws UnansweredDialog, and
+// the fatal exit throws FatalExit instead of ending the program.
+#pragma once
+
+#include "xvt/xvt_dm.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace xvt::seam {
+
+struct Posted {
+    Gravity gravity;
+    std::string text;
+};
+
+struct FatalExit : std::runtime_error {
+    explicit FatalExit(const std::string& m) : std::runtime_error(m) {}
+};
+struct UnansweredDialog : std::runtime_error {
+    explicit UnansweredDialog(const std::string& m) : std::runtime_error(m) {}
+};
+
+void Enable();          // turns the seam on and clears it
+void Disable();
+bool Enabled();
+void Reset();           // clears records and queues
+
+const std::vector<Posted>& PostedMessages();
+// The texts of the messages of one gravity, in order.
+std::vector<std::string> Texts(Gravity g);
+bool WasPosted(Gravity g, const std::string& text);
+void ClearPosted();
+
+// Answers for xvt_dm_post_ask (0, 1 or 2), in order.
+void QueueAnswer(int button);
+// Answers for string prompts; nullopt cancels.
+void QueueString(std::optional<std::string> s);
+// Answers for file dialogs (a full path); nullopt cancels.
+void QueueFile(std::optional<std::string> path);
+std::optional<std::string> TakeFile(const std::string& title);
+std::size_t PendingAnswers();
+
+} // namespace xvt::seam

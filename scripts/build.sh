@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds Kestrane in ./build (release, assertions on).
+# Extra arguments are passed to the build tool (for example a target name).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build "$@"

@@ -1,0 +1,19 @@
+// Entry point of every unit-test program: the dialog layer runs through its
+// test seam, so a question nobody queued an answer for fails the test and a
+// fatal exit becomes an exception a test can expect.
+#include "xvt/xvt_seam.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class SeamListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { xvt::seam::Enable(); }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new SeamListener);
+    xvt::seam::Enable();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,48 @@
+// Helpers shared by the unit tests.
+#pragma once
+
+#include "xvt/xvt_seam.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kst::test {
+
+// A fresh, empty folder for one test, removed when the test ends.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<unsigned char> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+
+// The folder where tests leave screenshots and other things to look at.
+std::filesystem::path OutputDir();
+
+} // namespace kst::test
+
+// Expects the statement to end the program through the fatal-exit dialog
+// with exactly the given text.
+#define EXPECT_FATAL(statement, text)                                                              \
+    do {                                                                                           \
+        try {                                                                                      \
+            statement;                                                                             \
+            ADD_FAILURE() << "expected the fatal exit \"" << (text) << "\"";                      \
+        } catch (const xvt::seam::FatalExit& e) {                                                  \
+            EXPECT_EQ(std::string(e.what()), std::string(text));                                   \
+        }                                                                                          \
+    } while (0)
