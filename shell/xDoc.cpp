@@ -1,0 +1,500 @@
+#include "shell/xDoc.h"
+
+#include "xvt/xvt_dm.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxPath = 1024;
+
+template <std::size_t N> void copyText(char (&dst)[N], const char* src) {
+    std::size_t n = src ? std::strlen(src) : 0;
+    if (n >= N) n = N - 1;
+    std::memcpy(dst, src, n);
+    std::memset(dst + n, 0, N - n);
+}
+
+// The toolkit's default directory: where the program was started.
+DIRECTORY defaultDirectory() {
+    DIRECTORY d;
+    std::error_code ec;
+    copyText(d.path, fs::current_path(ec).string().c_str());
+    return d;
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::size_t lastSeparator(const std::string& s) {
+    for (std::size_t i = s.size(); i > 0; --i)
+        if (isSeparator(s[i - 1])) return i - 1;
+    return std::string::npos;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (isSeparator(dir.back())) return dir + name;
+    return dir + "/" + name;
+}
+
+bool statPath(const std::string& path, struct stat& st) {
+    if (path.empty() || path.size() >= kMaxPath) return false;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+xDoc::xDoc() : spec_(std::make_unique<FILE_SPEC>()) {
+    spec_->dir = defaultDirectory();
+    copyText(spec_->creator, "????");
+}
+
+xDoc::xDoc(const xDoc& other)
+    : id_(other.id_), needsSaving_(other.needsSaving_), spec_(std::make_unique<FILE_SPEC>()),
+      binary_(other.binary_), readOnly_(other.readOnly_), savePrompt_(other.savePrompt_),
+      openPrompt_(other.openPrompt_) {
+    spec_->dir = defaultDirectory();
+    copyText(spec_->name, other.spec_->name);
+    copyText(spec_->type, other.spec_->type);
+    copyText(spec_->creator, "????");
+}
+
+xDoc::~xDoc() { Close(); }
+
+// --- naming ----------------------------------------------------------------
+
+void xDoc::SetFileName(const RWCString& name) {
+    copyText(spec_->name, name.data());
+    const std::string& s = name.str();
+    std::size_t dot = s.rfind('.');
+    if (dot != std::string::npos && s.size() - dot <= 4) copyText(spec_->type, s.c_str() + dot + 1);
+}
+
+void xDoc::SetFileType(const RWCString& type) { copyText(spec_->type, type.data()); }
+
+void xDoc::SetDirectory(const DIRECTORY& dir) {
+    if (&dir != &spec_->dir) spec_->dir = dir;
+}
+
+void xDoc::SetFileSpec(const FILE_SPEC& spec) {
+    if (&spec == spec_.get()) return;
+    FILE_SPEC copy = spec;   // the source may alias parts of ours
+    SetDirectory(copy.dir);
+    SetFileName(copy.name);
+    SetFileType(copy.type);
+}
+
+void xDoc::SetFile(const RWCString& name, const DIRECTORY* dir, const RWCString& type) {
+    if (!name.isNull()) SetFileName(name);
+    if (!type.isNull()) SetFileType(type);
+    if (dir) SetDirectory(*dir);
+}
+
+void xDoc::SetPath(const RWCString& path) {
+    const std::string& s = path.str();
+    std::size_t sep = lastSeparator(s);
+    SetFileName(sep == std::string::npos ? s : s.substr(sep + 1));
+    DIRECTORY d;
+    if (sep == std::string::npos) {
+        std::error_code ec;
+        copyText(d.path, fs::current_path(ec).string().c_str());
+    } else {
+        std::string dir = s.substr(0, sep);
+        if (dir.empty()) dir = s.substr(0, 1);   // the root folder
+        copyText(d.path, dir.c_str());
+    }
+    SetDirectory(d);
+}
+
+RWCString xDoc::GetFileName() const { return RWCString(spec_->name); }
+RWCString xDoc::GetFileType() const { return RWCString(spec_->type); }
+RWCString xDoc::GetDirectoryText() const { return RWCString(spec_->dir.path); }
+RWCString xDoc::GetFullPath() const { return RWCString(nativePath()); }
+
+void xDoc::GetFileSpec(FILE_SPEC* spec) const {
+    if (!spec || spec == spec_.get()) return;
+    spec->dir = spec_->dir;
+    copyText(spec->name, spec_->name);
+    copyText(spec->type, spec_->type);
+}
+
+std::string xDoc::nativePath() const { return joinPath(spec_->dir.path, spec_->name); }
+
+bool xDoc::makeDirectoryCurrent() const {
+    if (spec_->dir.path[0] == '\0') return true;
+    std::error_code ec;
+    fs::current_path(spec_->dir.path, ec);
+    return !ec;
+}
+
+// --- opening and closing ---------------------------------------------------
+
+void xDoc::dropStreams() {
+    if (buf_ && buf_->is_open()) buf_->close();
+    in_.reset();
+    out_.reset();
+    openPath_.clear();
+}
+
+bool xDoc::openBuffer(const std::string& path, std::ios_base::openmode mode) {
+    dropStreams();
+    if (!buf_) buf_ = std::make_unique<std::filebuf>();
+    if (IsBinary()) mode |= std::ios_base::binary;
+    buf_->open(path, mode);
+    openPath_ = path;
+    return buf_->is_open();
+}
+
+void xDoc::makeStreams() {
+    in_ = std::make_unique<std::istream>(buf_.get());
+    if (!readOnly_) out_ = std::make_unique<std::ostream>(buf_.get());
+    if (!buf_->is_open()) {
+        in_->setstate(std::ios_base::badbit);
+        if (out_) out_->setstate(std::ios_base::badbit);
+    }
+}
+
+bool xDoc::OpenForInput(const FILE_SPEC* spec) {
+    if (spec) SetFileSpec(*spec);
+    if (!FileExists()) {
+        xvt_dm_post_warning("File %s does not exist.", GetFullPath().data());
+        return false;
+    }
+    std::string path = nativePath();
+    struct stat st{};
+    readOnly_ = !(statPath(path, st) && (st.st_mode & S_IWUSR));
+    makeDirectoryCurrent();
+    std::ios_base::openmode mode = readOnly_ ? std::ios_base::in : (std::ios_base::in | std::ios_base::out);
+    openBuffer(path, mode);
+    makeStreams();
+    return IsGood();
+}
+
+bool xDoc::Open(const RWCString& name, const DIRECTORY* dir, const RWCString& type) {
+    SetFile(name, dir, type);
+    return OpenForInput();
+}
+
+bool xDoc::OpenPath(const RWCString& path) {
+    SetPath(path);
+    return OpenForInput();
+}
+
+bool xDoc::OpenForOutput(const FILE_SPEC* spec) {
+    if (spec) SetFileSpec(*spec);
+    makeDirectoryCurrent();
+    openBuffer(nativePath(), std::ios_base::in | std::ios_base::out | std::ios_base::trunc);
+    makeStreams();
+    return IsGood();
+}
+
+bool xDoc::Create(const RWCString& name, const DIRECTORY* dir, const RWCString& type) {
+    SetFile(name, dir, type);
+    return OpenForOutput();
+}
+
+void xDoc::Close() {
+    if (buf_ && buf_->is_open()) buf_->close();
+}
+
+bool xDoc::IsOpen() const { return buf_ && buf_->is_open(); }
+
+void xDoc::RemoveFile() {
+    if (!FileExists()) return;
+    Close();
+    std::error_code ec;
+    fs::remove(nativePath(), ec);
+}
+
+// --- whole-document access -------------------------------------------------
+
+namespace {
+// A stream failed when it is bad, or failed other than by reaching the end
+// of the data.
+bool streamFailed(const std::ios& s) { return s.bad() || (s.fail() && !s.eof()); }
+} // namespace
+
+bool xDoc::Load() {
+    if (!IsOpen() && !OpenForInput()) return false;
+    if (!in_ || !in_->good()) return false;
+    in_->seekg(0);
+    if (out_) out_->seekp(0);
+    bool ok = Read();
+    ok = ok && !streamFailed(*in_);
+    Close();
+    return ok;
+}
+
+bool xDoc::Store() {
+    if (readOnly_) {
+        xvt_dm_post_warning("Attempt to write to read only file.");
+        return false;
+    }
+    if (IsOpen()) {
+        if (!out_ || !out_->good()) return false;
+        out_->seekp(0);
+        bool ok = Write();
+        out_->flush();
+        ok = ok && out_->good();
+        if (ok) {
+            // A shorter body must not keep the old tail.
+            std::streamoff end = buf_->pubseekoff(0, std::ios_base::cur, std::ios_base::out);
+            std::error_code ec;
+            if (end < 0) ok = false;
+            else fs::resize_file(openPath_, static_cast<std::uintmax_t>(end), ec);
+            if (ec) ok = false;
+        }
+        Close();
+        return ok;
+    }
+
+    // Written beside the target first; the target is replaced only when the
+    // whole body went out.
+    makeDirectoryCurrent();
+    const std::string target = nativePath();
+    const std::string temp = target + ".kst-new";
+    if (!openBuffer(temp, std::ios_base::in | std::ios_base::out | std::ios_base::trunc)) {
+        makeStreams();
+        Close();
+        return false;
+    }
+    makeStreams();
+    bool ok = Write();
+    out_->flush();
+    ok = ok && out_->good();
+    // Close and check that the data reached the file.
+    ok = (buf_->close() != nullptr) && ok;
+    std::error_code ec;
+    if (ok) {
+        fs::file_status old = fs::status(target, ec);
+        if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+        ec.clear();
+        fs::rename(temp, target, ec);
+        ok = !ec;
+    }
+    if (!ok) fs::remove(temp, ec);
+    openPath_ = target;
+    return ok;
+}
+
+// --- stream access ---------------------------------------------------------
+
+void xDoc::Flush() {
+    if (out_) out_->flush();
+}
+
+RWCString xDoc::ReadLine() { return in_ ? GetTextLine(*in_) : RWCString(); }
+
+std::ostream* xDoc::WriteBytes(const void* p, std::size_t n) {
+    if (readOnly_ || !out_) return out_.get();
+    out_->write(static_cast<const char*>(p), static_cast<std::streamsize>(n));
+    return out_.get();
+}
+
+std::istream* xDoc::ReadBytes(void* p, std::size_t n) {
+    if (in_) in_->read(static_cast<char*>(p), static_cast<std::streamsize>(n));
+    return in_.get();
+}
+
+long xDoc::TellP() {
+    if (!IsOpen()) return -1;
+    return static_cast<long>(buf_->pubseekoff(0, std::ios_base::cur, std::ios_base::out));
+}
+
+long xDoc::TellG() {
+    if (!IsOpen()) return -1;
+    return static_cast<long>(buf_->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+}
+
+void xDoc::SeekP(long pos, std::ios_base::seekdir mode) {
+    if (IsOpen()) buf_->pubseekoff(pos, mode, std::ios_base::out);
+}
+
+void xDoc::SeekG(long pos, std::ios_base::seekdir mode) {
+    if (IsOpen()) buf_->pubseekoff(pos, mode, std::ios_base::in);
+}
+
+long xDoc::SeekToEnd() {
+    if (!IsOpen()) return 0;
+    TellP();   // flushes pending output
+    long size = GetFileSize();
+    SeekP(size);
+    return TellP();
+}
+
+void xDoc::Rewind() {
+    if (!IsOpen()) OpenForInput();
+    if (!IsOpen() || !in_) xvt_dm_post_fatal_exit("xDoc::Attempt to reset unattached stream for output.");
+    ClearState();
+    buf_->pubseekoff(0, std::ios_base::beg, std::ios_base::in | std::ios_base::out);
+    if (!IsGood()) xvt_dm_post_fatal_exit("xDoc::Attempt to reset stream failed.");
+}
+
+void xDoc::ClearState() {
+    if (in_) in_->clear();
+    if (!readOnly_ && out_) out_->clear();
+}
+
+bool xDoc::IsGood() const {
+    if (!in_) return false;
+    if (readOnly_) return in_->good();
+    return in_->good() && out_ && out_->good();
+}
+
+bool xDoc::CanWrite() const { return !readOnly_ && out_ && out_->good(); }
+
+// --- file queries ----------------------------------------------------------
+
+bool xDoc::FileExists() const {
+    struct stat st{};
+    return statPath(nativePath(), st) && S_ISREG(st.st_mode);
+}
+
+long xDoc::GetFileSize() {
+    if (!FileExists()) return 0;
+    bool wasOpen = IsOpen();
+    if (wasOpen) Close();
+    struct stat st{};
+    long size = statPath(nativePath(), st) ? static_cast<long>(st.st_size) : 0;
+    if (wasOpen) OpenForInput();
+    return size;
+}
+
+RWCString xDoc::GetFileDate() const {
+    struct stat st{};
+    if (spec_->name[0] == '\0' || !statPath(nativePath(), st)) return RWCString();
+    std::tm tm{};
+    std::time_t t = st.st_mtim.tv_sec;
+    localtime_r(&t, &tm);
+    char buf[100];
+    std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    std::snprintf(buf + n, sizeof buf - n, ".%09ld", static_cast<long>(st.st_mtim.tv_nsec));
+    return RWCString(buf);
+}
+
+// --- File menu -------------------------------------------------------------
+
+bool xDoc::DoPrint() {
+    if (IsBinary()) xvt_dm_post_warning("xDoc::DoPrint() - currently supports printing of ASCII files only.");
+    return false;
+}
+
+bool xDoc::DoSave() {
+    if (!Store()) return false;
+    SetSave(false);
+    return true;
+}
+
+// --- field-format language and text lines ----------------------------------
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits that start at position i, as a number (0 when none).
+long digitsAt(const std::string& s, std::size_t i) {
+    long v = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        if (v < 100000000) v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+// The value of the first run of digits in the text; -1 when there is none.
+long firstRun(const std::string& s) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (isDigit(s[i])) return digitsAt(s, i);
+    return -1;
+}
+
+// Whether a run of digits is directly followed by one of the two letters
+// (and, when digitAfter, by a digit after the letter).
+bool hasPattern(const std::string& s, char lower, bool digitAfter) {
+    char upper = static_cast<char>(lower - 'a' + 'A');
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if ((s[i] == lower || s[i] == upper) && isDigit(s[i - 1])) {
+            if (!digitAfter || (i + 1 < s.size() && isDigit(s[i + 1]))) return true;
+        }
+    }
+    return false;
+}
+
+// The digits that follow the first of the two letters.
+long afterFirst(const std::string& s, char lower) {
+    char upper = static_cast<char>(lower - 'a' + 'A');
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == lower || s[i] == upper) return digitsAt(s, i + 1);
+    return 0;
+}
+
+} // namespace
+
+void ApplyFieldWidth(const RWCString& format, std::ostream& os) {
+    long w = firstRun(format.str());
+    if (w >= 0) os.width(w);
+    os.setf(std::ios_base::right, std::ios_base::adjustfield);
+}
+
+bool ParseFormatSpec(const RWCString& format, std::ostream& os) {
+    const std::string& s = format.str();
+    enum Kind { None, Scientific, Fixed, Integer, Long, String } kind = None;
+    // Tried in this order; the last kind that matches decides.
+    if (hasPattern(s, 'e', true)) kind = Scientific;
+    if (hasPattern(s, 'f', true)) kind = Fixed;
+    if (hasPattern(s, 'i', false)) kind = Integer;
+    if (hasPattern(s, 'l', false)) kind = Long;
+    if (hasPattern(s, 's', false)) kind = String;
+    switch (kind) {
+    case None: return true;
+    case Scientific:
+        os.setf(std::ios_base::scientific, std::ios_base::floatfield);
+        os.precision(afterFirst(s, 'e'));
+        break;
+    case Fixed:
+        os.setf(std::ios_base::fixed, std::ios_base::floatfield);
+        os.precision(afterFirst(s, 'f'));
+        break;
+    case Integer:
+    case Long:
+    case String: os.precision(firstRun(s)); break;
+    }
+    ApplyFieldWidth(format, os);
+    return true;
+}
+
+RWCString GetTextLine(std::istream& is) {
+    std::string line;
+    std::streambuf* sb = is.rdbuf();
+    if (!sb || !is.good()) {
+        is.setstate(std::ios_base::failbit);
+        return RWCString();
+    }
+    for (;;) {
+        int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof() || c == 255) {
+            is.setstate(line.empty() ? (std::ios_base::eofbit | std::ios_base::failbit)
+                                     : std::ios_base::eofbit);
+            break;
+        }
+        if (c == '\n') break;
+        if (c == '\r') {
+            if (sb->sgetc() == '\n') sb->sbumpc();
+            break;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return RWCString(std::move(line));
+}

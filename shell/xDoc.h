@@ -1,0 +1,156 @@
+// xDoc: the document base of every class that lives in one file (the EM
+// system descriptor, the multi-files, the parameter containers, the settings
+// file, reports and exports).
+//
+// A document names its file by a toolkit file specification (directory,
+// name, type) and owns one file connection: a file buffer with an input and
+// an output stream on it that share one file position. Load and Store read
+// or write the whole document through the virtual Read and Write that each
+// file class overrides; binary formats use the raw and positioned access.
+//
+// Paths: a directory is kept as the platform's directory text; the file name
+// is taken from a path after its last separator ('/' or '\').
+#pragma once
+
+#include "rw/cstring.h"
+#include "xvt/xvt_type.h"
+
+#include <cstddef>
+#include <ios>
+#include <iosfwd>
+#include <memory>
+
+class xDoc {
+public:
+    xDoc();
+    // Copies the name, type, flags and prompts; the copy starts closed, with
+    // the toolkit's default directory.
+    xDoc(const xDoc& other);
+    xDoc& operator=(const xDoc&) = delete;
+    virtual ~xDoc();
+
+    // --- the document part (id and needs-saving flag) ---
+    long GetId() const { return id_; }
+    void SetId(long id) { id_ = id; }
+    bool NeedsSaving() const { return needsSaving_; }
+    void SetSave(bool on) { needsSaving_ = on; }
+    // A file document has no window unless a subclass builds one.
+    virtual void BuildWindow() {}
+
+    // --- naming ---
+    void SetBinary(int flag) { binary_ = flag; }
+    bool IsBinary() const { return binary_ == 1; }
+    bool IsReadOnly() const { return readOnly_; }
+    // Stores the name; a short extension (at most four characters from the
+    // last '.', the dot included) also becomes the type.
+    void SetFileName(const RWCString& name);
+    void SetFileType(const RWCString& type);
+    void SetDirectory(const DIRECTORY& dir);
+    void SetFileSpec(const FILE_SPEC& spec);
+    void SetFile(const RWCString& name, const DIRECTORY* dir, const RWCString& type);
+    void SetPath(const RWCString& path);
+    RWCString GetFileName() const;
+    RWCString GetFileType() const;
+    RWCString GetFullPath() const;
+    void GetFileSpec(FILE_SPEC* spec) const;
+    const FILE_SPEC* GetFileSpecPtr() const { return spec_.get(); }
+    RWCString GetDirectoryText() const;
+
+    // --- opening and closing ---
+    bool OpenForInput(const FILE_SPEC* spec = nullptr);
+    bool Open(const RWCString& name, const DIRECTORY* dir, const RWCString& type);
+    bool OpenPath(const RWCString& path);
+    // Creates the file, or empties it when it exists.
+    bool OpenForOutput(const FILE_SPEC* spec = nullptr);
+    bool Create(const RWCString& name, const DIRECTORY* dir, const RWCString& type);
+    bool Recreate() { return OpenForOutput(); }
+    void Close();
+    bool IsOpen() const;
+    void RemoveFile();
+
+    // --- whole-document access ---
+    // Opens when needed, reads from position 0 through Read and closes.
+    bool Load();
+    // Writes the whole document through Write. A closed document is written
+    // into a temporary file beside the target, which then replaces it, so a
+    // failed write leaves the old file whole; an open one is rewritten from
+    // position 0 and cut at the end of what was written.
+    bool Store();
+    // The document body; false (or a failed stream) makes Load/Store fail.
+    virtual bool Read() { return true; }
+    virtual bool Write() { return true; }
+
+    // --- stream access ---
+    std::ostream* GetStream() { return out_.get(); }
+    std::istream* GetInStream() { return in_.get(); }
+    void Flush();
+    RWCString ReadLine();
+    // Writes nothing for a read-only document; answers the output stream
+    // (null when there is none).
+    std::ostream* WriteBytes(const void* p, std::size_t n);
+    std::istream* ReadBytes(void* p, std::size_t n);
+    long TellP();
+    long TellG();
+    long GetPosition() { return TellP(); }
+    long GetReadPosition() { return TellG(); }
+    void SeekP(long pos, std::ios_base::seekdir mode = std::ios_base::beg);
+    void SeekG(long pos, std::ios_base::seekdir mode = std::ios_base::beg);
+    // Positions at the end of the file and answers that position; 0 when
+    // the document is not open.
+    long SeekToEnd();
+    // Opens when needed, clears the stream states and positions at 0.
+    void Rewind();
+    void ClearState();
+    bool IsGood() const;
+    bool CanWrite() const;
+
+    // --- file queries ---
+    bool FileExists() const;
+    // Size in bytes, 0 when missing. An open document is closed for the
+    // query and opened again for input (new streams, position 0).
+    long GetFileSize();
+    // The change stamp of the file: its modification time, local, to the
+    // nanosecond ("YYYY-MM-DD HH:MM:SS.nnnnnnnnn"); empty when missing.
+    RWCString GetFileDate() const;
+
+    // --- File menu ---
+    // Binary documents are not printed: a warning and false.
+    virtual bool DoPrint();
+    // Stores the document when its file exists; clears the needs-saving flag
+    // on success.
+    virtual bool DoSave();
+
+    const RWCString& GetSavePrompt() const { return savePrompt_; }
+    const RWCString& GetOpenPrompt() const { return openPrompt_; }
+
+private:
+    void dropStreams();
+    bool openBuffer(const std::string& path, std::ios_base::openmode mode);
+    void makeStreams();
+    std::string nativePath() const;
+    bool makeDirectoryCurrent() const;
+
+    long id_ = 0;
+    bool needsSaving_ = false;
+    std::unique_ptr<FILE_SPEC> spec_;
+
+    std::unique_ptr<std::istream> in_;
+    std::unique_ptr<std::ostream> out_;
+    std::unique_ptr<std::filebuf> buf_;
+    std::string openPath_;
+    std::int32_t binary_ = 1;
+    bool readOnly_ = false;
+    RWCString savePrompt_ = "Save As :";
+    RWCString openPrompt_ = "Select file :";
+};
+
+// The field-format language of the ASCII reports: "12f3" fixed with 3
+// decimals, "10e4" scientific, "12i"/"12L"/"12s" width and precision 12;
+// every kind sets the width of the next insertion to the first run of
+// digits, right-aligned. A text of no kind leaves the stream as it is.
+bool ParseFormatSpec(const RWCString& format, std::ostream& os);
+void ApplyFieldWidth(const RWCString& format, std::ostream& os);
+
+// The next text line of the stream; a line ends at CR, LF, CR LF or the end
+// of the stream (a byte 255 counts as the end), which is not part of it.
+RWCString GetTextLine(std::istream& is);
