@@ -1,0 +1,120 @@
+#include "rw/filemgr.h"
+
+#include <climits>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+constexpr char kMagic[4] = {'K', 'F', 'M', '1'};
+constexpr long kHeaderSize = 16;
+constexpr long kBlockHead = 8;
+constexpr std::int32_t kInUse = -2;
+} // namespace
+
+RWFileManager::RWFileManager(const char* name) {
+    struct stat st{};
+    bool exists = name && ::stat(name, &st) == 0;
+    // An existing file is never truncated: it is opened as it is or refused.
+    if (!open(name, exists ? "rb+" : "wb+")) return;
+    long size = Size();
+    if (size == 0) valid_ = writeHeader() && Flush();
+    else valid_ = readHeader();
+    if (!valid_) close();
+}
+
+RWFileManager::~RWFileManager() {
+    if (valid_) Flush();
+}
+
+bool RWFileManager::writeHeader() {
+    ClearErr();
+    return SeekTo(0) && Write(kMagic, 4) && Write(start_) && Write(free_) && Write(std::int32_t{0});
+}
+
+bool RWFileManager::readHeader() {
+    long size = Size();
+    char magic[4];
+    std::int32_t reserved = 0;
+    if (size < kHeaderSize || !SeekTo(0) || !Read(magic, 4) || !Read(start_) || !Read(free_) ||
+        !Read(reserved))
+        return false;
+    if (std::memcmp(magic, kMagic, 4) != 0) return false;
+    auto inside = [size](RWoffset loc) {
+        return loc == RW_NIL || (loc >= kHeaderSize + kBlockHead && loc <= size);
+    };
+    return inside(start_) && inside(free_);
+}
+
+RWoffset RWFileManager::endData() {
+    long size = Size();
+    return size < 0 ? RW_NIL : static_cast<RWoffset>(size);
+}
+
+RWspace RWFileManager::sizeOf(RWoffset loc) {
+    if (!valid_ || loc < kHeaderSize + kBlockHead) return 0;
+    long size = Size();
+    std::int32_t n = 0, link = 0;
+    if (!SeekTo(loc - kBlockHead) || !Read(n) || !Read(link)) {
+        ClearErr();
+        return 0;
+    }
+    if (link != kInUse || n < 0 || loc + static_cast<long>(n) > size) return 0;
+    return static_cast<RWspace>(n);
+}
+
+RWoffset RWFileManager::allocate(RWspace n) {
+    if (!valid_ || n > static_cast<RWspace>(INT32_MAX)) return RW_NIL;
+    ClearErr();
+    long size = Size();
+    if (size < 0) return RW_NIL;
+
+    // First fit from the free list; the walk is bounded so that a damaged
+    // list cannot loop.
+    RWoffset prev = RW_NIL, cur = free_;
+    for (long steps = 0; cur != RW_NIL && steps < size / kBlockHead; ++steps) {
+        std::int32_t bsize = 0, link = 0;
+        if (cur < kHeaderSize + kBlockHead || cur > size || !SeekTo(cur - kBlockHead) || !Read(bsize) ||
+            !Read(link))
+            break;
+        if (bsize >= 0 && static_cast<RWspace>(bsize) >= n) {
+            bool ok = SeekTo(cur - kBlockHead + 4) && Write(kInUse);
+            if (prev == RW_NIL) {
+                free_ = link;
+                ok = ok && writeHeader();
+            } else {
+                ok = ok && SeekTo(prev - kBlockHead + 4) && Write(link);
+            }
+            return ok && Flush() ? cur : RW_NIL;
+        }
+        prev = cur;
+        cur = link;
+    }
+
+    // A new block at the end of the file.
+    if (static_cast<long long>(size) + kBlockHead + n > INT32_MAX) return RW_NIL;
+    RWoffset loc = static_cast<RWoffset>(size + kBlockHead);
+    std::vector<char> zeros(n, 0);
+    bool ok = SeekTo(size) && Write(static_cast<std::int32_t>(n)) && Write(kInUse) &&
+              Write(zeros.data(), zeros.size());
+    if (ok && start_ == RW_NIL) {
+        start_ = loc;
+        ok = writeHeader();
+    }
+    if (!ok || !Flush()) return RW_NIL;
+    return loc;
+}
+
+bool RWFileManager::deallocate(RWoffset loc) {
+    if (!valid_ || loc < kHeaderSize + kBlockHead || loc > Size()) return false;
+    std::int32_t n = 0, link = 0;
+    if (!SeekTo(loc - kBlockHead) || !Read(n) || !Read(link) || link != kInUse) {
+        ClearErr();
+        return false;
+    }
+    ClearErr();
+    bool ok = SeekTo(loc - kBlockHead + 4) && Write(free_);
+    if (!ok) return false;
+    free_ = loc;
+    return writeHeader() && Flush();
+}
