@@ -1,4 +1,5 @@
 #include "rw/rwfile.h"
+#include "rw/filepath.h"
 
 #include <bit>
 #include <cstring>
@@ -17,11 +18,12 @@ bool RWFile::open(const char* name, const char* mode) {
     close();
     name_ = name ? name : "";
     error_ = false;
+    const std::string path = kst::ResolvePath(name_);
     if (mode) {
-        fp_ = std::fopen(name_.c_str(), mode);
+        fp_ = std::fopen(path.c_str(), mode);
     } else {
-        fp_ = std::fopen(name_.c_str(), "rb+");
-        if (!fp_) fp_ = std::fopen(name_.c_str(), "wb+");
+        fp_ = std::fopen(path.c_str(), "rb+");
+        if (!fp_) fp_ = std::fopen(path.c_str(), "wb+");
     }
     return fp_ != nullptr;
 }
@@ -144,5 +146,5 @@ bool RWFile::Exists(const char* name, int mode) {
     int m = F_OK;
     if (mode & 2) m |= W_OK;
     if (mode & 4) m |= R_OK;
-    return access(name, m) == 0;
+    return access(kst::ResolvePath(name).c_str(), m) == 0;
 }

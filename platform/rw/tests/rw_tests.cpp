@@ -317,7 +317,9 @@ TEST(RWCRegexp, PatternsTheProgramSearches) {
         RWCRegexp re(c.pattern);
         std::size_t len = 0;
         EXPECT_EQ(re.index(c.text, &len), c.pos) << c.pattern << " in " << c.text;
-        if (c.pos != RW_NPOS) EXPECT_EQ(len, c.len) << c.pattern;
+        if (c.pos != RW_NPOS) {
+            EXPECT_EQ(len, c.len) << c.pattern;
+        }
     }
     EXPECT_EQ(RWCRegexp("[").status(), RWCRegexp::ILLEGAL);
 }

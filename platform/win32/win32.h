@@ -1,0 +1,51 @@
+// Operating-system services without a window: the free space of the current
+// drive and the start of another program.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kst::win32 {
+
+// Results of a program start, in the operating system's numbering: above 31
+// the program started; 2 the program file was not found; 3 its folder was
+// not found; other values are other failures.
+inline constexpr unsigned kFileNotFound = 2;
+inline constexpr unsigned kPathNotFound = 3;
+inline constexpr unsigned kAccessDenied = 5;
+inline constexpr unsigned kBadFormat = 11;
+inline constexpr unsigned kStarted = 33;
+
+// Bytes free for this user on the drive of the current directory, or
+// nothing when the system cannot tell.
+std::optional<double> FreeDiskSpace();
+
+// Splits a command line into its words: blanks and tabs separate words
+// outside double quotes, quotes group and are removed, "\" is an ordinary
+// character (paths use it). No shell sees the command.
+std::vector<std::string> SplitCommandLine(std::string_view cmd);
+
+// Starts argv[0] with the arguments argv[1..] and does not wait for it. A
+// name without a folder is looked for in the running program's folder and
+// then on the search path (never in the current directory); a name with a
+// folder is resolved like every file name (kst::ResolvePath). Where the
+// name ends in ".exe" and is not found, it is looked for without that
+// ending. Answers kStarted, or kFileNotFound, kPathNotFound, kAccessDenied,
+// kBadFormat, or 0 for any other failure.
+unsigned StartProgram(const std::vector<std::string>& argv);
+
+// Replaceable sources, for tests: an empty function restores the system's.
+void SetFreeDiskSpaceSource(std::function<std::optional<double>()> source);
+void SetProgramStarter(std::function<unsigned(const std::vector<std::string>&)> starter);
+
+} // namespace kst::win32
+
+inline constexpr int SW_SHOW = 5;
+
+// Starts the command line (program and arguments, split by
+// kst::win32::SplitCommandLine) without waiting; the show mode is ignored.
+// The result is that of kst::win32::StartProgram.
+unsigned WinExec(const char* cmdLine, int show);
