@@ -134,6 +134,9 @@ BOOLEAN xvt_fsys_convert_dir_to_str(const DIRECTORY* dirp, char* path, int sz_pa
 
 BOOLEAN xvt_fsys_convert_str_to_dir(const char* path, DIRECTORY* dirp) {
     if (!path || !*path || !dirp) return FALSE;
+    // A Windows drive ("C:\data") names nothing on this host; callers fall
+    // back to the current directory, where a moved project's files are.
+    if (((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':') return FALSE;
     fs::path p(kst::ResolvePath(path));
     if (p.is_relative()) p = fs::path(currentPath()) / p;
     std::string s = p.lexically_normal().string();

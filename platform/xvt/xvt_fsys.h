@@ -32,9 +32,9 @@ BOOLEAN xvt_fsys_restore_dir();
 // not fit.
 BOOLEAN xvt_fsys_convert_dir_to_str(const DIRECTORY* dirp, char* path, int sz_path);
 // The directory record of a text path, relative paths taken from the
-// current directory. FALSE for an empty text, a path too long for the
-// record, or one that names something other than a folder. A folder that
-// does not exist yet is accepted.
+// current directory. FALSE for an empty text, a Windows drive path
+// ("C:\data"), a path too long for the record, or one that names something
+// other than a folder. A folder that does not exist yet is accepted.
 BOOLEAN xvt_fsys_convert_str_to_dir(const char* path, DIRECTORY* dirp);
 
 // The names in the current directory, sorted without regard to case: with

@@ -96,6 +96,8 @@ TEST(PathHelpers, MovesBetweenPathsAndFileSpecifications) {
     kst::test::WriteText(tmp.file("plain"), "");
     DirectoryOfPath(&spec.dir, RWCString(tmp.file("plain") + "\\x.bin"));
     EXPECT_STREQ(spec.dir.path, cwd.path);
+    DirectoryOfPath(&spec.dir, "D:\\Projects\\Survey\\x.bin");
+    EXPECT_STREQ(spec.dir.path, cwd.path);
     DirectoryOfPath(&spec.dir, "/x.bin");
     EXPECT_STREQ(spec.dir.path, "/");
 

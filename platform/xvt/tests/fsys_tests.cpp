@@ -91,6 +91,8 @@ TEST(Fsys, ConvertsTextsToDirectoriesAndBack) {
         {root + "/Proj/New Folder", true, root + "/Proj/New Folder"},   // not made yet
         {root + "/Proj/file.bin", false, ""},                 // a file
         {"", false, ""},
+        {"C:\\Survey\\Proj", false, ""},                    // a drive of another system
+        {"c:", false, ""},
         {"/" + std::string(300, 'a'), false, ""},             // longer than the record
     };
     fs::current_path(tmp.path());
