@@ -1,0 +1,127 @@
+#include "shell/xGSurveyDispatcher.h"
+
+#include "rw/collstr.h"
+#include "shell/xException.h"
+#include "shell/xSurveyInfo.h"
+#include "xvt/xvt_dm.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<xGSurveyDispatcher>& dispatcher() {
+    static std::unique_ptr<xGSurveyDispatcher> d;
+    return d;
+}
+
+void appendRow(RWCString& s, const char* label, const char* fmt, double lo, double hi) {
+    char buf[64];
+    s += label;
+    std::snprintf(buf, sizeof buf, fmt, lo);
+    s += buf;
+    s += "\t";
+    std::snprintf(buf, sizeof buf, fmt, hi);
+    s += buf;
+}
+
+void appendTable(RWCString& s, const xSurveyRanges& r) {
+    s += "PARAMETER   \t";
+    s += "           MIN\t";
+    s += "           MAX\n";
+    appendRow(s, "Fiducial    \t", "%14.3f", r.fiducialMin, r.fiducialMax);
+    s += "\n";
+    appendRow(s, "Nothing     \t", "%14.1f", r.xMin, r.xMax);
+    s += "\n";
+    appendRow(s, "Easting     \t", "%14.1f", r.yMin, r.yMax);
+    s += "\n";
+    appendRow(s, "Distance    \t", "%14.1f", r.distanceMin, r.distanceMax);
+    s += "\n";
+    appendRow(s, "Topography  \t", "%14.1f", r.topographyMin, r.topographyMax);
+    s += "\n";
+    appendRow(s, "Altitude    \t", "%14.1f", r.altitudeMin, r.altitudeMax);
+}
+
+} // namespace
+
+RWCString SurveySummaryText(const RWCString& name, long flight, long lines, long records, const xSurveyRanges& r) {
+    RWCString s = "Survey \t" + name + "\n";
+    s += "Flight \t" + RWCString(std::to_string(flight)) + "\n";
+    s += "# Lines \t" + RWCString(std::to_string(lines)) + "\n";
+    s += "# FIDs \t" + RWCString(std::to_string(records)) + "\n";
+    appendTable(s, r);
+    return s;
+}
+
+RWCString LineSummaryText(long lineNumber, const xSurveyRanges& r) {
+    RWCString s = "Line " + RWCString(std::to_string(lineNumber)) + "\n";
+    appendTable(s, r);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+
+xGSurveyDispatcher::xGSurveyDispatcher() = default;
+
+xGSurveyDispatcher::~xGSurveyDispatcher() {
+    ClearLists();
+}
+
+RWOrdered& xGSurveyDispatcher::GetInternalList(int type) {
+    switch (type) {
+    case 1: return surveys_;
+    case 2: return lines_;
+    case 3: return anomalies_;
+    case 0:
+    case 4: throw xException(this, "Illegal type passed to GetInternalList()..");
+    default: empty_.clear(); return empty_;
+    }
+}
+
+void xGSurveyDispatcher::ClearLists() {
+    surveys_.clearAndDestroy();
+    lines_.clearAndDestroy();
+    anomalies_.clearAndDestroy();
+}
+
+void xGSurveyDispatcher::SetItemState(long, std::int32_t, std::int16_t) {}
+
+void xGSurveyDispatcher::RegisterAnomalyInfo(void*) {
+    xvt_dm_post_error("xGSurveyDispatcher::RegisterAnomalyInfo(..) is not implemented.");
+}
+
+bool xGSurveyDispatcher::IsSurveyRegistered(const RWCString& name) const {
+    RWCollectableString probe(name);
+    return surveys_.contains(&probe);
+}
+
+bool xGSurveyDispatcher::RegisterSurvey(const RWCString& name, const RWCString& text, const RWCString& dataPath) {
+    if (IsSurveyRegistered(name)) return false;
+    surveys_.insert(new RWCollectableString(name));
+    if (!CreateSurveyDatabase(GetSurveyDatabaseName())) return false;
+    xSurveyInfoNode root(name, xSurveyInfoRecord(text, dataPath, xSurveyInfoRecord::Survey, 0));
+    return root.IsValid();
+}
+
+bool xGSurveyDispatcher::RegisterLine(long lineNumber, const RWCString& text, const RWCString& dataPath) {
+    xSurveyInfoNode root;
+    if (!OpenSurveyRoot(root) || !root.IsValid()) return false;
+    xSurveyInfoNode child(RWCString(std::to_string(lineNumber)),
+                          xSurveyInfoRecord(text, dataPath, xSurveyInfoRecord::Line, 1));
+    return child.IsValid() && root.AppendChild(child);
+}
+
+// ---------------------------------------------------------------------------
+
+xGSurveyDispatcher* CreateSurveyDispatcher() {
+    DeleteSurveyDispatcher();
+    dispatcher() = std::make_unique<xGSurveyDispatcher>();
+    return dispatcher().get();
+}
+
+xGSurveyDispatcher* GetSurveyDispatcher() {
+    if (!dispatcher()) CreateSurveyDispatcher();
+    return dispatcher().get();
+}
+
+void DeleteSurveyDispatcher() { dispatcher().reset(); }
