@@ -1,6 +1,10 @@
 #include "shell/xDoc.h"
 
+#include "rw/filepath.h"
+#include "ui/FileHelpers.h"
+#include "ui/PathHelpers.h"
 #include "xvt/xvt_dm.h"
+#include "xvt/xvt_fsys.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,40 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxPath = 1024;
-
 template <std::size_t N> void copyText(char (&dst)[N], const char* src) {
-    std::size_t n = src ? std::strlen(src) : 0;
-    if (n >= N) n = N - 1;
+    std::size_t n = src ? strnlen(src, N - 1) : 0;
     std::memcpy(dst, src, n);
     std::memset(dst + n, 0, N - n);
 }
 
-// The toolkit's default directory: where the program was started.
 DIRECTORY defaultDirectory() {
     DIRECTORY d;
-    std::error_code ec;
-    copyText(d.path, fs::current_path(ec).string().c_str());
+    xvt_fsys_get_default_dir(&d);
     return d;
-}
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-std::size_t lastSeparator(const std::string& s) {
-    for (std::size_t i = s.size(); i > 0; --i)
-        if (isSeparator(s[i - 1])) return i - 1;
-    return std::string::npos;
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-    if (dir.empty()) return name;
-    if (isSeparator(dir.back())) return dir + name;
-    return dir + "/" + name;
-}
-
-bool statPath(const std::string& path, struct stat& st) {
-    if (path.empty() || path.size() >= kMaxPath) return false;
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 } // namespace
@@ -104,25 +84,20 @@ void xDoc::SetFile(const RWCString& name, const DIRECTORY* dir, const RWCString&
 }
 
 void xDoc::SetPath(const RWCString& path) {
-    const std::string& s = path.str();
-    std::size_t sep = lastSeparator(s);
-    SetFileName(sep == std::string::npos ? s : s.substr(sep + 1));
+    SetFileName(::GetFileName(path));
     DIRECTORY d;
-    if (sep == std::string::npos) {
-        std::error_code ec;
-        copyText(d.path, fs::current_path(ec).string().c_str());
-    } else {
-        std::string dir = s.substr(0, sep);
-        if (dir.empty()) dir = s.substr(0, 1);   // the root folder
-        copyText(d.path, dir.c_str());
-    }
+    DirectoryOfPath(&d, path);
     SetDirectory(d);
 }
 
 RWCString xDoc::GetFileName() const { return RWCString(spec_->name); }
 RWCString xDoc::GetFileType() const { return RWCString(spec_->type); }
 RWCString xDoc::GetDirectoryText() const { return RWCString(spec_->dir.path); }
-RWCString xDoc::GetFullPath() const { return RWCString(nativePath()); }
+RWCString xDoc::GetFullPath() const {
+    char dir[4096];
+    if (!xvt_fsys_convert_dir_to_str(&spec_->dir, dir, sizeof dir)) return RWCString(spec_->name);
+    return RWCString(dir) + "\\" + spec_->name;
+}
 
 void xDoc::GetFileSpec(FILE_SPEC* spec) const {
     if (!spec || spec == spec_.get()) return;
@@ -131,14 +106,9 @@ void xDoc::GetFileSpec(FILE_SPEC* spec) const {
     copyText(spec->type, spec_->type);
 }
 
-std::string xDoc::nativePath() const { return joinPath(spec_->dir.path, spec_->name); }
+std::string xDoc::nativePath() const { return kst::ResolvePath(GetFullPath().str()); }
 
-bool xDoc::makeDirectoryCurrent() const {
-    if (spec_->dir.path[0] == '\0') return true;
-    std::error_code ec;
-    fs::current_path(spec_->dir.path, ec);
-    return !ec;
-}
+bool xDoc::makeDirectoryCurrent() const { return xvt_fsys_set_dir(&spec_->dir) != FALSE; }
 
 // --- opening and closing ---------------------------------------------------
 
@@ -174,8 +144,11 @@ bool xDoc::OpenForInput(const FILE_SPEC* spec) {
         return false;
     }
     std::string path = nativePath();
+    // Read-only when this user may not write it, or nobody may (the file
+    // is marked read-only even for a user who could override that).
     struct stat st{};
-    readOnly_ = !(statPath(path, st) && (st.st_mode & S_IWUSR));
+    readOnly_ = FileSpecStat(spec_.get(), kStatWritable) != 1 ||
+                (::stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)));
     makeDirectoryCurrent();
     std::ios_base::openmode mode = readOnly_ ? std::ios_base::in : (std::ios_base::in | std::ios_base::out);
     openBuffer(path, mode);
@@ -215,8 +188,7 @@ bool xDoc::IsOpen() const { return buf_ && buf_->is_open(); }
 void xDoc::RemoveFile() {
     if (!FileExists()) return;
     Close();
-    std::error_code ec;
-    fs::remove(nativePath(), ec);
+    xvt_fsys_rem_file(spec_.get());
 }
 
 // --- whole-document access -------------------------------------------------
@@ -358,24 +330,21 @@ bool xDoc::CanWrite() const { return !readOnly_ && out_ && out_->good(); }
 
 // --- file queries ----------------------------------------------------------
 
-bool xDoc::FileExists() const {
-    struct stat st{};
-    return statPath(nativePath(), st) && S_ISREG(st.st_mode);
-}
+bool xDoc::FileExists() const { return FileSpecStat(spec_.get(), kStatIsFile) == 1; }
 
 long xDoc::GetFileSize() {
     if (!FileExists()) return 0;
     bool wasOpen = IsOpen();
     if (wasOpen) Close();
-    struct stat st{};
-    long size = statPath(nativePath(), st) ? static_cast<long>(st.st_size) : 0;
+    long size = FileSpecStat(spec_.get(), kStatSize);
+    if (size < 0) size = 0;
     if (wasOpen) OpenForInput();
     return size;
 }
 
 RWCString xDoc::GetFileDate() const {
     struct stat st{};
-    if (spec_->name[0] == '\0' || !statPath(nativePath(), st)) return RWCString();
+    if (spec_->name[0] == '\0' || ::stat(nativePath().c_str(), &st) != 0) return RWCString();
     std::tm tm{};
     std::time_t t = st.st_mtim.tv_sec;
     localtime_r(&t, &tm);
@@ -476,25 +445,7 @@ bool ParseFormatSpec(const RWCString& format, std::ostream& os) {
 }
 
 RWCString GetTextLine(std::istream& is) {
-    std::string line;
-    std::streambuf* sb = is.rdbuf();
-    if (!sb || !is.good()) {
-        is.setstate(std::ios_base::failbit);
-        return RWCString();
-    }
-    for (;;) {
-        int c = sb->sbumpc();
-        if (c == std::char_traits<char>::eof() || c == 255) {
-            is.setstate(line.empty() ? (std::ios_base::eofbit | std::ios_base::failbit)
-                                     : std::ios_base::eofbit);
-            break;
-        }
-        if (c == '\n') break;
-        if (c == '\r') {
-            if (sb->sgetc() == '\n') sb->sbumpc();
-            break;
-        }
-        line.push_back(static_cast<char>(c));
-    }
-    return RWCString(std::move(line));
+    RWCString line;
+    ReadTextLine(is, &line);
+    return line;
 }

@@ -3,6 +3,7 @@
 #include "rw/collstr.h"
 #include "rw/disktree.h"
 #include "rw/filemgr.h"
+#include "rw/filepath.h"
 #include "rw/ordcltn.h"
 #include "shell/xGSurveyDispatcher.h"
 #include "xvt/xvt_dm.h"
@@ -42,7 +43,7 @@ std::unique_ptr<RWBTreeOnDisk> makeTree(RWBTreeOnDisk::createMode mode, RWoffset
 
 bool fileExists(const RWCString& name) {
     struct stat st{};
-    return ::stat(name.data(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(kst::ResolvePath(name.str()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Reads the header at the file manager's start. A file without one answers
@@ -94,7 +95,7 @@ RWCString GetSurveyDatabaseLastError() { return db().lastError; }
 bool CreateSurveyDatabase(const RWCString& name) {
     CloseSurveyDatabase();
     Database& d = db();
-    if (fileExists(name) && std::remove(name.data()) != 0) {
+    if (fileExists(name) && std::remove(kst::ResolvePath(name.str()).c_str()) != 0) {
         ReportSurveyDatabaseError("Cannot remove file " + name);
         return false;
     }

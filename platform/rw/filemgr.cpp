@@ -1,5 +1,7 @@
 #include "rw/filemgr.h"
 
+#include "rw/filepath.h"
+
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
@@ -14,7 +16,7 @@ constexpr std::int32_t kInUse = -2;
 
 RWFileManager::RWFileManager(const char* name) {
     struct stat st{};
-    bool exists = name && ::stat(name, &st) == 0;
+    bool exists = name && ::stat(kst::ResolvePath(name).c_str(), &st) == 0;
     // An existing file is never truncated: it is opened as it is or refused.
     if (!open(name, exists ? "rb+" : "wb+")) return;
     long size = Size();
