@@ -73,6 +73,7 @@ struct SeamState {
     std::deque<int> answers;
     std::deque<std::optional<std::string>> strings;
     std::deque<std::optional<std::string>> files;
+    std::vector<FileDialogRequest> fileDialogs;
 };
 
 SeamState& seamState() {
@@ -139,6 +140,7 @@ void Reset() {
     s.answers.clear();
     s.strings.clear();
     s.files.clear();
+    s.fileDialogs.clear();
 }
 const std::vector<Posted>& PostedMessages() { return seamState().posted; }
 std::vector<std::string> Texts(Gravity g) {
@@ -164,6 +166,16 @@ std::optional<std::string> TakeFile(const std::string& title) {
     s.files.pop_front();
     return a;
 }
+std::optional<std::string> TakeFile(const FileDialogRequest& request) {
+    auto& s = seamState();
+    s.fileDialogs.push_back(request);
+    s.posted.push_back({request.open ? Gravity::FileOpen : Gravity::FileSave, request.title});
+    if (s.files.empty()) throw UnansweredDialog("unanswered file dialog: " + request.title);
+    auto a = s.files.front();
+    s.files.pop_front();
+    return a;
+}
+const std::vector<FileDialogRequest>& FileDialogs() { return seamState().fileDialogs; }
 std::size_t PendingAnswers() {
     auto& s = seamState();
     return s.answers.size() + s.strings.size() + s.files.size();

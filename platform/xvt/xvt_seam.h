@@ -5,6 +5,7 @@
 #pragma once
 
 #include "xvt/xvt_dm.h"
+#include "xvt/xvt_fdlg.h"
 
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,11 @@ void QueueString(std::optional<std::string> s);
 // Answers for file dialogs (a full path); nullopt cancels.
 void QueueFile(std::optional<std::string> path);
 std::optional<std::string> TakeFile(const std::string& title);
+// The answer to a file dialog: records the request (FileOpen or FileSave
+// with its title among the posted messages) and takes the next queued file.
+std::optional<std::string> TakeFile(const FileDialogRequest& request);
+// The file dialogs asked through the seam, in order.
+const std::vector<FileDialogRequest>& FileDialogs();
 std::size_t PendingAnswers();
 
 } // namespace xvt::seam
