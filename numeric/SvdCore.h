@@ -1,0 +1,21 @@
+// Singular value decomposition A = U diag(w) V-transpose by Householder
+// reduction to bidiagonal form and implicitly shifted QR iteration on the
+// bidiagonal matrix (Golub and Reinsch), in single-precision storage with
+// double-precision intermediates. SvdDecomposer.h puts it on FloatMatrix.
+#pragma once
+
+namespace kst::svd {
+
+// sqrt(a^2 + b^2) without destructive overflow or underflow.
+double SafeHypot(double a, double b);
+
+// a[i] (i = 1..m) points at element (i, 1) of A (m x n, any m and n >= 1);
+// on return A holds U. w (n floats) receives the singular values, unordered
+// and >= 0. vt[j] (j = 1..n) points at row j of the n x n result, which
+// receives the transpose of V (row j is the right singular vector of w[j]).
+// work holds n floats. Posts "no convergence in 30 svdcmp iterations" for
+// every singular value that did not settle; the result is returned all the
+// same.
+void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float* work);
+
+} // namespace kst::svd

@@ -1,0 +1,180 @@
+// The singular value decomposition checked by reconstruction,
+// orthonormality and against Eigen's double-precision decomposition.
+#include "numeric/SvdCore.h"
+
+#include "testsupport.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cfloat>
+#include <random>
+#include <vector>
+
+namespace {
+
+using MatF = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+struct Result {
+    MatF u;                 // m x n
+    Eigen::VectorXf w;      // n
+    MatF vt;                // n x n
+};
+
+Result Decompose(const MatF& a)
+{
+    const int m = static_cast<int>(a.rows()), n = static_cast<int>(a.cols());
+    Result r{a, Eigen::VectorXf::Zero(n), MatF::Zero(n, n)};
+    std::vector<float*> rows(m + 1), vrows(n + 1);
+    for (int i = 1; i <= m; ++i) rows[i] = r.u.row(i - 1).data();
+    for (int i = 1; i <= n; ++i) vrows[i] = r.vt.row(i - 1).data();
+    std::vector<float> work(n);
+    kst::svd::Decompose(rows.data(), m, n, r.w.data(), vrows.data(), work.data());
+    return r;
+}
+
+MatF Random(std::mt19937& gen, int m, int n)
+{
+    std::normal_distribution<float> nd;
+    MatF a(m, n);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j) a(i, j) = nd(gen);
+    return a;
+}
+
+// A matrix of the given rank: a product of random m x r and r x n factors.
+MatF OfRank(std::mt19937& gen, int m, int n, int r) { return Random(gen, m, r) * Random(gen, r, n); }
+
+// Checks A = U diag(w) VT, the orthonormality of V and of the columns of U
+// that belong to non-zero singular values, and the singular values against
+// Eigen's in double precision.
+void ExpectDecomposes(const MatF& a, const char* what)
+{
+    SCOPED_TRACE(what);
+    xvt::seam::ClearPosted();
+    const Result r = Decompose(a);
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    const int m = static_cast<int>(a.rows()), n = static_cast<int>(a.cols());
+    const Eigen::MatrixXd ad = a.cast<double>();
+    // Single precision: a few units of the last place of the largest
+    // singular value.
+    const double tol = 10 * FLT_EPSILON * r.w.maxCoeff();
+
+    ASSERT_TRUE((r.w.array() >= 0).all());
+    const Eigen::MatrixXd back = r.u.cast<double>() * r.w.cast<double>().asDiagonal() * r.vt.cast<double>();
+    EXPECT_LT((back - ad).cwiseAbs().maxCoeff(), tol);
+
+    const Eigen::MatrixXd v = r.vt.cast<double>();
+    EXPECT_LT((v * v.transpose() - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-5);
+
+    const double wmax = r.w.maxCoeff();
+    std::vector<int> kept;
+    for (int j = 0; j < n; ++j)
+        if (r.w(j) > 1e-4 * wmax) kept.push_back(j);
+    Eigen::MatrixXd uk(m, kept.size());
+    for (std::size_t c = 0; c < kept.size(); ++c) uk.col(c) = r.u.col(kept[c]).cast<double>();
+    EXPECT_LT((uk.transpose() * uk - Eigen::MatrixXd::Identity(kept.size(), kept.size())).cwiseAbs().maxCoeff(),
+              1e-5);
+
+    Eigen::JacobiSVD<Eigen::MatrixXd> ref(ad);
+    std::vector<double> ours(r.w.data(), r.w.data() + n), theirs(n, 0.0);
+    for (int j = 0; j < ref.singularValues().size(); ++j) theirs[j] = ref.singularValues()(j);
+    std::sort(ours.rbegin(), ours.rend());
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(ours[j], theirs[j], tol) << "singular value " << j;
+}
+
+} // namespace
+
+TEST(Svd, DecomposesMatricesOfEveryShape)
+{
+    std::mt19937 gen(42);
+    struct Shape {
+        const char* what;
+        int m, n, rank;
+    };
+    const Shape shapes[] = {
+        {"square 8", 8, 8, 8},       {"square 64", 64, 64, 64}, {"tall 30x16", 30, 16, 16},
+        {"tall 350x32", 350, 32, 32}, {"wide 5x9", 5, 9, 5},     {"wide 1x4", 1, 4, 1},
+        {"column 7x1", 7, 1, 1},     {"rank 3 of 20x10", 20, 10, 3},
+        {"rank 1 of 12x12", 12, 12, 1}, {"rank 2 of 4x9", 4, 9, 2},
+    };
+    for (const Shape& s : shapes) ExpectDecomposes(OfRank(gen, s.m, s.n, s.rank), s.what);
+}
+
+TEST(Svd, HardSpectraAndStructuredMatrices)
+{
+    std::mt19937 gen(9);
+    // Singular values spread over six decades.
+    {
+        const int n = 12;
+        Eigen::JacobiSVD<Eigen::MatrixXd> q(Random(gen, 20, n).cast<double>(), Eigen::ComputeThinU | Eigen::ComputeThinV);
+        Eigen::VectorXd s(n);
+        for (int j = 0; j < n; ++j) s(j) = std::pow(10.0, -0.5 * j);
+        const MatF a = (q.matrixU() * s.asDiagonal() * q.matrixV().transpose()).cast<float>();
+        ExpectDecomposes(a, "graded");
+    }
+    // Repeated singular values, a diagonal with negative entries, a matrix
+    // with a zero column and one of equal rows.
+    ExpectDecomposes(MatF::Identity(6, 6) * 2.0f, "identity");
+    {
+        MatF d = MatF::Zero(5, 5);
+        d.diagonal() << -3, 0.5, 2, -0.001f, 7;
+        ExpectDecomposes(d, "diagonal");
+    }
+    {
+        MatF a = Random(gen, 9, 6);
+        a.col(2).setZero();
+        ExpectDecomposes(a, "zero column");
+    }
+    {
+        MatF a(6, 4);
+        for (int i = 0; i < 6; ++i) a.row(i) << 1, 2, 3, 4;
+        ExpectDecomposes(a, "equal rows");
+    }
+    // Decays of exponentials, the kind of basis the wave-basis analysis
+    // decomposes: strongly collinear columns.
+    {
+        MatF a(30, 16);
+        for (int i = 0; i < 30; ++i)
+            for (int j = 0; j < 16; ++j) a(i, j) = std::exp(-(0.1 + i) / std::pow(1.5f, j));
+        ExpectDecomposes(a, "exponential decays");
+    }
+}
+
+TEST(Svd, SmallCases)
+{
+    {
+        MatF a(1, 1);
+        a << -3;
+        const Result r = Decompose(a);
+        EXPECT_EQ(r.u(0, 0), -1.0f);
+        EXPECT_EQ(r.w(0), 3.0f);
+        EXPECT_EQ(r.vt(0, 0), 1.0f);
+    }
+    {
+        const Result r = Decompose(MatF::Zero(4, 3));
+        EXPECT_TRUE((r.w.array() == 0).all());
+        EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    }
+    {
+        // Orthogonal columns of lengths 3 and 4.
+        MatF a(3, 2);
+        a << 1.8f, -3.2f, 0, 0, 2.4f, 2.4f;
+        Result r = Decompose(a);
+        std::vector<float> w(r.w.data(), r.w.data() + 2);
+        std::sort(w.begin(), w.end());
+        EXPECT_NEAR(w[0], 3.0f, 1e-6);
+        EXPECT_NEAR(w[1], 4.0f, 1e-6);
+    }
+}
+
+TEST(Svd, SafeHypotAvoidsOverflowAndUnderflow)
+{
+    using kst::svd::SafeHypot;
+    EXPECT_EQ(SafeHypot(3, 4), 5);
+    EXPECT_EQ(SafeHypot(-4, 3), 5);
+    EXPECT_EQ(SafeHypot(0, 0), 0);
+    EXPECT_EQ(SafeHypot(0, -2), 2);
+    EXPECT_DOUBLE_EQ(SafeHypot(3e300, 4e300), 5e300);
+    EXPECT_DOUBLE_EQ(SafeHypot(3e-300, 4e-300), 5e-300);
+}
