@@ -27,6 +27,8 @@ template <std::size_t N> void copyText(char (&dst)[N], const char* src) {
     std::memset(dst + n, 0, N - n);
 }
 
+constexpr const char* kTempSuffix = ".kst-new";
+
 DIRECTORY defaultDirectory() {
     DIRECTORY d;
     xvt_fsys_get_default_dir(&d);
@@ -237,7 +239,7 @@ bool xDoc::Store() {
     // whole body went out.
     makeDirectoryCurrent();
     const std::string target = nativePath();
-    const std::string temp = target + ".kst-new";
+    const std::string temp = target + kTempSuffix;
     if (!openBuffer(temp, std::ios_base::in | std::ios_base::out | std::ios_base::trunc)) {
         makeStreams();
         Close();
@@ -365,6 +367,26 @@ bool xDoc::DoSave() {
     if (!Store()) return false;
     SetSave(false);
     return true;
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t n) {
+    const std::string temp = path + kTempSuffix;
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, n, f) == n;
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (fsync(fileno(f)) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    std::error_code ec;
+    if (ok) {
+        fs::file_status old = fs::status(path, ec);
+        if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+        ec.clear();
+        fs::rename(temp, path, ec);
+        ok = !ec;
+    }
+    if (!ok) fs::remove(temp, ec);
+    return ok;
 }
 
 // --- field-format language and text lines ----------------------------------

@@ -19,6 +19,7 @@
 #include <ios>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 class xDoc {
 public:
@@ -150,6 +151,11 @@ private:
 // digits, right-aligned. A text of no kind leaves the stream as it is.
 bool ParseFormatSpec(const RWCString& format, std::ostream& os);
 void ApplyFieldWidth(const RWCString& format, std::ostream& os);
+
+// Replaces the file at path (a host path) by the bytes: they are written to
+// a temporary file beside it, which is renamed over it only when every byte
+// reached the disk, so a failure leaves the old file whole.
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t n);
 
 // The next text line of the stream; a line ends at CR, LF, CR LF or the end
 // of the stream (a byte 255 counts as the end), which is not part of it.
