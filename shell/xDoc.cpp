@@ -1,6 +1,7 @@
 #include "shell/xDoc.h"
 
 #include "rw/filepath.h"
+#include "ui/FileDialog.h"
 #include "ui/FileHelpers.h"
 #include "ui/PathHelpers.h"
 #include "xvt/xvt_dm.h"
@@ -178,6 +179,22 @@ bool xDoc::OpenForOutput(const FILE_SPEC* spec) {
 
 bool xDoc::Create(const RWCString& name, const DIRECTORY* dir, const RWCString& type) {
     SetFile(name, dir, type);
+    return OpenForOutput();
+}
+
+bool xDoc::OpenDialog(const RWCString& prompt, const DIRECTORY* dir) {
+    if (dir) SetDirectory(*dir);
+    const RWCString& title = prompt.isNull() ? openPrompt_ : prompt;
+    if (FileOpenDialog(spec_.get(), title.data(), nullptr) != kFileDialogChosen) return false;
+    SetFileName(RWCString(spec_->name));
+    return OpenForInput();
+}
+
+bool xDoc::SaveAsDialog(const RWCString& prompt, const DIRECTORY* dir) {
+    if (dir) SetDirectory(*dir);
+    const RWCString& title = prompt.isNull() ? savePrompt_ : prompt;
+    if (FileSaveDialog(spec_.get(), title.data(), nullptr) != kFileDialogChosen) return false;
+    SetFileName(RWCString(spec_->name));
     return OpenForOutput();
 }
 
@@ -364,8 +381,21 @@ bool xDoc::DoPrint() {
 }
 
 bool xDoc::DoSave() {
+    if (!FileExists()) return DoSaveAs();
     if (!Store()) return false;
     SetSave(false);
+    return true;
+}
+
+bool xDoc::DoSaveAs() {
+    if (!SaveAsDialog()) return false;
+    return DoSave();
+}
+
+bool xDoc::DoOpen() {
+    if (!OpenDialog()) return false;
+    Load();
+    BuildWindow();
     return true;
 }
 

@@ -65,6 +65,12 @@ public:
     bool OpenForOutput(const FILE_SPEC* spec = nullptr);
     bool Create(const RWCString& name, const DIRECTORY* dir, const RWCString& type);
     bool Recreate() { return OpenForOutput(); }
+    // The file dialogs on the document's specification (an empty prompt
+    // means the stored one; a given directory is where they start): on a
+    // chosen file the document opens it for input or output; false when
+    // the user cancels.
+    bool OpenDialog(const RWCString& prompt = RWCString(), const DIRECTORY* dir = nullptr);
+    bool SaveAsDialog(const RWCString& prompt = RWCString(), const DIRECTORY* dir = nullptr);
     void Close();
     bool IsOpen() const;
     void RemoveFile();
@@ -117,9 +123,12 @@ public:
     // --- File menu ---
     // Binary documents are not printed: a warning and false.
     virtual bool DoPrint();
-    // Stores the document when its file exists; clears the needs-saving flag
-    // on success.
+    // Stores the document (through DoSaveAs when its file does not exist
+    // yet); clears the needs-saving flag on success.
     virtual bool DoSave();
+    virtual bool DoSaveAs();
+    // Chooses a file, loads it and builds the document's window.
+    virtual bool DoOpen();
 
     const RWCString& GetSavePrompt() const { return savePrompt_; }
     const RWCString& GetOpenPrompt() const { return openPrompt_; }

@@ -295,8 +295,11 @@ bool xPrsCont::OpenParFile(const RWCString& name, const DIRECTORY* folder) {
         if (ok) n.parName = name;
         return ok;
     }
-    // A file that does not exist yet is created under the name.
-    if (!OpenForOutput()) return false;
+    // The user may pick the file; otherwise it is created under the name.
+    if (!OpenDialog("Select Parameter File", &n.parDir)) {
+        SetFile(name, &n.parDir, "PAR");
+        if (!OpenForOutput()) return false;
+    }
     if (const FILE_SPEC* fs = GetFileSpecPtr()) n.parDir = fs->dir;
     n.parName = GetFileName();
     return true;

@@ -23,7 +23,7 @@
 #include "rw/collstr.h"
 #include "rw/cstring.h"
 #include "shell/xDoc.h"
-#include "shell/xFName.h"
+#include "ui/xFName.h"
 #include "xvt/xvt_type.h"
 
 #include <cstdint>

@@ -288,17 +288,16 @@ TEST_F(ParFile, DamagedTextLengthStaysInsideTheRecord) {
     EXPECT_EQ(ReadBytes(path), b);
 }
 
-TEST(xFName, NamesAndExtensions) {
-    xFName n;
-    n.SetFileName("LINE12.CND");
-    EXPECT_EQ(n, "LINE12.CND");
-    EXPECT_EQ(n.GetBaseName(), "LINE12");
-    EXPECT_EQ(n.GetExtension(), "CND");
-    n.SetFileName("NEW.AOT");
-    n.SetFileName("ab");
-    EXPECT_EQ(n, "NEW.AOT");
-    n.SetBaseName("P2");
-    EXPECT_EQ(n, "P2.AOT");
-    EXPECT_FATAL(n.SetFileName("NOEXTENSION"), "xFName :: Illegal file name supplied (incorrect format).");
-    EXPECT_FATAL(n.SetExtension("TOOLONG"), "xFName :: Attempt to set illegal extension (not equal to 3 chars).");
+TEST_F(ParFile, MissingFileIsChosenOrCreated) {
+    xvt::seam::QueueFile(std::nullopt);   // cancelled: created under the name
+    TestCont c(701);
+    EXPECT_FALSE(c.LoadParameters("Proj.par", &GetParDirectory()));
+    EXPECT_EQ(ReadBytes(path).size(), 1329u);
+    EXPECT_EQ(xvt::seam::FileDialogs().at(0).title, "Select Parameter File");
+
+    ASSERT_TRUE(c.SaveParameters());
+    xvt::seam::QueueFile(path);   // chosen: the other name is taken
+    TestCont d(701);
+    EXPECT_TRUE(d.LoadParameters("Missing.par", &GetParDirectory()));
+    EXPECT_EQ(GetParFileName(), "Proj.par");
 }

@@ -229,3 +229,21 @@ TEST(xDocFormat, TextLinesEndAtEveryConvention) {
     EXPECT_TRUE(in.eof());
     EXPECT_EQ(GetTextLine(in), "");
 }
+
+TEST(xDocFiles, DialogsOpenTheChosenFile) {
+    TempDir t;
+    TextDoc d;
+    xvt::seam::QueueFile(std::nullopt);
+    EXPECT_FALSE(d.OpenDialog());
+    EXPECT_FALSE(d.IsOpen());
+
+    xvt::seam::QueueFile(t.file("new.txt"));
+    d.body = "saved";
+    EXPECT_TRUE(d.DoSave());   // no file yet: save as
+    EXPECT_EQ(d.GetFileName(), "new.txt");
+    EXPECT_EQ(d.GetFileType(), "txt");
+    EXPECT_EQ(ReadText(t.file("new.txt")), "saved");
+    ASSERT_EQ(xvt::seam::FileDialogs().size(), 2u);
+    EXPECT_EQ(xvt::seam::FileDialogs()[0].title, "Select file :");
+    EXPECT_EQ(xvt::seam::FileDialogs()[1].title, "Save As :");
+}
