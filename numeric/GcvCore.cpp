@@ -282,16 +282,16 @@ double Trcinv(const Band& we, const Band& e, int m, int n)
 }
 
 double Splfit(int m, int n, int k, const Mat& y, const Vec& wx, const Vec& wy, int mode,
-              double value, double p, const Mat& c, const Stats& stats, const Design& d)
+              double value, double p, double eps, const Mat& c, const Stats& stats, const Design& d)
 {
     const double el = d.el;
     stats(4) = static_cast<float>(p);
-    if (p * el < kEps) {
-        p = kEps / el;
+    if (p * el < eps) {
+        p = eps / el;
         stats(4) = 0.0f;
     }
-    if (p * el * kEps > 1.0) {
-        p = 1.0 / (el * kEps);
+    if (p * el * eps > 1.0) {
+        p = 1.0 / (el * eps);
         stats(4) = static_cast<float>(p);
     }
     for (int i = 1; i <= n; ++i) {
@@ -359,7 +359,7 @@ int Gcvfit(const Vec& x, const Mat& y, const Vec& wx, const Vec& wy, int m, int 
     des.el = Prep(m, n, x, wx, des.we) / r;
 
     auto fit = [&](double p) {
-        return Splfit(m, n, k, y, wx, wy, mode, value, p, c, stats, des);
+        return Splfit(m, n, k, y, wx, wy, mode, value, p, kEps, c, stats, des);
     };
     constexpr int kMaxSteps = 50;
     constexpr double kRatio = 2.0;

@@ -32,10 +32,8 @@ struct Mat {
 struct Band {
     double* p = nullptr;   // element (lo, 1)
     int lo = 0;
-    int n = 0;
-    double& operator()(int l, int i) const {
-        return p[static_cast<std::ptrdiff_t>(l - lo) * n + (i - 1)];
-    }
+    std::ptrdiff_t stride = 0;   // from one offset to the next
+    double& operator()(int l, int i) const { return p[(l - lo) * stride + (i - 1)]; }
 };
 
 // The six fit statistics, indexed 1..6, kept in single precision.
@@ -75,9 +73,10 @@ struct Design {
 };
 
 // One fit at smoothing parameter p: fills c and the statistics and returns
-// the criterion that the search minimises.
+// the criterion that the search minimises. eps bounds the effective p
+// from both sides.
 double Splfit(int m, int n, int k, const Mat& y, const Vec& wx, const Vec& wy, int mode,
-              double value, double p, const Mat& c, const Stats& stats, const Design& d);
+              double value, double p, double eps, const Mat& c, const Stats& stats, const Design& d);
 
 // The whole fit. The design bands must hold n points with the offsets
 // above. Codes: 0 ok, 1 bad M or N, 2 bad knots or weights, 3 bad mode or

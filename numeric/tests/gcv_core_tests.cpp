@@ -2,7 +2,10 @@
 // basis values, band factorisation and solution, the trace of the
 // influence matrix, interpolation against a textbook natural cubic spline,
 // polynomial reproduction and the choice of the smoothing parameter.
-#include "numeric/GcvCore.h"
+#include "numeric/DoubleArray.h"
+#include "numeric/DoubleMatrix.h"
+#include "numeric/FloatArray.h"
+#include "numeric/GCVSpline.h"
 
 #include "testsupport.h"
 
@@ -12,65 +15,45 @@
 #include <random>
 #include <vector>
 
-using namespace kst::gcv;
-
 namespace {
 
-struct BandStore {
-    std::vector<double> v;
-    Band band;
-    BandStore(int lo, int hi, int n) : v(static_cast<std::size_t>(hi - lo + 1) * n, 0.0)
-    {
-        band = Band{v.data(), lo, n};
-    }
-};
-
-struct MatStore {
-    std::vector<double> v;
-    Mat mat;
-    MatStore(int rows, int cols) : v(static_cast<std::size_t>(rows) * cols, 0.0)
-    {
-        mat = Mat{v.data(), cols};
-    }
-};
-
-std::vector<double> RandomKnots(std::mt19937& gen, int n)
+DoubleArray RandomKnots(std::mt19937& gen, int n)
 {
     std::uniform_real_distribution<double> step(0.2, 2.0);
-    std::vector<double> x(n);
+    DoubleArray x(1, n);
     double t = -3.0;
-    for (double& xi : x) {
+    for (int i = 1; i <= n; ++i) {
         t += step(gen);
-        xi = t;
+        x(i) = t;
     }
     return x;
 }
 
-// One fit's data and work arrays.
+std::vector<double> ToVector(const DoubleArray& a)
+{
+    return std::vector<double>(a.GetData(), a.GetData() + a.GetLength());
+}
+
+// One fit's data and results.
 struct Problem {
     int m, n, k;
-    std::vector<double> x, wx, wy;
-    MatStore y, c;
-    std::vector<float> stats = std::vector<float>(6, 0.0f);
-    BandStore b, we, bwe;
-    Problem(int m_, std::vector<double> x_, int k_)
-        : m(m_), n(static_cast<int>(x_.size())), k(k_), x(std::move(x_)), wx(n, 1.0), wy(k, 1.0),
-          y(n, k), c(n, k), b(1 - m, m - 1, n), we(-m, m, n), bwe(-m, m, n)
+    DoubleArray x, wx, wy;
+    DoubleMatrix y, c;
+    FloatArray stats = FloatArray(1, 6);
+    Problem(int m_, const DoubleArray& x_, int k_)
+        : m(m_), n(x_.GetLength()), k(k_), x(x_), wx(1, n), wy(1, k), y(1, n, 1, k), c(1, n, 1, k)
     {
+        wx.Fill(1.0);
+        wy.Fill(1.0);
     }
-    Design design() const { return Design{b.band, we.band, bwe.band, 0.0}; }
-    int fit(int mode, double value)
+    int fit(int mode, double value) { return GCVFIT(x, y, wx, wy, m, n, k, mode, value, c, stats); }
+    double value(int ider, double t, int series, int& hint) const
     {
-        return Gcvfit(Vec{x.data()}, y.mat, Vec{wx.data()}, Vec{wy.data()}, m, n, k, mode, value,
-                      c.mat, Stats{stats.data()}, design());
+        DoubleArray col(1, n);
+        for (int i = 1; i <= n; ++i) col(i) = c(i, series);
+        return SPLVAL(ider, m, n, t, x, col, hint);
     }
-    double value(int ider, double t, int series, int& hint)
-    {
-        std::vector<double> col(n);
-        for (int i = 1; i <= n; ++i) col[i - 1] = c.mat(i, series);
-        return Splval(ider, m, n, t, Vec{x.data()}, Vec{col.data()}, hint);
-    }
-    float stat(int i) const { return stats[i - 1]; }
+    float stat(int i) const { return stats(i); }
 };
 
 // Textbook natural cubic interpolating spline (second derivatives zero at
@@ -128,26 +111,26 @@ struct NaturalCubic {
 
 TEST(GcvCore, BasisAtTheKnotsAgreesWithTheEvaluator)
 {
-    // Basmat builds the basis values at the knots with its own recurrences;
-    // Splval evaluates the spline anywhere. Both must agree at the knots,
+    // BASMAT builds the basis values at the knots with its own recurrences;
+    // SPLVAL evaluates the spline anywhere. Both must agree at the knots,
     // for every half order and for knots near both ends.
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> coef(-1.0, 1.0);
     for (int m = 1; m <= 4; ++m) {
         for (int n : {2 * m, 2 * m + 1, 17}) {
-            const std::vector<double> x = RandomKnots(gen, n);
-            std::vector<double> c(n);
-            for (double& ci : c) ci = coef(gen);
-            BandStore b(1 - m, m - 1, n);
-            Basmat(m, n, Vec{const_cast<double*>(x.data())}, b.band);
+            const DoubleArray x = RandomKnots(gen, n);
+            DoubleArray c(1, n);
+            for (int i = 1; i <= n; ++i) c(i) = coef(gen);
+            DoubleMatrix b(0, 0);
+            BASMAT(m, n, x, b);
+            ASSERT_EQ(b.GetRowFirst(), 1 - m);
+            ASSERT_EQ(b.GetColLast(), n);
             for (int i = 1; i <= n; ++i) {
                 double expect = 0.0;
                 for (int l = -std::min(m - 1, i - 1); l <= std::min(m - 1, n - i); ++l)
-                    expect += b.band(l, i) * c[i + l - 1];
+                    expect += b(l, i) * c(i + l);
                 int hint = i;
-                const double got = Splval(0, m, n, x[i - 1], Vec{const_cast<double*>(x.data())},
-                                          Vec{c.data()}, hint);
-                EXPECT_NEAR(got, expect, 1e-12 * (1 + std::fabs(expect)))
+                EXPECT_NEAR(SPLVAL(0, m, n, x(i), x, c, hint), expect, 1e-12 * (1 + std::fabs(expect)))
                     << "m=" << m << " n=" << n << " knot " << i;
             }
         }
@@ -160,33 +143,29 @@ TEST(GcvCore, BandFactorsSolveAndInvertLikeADenseMatrix)
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     for (int m : {1, 2, 3}) {
         const int n = 12, k = 3;
-        BandStore e(-m, m, n), we(-m, m, n);
+        DoubleMatrix e(-m, m, 1, n), we(-m, m, 1, n);
         Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n, n), wd = Eigen::MatrixXd::Zero(n, n);
         for (int i = 1; i <= n; ++i)
             for (int l = -std::min(m, i - 1); l <= std::min(m, n - i); ++l) {
-                const double v = l == 0 ? 4.0 + u(gen) : u(gen);
-                e.band(l, i) = v;
-                a(i - 1, i + l - 1) = v;
-                we.band(l, i) = u(gen);
-                wd(i - 1, i + l - 1) = we.band(l, i);
+                a(i - 1, i + l - 1) = e(l, i) = l == 0 ? 4.0 + u(gen) : u(gen);
+                wd(i - 1, i + l - 1) = we(l, i) = u(gen);
             }
-        MatStore y(n, k), c(n, k);
+        DoubleMatrix y(1, n, 1, k), c(1, n, 1, k);
         Eigen::MatrixXd yd(n, k);
         for (int i = 1; i <= n; ++i)
-            for (int j = 1; j <= k; ++j) yd(i - 1, j - 1) = y.mat(i, j) = u(gen);
+            for (int j = 1; j <= k; ++j) yd(i - 1, j - 1) = y(i, j) = u(gen);
 
-        Bandet(e.band, m, n);
-        Bansol(e.band, m, n, k, y.mat, c.mat);
+        BANDET(e, m, n);
+        BANSOL(e, m, n, y, c);
         const Eigen::MatrixXd cd = a.lu().solve(yd);
         for (int i = 1; i <= n; ++i)
-            for (int j = 1; j <= k; ++j) EXPECT_NEAR(c.mat(i, j), cd(i - 1, j - 1), 1e-12) << "m=" << m;
+            for (int j = 1; j <= k; ++j) EXPECT_NEAR(c(i, j), cd(i - 1, j - 1), 1e-12) << "m=" << m;
 
         const Eigen::MatrixXd inv = a.inverse();
-        const double trace = Trcinv(we.band, e.band, m, n);
-        EXPECT_NEAR(trace, (wd * inv).trace(), 1e-12) << "m=" << m;
+        EXPECT_NEAR(TRCINV(we, e, m, n), (wd * inv).trace(), 1e-12) << "m=" << m;
         for (int i = 1; i <= n; ++i)
             for (int l = -std::min(m, i - 1); l <= std::min(m, n - i); ++l)
-                EXPECT_NEAR(e.band(l, i), inv(i - 1, i + l - 1), 1e-12) << "m=" << m;
+                EXPECT_NEAR(e(l, i), inv(i - 1, i + l - 1), 1e-12) << "m=" << m;
     }
     EXPECT_TRUE(xvt::seam::PostedMessages().empty());
 }
@@ -196,22 +175,34 @@ TEST(GcvCore, ZeroPivotsPostTheirDiagnosticsAndGoOn)
     // A zero pivot is reported for every element below it; the solution of
     // a zero diagonal reports the back substitution's divisors.
     const int m = 2, n = 4;
-    BandStore e(-m, m, n);
+    DoubleMatrix e(-m, m, 1, n);
     for (int i = 1; i <= n; ++i)
-        for (int l = -std::min(m, i - 1); l <= std::min(m, n - i); ++l) e.band(l, i) = l == 0 ? 0.0 : 1.0;
-    e.band(0, 2) = 3.0;
-    Bandet(e.band, m, n);
+        for (int l = -std::min(m, i - 1); l <= std::min(m, n - i); ++l) e(l, i) = l == 0 ? 0.0 : 1.0;
+    e(0, 2) = 3.0;
+    BANDET(e, m, n);
     EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error), std::vector<std::string>(2, "BANDET- DI"));
 
     xvt::seam::ClearPosted();
-    BandStore z(-1, 1, 3);
-    MatStore y(3, 1), c(3, 1);
-    z.band(0, 1) = 0.0;
-    z.band(0, 2) = 1.0;
-    z.band(0, 3) = 0.0;
-    Bansol(z.band, 1, 3, 1, y.mat, c.mat);
+    DoubleMatrix z(-1, 1, 1, 3), y(1, 3, 1, 1), c(1, 3, 1, 1);
+    z(0, 2) = 1.0;
+    BANSOL(z, 1, 3, y, c);
     EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error),
               (std::vector<std::string>{"BANSOL- E[0][N]0", "BANSOL- E[0][I]1"}));
+
+    xvt::seam::ClearPosted();
+    DoubleArray x(1, 4), w(1, 4);
+    for (int i = 1; i <= 4; ++i) x(i) = i;
+    w.Fill(1.0);
+    w(3) = 0.0;
+    DoubleMatrix pen(0, 0);
+    PREP(1, 4, x, w, pen);
+    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error), std::vector<std::string>(3, "PREP: WI"));
+
+    xvt::seam::ClearPosted();
+    w.Fill(1.0);
+    x(3) = x(2);
+    PREP(1, 4, x, w, pen);
+    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error), std::vector<std::string>{"PREP: Y-X[I]"});
 }
 
 TEST(GcvCore, InterpolationIsTheNaturalCubicSpline)
@@ -220,18 +211,18 @@ TEST(GcvCore, InterpolationIsTheNaturalCubicSpline)
     // cubic interpolant, compared with a textbook one inside, at the knots
     // and outside (where it is linear).
     std::mt19937 gen(11);
-    std::vector<double> x = RandomKnots(gen, 9);
+    const DoubleArray x = RandomKnots(gen, 9);
     Problem pr(2, x, 1);
     std::vector<double> ys(9);
     std::normal_distribution<double> nd;
-    for (int i = 1; i <= 9; ++i) ys[i - 1] = pr.y.mat(i, 1) = nd(gen);
+    for (int i = 1; i <= 9; ++i) ys[i - 1] = pr.y(i, 1) = nd(gen);
     ASSERT_EQ(pr.fit(1, 0.0), 0);
     EXPECT_EQ(pr.stat(4), 0.0f);
-    NaturalCubic ref(x, ys);
-    std::uniform_real_distribution<double> where(x.front() - 2, x.back() + 2);
+    NaturalCubic ref(ToVector(x), ys);
+    std::uniform_real_distribution<double> where(x(1) - 2, x(9) + 2);
     int hint = 1;
     for (int s = 0; s < 200; ++s) {
-        const double t = s < 9 ? x[s] : where(gen);
+        const double t = s < 9 ? x(s + 1) : where(gen);
         for (int ider = 0; ider <= 3; ++ider)
             EXPECT_NEAR(pr.value(ider, t, 1, hint), ref.eval(t, ider), 1e-7)
                 << "t=" << t << " derivative " << ider;
@@ -246,7 +237,7 @@ TEST(GcvCore, NaturalSplinesReproduceLowPolynomials)
     // polynomial itself, with its derivatives, also far outside the knots.
     std::mt19937 gen(5);
     for (int m = 1; m <= 3; ++m) {
-        const std::vector<double> x = RandomKnots(gen, 14);
+        const DoubleArray x = RandomKnots(gen, 14);
         auto poly = [m](double t, int ider) {
             // 0.5 - 0.3 t + 0.2 t^2 truncated to degree m-1
             const double c0 = 0.5, c1 = -0.3, c2 = 0.2;
@@ -257,10 +248,10 @@ TEST(GcvCore, NaturalSplinesReproduceLowPolynomials)
         };
         for (double value : {0.0, 1.0, 1e6}) {
             Problem pr(m, x, 1);
-            for (int i = 1; i <= pr.n; ++i) pr.y.mat(i, 1) = poly(x[i - 1], 0);
+            for (int i = 1; i <= pr.n; ++i) pr.y(i, 1) = poly(x(i), 0);
             ASSERT_EQ(pr.fit(1, value), 0);
             int hint = 0;
-            for (double t : {x.front() - 5, x.front(), 0.3 * x[3] + 0.7 * x[4], x.back(), x.back() + 5})
+            for (double t : {x(1) - 5, x(1), 0.3 * x(4) + 0.7 * x(5), x(14), x(14) + 5})
                 for (int ider = 0; ider < m; ++ider)
                     EXPECT_NEAR(pr.value(ider, t, 1, hint), poly(t, ider), 1e-8 * (1 + std::fabs(poly(t, 0))))
                         << "m=" << m << " p=" << value << " t=" << t << " derivative " << ider;
@@ -270,7 +261,7 @@ TEST(GcvCore, NaturalSplinesReproduceLowPolynomials)
 
 TEST(GcvCore, RejectsBadArgumentsWithTheirCodes)
 {
-    const std::vector<double> x{0, 1, 2, 3, 4, 5};
+    const std::vector<double> x{0, 1, 2, 3, 4, 5}, w6(6, 1.0), w1{1.0};
     struct Case {
         const char* what;
         int m, mode;
@@ -278,7 +269,6 @@ TEST(GcvCore, RejectsBadArgumentsWithTheirCodes)
         std::vector<double> x, wx, wy;
         int code;
     };
-    const std::vector<double> w6(6, 1.0), w1{1.0};
     const Case cases[] = {
         {"mode 0", 2, 0, 1, x, w6, w1, 3},
         {"mode 5", 2, 5, 1, x, w6, w1, 3},
@@ -293,14 +283,17 @@ TEST(GcvCore, RejectsBadArgumentsWithTheirCodes)
         {"zero point weight", 2, 2, 1, x, {1, 1, 0, 1, 1, 1}, w1, 2},
         {"negative series weight", 2, 2, 1, x, w6, {-1.0}, 2},
     };
+    auto array = [](const std::vector<double>& v) {
+        DoubleArray a(1, static_cast<int>(v.size()));
+        for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
+        return a;
+    };
     for (const Case& cs : cases) {
-        const int m = std::max(cs.m, 1);
-        Problem pr(m, cs.x, 1);
-        pr.wx = cs.wx;
-        pr.wy = cs.wy;
-        const int code = Gcvfit(Vec{pr.x.data()}, pr.y.mat, Vec{pr.wx.data()}, Vec{pr.wy.data()}, cs.m, pr.n,
-                                1, cs.mode, cs.value, pr.c.mat, Stats{pr.stats.data()}, pr.design());
-        EXPECT_EQ(code, cs.code) << cs.what;
+        DoubleMatrix y(1, 6, 1, 1), c(1, 6, 1, 1);
+        FloatArray stats(1, 6);
+        EXPECT_EQ(GCVFIT(array(cs.x), y, array(cs.wx), array(cs.wy), cs.m, 6, 1, cs.mode, cs.value, c, stats),
+                  cs.code)
+            << cs.what;
     }
     EXPECT_TRUE(xvt::seam::PostedMessages().empty());
 }
@@ -315,19 +308,19 @@ TEST(GcvCore, CrossValidationRecoversASmoothFunctionAndItsNoise)
     const double sigma = 0.05;
     std::mt19937 gen(2024);
     std::normal_distribution<double> noise(0.0, sigma);
-    std::vector<double> x(n);
-    for (int i = 0; i < n; ++i) x[i] = 10.0 * i / (n - 1) + 0.01 * std::sin(7.0 * i);
+    DoubleArray x(1, n);
+    for (int i = 1; i <= n; ++i) x(i) = 10.0 * (i - 1) / (n - 1) + 0.01 * std::sin(7.0 * i);
     Problem pr(2, x, k);
     auto f = [](double t, int j) { return std::sin(t) + 0.5 * std::cos(0.7 * t + j); };
     for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= k; ++j) pr.y.mat(i, j) = f(x[i - 1], j) + noise(gen);
+        for (int j = 1; j <= k; ++j) pr.y(i, j) = f(x(i), j) + noise(gen);
     ASSERT_EQ(pr.fit(2, 0.0), 0);
 
     double err2 = 0.0;
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= k; ++j) {
             int hint = i;
-            const double d = pr.value(0, x[i - 1], j, hint) - f(x[i - 1], j);
+            const double d = pr.value(0, x(i), j, hint) - f(x(i), j);
             err2 += d * d;
         }
     const double rmsError = std::sqrt(err2 / (n * k));
@@ -349,7 +342,6 @@ TEST(GcvCore, CrossValidationRecoversASmoothFunctionAndItsNoise)
     for (double factor : {0.5, 2.0}) {
         Problem other(2, x, k);
         other.y = pr.y;
-        other.y.mat = Mat{other.y.v.data(), k};
         ASSERT_EQ(other.fit(1, p * factor), 0);
         EXPECT_GE(other.stat(1), best * (1 - 1e-5)) << "factor " << factor;
     }

@@ -1,6 +1,8 @@
 // The singular value decomposition checked by reconstruction,
 // orthonormality and against Eigen's double-precision decomposition.
-#include "numeric/SvdCore.h"
+#include "numeric/FloatArray.h"
+#include "numeric/FloatMatrix.h"
+#include "numeric/SvdDecomposer.h"
 
 #include "testsupport.h"
 
@@ -24,12 +26,18 @@ struct Result {
 Result Decompose(const MatF& a)
 {
     const int m = static_cast<int>(a.rows()), n = static_cast<int>(a.cols());
-    Result r{a, Eigen::VectorXf::Zero(n), MatF::Zero(n, n)};
-    std::vector<float*> rows(m + 1), vrows(n + 1);
-    for (int i = 1; i <= m; ++i) rows[i] = r.u.row(i - 1).data();
-    for (int i = 1; i <= n; ++i) vrows[i] = r.vt.row(i - 1).data();
-    std::vector<float> work(n);
-    kst::svd::Decompose(rows.data(), m, n, r.w.data(), vrows.data(), work.data());
+    FloatMatrix fa(1, m, 1, n), vt(1, n, 1, n);
+    FloatArray w(1, n);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) fa(i, j) = a(i - 1, j - 1);
+    SvdDecomposer().svdcmp(fa, m, n, w, vt);
+    Result r{MatF(m, n), Eigen::VectorXf(n), MatF(n, n)};
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) r.u(i - 1, j - 1) = fa(i, j);
+    for (int j = 1; j <= n; ++j) {
+        r.w(j - 1) = w(j);
+        for (int k = 1; k <= n; ++k) r.vt(j - 1, k - 1) = vt(j, k);
+    }
     return r;
 }
 
@@ -168,13 +176,29 @@ TEST(Svd, SmallCases)
     }
 }
 
+TEST(Svd, ResultArraysTakeTheirBounds)
+{
+    // w and VT of other bounds are re-bounded to 1..n rather than written
+    // past their ends.
+    FloatMatrix a(1, 3, 1, 2), vt(0, 0, 0, 0);
+    a(1, 1) = 2;
+    a(2, 2) = 5;
+    FloatArray w(0, 1);
+    SvdDecomposer().svdcmp(a, 3, 2, w, vt);
+    ASSERT_EQ(w.GetFirst(), 1);
+    ASSERT_EQ(w.GetLast(), 2);
+    ASSERT_EQ(vt.GetRowFirst(), 1);
+    ASSERT_EQ(vt.GetColLast(), 2);
+    EXPECT_EQ(std::min(w(1), w(2)), 2.0f);
+    EXPECT_EQ(std::max(w(1), w(2)), 5.0f);
+}
+
 TEST(Svd, SafeHypotAvoidsOverflowAndUnderflow)
 {
-    using kst::svd::SafeHypot;
     EXPECT_EQ(SafeHypot(3, 4), 5);
     EXPECT_EQ(SafeHypot(-4, 3), 5);
     EXPECT_EQ(SafeHypot(0, 0), 0);
     EXPECT_EQ(SafeHypot(0, -2), 2);
-    EXPECT_DOUBLE_EQ(SafeHypot(3e300, 4e300), 5e300);
-    EXPECT_DOUBLE_EQ(SafeHypot(3e-300, 4e-300), 5e-300);
+    EXPECT_FLOAT_EQ(SafeHypot(3e30f, 4e30f), 5e30f);
+    EXPECT_FLOAT_EQ(SafeHypot(3e-30f, 4e-30f), 5e-30f);
 }
