@@ -217,13 +217,13 @@ void Bansol(const Band& e, int m, int n, int k, const Mat& y, const Mat& c)
         for (int j = 0; j < k; ++j) c1[j] = y1[j];
     }
     for (int i = 2; i <= n; ++i) {
-        double* ci = crow(i);
+        double* __restrict ci = crow(i);
         const double* yi = yrow(i);
         for (int j = 0; j < k; ++j) ci[j] = yi[j];
         const int mi = std::min(m, i - 1);
         for (int l = 1; l <= mi; ++l) {
             const double f = e(-l, i);
-            const double* cp = crow(i - l);
+            const double* __restrict cp = crow(i - l);
             for (int j = 0; j < k; ++j) ci[j] -= f * cp[j];
         }
     }
@@ -231,11 +231,11 @@ void Bansol(const Band& e, int m, int n, int k, const Mat& y, const Mat& c)
     const bool tri = m == 1;
     DivideRow(crow(n), k, e(0, n), tri ? "BANSOL- E[0][N]0" : "BANSOL- E[0][N]1");
     for (int i = n - 1; i >= 1; --i) {
-        double* ci = crow(i);
+        double* __restrict ci = crow(i);
         const int mi = std::min(m, n - i);
         for (int l = 1; l <= mi; ++l) {
             const double f = e(l, i);
-            const double* cn = crow(i + l);
+            const double* __restrict cn = crow(i + l);
             for (int j = 0; j < k; ++j) ci[j] -= f * cn[j];
         }
         DivideRow(ci, k, e(0, i), tri ? "BANSOL- E[0][I]1" : "BANSOL- E[0][I]2");
@@ -307,17 +307,26 @@ double Splfit(int m, int n, int k, const Mat& y, const Vec& wx, const Vec& wy, i
     stats(3) = static_cast<float>(p * Trcinv(d.we, d.bwe, m, n));
     const double trn = static_cast<double>(stats(3)) / n;
 
+    // Residuals of the fitted values B C at the knots, a run of series at a
+    // time so that the inner loops go along the rows of C.
     double esn = 0.0;
+    constexpr int kChunk = 64;
+    double res[kChunk];
+    const double* wyp = &wy(1);
     for (int i = 1; i <= n; ++i) {
         const int lo = -std::min(m - 1, i - 1);
         const int hi = std::min(m - 1, n - i);
         const double* yi = &y(i, 1);
         double rowSum = 0.0;
-        for (int j = 1; j <= k; ++j) {
-            double fit = 0.0;
-            for (int l = lo; l <= hi; ++l) fit += d.b(l, i) * c(i + l, j);
-            const double r = fit - yi[j - 1];
-            rowSum += r * r * wy(j);
+        for (int j0 = 0; j0 < k; j0 += kChunk) {
+            const int len = std::min(kChunk, k - j0);
+            for (int j = 0; j < len; ++j) res[j] = -yi[j0 + j];
+            for (int l = lo; l <= hi; ++l) {
+                const double bl = d.b(l, i);
+                const double* __restrict cl = &c(i + l, 1) + j0;
+                for (int j = 0; j < len; ++j) res[j] += bl * cl[j];
+            }
+            for (int j = 0; j < len; ++j) rowSum += res[j] * res[j] * wyp[j0 + j];
         }
         esn += rowSum * wx(i);
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kst::svd {
 
@@ -24,6 +25,40 @@ namespace {
 
 inline double Sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
+// (p, q) := (p c + q s, q c - p s) over len elements.
+inline void Rotate(float* __restrict p, float* __restrict q, int len, double c, double s)
+{
+    for (int t = 0; t < len; ++t) {
+        const double x = p[t];
+        const double z = q[t];
+        p[t] = static_cast<float>(x * c + z * s);
+        q[t] = static_cast<float>(z * c - x * s);
+    }
+}
+
+// For every column j = j1..n of A: s_j = sum over rows k = k1..m of
+// A(k, i) A(k, j) (in double precision, rows in order), f_j = s_j * factor,
+// then A(k, j) += f_j A(k, i) for rows k = i..m. The column loops run along
+// the rows, so row-major storage is walked in order. sums holds n doubles.
+void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
+{
+    if (j1 > n) return;
+    double* __restrict s = sums + (j1 - 1);
+    const int len = n - j1 + 1;
+    std::fill(s, s + len, 0.0);
+    for (int k = k1; k <= m; ++k) {
+        const double aki = a[k][i - 1];
+        const float* __restrict row = a[k] + (j1 - 1);
+        for (int j = 0; j < len; ++j) s[j] += aki * row[j];
+    }
+    for (int j = 0; j < len; ++j) s[j] *= factor;
+    for (int k = i; k <= m; ++k) {
+        const double aki = a[k][i - 1];
+        float* __restrict row = a[k] + (j1 - 1);
+        for (int j = 0; j < len; ++j) row[j] = static_cast<float>(row[j] + s[j] * aki);
+    }
+}
+
 } // namespace
 
 void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float* work)
@@ -35,6 +70,8 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
     auto VT = [vt](int i, int j) -> float& { return vt[i][j - 1]; };
 
     for (int i = 1; i <= n; ++i) std::fill(vt[i], vt[i] + n, 0.0f);
+    std::vector<double> colSumBuf(static_cast<std::size_t>(n));
+    double* colSums = colSumBuf.data();
 
     // Householder reduction to bidiagonal form.
     double g = 0.0, scale = 0.0, anorm = 0.0;
@@ -56,12 +93,9 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                 g = -Sign(std::sqrt(s), f);
                 const double h = f * g - s;
                 A(i, i) = static_cast<float>(f - g);
-                for (int j = l; j <= n; ++j) {
-                    double sum = 0.0;
-                    for (int k = i; k <= m; ++k) sum += static_cast<double>(A(k, i)) * A(k, j);
-                    f = sum / h;
-                    for (int k = i; k <= m; ++k) A(k, j) = static_cast<float>(A(k, j) + f * A(k, i));
-                }
+                // For every column j > i: f = (column i . column j) / h, then
+                // column j += f column i; row by row, as A is stored.
+                ColumnUpdate(a, i, i, m, l, n, 1.0 / h, colSums);
                 for (int k = i; k <= m; ++k) A(k, i) = static_cast<float>(A(k, i) * scale);
             }
         }
@@ -127,12 +161,7 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
         for (int j = l; j <= n; ++j) A(i, j) = 0.0f;
         if (g != 0.0) {
             g = 1.0 / g;
-            for (int j = l; j <= n; ++j) {
-                double sum = 0.0;
-                for (int k = l; k <= m; ++k) sum += static_cast<double>(A(k, i)) * A(k, j);
-                const double f = (sum / A(i, i)) * g;
-                for (int k = i; k <= m; ++k) A(k, j) = static_cast<float>(A(k, j) + f * A(k, i));
-            }
+            ColumnUpdate(a, i, l, m, l, n, g / A(i, i), colSums);
             for (int j = i; j <= m; ++j) A(j, i) = static_cast<float>(A(j, i) * g);
         } else {
             for (int j = i; j <= m; ++j) A(j, i) = 0.0f;
@@ -140,7 +169,12 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
         A(i, i) += 1.0f;
     }
 
-    // Diagonalisation of the bidiagonal form.
+    // Diagonalisation of the bidiagonal form. The rotations act on columns
+    // of U; they run on a transposed copy, where a column is contiguous.
+    std::vector<float> utBuf(static_cast<std::size_t>(n) * m);
+    auto UT = [&utBuf, m](int j) { return utBuf.data() + static_cast<std::size_t>(j - 1) * m; };
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) UT(j)[i - 1] = A(i, j);
     for (int k = n; k >= 1; --k) {
         for (int its = 1; its <= 30; ++its) {
             bool flag = true;
@@ -170,13 +204,7 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                     h = 1.0 / h;
                     c = g * h;
                     s = -f * h;
-                    for (int j = 1; j <= m; ++j) {
-                        float* aj = a[j];
-                        y = aj[nm - 1];
-                        z = aj[i - 1];
-                        aj[nm - 1] = static_cast<float>(y * c + z * s);
-                        aj[i - 1] = static_cast<float>(z * c - y * s);
-                    }
+                    Rotate(UT(nm), UT(i), m, c, s);
                 }
             }
             z = W(k);
@@ -217,16 +245,7 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                 g = g * c - x * s;
                 h = y * s;
                 y *= c;
-                {
-                    float* vj = vt[j];
-                    float* vi = vt[i];
-                    for (int jj = 0; jj < n; ++jj) {
-                        const double xv = vj[jj];
-                        const double zv = vi[jj];
-                        vj[jj] = static_cast<float>(xv * c + zv * s);
-                        vi[jj] = static_cast<float>(zv * c - xv * s);
-                    }
-                }
+                Rotate(vt[j], vt[i], n, c, s);
                 z = SafeHypot(f, h);
                 W(j) = static_cast<float>(z);
                 // A zero radius keeps the previous rotation.
@@ -237,19 +256,15 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                for (int jj = 1; jj <= m; ++jj) {
-                    float* ajj = a[jj];
-                    const double ya = ajj[j - 1];
-                    const double za = ajj[i - 1];
-                    ajj[j - 1] = static_cast<float>(ya * c + za * s);
-                    ajj[i - 1] = static_cast<float>(za * c - ya * s);
-                }
+                Rotate(UT(j), UT(i), m, c, s);
             }
             RV(l) = 0.0f;
             RV(k) = static_cast<float>(f);
             W(k) = static_cast<float>(x);
         }
     }
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) A(i, j) = UT(j)[i - 1];
 }
 
 } // namespace kst::svd
