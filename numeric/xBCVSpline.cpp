@@ -46,6 +46,7 @@ xBCVSpline::~xBCVSpline() = default;
 void xBCVSpline::SetOriginMatrix(FloatMatrix* origin)
 {
     origin_ = origin;
+    fitted_ = false;
     rowsSet_ = 0;
     columnsSet_ = 0;
     firstRow_ = lastRow_ = 0;
@@ -85,6 +86,7 @@ void xBCVSpline::SetRowRange(int first, int last)
     }
     firstRow_ = first;
     lastRow_ = last;
+    fitted_ = false;
     ShapeWork();
     rowsSet_ = 1;
 }
@@ -105,6 +107,7 @@ void xBCVSpline::SetColumnRange(int first, int last)
     }
     firstCol_ = first;
     lastCol_ = last;
+    fitted_ = false;
     ShapeWork();
     Bound(residualRow_, origin_->GetColFirst(), origin_->GetColLast());
     columnsSet_ = 1;
@@ -162,6 +165,7 @@ bool xBCVSpline::Prepare()
 
 bool xBCVSpline::EstimateNoise()
 {
+    fitted_ = false;
     if (!Prepare()) return false;
     const int n = Rows();
     const int k = Cols();
@@ -190,13 +194,14 @@ bool xBCVSpline::EstimateNoise()
         xvt_dm_post_error("Noise Estimation: Error( Wrong mode parameter or value )");
         return false;
     default:
+        fitted_ = true;
         return true;
     }
 }
 
 void xBCVSpline::Smooth(bool writeBack)
 {
-    if (!origin_ || !rowsSet_ || !columnsSet_) return;
+    if (!fitted_) return;
     const int n = Rows();
     const int k = Cols();
     const int m = halfOrder_;

@@ -43,7 +43,8 @@ public:
     // Prepare and fit; false, after a message, when the fit refuses its
     // arguments. A search stopped after its step limit counts as success.
     bool EstimateNoise();
-    // Evaluates the fit at every knot, keeps the fitted values and, when
+    // Evaluates the fit at every knot (nothing happens without a fit since
+    // the last change of origin or ranges), keeps the fitted values and, when
     // writeBack is set, writes them (times the column scale) into the
     // origin. The residual row holds each row's absolute residuals
     // (normalised units) in the block's columns and the origin's own values
@@ -81,6 +82,8 @@ private:
     std::int32_t firstCol_ = 0, lastCol_ = 0;
     std::int32_t abscissaColumn_ = -1;
     std::int16_t columnsSet_ = 0, rowsSet_ = 0;
+    // A successful fit of the current block is in the coefficients.
+    bool fitted_ = false;
 
     // Per-column variation of the normalised data (one per spline, so
     // splines of different widths never write past each other's arrays).

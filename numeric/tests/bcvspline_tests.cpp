@@ -150,13 +150,16 @@ TEST(BCVSpline, FailuresPostTheirMessages)
     for (const Case& cs : cases) {
         xvt::seam::ClearPosted();
         Line line;
-        const FloatMatrix before = line.m;
         xBCVSpline spline(&line.m);
         spline.SetAbscissaColumn(kDistance);
         spline.SetRanges(0, 99, 1, 3);
         cs.setUp(line, spline);
         EXPECT_FALSE(spline.EstimateNoise()) << cs.what;
         EXPECT_EQ(xvt::seam::Texts(Gravity::Error), std::vector<std::string>{cs.message}) << cs.what;
+        // Without a fit nothing is smoothed.
+        const FloatMatrix kept = line.m;
+        spline.Smooth(true);
+        EXPECT_TRUE(line.m == kept) << cs.what;
     }
 }
 
