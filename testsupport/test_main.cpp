@@ -2,12 +2,17 @@
 // test seam, so a question nobody queued an answer for fails the test and a
 // fatal exit becomes an exception a test can expect.
 #include "xvt/xvt_seam.h"
+#include "xvt/xvt_test.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 class SeamListener : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { xvt::seam::Enable(); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        xvt::test::SetModalHandler(nullptr);
+        xvt::test::SetAdvancePerPass(0);
+    }
 };
 } // namespace
 
@@ -15,5 +20,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new SeamListener);
     xvt::seam::Enable();
+    // Layouts measured in tests do not depend on the machine's fonts, and
+    // timers fire on a clock the tests move.
+    xvt::test::SetFixedFontMetrics(true);
+    xvt::test::UseVirtualClock(true);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,81 @@
+// The application: the task window and its document, the list of documents,
+// start-up and shut-down around the event loop, and the end of the command
+// chain.
+#pragma once
+
+#include "powerpp/document.h"
+#include "powerpp/draw.h"
+#include "rw/cstring.h"
+
+#include <vector>
+
+class CMenuBar;
+class CWindow;
+class CDesktop;
+
+class CApplication : public CBoss {
+    PP_DECLARE_TYPE(CApplication)
+public:
+    CApplication();
+    ~CApplication() override;
+    CApplication(const CApplication&) = delete;
+    CApplication& operator=(const CApplication&) = delete;
+
+    static CApplication* GetApplication();
+
+    // Runs the program: prepares the window system and the task window
+    // (title, menu bar), calls StartUp, runs the event loop until the
+    // application is ended, then ShutDown.
+    void Go(int argc, char** argv, int menubarId, int aboutId, const RWCString& baseName,
+            const RWCString& appName, const RWCString& taskTitle);
+    // The part of Go before StartUp (tests call it instead of Go).
+    void Initialize(int argc, char** argv, int menubarId, const RWCString& taskTitle);
+
+    virtual void StartUp() {}
+    virtual void ShutDown() {}
+    virtual BOOLEAN DoNew() { return TRUE; }
+    virtual BOOLEAN DoOpen() { return TRUE; }
+    virtual void SetUpMenus(CMenuBar*) {}
+    // The end of the command chain: unhandled commands stop here.
+    BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    // 32001 New, 32002 Open, 32009 Exit (closes everything and ends).
+    BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
+
+    const std::vector<CDocument*>& GetDocuments() const { return documents_; }
+    CDocument* FindDocument(long id) const;
+    CDocument* GetTaskDocument() const { return taskDoc_; }
+    CWindow* GetTaskWindow() const { return taskWin_; }
+    // Closes every document but the task window's (they leave the list at
+    // once and are deleted later); TRUE when all closed.
+    virtual BOOLEAN CloseAll();
+    // Takes the document out of the list and deletes it later.
+    void DeleteDocument(CDocument* d);
+    // Ends the event loop (ShutDown follows in Go).
+    void Quit();
+
+    void IApplication(CGlobalUser* user) { user_ = user; }
+    CGlobalUser* GetGlobalUser() const { return user_; }
+    static void SetInstantiated(BOOLEAN on);
+    static BOOLEAN IsInstantiated();
+    int GetMenuBarId() const { return menubarId_; }
+
+private:
+    friend class CDocument;
+    void AddDocument(CDocument* d);
+    void RemoveDocument(CDocument* d);
+
+    std::vector<CDocument*> documents_;
+    CDocument* taskDoc_ = nullptr;
+    CWindow* taskWin_ = nullptr;
+    CGlobalUser* user_ = nullptr;
+    int menubarId_ = 0;
+};
+
+// Class-wide services of the library.
+class CGlobalClassLib {
+public:
+    // The toolkit's standard font (CFont() is a copy of it).
+    static XVT_FNTID GetSTDFont() { return xvt_font_get_std(); }
+    static CDesktop* GetDesktop();
+    static CApplication* GetApplication() { return CApplication::GetApplication(); }
+};

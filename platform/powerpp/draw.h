@@ -1,0 +1,187 @@
+// Drawing objects: fonts, environments (the pen, brush, colours, mode and
+// font a view draws with), drawing contexts on views, units and images.
+#pragma once
+
+#include "powerpp/geometry.h"
+#include "rw/cstring.h"
+#include "xvt/xvt_image.h"
+#include "xvt/xvt_win.h"
+
+class CView;
+class CWindow;
+
+// A colour value that is not set.
+inline constexpr COLOR COLOR_UNSET = 0xFFFFFFFFu;
+
+class CFont {
+public:
+    CFont();   // the standard font
+    CFont(const RWCString& family, unsigned style, long size) : family_(family), style_(style), size_(size) {}
+
+    const RWCString& GetFamily() const { return family_; }
+    unsigned GetStyle() const { return style_; }
+    long GetSize() const { return size_; }
+    void SetFamily(const RWCString& f) { family_ = f; }
+    void SetStyle(unsigned s) { style_ = s; }
+    void SetSize(long s) { size_ = s; }
+
+    // Makes this the window's current font.
+    void Map(WINDOW win) const;
+    int GetTextWidth(const RWCString& text) const;
+    void GetMetrics(int* leading, int* ascent, int* descent) const;
+    // Ascent + descent + leading.
+    int GetLineHeight() const;
+
+    bool operator==(const CFont& o) const {
+        return family_ == o.family_ && style_ == o.style_ && size_ == o.size_;
+    }
+
+private:
+    RWCString family_;
+    unsigned style_ = 0;
+    long size_ = 9;
+};
+
+class CEnvironment {
+public:
+    CEnvironment() = default;
+
+    COLOR GetForegroundColor() const { return fore_; }
+    COLOR GetBackgroundColor() const { return back_; }
+    COLOR GetBrushColor() const { return brushColor_; }
+    int GetBrushPattern() const { return brushPat_; }
+    COLOR GetPenColor() const { return penColor_; }
+    int GetPenPattern() const { return penPat_; }
+    short GetPenWidth() const { return penWidth_; }
+    int GetPenStyle() const { return penStyle_; }
+    int GetDrawingMode() const { return mode_; }
+    const CFont& GetFont() const { return font_; }
+    BOOLEAN IsTextOpaque() const { return opaque_; }
+
+    // The second colour is the one used on monochrome devices (−1: the same).
+    void SetForegroundColor(COLOR c, COLOR mono = COLOR_UNSET) { fore_ = c; foreMono_ = mono; }
+    void SetBackgroundColor(COLOR c, COLOR mono = COLOR_UNSET) { back_ = c; backMono_ = mono; }
+    void SetBrushColor(COLOR c, COLOR mono = COLOR_UNSET) { brushColor_ = c; brushMono_ = mono; }
+    void SetBrushPattern(int p) { brushPat_ = p; }
+    void SetPenColor(COLOR c, COLOR mono = COLOR_UNSET) { penColor_ = c; penMono_ = mono; }
+    void SetPenPattern(int p) { penPat_ = p; }
+    void SetPenWidth(short w) { penWidth_ = w; }
+    void SetPenStyle(int s) { penStyle_ = s; }
+    void SetDrawingMode(int m) { mode_ = m; }
+    void SetFont(const CFont& f) { font_ = f; }
+    void SetTextOpaque(BOOLEAN on) { opaque_ = on; }
+
+    // Applies the environment to the window: pen, brush, mode, colours
+    // (unset ones: black text on the window's background) and font.
+    void SetDrawingEnv(WINDOW win) const;
+
+private:
+    COLOR fore_ = COLOR_UNSET, foreMono_ = COLOR_UNSET;
+    COLOR back_ = COLOR_UNSET, backMono_ = COLOR_UNSET;
+    COLOR brushColor_ = COLOR_WHITE, brushMono_ = COLOR_UNSET;
+    int brushPat_ = PAT_SOLID;
+    COLOR penColor_ = COLOR_BLACK, penMono_ = COLOR_UNSET;
+    int penPat_ = PAT_SOLID;
+    short penWidth_ = 1;
+    int penStyle_ = P_SOLID;
+    int mode_ = M_COPY;
+    CFont font_;
+    BOOLEAN opaque_ = FALSE;
+};
+
+// Drawing on a view in its local co-ordinates, clipped to the view (and to
+// the area being redrawn). The view's environment is applied at the start;
+// the window's clip is restored at the end.
+class CDrawingContext {
+public:
+    explicit CDrawingContext(const CView* view);
+    ~CDrawingContext();
+    CDrawingContext(const CDrawingContext&) = delete;
+    CDrawingContext& operator=(const CDrawingContext&) = delete;
+
+    WINDOW GetWindow() const { return win_; }
+    bool IsValid() const { return win_ != nullptr; }
+    void SetClip(const CRect& localClip);
+
+    void SetPen(COLOR c, short width = 1, int pattern = PAT_SOLID, int style = P_SOLID);
+    void SetBrush(COLOR c, int pattern = PAT_SOLID);
+    void SetForeColor(COLOR c);
+    void SetBackColor(COLOR c);
+    void SetDrawMode(int mode);
+    void SetFont(const CFont& f);
+    void SetTextOpaque(BOOLEAN on);
+
+    void DrawLine(const CPoint& a, const CPoint& b);
+    void DrawRect(const CRect& r);
+    void DrawRoundRect(const CRect& r, int ovalWidth, int ovalHeight);
+    void DrawOval(const CRect& r);
+    // The arc of the ellipse in r from start to end degrees (counter-clockwise).
+    void DrawArc(const CRect& r, float startDeg, float endDeg);
+    void DrawPolyline(const CPoint* pts, int n);
+    void DrawPolygon(const CPoint* pts, int n);
+    // Text with its top-left corner at p.
+    void DrawText(const CPoint& p, const RWCString& text);
+    // Text with its baseline at p.y.
+    void DrawTextBaseline(const CPoint& p, const RWCString& text);
+    // A sunken frame of the given width inside r: dark top and left, light
+    // bottom and right.
+    void DrawInsetFrame(const CRect& r, int width, COLOR dark, COLOR light);
+    // A frame of the given width just outside r.
+    void DrawOutsetFrame(const CRect& r, int width, COLOR color);
+    void ScrollRect(const CRect& r, float dx, float dy);
+    void DrawImage(XVT_IMAGE img, const CRect& dst);
+
+private:
+    PNT P(const CPoint& p) const;
+    RCT R(const CRect& r) const;
+    WINDOW win_ = nullptr;
+    CPoint origin_;
+    bool hadClip_ = false;
+    RCT oldClip_;
+    RCT clip_;
+    bool clipEmpty_ = false;
+};
+
+// Logical to physical units: a scale per direction, a screen-or-printer
+// switch and a screen-mapping value that scales font sizes.
+class CUnits {
+public:
+    CUnits(float hScale = 1.0f, float vScale = 1.0f) : h_(hScale), v_(vScale) {}
+    float HLogicalToPhysical(float x) const { return x * h_; }
+    float VLogicalToPhysical(float y) const { return y * v_; }
+    float HPhysicalToLogical(float x) const { return h_ != 0 ? x / h_ : x; }
+    float VPhysicalToLogical(float y) const { return v_ != 0 ? y / v_ : y; }
+    void SetScale(float h, float v) { h_ = h; v_ = v; }
+    float GetHScale() const { return h_; }
+    float GetVScale() const { return v_; }
+    void SetPrinting(bool on) { printing_ = on; }
+    bool IsPrinting() const { return printing_; }
+    // A font size under these units (never below 3).
+    long MapFontSize(long size) const;
+
+private:
+    float h_, v_;
+    bool printing_ = false;
+};
+
+// An image: read from a BMP file or made in memory.
+class CImage {
+public:
+    CImage() = default;
+    CImage(short width, short height, XVT_IMAGE_FORMAT format = XVT_IMAGE_RGB);
+    explicit CImage(const char* bmpPath);
+    CImage(const CImage& o);
+    CImage& operator=(const CImage& o);
+    ~CImage();
+
+    BOOLEAN Read(const char* bmpPath);
+    bool IsValid() const { return img_ != nullptr; }
+    void GetDimensions(short& width, short& height) const;
+    short GetWidth() const;
+    short GetHeight() const;
+    XVT_IMAGE GetXVTImage() const { return img_; }
+    CImage Scaled(short width, short height) const;
+
+private:
+    XVT_IMAGE img_ = nullptr;
+};

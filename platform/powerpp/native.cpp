@@ -1,0 +1,499 @@
+// Native controls on Qt widgets.
+#include "powerpp/native.h"
+#include "powerpp/window.h"
+#include "xvt/xvt_qt.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <cmath>
+
+PP_DEFINE_TYPE(CNativeView, 5000040, "CNativeView", CView::TypeInfo())
+PP_DEFINE_TYPE(NButton, 5000041, "NButton", CNativeView::TypeInfo())
+PP_DEFINE_TYPE(NCheckBox, 5000042, "NCheckBox", CNativeView::TypeInfo())
+PP_DEFINE_TYPE(NEditControl, 5000043, "NEditControl", CNativeView::TypeInfo())
+PP_DEFINE_TYPE(NLineText, 5000044, "NLineText", NEditControl::TypeInfo())
+PP_DEFINE_TYPE(NTextEdit, 5000045, "NTextEdit", CNativeView::TypeInfo())
+PP_DEFINE_TYPE(NListBox, 5000046, "NListBox", CNativeView::TypeInfo())
+PP_DEFINE_TYPE(NListButton, 5000047, "NListButton", CNativeView::TypeInfo())
+PP_DEFINE_TYPE(NScrollBar, 5000048, "NScrollBar", CNativeView::TypeInfo())
+
+struct CNativeView::Impl {
+    QPointer<QWidget> widget;
+    bool quiet = false;   // changes made by the program send no command
+};
+
+namespace {
+class FocusFilter : public QObject {
+public:
+    explicit FocusFilter(NEditControl* v, QObject* parent) : QObject(parent), v_(v) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) v_->FocusEvent(true);
+        else if (e->type() == QEvent::FocusOut) v_->FocusEvent(false);
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    NEditControl* v_;
+};
+
+// Runs f with the control's commands held back.
+template <class F> void Quietly(CNativeView::Impl* impl, F f) {
+    bool was = impl->quiet;
+    impl->quiet = true;
+    f();
+    impl->quiet = was;
+}
+} // namespace
+
+CNativeView::CNativeView(CSubview* enclosure, const CRect& frame, CTL_TYPE type, long ctlAttrs)
+    : CView(enclosure, frame), impl_(std::make_unique<Impl>()), type_(type), attrs_(ctlAttrs) {
+    xvt::qt::EnsureApp();
+    QWidget* w = nullptr;
+    switch (type) {
+    case CTL_BUTTON: w = new QPushButton; break;
+    case CTL_RADIO: w = new QRadioButton; break;
+    case CTL_CHECK: w = new QCheckBox; break;
+    case CTL_TEXT: w = new QLabel; break;
+    case CTL_EDIT: w = new QLineEdit; break;
+    case CTL_TEXTEDIT: w = new QPlainTextEdit; break;
+    case CTL_LISTBOX: w = new QListWidget; break;
+    case CTL_LISTBUTTON: w = new QComboBox; break;
+    case CTL_HSCROLL: w = new QScrollBar(Qt::Horizontal); break;
+    case CTL_VSCROLL: w = new QScrollBar(Qt::Vertical); break;
+    }
+    impl_->widget = w;
+    if (w) w->setFont(xvt::qt::ToQFont(XvtFont{GetEnvironment()->GetFont().GetFamily().data(),
+                                               GetEnvironment()->GetFont().GetStyle(),
+                                               GetEnvironment()->GetFont().GetSize()}));
+}
+
+CNativeView::~CNativeView() {
+    if (QWidget* w = impl_->widget) {
+        QObject::disconnect(w, nullptr, nullptr, nullptr);
+        for (QObject* c : w->children()) QObject::disconnect(c, nullptr, nullptr, nullptr);
+        delete w;
+    }
+}
+
+void* CNativeView::GetNativeHandle() const { return impl_->widget.data(); }
+
+void CNativeView::Place() {
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    QWidget* canvas = xvt::qt::CanvasOf(GetXVTWindow());
+    if (!canvas) {
+        w->hide();
+        return;
+    }
+    if (w->parentWidget() != canvas) w->setParent(canvas);
+    CRect g = GetGlobalFrame();
+    int l = static_cast<int>(std::floor(g.left)), t = static_cast<int>(std::floor(g.top));
+    w->setGeometry(l, t, static_cast<int>(std::floor(g.right)) - l, static_cast<int>(std::floor(g.bottom)) - t);
+    w->setVisible(IsShown());
+}
+
+void CNativeView::GlobalFrameChanged() { Place(); }
+void CNativeView::ShownChanged() { Place(); }
+
+void CNativeView::EnabledChanged() {
+    if (QWidget* w = impl_->widget) w->setEnabled(IsEnabled());
+}
+
+void CNativeView::SetEnvironment(const CEnvironment& env, BOOLEAN redraw) {
+    CView::SetEnvironment(env, redraw);
+    SetFont(env.GetFont());
+}
+
+void CNativeView::SetFont(const CFont& f) {
+    if (QWidget* w = impl_->widget)
+        w->setFont(xvt::qt::ToQFont(XvtFont{f.GetFamily().data(), f.GetStyle(), f.GetSize()}));
+}
+
+void CNativeView::SetFocus() {
+    if (QWidget* w = impl_->widget) w->setFocus();
+}
+
+void CNativeView::SetTitle(const RWCString& t) {
+    CView::SetTitle(t);
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    QString s = QString::fromLatin1(t.data());
+    Quietly(impl_.get(), [&] {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(s);
+        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(s);
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(s);
+        else if (auto* te = qobject_cast<QPlainTextEdit*>(w)) te->setPlainText(s);
+    });
+}
+
+RWCString CNativeView::GetTitle() const {
+    QWidget* w = impl_->widget;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toLatin1().toStdString();
+    if (auto* te = qobject_cast<QPlainTextEdit*>(w)) return te->toPlainText().toLatin1().toStdString();
+    return CView::GetTitle();
+}
+
+void CNativeView::NativeChanged() {
+    if (GetCommand() != NULLcmd) DoCommand(GetCommand(), this);
+}
+
+// ---------------------------------------------------------------------------
+NButton::NButton(CSubview* enclosure, const CRect& frame, const RWCString& title, long ctlAttrs)
+    : CNativeView(enclosure, frame, CTL_BUTTON, ctlAttrs) {
+    auto* b = static_cast<QPushButton*>(impl()->widget.data());
+    b->setDefault(ctlAttrs & CTL_FLAG_DEFAULT);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, b, [this] {
+        if (!impl()->quiet) NativeChanged();
+    });
+    SetTitle(title);
+    Place();
+}
+
+void NButton::Click() {
+    if (auto* b = qobject_cast<QPushButton*>(impl()->widget.data()); b && IsEnabled()) b->click();
+}
+
+NCheckBox::NCheckBox(CSubview* enclosure, const CRect& frame, const RWCString& title, long ctlAttrs)
+    : CNativeView(enclosure, frame, CTL_CHECK, ctlAttrs) {
+    auto* c = static_cast<QCheckBox*>(impl()->widget.data());
+    QObject::connect(c, &QCheckBox::toggled, c, [this](bool) {
+        if (!impl()->quiet) NativeChanged();
+    });
+    SetTitle(title);
+    Place();
+}
+
+void NCheckBox::Select(BOOLEAN on) {
+    auto* c = qobject_cast<QCheckBox*>(impl()->widget.data());
+    if (c) Quietly(impl(), [&] { c->setChecked(on); });
+}
+
+BOOLEAN NCheckBox::IsSelected() const {
+    auto* c = qobject_cast<QCheckBox*>(impl()->widget.data());
+    return (c && c->isChecked()) ? TRUE : FALSE;
+}
+
+void NCheckBox::Click() {
+    if (auto* c = qobject_cast<QCheckBox*>(impl()->widget.data()); c && IsEnabled()) c->click();
+}
+
+void NCheckBox::NativeChanged() {
+    long cmd = IsSelected() ? (selectCmd_ != NULLcmd ? selectCmd_ : GetCommand()) : deselectCmd_;
+    if (cmd != NULLcmd) DoCommand(cmd, this);
+}
+
+NEditControl::NEditControl(CSubview* enclosure, const CRect& frame, const RWCString& text, long ctlAttrs)
+    : CNativeView(enclosure, frame, CTL_EDIT, ctlAttrs) {
+    auto* e = static_cast<QLineEdit*>(impl()->widget.data());
+    e->setReadOnly(ctlAttrs & CTL_FLAG_READONLY);
+    QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString&) {
+        if (!impl()->quiet) NativeChanged();
+    });
+    e->installEventFilter(new FocusFilter(this, e));
+    SetTitle(text);
+    Place();
+}
+
+void NEditControl::SetReadOnly(BOOLEAN on) {
+    if (auto* e = qobject_cast<QLineEdit*>(impl()->widget.data())) e->setReadOnly(on);
+}
+
+void NEditControl::SetLimit(int chars) {
+    if (auto* e = qobject_cast<QLineEdit*>(impl()->widget.data())) e->setMaxLength(chars);
+}
+
+void NEditControl::TypeText(const RWCString& text) {
+    CView::SetTitle(text);
+    if (auto* e = qobject_cast<QLineEdit*>(impl()->widget.data())) {
+        e->setText(QString::fromLatin1(text.data()));
+        NativeChanged();
+    }
+}
+
+void NEditControl::FocusEvent(bool gained) {
+    long cmd = gained ? focusIn_ : focusOut_;
+    if (cmd != NULLcmd) DoCommand(cmd, this);
+}
+
+void NEditControl::NativeChanged() {
+    long cmd = textCmd_ != NULLcmd ? textCmd_ : GetCommand();
+    if (cmd != NULLcmd) DoCommand(cmd, this);
+}
+
+// ---------------------------------------------------------------------------
+NTextEdit::NTextEdit(CSubview* enclosure, const CRect& frame, long txAttrs, int margin, int limit)
+    : CNativeView(enclosure, frame, CTL_TEXTEDIT, 0), txAttrs_(txAttrs), margin_(margin), limit_(limit) {
+    auto* t = static_cast<QPlainTextEdit*>(impl()->widget.data());
+    QObject::connect(t, &QPlainTextEdit::textChanged, t, [this] {
+        if (impl()->quiet) return;
+        auto* te = qobject_cast<QPlainTextEdit*>(impl()->widget.data());
+        if (te && limit_ > 0 && te->toPlainText().size() > limit_) {
+            Quietly(impl(), [&] { te->setPlainText(te->toPlainText().left(limit_)); });
+        }
+        NativeChanged();
+    });
+    Apply();
+    Place();
+}
+
+void NTextEdit::Apply() {
+    auto* t = qobject_cast<QPlainTextEdit*>(impl()->widget.data());
+    if (!t) return;
+    bool editable = (txAttrs_ & TX_ENABLED) && !(txAttrs_ & TX_READONLY);
+    t->setReadOnly(!editable);
+    t->setLineWrapMode((txAttrs_ & TX_WRAP) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    t->setFrameShape((txAttrs_ & TX_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void NTextEdit::AppendParagraph(const RWCString& text) {
+    if (auto* t = qobject_cast<QPlainTextEdit*>(impl()->widget.data()))
+        Quietly(impl(), [&] { t->appendPlainText(QString::fromLatin1(text.data())); });
+}
+
+int NTextEdit::GetNumLines() const {
+    auto* t = qobject_cast<QPlainTextEdit*>(impl()->widget.data());
+    if (!t || t->toPlainText().isEmpty()) return 0;
+    return t->document()->blockCount();
+}
+
+void NTextEdit::SetAttributes(long txAttrs) {
+    txAttrs_ = txAttrs;
+    Apply();
+}
+
+void NTextEdit::SetAttribute(long bits, BOOLEAN on) { SetAttributes(on ? (txAttrs_ | bits) : (txAttrs_ & ~bits)); }
+
+void NTextEdit::SetMargin(int px) { margin_ = px; }
+
+void NTextEdit::SetLimit(int chars) { limit_ = chars; }
+
+void NTextEdit::SelectText(long from, long to) {
+    auto* t = qobject_cast<QPlainTextEdit*>(impl()->widget.data());
+    if (!t) return;
+    QTextCursor c = t->textCursor();
+    c.setPosition(static_cast<int>(from));
+    c.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
+    t->setTextCursor(c);
+}
+
+void NTextEdit::NativeChanged() {
+    long cmd = textCmd_ != NULLcmd ? textCmd_ : NULLcmd;
+    if (cmd != NULLcmd) DoCommand(cmd, this);
+}
+
+// ---------------------------------------------------------------------------
+NListBox::NListBox(CSubview* enclosure, const CRect& frame, long ctlAttrs)
+    : CNativeView(enclosure, frame, CTL_LISTBOX, ctlAttrs) {
+    auto* l = static_cast<QListWidget*>(impl()->widget.data());
+    l->setSelectionMode((ctlAttrs & CTL_FLAG_MULTIPLE) ? QAbstractItemView::MultiSelection
+                                                        : QAbstractItemView::SingleSelection);
+    QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] {
+        if (!impl()->quiet) NativeChanged();
+    });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this](QListWidgetItem*) {
+        if (!impl()->quiet && GetDoubleCommand() != NULLcmd) DoCommand(GetDoubleCommand(), this);
+    });
+    Place();
+}
+
+namespace {
+QListWidget* List(CNativeView::Impl* i) { return qobject_cast<QListWidget*>(i->widget.data()); }
+QComboBox* Combo(CNativeView::Impl* i) { return qobject_cast<QComboBox*>(i->widget.data()); }
+} // namespace
+
+void NListBox::IListBox(const std::vector<RWCString>& items) {
+    Clear();
+    for (auto& i : items) AddItem(i);
+}
+
+void NListBox::AddItem(const RWCString& item) {
+    if (auto* l = List(impl())) Quietly(impl(), [&] { l->addItem(QString::fromLatin1(item.data())); });
+}
+
+void NListBox::Clear() {
+    if (auto* l = List(impl())) Quietly(impl(), [&] { l->clear(); });
+}
+
+int NListBox::GetCount() const {
+    auto* l = List(impl());
+    return l ? l->count() : 0;
+}
+
+RWCString NListBox::GetItem(int i) const {
+    auto* l = List(impl());
+    if (!l || i < 0 || i >= l->count()) return RWCString();
+    return l->item(i)->text().toLatin1().toStdString();
+}
+
+void NListBox::SelectItem(int i, BOOLEAN on) {
+    auto* l = List(impl());
+    if (!l || i < 0 || i >= l->count()) return;
+    Quietly(impl(), [&] {
+        if (on && l->selectionMode() == QAbstractItemView::SingleSelection) l->setCurrentRow(i);
+        l->item(i)->setSelected(on);
+    });
+}
+
+void NListBox::SelectAll(BOOLEAN on) {
+    auto* l = List(impl());
+    if (!l) return;
+    Quietly(impl(), [&] {
+        for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(on);
+    });
+}
+
+bool NListBox::IsSelected(int i) const {
+    auto* l = List(impl());
+    return l && i >= 0 && i < l->count() && l->item(i)->isSelected();
+}
+
+int NListBox::GetFirstSelectedItem() const {
+    auto* l = List(impl());
+    if (!l) return -1;
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->isSelected()) return i;
+    return -1;
+}
+
+std::vector<int> NListBox::GetSelectedItems() const {
+    std::vector<int> r;
+    auto* l = List(impl());
+    if (!l) return r;
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->isSelected()) r.push_back(i);
+    return r;
+}
+
+void NListBox::ClickItem(int i) {
+    auto* l = List(impl());
+    if (!l || i < 0 || i >= l->count()) return;
+    if (l->selectionMode() == QAbstractItemView::MultiSelection) l->item(i)->setSelected(!l->item(i)->isSelected());
+    else l->setCurrentRow(i);
+}
+
+void NListBox::DoubleClickItem(int i) {
+    auto* l = List(impl());
+    if (!l || i < 0 || i >= l->count()) return;
+    ClickItem(i);
+    emit l->itemDoubleClicked(l->item(i));
+}
+
+// ---------------------------------------------------------------------------
+NListButton::NListButton(CSubview* enclosure, const CRect& frame, long ctlAttrs)
+    : CNativeView(enclosure, frame, CTL_LISTBUTTON, ctlAttrs) {
+    auto* c = static_cast<QComboBox*>(impl()->widget.data());
+    QObject::connect(c, qOverload<int>(&QComboBox::activated), c, [this](int) {
+        if (!impl()->quiet) NativeChanged();
+    });
+    Place();
+}
+
+void NListButton::IListButton(const std::vector<RWCString>& items, int selected) {
+    Clear();
+    for (auto& i : items) AddItem(i);
+    SelectItem(selected);
+}
+
+void NListButton::AddItem(const RWCString& item) {
+    if (auto* c = Combo(impl())) Quietly(impl(), [&] { c->addItem(QString::fromLatin1(item.data())); });
+}
+
+void NListButton::Clear() {
+    if (auto* c = Combo(impl())) Quietly(impl(), [&] { c->clear(); });
+}
+
+std::vector<RWCString> NListButton::GetAllItems() const {
+    std::vector<RWCString> r;
+    if (auto* c = Combo(impl()))
+        for (int i = 0; i < c->count(); ++i) r.emplace_back(c->itemText(i).toLatin1().toStdString());
+    return r;
+}
+
+void NListButton::SelectItem(int i) {
+    auto* c = Combo(impl());
+    if (c && i >= -1 && i < c->count()) Quietly(impl(), [&] { c->setCurrentIndex(i); });
+}
+
+int NListButton::GetSelectPosition() const {
+    auto* c = Combo(impl());
+    return c ? c->currentIndex() : -1;
+}
+
+RWCString NListButton::GetSelectedText() const {
+    auto* c = Combo(impl());
+    return c ? RWCString(c->currentText().toLatin1().toStdString()) : RWCString();
+}
+
+void NListButton::ChooseItem(int i) {
+    auto* c = Combo(impl());
+    if (!c || i < 0 || i >= c->count()) return;
+    SelectItem(i);
+    emit c->activated(i);
+}
+
+// ---------------------------------------------------------------------------
+NScrollBar::NScrollBar(CSubview* enclosure, const CRect& frame, Direction dir, CView* owner, long ctlAttrs)
+    : CNativeView(enclosure, frame, dir == Horizontal ? CTL_HSCROLL : CTL_VSCROLL, ctlAttrs), dir_(dir),
+      owner_(owner) {
+    auto* s = static_cast<QScrollBar*>(impl()->widget.data());
+    QObject::connect(s, &QScrollBar::actionTriggered, s, [this, s](int action) {
+        if (impl()->quiet) return;
+        int ev = SC_NONE;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: ev = SC_LINE_UP; break;
+        case QAbstractSlider::SliderSingleStepAdd: ev = SC_LINE_DOWN; break;
+        case QAbstractSlider::SliderPageStepSub: ev = SC_PAGE_UP; break;
+        case QAbstractSlider::SliderPageStepAdd: ev = SC_PAGE_DOWN; break;
+        case QAbstractSlider::SliderMove: ev = SC_THUMBTRACK; break;
+        default: return;
+        }
+        Scroll(ev, s->sliderPosition());
+    });
+    QObject::connect(s, &QScrollBar::sliderReleased, s, [this, s] {
+        if (!impl()->quiet) Scroll(SC_THUMB, s->sliderPosition());
+    });
+    Place();
+}
+
+namespace {
+QScrollBar* Bar(CNativeView::Impl* i) { return qobject_cast<QScrollBar*>(i->widget.data()); }
+} // namespace
+
+void NScrollBar::SetRange(int min, int max) {
+    if (auto* s = Bar(impl())) Quietly(impl(), [&] { s->setRange(min, max); });
+}
+int NScrollBar::GetMin() const { return Bar(impl()) ? Bar(impl())->minimum() : 0; }
+int NScrollBar::GetMax() const { return Bar(impl()) ? Bar(impl())->maximum() : 0; }
+void NScrollBar::SetPosition(int pos) {
+    if (auto* s = Bar(impl())) Quietly(impl(), [&] { s->setValue(pos); });
+}
+int NScrollBar::GetPosition() const { return Bar(impl()) ? Bar(impl())->value() : 0; }
+void NScrollBar::SetIncrements(int line, int page) {
+    if (auto* s = Bar(impl())) {
+        s->setSingleStep(line);
+        s->setPageStep(page);
+    }
+}
+int NScrollBar::GetLineIncrement() const { return Bar(impl()) ? Bar(impl())->singleStep() : 0; }
+int NScrollBar::GetPageIncrement() const { return Bar(impl()) ? Bar(impl())->pageStep() : 0; }
+
+void NScrollBar::Scroll(int event, int position) {
+    CView* owner = owner_ ? owner_ : GetEnclosure();
+    if (!owner) return;
+    if (dir_ == Horizontal) owner->HScroll(event, position);
+    else owner->VScroll(event, position);
+}

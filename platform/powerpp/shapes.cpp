@@ -1,0 +1,252 @@
+// Static text, rectangles, lines and the drawn button.
+#include "powerpp/button.h"
+#include "powerpp/shapes.h"
+#include "powerpp/window.h"
+
+#include <algorithm>
+#include <sstream>
+
+PP_DEFINE_TYPE(CText, 5000030, "CText", CView::TypeInfo())
+PP_DEFINE_TYPE(CRectangle, 5000031, "CRectangle", CSubview::TypeInfo())
+PP_DEFINE_TYPE(CLine, 5000032, "CLine", CView::TypeInfo())
+PP_DEFINE_TYPE(CButton, 5000033, "CButton", CSubview::TypeInfo())
+
+namespace {
+std::vector<std::string> Lines(const RWCString& text) {
+    std::vector<std::string> r;
+    std::string cur;
+    for (const char* p = text.data(); *p; ++p) {
+        if (*p == '\r') continue;
+        if (*p == '\n') {
+            r.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    r.push_back(cur);
+    return r;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+CText::CText(CSubview* enclosure, const CPoint& origin, const RWCString& text)
+    : CView(enclosure, CRect(origin.x, origin.y, origin.x, origin.y)), text_(text) {
+    FitToText();
+}
+
+CText::CText(CSubview* enclosure, const CRect& frame, const RWCString& text) : CView(enclosure, frame), text_(text) {}
+
+void CText::SetText(const RWCString& text) {
+    if (text == text_) return;
+    text_ = text;
+    if (autoSize_) FitToText();
+    Invalidate();
+}
+
+void CText::SetPlacement(int placement) {
+    placement_ = placement;
+    Invalidate();
+}
+
+void CText::FitToText() {
+    const CFont& f = GetEnvironment()->GetFont();
+    int w = 0;
+    auto lines = Lines(text_);
+    for (auto& l : lines) w = std::max(w, f.GetTextWidth(l.c_str()));
+    int h = f.GetLineHeight() * static_cast<int>(lines.size());
+    CRect r = frame_;
+    r.SetWidth(static_cast<float>(w));
+    r.SetHeight(static_cast<float>(h));
+    DoSize(r);
+}
+
+void CText::SetEnvironment(const CEnvironment& env, BOOLEAN redraw) {
+    CView::SetEnvironment(env, redraw);
+    if (autoSize_) FitToText();
+}
+
+void CText::Draw(const CRect&) {
+    CDrawingContext dc(this);
+    if (!dc.IsValid()) return;
+    const CEnvironment* env = GetEnvironment();
+    CRect local = GetLocalFrame();
+    if (opaque_) {
+        COLOR back = env->GetBackgroundColor();
+        dc.SetPen(back, 1, PAT_HOLLOW);
+        dc.SetBrush(back == COLOR_UNSET ? COLOR_WHITE : back);
+        dc.DrawRect(local);
+    }
+    const CFont& f = env->GetFont();
+    int lh = f.GetLineHeight();
+    float y = 0;
+    for (auto& l : Lines(text_)) {
+        float w = static_cast<float>(f.GetTextWidth(l.c_str()));
+        float x = 0;
+        if (placement_ == PLACE_RIGHT) x = local.Width() - w;
+        else if (placement_ == PLACE_CENTER) x = (local.Width() - w) / 2;
+        dc.DrawText(CPoint(x, y), l.c_str());
+        y += static_cast<float>(lh);
+    }
+}
+
+// ---------------------------------------------------------------------------
+CRectangle::CRectangle(CSubview* enclosure, const CRect& frame) : CSubview(enclosure, frame) {}
+
+void CRectangle::Draw(const CRect&) {
+    CDrawingContext dc(this);
+    if (rounded_) dc.DrawRoundRect(GetLocalFrame(), 8, 8);
+    else dc.DrawRect(GetLocalFrame());
+}
+
+CLine::CLine(CSubview* enclosure, const CPoint& from, const CPoint& to)
+    : CView(enclosure, CRect(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                             std::max(from.y, to.y) + 1)),
+      from_(from), to_(to) {}
+
+void CLine::SetPoints(const CPoint& from, const CPoint& to) {
+    from_ = from;
+    to_ = to;
+    Size(CRect(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+               std::max(from.y, to.y) + 1));
+    Invalidate();
+}
+
+void CLine::Draw(const CRect&) {
+    CDrawingContext dc(this);
+    CPoint o = GetFrame().GetTopLeft();
+    dc.DrawLine(from_ - o, to_ - o);
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+CRect TitleFrame(const CPoint& origin, const RWCString& title) {
+    CFont f;
+    float w = static_cast<float>(f.GetTextWidth(title) + 24);
+    float h = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_BUTTON_HEIGHT));
+    return CRect(origin.x, origin.y, origin.x + w, origin.y + h);
+}
+} // namespace
+
+CButton::CButton(CSubview* enclosure, const CRect& frame, unsigned long glue) : CSubview(enclosure, frame) {
+    SetGlue(glue);
+}
+
+CButton::CButton(CSubview* enclosure, const CPoint& origin, const RWCString& title, unsigned long glue)
+    : CSubview(enclosure, TitleFrame(origin, title)) {
+    SetGlue(glue);
+    CView::SetTitle(title);
+}
+
+CButton::CButton(CSubview* enclosure, const CRect& frame, const CImage& picture, unsigned long glue)
+    : CSubview(enclosure, frame), picture_(picture) {
+    SetGlue(glue);
+}
+
+CButton::CButton(CSubview* enclosure, const CPoint& origin, const CImage& picture, unsigned long glue)
+    : CSubview(enclosure, CRect(origin.x, origin.y, origin.x + picture.GetWidth() + 6,
+                                origin.y + picture.GetHeight() + 6)),
+      picture_(picture) {
+    SetGlue(glue);
+}
+
+void CButton::SetTitle(const RWCString& t) {
+    CView::SetTitle(t);
+    Invalidate();
+}
+
+void CButton::SetToggleState(short s, BOOLEAN redraw) {
+    toggle_ = s;
+    if (redraw) Invalidate();
+}
+
+void CButton::SetPressed(bool on, bool redraw) {
+    if (pressed_ == on) return;
+    pressed_ = on;
+    if (redraw) Invalidate();
+}
+
+void CButton::DoDownAction() { SetPressed(true); }
+
+void CButton::DoUpAction() {
+    if (in_ && togglable_) toggle_ = toggle_ ? 0 : 1;
+    SetPressed(false);
+    Invalidate();
+    if (in_ && GetCommand() != NULLcmd) DoCommand(GetCommand(), this);
+}
+
+void CButton::DoInAction() {}
+void CButton::DoOutAction() {}
+
+void CButton::IndicateIn(BOOLEAN in) { SetPressed(in); }
+
+void CButton::DoUp() { DoUpAction(); }
+
+void CButton::MouseDown(const CPoint& p, short button, BOOLEAN, BOOLEAN) {
+    if (button != 0 || !IsEnabled()) return;
+    tracking_ = true;
+    in_ = GetLocalFrame().Contains(p);
+    if (CWindow* w = GetWindow()) w->TrapPointer(this);
+    DoDownAction();
+}
+
+void CButton::MouseUp(const CPoint& p, short, BOOLEAN, BOOLEAN) {
+    if (!tracking_) return;
+    tracking_ = false;
+    if (CWindow* w = GetWindow()) w->ReleasePointer();
+    in_ = GetLocalFrame().Contains(p);
+    DoUp();
+}
+
+void CButton::MouseDouble(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) {
+    if (GetDoubleCommand() != NULLcmd && IsEnabled()) DoCommand(GetDoubleCommand(), this);
+    MouseDown(p, button, shift, control);
+}
+
+BOOLEAN CButton::DoCommand(long command, void* data) {
+    if (command == ENTERcmd || command == LEAVEcmd) {
+        auto* rec = static_cast<CEnterLeaveRecord*>(data);
+        if (rec && rec->view == this) {
+            bool in = command == ENTERcmd;
+            in_ = in;
+            if (tracking_) IndicateIn(in);
+            if (in) DoInAction();
+            else DoOutAction();
+            return TRUE;
+        }
+    }
+    return CSubview::DoCommand(command, data);
+}
+
+void CButton::Draw(const CRect&) {
+    CDrawingContext dc(this);
+    if (!dc.IsValid()) return;
+    CRect r = GetLocalFrame();
+    bool down = pressed_ || (togglable_ && toggle_);
+    dc.SetPen(COLOR_BLACK);
+    dc.SetBrush(down ? XVT_MAKE_COLOR(212, 212, 212) : COLOR_LTGRAY);
+    dc.DrawRect(r);
+    CRect inner = r;
+    inner.Inflate(-1);
+    if (down) {
+        dc.DrawInsetFrame(inner, 1, COLOR_GRAY, XVT_MAKE_COLOR(212, 212, 212));
+    } else {
+        dc.DrawInsetFrame(inner, 1, COLOR_WHITE, COLOR_GRAY);
+        CRect shade = inner;
+        shade.Inflate(-1);
+        dc.DrawInsetFrame(shade, 1, COLOR_LTGRAY, XVT_MAKE_COLOR(160, 160, 160));
+    }
+    float shift = down ? 1.f : 0.f;
+    if (picture_.IsValid()) {
+        float x = (r.Width() - picture_.GetWidth()) / 2 + shift, y = (r.Height() - picture_.GetHeight()) / 2 + shift;
+        dc.DrawImage(picture_.GetXVTImage(), CRect(x, y, x + picture_.GetWidth(), y + picture_.GetHeight()));
+    } else if (drawsTitle_ && !GetTitle().isNull()) {
+        const CFont& f = GetEnvironment()->GetFont();
+        dc.SetFont(f);
+        dc.SetForeColor(IsEnabled() ? COLOR_BLACK : COLOR_GRAY);
+        dc.SetTextOpaque(FALSE);
+        float w = static_cast<float>(f.GetTextWidth(GetTitle()));
+        float h = static_cast<float>(f.GetLineHeight());
+        dc.DrawText(CPoint((r.Width() - w) / 2 + shift, (r.Height() - h) / 2 + shift), GetTitle());
+    }
+}

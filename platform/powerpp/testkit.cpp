@@ -1,0 +1,125 @@
+// Test helpers of the class library.
+#include "powerpp/testkit.h"
+#include "powerpp/document.h"
+
+namespace pp::test {
+
+AppFixture::AppFixture(CApplication* app, int menubarId) : app_(app ? app : new CApplication) {
+    xvt::ResetAppDestroyed();
+    app_->Initialize(0, nullptr, menubarId, "Kestrane");
+}
+
+AppFixture::~AppFixture() {
+    app_->CloseAll();
+    for (CWindow* w : std::vector<CWindow*>(CDesktop::Get()->GetWindows())) w->Close();
+    pp::FlushDeferredDeletes();
+    delete app_;
+    xvt::test::DestroyAllWindows();
+    xvt_app_process_pending_events();
+    pp::FlushDeferredDeletes();
+    xvt::ResetAppDestroyed();
+}
+
+void Pump(int passes) {
+    for (int i = 0; i < passes; ++i) {
+        xvt_app_process_pending_events();
+        pp::FlushDeferredDeletes();
+    }
+}
+
+namespace {
+void Send(const CView* v, EVENT_TYPE t, const CPoint& local, short button, bool shift, bool control) {
+    CPoint g = local.GetGlobal(v);
+    xvt::test::Mouse(v->GetXVTWindow(), t, static_cast<int>(g.x), static_cast<int>(g.y), button, shift, control);
+}
+} // namespace
+
+void MouseDown(const CView* v, const CPoint& p, short b, bool s, bool c) { Send(v, E_MOUSE_DOWN, p, b, s, c); }
+void MouseUp(const CView* v, const CPoint& p, short b, bool s, bool c) { Send(v, E_MOUSE_UP, p, b, s, c); }
+void MouseMove(const CView* v, const CPoint& p, bool s, bool c) { Send(v, E_MOUSE_MOVE, p, 0, s, c); }
+void MouseDouble(const CView* v, const CPoint& p, short b, bool s, bool c) { Send(v, E_MOUSE_DBL, p, b, s, c); }
+
+void Click(const CView* v) {
+    CRect r = v->GetLocalFrame();
+    Click(v, CPoint(r.Width() / 2, r.Height() / 2));
+}
+
+void Click(const CView* v, const CPoint& local) {
+    MouseDown(v, local);
+    MouseUp(v, local);
+}
+
+void Key(CWindow* w, int key, bool shift, bool control) { xvt::test::Key(w->GetOwnXVTWindow(), key, shift, control); }
+
+void MenuCommand(CWindow* w, long tag, bool shift, bool control) {
+    xvt::test::MenuCommand(w->GetOwnXVTWindow(), tag, shift, control);
+}
+
+void CloseBox(CWindow* w) { xvt::test::CloseBox(w->GetOwnXVTWindow()); }
+
+ModalScript::ModalScript() {
+    xvt::test::SetModalHandler([this](WINDOW win) {
+        CWindow* w = CWindow::FromXVT(win);
+        for (Rule& r : rules_) {
+            if (r.used || !r.match(w)) continue;
+            r.used = true;
+            ++ran_;
+            r.action(w);
+            return;
+        }
+        ++unmatched_;
+    });
+}
+
+ModalScript::~ModalScript() { xvt::test::SetModalHandler(nullptr); }
+
+void ModalScript::When(std::function<bool(CWindow*)> match, std::function<void(CWindow*)> action) {
+    rules_.push_back({std::move(match), std::move(action)});
+}
+
+void ModalScript::WhenTitle(const std::string& title, std::function<void(CWindow*)> action) {
+    When([title](CWindow* w) { return w && std::string(w->GetTitle().data()) == title; }, std::move(action));
+}
+
+void ModalScript::Next(std::function<void(CWindow*)> action) {
+    When([](CWindow*) { return true; }, std::move(action));
+}
+
+void Advance(long ms) { xvt::test::Advance(ms); }
+
+bool GrabToPng(const CView* v, const std::string& path) {
+    if (!v) return false;
+    WINDOW w = v->GetXVTWindow();
+    xvt_dwin_update(w);
+    if (v == v->GetWindow()) return xvt::test::GrabToPng(w, path);
+    RCT r = v->GetClippedFrame().ToRCT();
+    return xvt::test::GrabToPng(w, path, &r);
+}
+
+DrawRecord::DrawRecord(const CView* v) : view_(const_cast<CView*>(v)), win_(v->GetXVTWindow()) {
+    xvt::test::StartRecording(win_, &ops_);
+}
+
+DrawRecord::~DrawRecord() { xvt::test::StopRecording(win_); }
+
+const std::vector<xvt::test::DrawOp>& DrawRecord::Redraw() {
+    ops_.clear();
+    view_->DoDraw(MaxRect());
+    return ops_;
+}
+
+std::vector<xvt::test::DrawOp> DrawRecord::OfKind(xvt::test::DrawOp::Kind k) const {
+    std::vector<xvt::test::DrawOp> r;
+    for (auto& op : ops_)
+        if (op.kind == k) r.push_back(op);
+    return r;
+}
+
+std::vector<std::string> DrawRecord::Texts() const {
+    std::vector<std::string> r;
+    for (auto& op : ops_)
+        if (op.kind == xvt::test::DrawOp::Text) r.push_back(op.text);
+    return r;
+}
+
+} // namespace pp::test

@@ -1,0 +1,160 @@
+// Images in memory on QImage.
+#include "xvt/xvt_image.h"
+#include "xvt/xvt_qt.h"
+
+#include <QBuffer>
+
+using namespace xvt::qt;
+
+struct XvtImage {
+    XVT_IMAGE_FORMAT format = XVT_IMAGE_RGB;
+    QImage img;
+};
+
+XVT_IMAGE xvt_image_create(XVT_IMAGE_FORMAT format, short width, short height, long) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* x = new XvtImage;
+    x->format = format;
+    if (format == XVT_IMAGE_CL8) {
+        x->img = QImage(width, height, QImage::Format_Indexed8);
+        x->img.setColorCount(1);
+        x->img.setColor(0, qRgb(0, 0, 0));
+        x->img.fill(0);
+    } else if (format == XVT_IMAGE_RGB) {
+        x->img = QImage(width, height, QImage::Format_RGB32);
+        x->img.fill(Qt::white);
+    } else {
+        delete x;
+        return nullptr;
+    }
+    if (x->img.isNull()) {
+        delete x;
+        return nullptr;
+    }
+    return x;
+}
+
+void xvt_image_destroy(XVT_IMAGE img) { delete img; }
+
+XVT_IMAGE_FORMAT xvt_image_get_format(XVT_IMAGE img) { return img ? img->format : XVT_IMAGE_NONE; }
+
+void xvt_image_get_dimensions(XVT_IMAGE img, short* width, short* height) {
+    if (width) *width = img ? static_cast<short>(img->img.width()) : 0;
+    if (height) *height = img ? static_cast<short>(img->img.height()) : 0;
+}
+
+namespace {
+int IndexOf(XvtImage* x, COLOR c) {
+    QRgb want = qRgb(XVT_COLOR_GET_RED(c), XVT_COLOR_GET_GREEN(c), XVT_COLOR_GET_BLUE(c));
+    QList<QRgb> table = x->img.colorTable();
+    for (int i = 0; i < table.size(); ++i)
+        if ((table[i] & 0xFFFFFF) == (want & 0xFFFFFF)) return i;
+    return 0;
+}
+} // namespace
+
+void xvt_image_set_pixel(XVT_IMAGE img, PNT p, COLOR c) {
+    if (!img || !img->img.valid(p.h, p.v)) return;
+    if (img->format == XVT_IMAGE_CL8) img->img.setPixel(p.h, p.v, IndexOf(img, c));
+    else img->img.setPixel(p.h, p.v, ToQColor(c).rgb());
+}
+
+COLOR xvt_image_get_pixel(XVT_IMAGE img, PNT p) {
+    if (!img || !img->img.valid(p.h, p.v)) return 0;
+    return FromQColor(QColor(img->img.pixel(p.h, p.v)));
+}
+
+void xvt_image_set_ncolors(XVT_IMAGE img, short n) {
+    if (!img || img->format != XVT_IMAGE_CL8 || n < 1 || n > 256) return;
+    img->img.setColorCount(n);
+}
+
+short xvt_image_get_ncolors(XVT_IMAGE img) {
+    return (img && img->format == XVT_IMAGE_CL8) ? static_cast<short>(img->img.colorCount()) : 0;
+}
+
+void xvt_image_set_clut(XVT_IMAGE img, short index, COLOR c) {
+    if (!img || img->format != XVT_IMAGE_CL8 || index < 0 || index >= img->img.colorCount()) return;
+    img->img.setColor(index, ToQColor(c).rgb());
+}
+
+COLOR xvt_image_get_clut(XVT_IMAGE img, short index) {
+    if (!img || img->format != XVT_IMAGE_CL8 || index < 0 || index >= img->img.colorCount()) return 0;
+    return FromQColor(QColor(img->img.color(index)));
+}
+
+void xvt_image_fill_rect(XVT_IMAGE img, COLOR c, const RCT* r) {
+    if (!img) return;
+    QRect area = r ? QRect(r->left, r->top, r->right - r->left, r->bottom - r->top) : img->img.rect();
+    area = area.intersected(img->img.rect());
+    if (img->format == XVT_IMAGE_CL8) {
+        int idx = IndexOf(img, c);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            uchar* line = img->img.scanLine(y);
+            for (int x = area.left(); x <= area.right(); ++x) line[x] = static_cast<uchar>(idx);
+        }
+    } else {
+        QPainter p(&img->img);
+        p.fillRect(area, ToQColor(c));
+    }
+}
+
+XVT_IMAGE xvt_image_read_bmp(const char* path) {
+    if (!path) return nullptr;
+    QImage q(QString::fromLocal8Bit(path), "BMP");
+    if (q.isNull()) return nullptr;
+    auto* x = new XvtImage;
+    if (q.format() == QImage::Format_Indexed8) {
+        x->format = XVT_IMAGE_CL8;
+        x->img = q;
+    } else {
+        x->format = XVT_IMAGE_RGB;
+        x->img = q.convertToFormat(QImage::Format_RGB32);
+    }
+    return x;
+}
+
+BOOLEAN xvt_image_write_bmp(XVT_IMAGE img, const char* path) {
+    if (!img || !path) return FALSE;
+    return img->img.save(QString::fromLocal8Bit(path), "BMP") ? TRUE : FALSE;
+}
+
+BOOLEAN xvt_image_write_bmp_to_iostr(XVT_IMAGE img, std::ostream& out) {
+    if (!img) return FALSE;
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    if (!img->img.save(&buf, "BMP")) return FALSE;
+    out.write(bytes.constData(), bytes.size());
+    return out.good() ? TRUE : FALSE;
+}
+
+XVT_IMAGE xvt_image_scaled(XVT_IMAGE img, short width, short height) {
+    if (!img || width <= 0 || height <= 0) return nullptr;
+    auto* x = new XvtImage;
+    x->format = img->format;
+    x->img = img->img.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return x;
+}
+
+void xvt_dwin_draw_image(WINDOW win, XVT_IMAGE img, const RCT* dst, const RCT* src) {
+    XvtWindow* w = Get(win);
+    if (!w || !img || !dst) return;
+    if (w->recorder) {
+        xvt::test::DrawOp op;
+        op.kind = xvt::test::DrawOp::Image;
+        op.rect = *dst;
+        w->recorder->push_back(op);
+    }
+    if (w->surface.isNull()) return;
+    QRect d(dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top);
+    QRect s = src ? QRect(src->left, src->top, src->right - src->left, src->bottom - src->top) : img->img.rect();
+    if (!w->painter) w->painter = std::make_unique<QPainter>(&w->surface);
+    QPainter* p = w->painter.get();
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (w->clipped) p->setClipRect(QRect(w->clip.left, w->clip.top, w->clip.right - w->clip.left,
+                                         w->clip.bottom - w->clip.top));
+    else p->setClipping(false);
+    p->drawImage(d, img->img, s);
+    if (w->canvas) w->canvas->update();
+}

@@ -1,0 +1,106 @@
+// Private to the platform's .cpp files: how toolkit windows sit on Qt.
+// Never include this from a header that system code includes.
+#pragma once
+
+#include "xvt/xvt_test.h"
+#include "xvt/xvt_win.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QEventLoop;
+
+struct XvtFont {
+    std::string family = "system";
+    unsigned style = 0;
+    long size = 9;
+};
+
+namespace xvt::qt {
+class Canvas;
+}
+
+// One toolkit window. The client area is a Canvas widget that shows the
+// window's surface (everything drawn on the window) with the native
+// controls as its child widgets; the frame around it is a desktop
+// sub-window (inside the task window), a top-level widget, or, for the task
+// window, the main window with its menu bar.
+struct XvtWindow {
+    WIN_TYPE type = W_DOC;
+    long attrs = 0;
+    EVENT_MASK mask = EM_ALL;
+    xvt::EventHandler* handler = nullptr;
+    long data = 0;
+    WINDOW parent = nullptr;
+    std::string title;
+    MENU_TREE menu;
+    bool in_desktop = false;           // a sub-window of the task window's desktop
+    QPointer<QWidget> top;             // the frame widget
+    QPointer<xvt::qt::Canvas> canvas;  // the client area
+    QImage surface;
+    COLOR background = COLOR_WHITE;
+    DRAW_CTOOLS tools;
+    XvtFont font;
+    bool clipped = false;
+    RCT clip;
+    PNT pos;
+    QRegion invalid;
+    bool update_queued = false;
+    CURSOR cursor = CURSOR_ARROW;
+    bool alive = true;
+    QEventLoop* modal_loop = nullptr;
+    std::vector<xvt::test::DrawOp>* recorder = nullptr;
+    std::unique_ptr<QPainter> painter;
+    long seq = 0;                      // creation order
+};
+
+namespace xvt::qt {
+
+// The client area of a window: shows the surface and turns Qt's input into
+// toolkit events.
+class Canvas : public QWidget {
+public:
+    Canvas(XvtWindow* w, QWidget* parent);
+    XvtWindow* win() const { return w_; }
+    // Hands a pending invalid area to the owner as E_UPDATE.
+    void RunUpdate();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void mouse(EVENT_TYPE t, QMouseEvent* e);
+    XvtWindow* w_;
+};
+
+// Creates the Qt application when there is none yet.
+void EnsureApp();
+XvtWindow* Get(WINDOW win);             // null for a destroyed or unknown window
+QWidget* CanvasOf(WINDOW win);          // the parent of native controls
+QWidget* TopOf(WINDOW win);
+QFont ToQFont(const XvtFont& f);
+QColor ToQColor(COLOR c);
+COLOR FromQColor(const QColor& c);
+// Finishes drawing on the window's surface (before it is read).
+void EndPainting(XvtWindow* w);
+// The window's picture: its surface with its native controls.
+QImage Picture(WINDOW win);
+void Dispatch(WINDOW win, const EVENT& ev);
+
+} // namespace xvt::qt

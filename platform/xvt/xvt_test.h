@@ -1,0 +1,86 @@
+// Hooks of the window system for headless tests: measured text that does not
+// depend on the machine's fonts, a virtual clock that fires timers without
+// waiting, scripted modal windows, a record of drawing calls, synthetic
+// events and window pictures.
+#pragma once
+
+#include "xvt/xvt_win.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xvt::test {
+
+// Text widths and font metrics from a formula of the font size alone
+// (character width (3 * size + 2) / 4, ascent size + size / 4, descent
+// (size + 2) / 4, leading 0), so layouts are the same on every machine.
+void SetFixedFontMetrics(bool on);
+bool FixedFontMetrics();
+
+// The virtual clock: while on, timers never fire by themselves; Advance
+// moves the clock and fires every timer that falls due, in time order.
+void UseVirtualClock(bool on);
+bool VirtualClock();
+long long Now();
+void Advance(long ms);
+// Each pass of xvt_app_process_pending_events also advances the clock by ms
+// (0: it does not), so code that waits in a loop of passes for a timer ends.
+void SetAdvancePerPass(long ms);
+// The timers that run: (id, window, interval).
+struct TimerInfo {
+    long id;
+    WINDOW win;
+    long interval;
+};
+std::vector<TimerInfo> Timers();
+
+// Modal windows: the handler runs inside the modal loop right after the
+// window is shown. Without a handler, a modal window in a test throws
+// xvt::seam::UnansweredDialog before it is shown (it is destroyed first).
+using ModalHandler = std::function<void(WINDOW)>;
+void SetModalHandler(ModalHandler h);
+bool HasModalHandler();
+
+// Drawing record.
+struct DrawOp {
+    enum Kind { Line, Polyline, Polygon, Rect, RoundRect, Oval, Arc, Text, Image, Scroll } kind = Line;
+    std::vector<PNT> pts;   // Line: from, to; Polyline/Polygon: the points
+    RCT rect;               // Rect, RoundRect, Oval, Arc, Image (destination), Scroll
+    std::string text;       // Text
+    std::string family;     // Text: the font
+    long size = 0;
+    unsigned style = 0;
+    CPEN pen;
+    CBRUSH brush;
+    int mode = M_COPY;
+    COLOR fore = COLOR_BLACK;
+    bool clipped = false;
+    RCT clip;
+};
+// Records every drawing call on the window until stopped (one recorder per
+// window; the calls are still carried out).
+void StartRecording(WINDOW win, std::vector<DrawOp>* into);
+void StopRecording(WINDOW win);
+
+// Synthetic input, delivered as the window system would deliver it.
+void Mouse(WINDOW win, EVENT_TYPE type, int x, int y, short button = 0, bool shift = false,
+           bool control = false);
+void Key(WINDOW win, int key, bool shift = false, bool control = false);
+void MenuCommand(WINDOW win, long tag, bool shift = false, bool control = false);
+void CloseBox(WINDOW win);   // the user pressed the window's close box
+
+// Pictures: the window (or the part r of it) with its controls, as PNG.
+bool GrabToPng(WINDOW win, const std::string& path, const RCT* r = nullptr);
+// The colour of one pixel of what the window shows (controls included).
+COLOR PixelAt(WINDOW win, int x, int y);
+
+// What the window system was asked to do, for assertions.
+int BeepCount();
+long LastHelpTopic();
+// Every window that exists, in creation order (task and screen excluded).
+std::vector<WINDOW> Windows();
+// Destroys every window but the task window (between tests).
+void DestroyAllWindows();
+
+} // namespace xvt::test
