@@ -1,0 +1,172 @@
+// xMFile: the base of every binary multi-file: a fixed header with the
+// component layout and the per-column statistics, then one line record per
+// survey line (xMLine), one after the other.
+//
+// Header, little-endian, as written (version 13):
+//   0    int32 version          4  int32 set components   8  int32 default channel count
+//   12   int32 flight          16  int32 lines            20  int32 records
+//   24   float noise level
+//   28   1020-byte block: int32 extra items, channels per component (int32
+//        first id, int32 last id, one int32 per id), int16 reserved, filler
+//   1048 minimum per column (int32 first, int32 last, floats)
+//   ..   maximum per column, same form
+//   ..   components (int32 100, int32 109, ten int32)
+//   ..   the subclass's extension, then the line records.
+// Version 6 files keep only the extra items in the block, and every set
+// component 101..109 has the default channel count. Older files are refused.
+//
+// Record columns: the file type's standard items, then per set component
+// (ids 101..109 in order) its per-component items and its channels, then
+// the extra items, then the orientation items (versions 7 and later).
+//
+// Every count and bound read from the file is checked against the file's
+// size before anything is allocated or read from it.
+#pragma once
+
+#include "numeric/FloatArray.h"
+#include "numeric/LongArray.h"
+#include "shell/xDoc.h"
+#include "sysdesc/xTRClasf.h"
+
+#include <cstdint>
+#include <memory>
+
+class FloatMatrix;
+class xMLine;
+
+class xMFile : public xDoc {
+public:
+    static constexpr std::int32_t kWriteVersion = 13;
+    static constexpr std::int32_t kMinVersion = 6;
+    static constexpr int kBlockSize = 1020;
+    // Offset of the per-column minimum: the seven leading fields and the block.
+    static constexpr int kFixedSize = 28 + kBlockSize;
+
+    xMFile();
+    ~xMFile() override;
+    xMFile(const xMFile&) = delete;
+    xMFile& operator=(const xMFile&) = delete;
+
+    // Folds a finished line's statistics into the header's.
+    virtual void UpdateRanges(xMLine& line);
+    // Writes the header at the start of the file; a failed stream ends the
+    // program.
+    virtual void WriteHeader();
+    // Reads and checks the header; false (after an error dialog) when the
+    // version is too old or the header cannot be read.
+    virtual bool ReadHeader();
+    virtual std::int32_t GetNumberOfStandardItems() const { return 0; }
+    virtual std::int32_t GetItemsPerComponent() const { return 0; }
+    // The bytes WriteHeader writes.
+    virtual std::int32_t HeaderSize() const;
+
+    // Rewinds and reads the version at offset 0 (0 when unreadable).
+    std::int32_t ReadVersion();
+    // Takes flight, counts, noise level, extra items, the fiducial, X, Y, Z
+    // and altitude statistics and the components of another file.
+    void CopyHeaderFrom(const xMFile& other);
+    // Sizes both statistics arrays to the record length, all 0, and lets the
+    // next UpdateRanges start afresh.
+    void ResetRanges();
+
+    // Line access. The line must have been constructed on this file; the
+    // same line is passed for every call of one walk.
+    bool ReadNextLine(xMLine& line);
+    bool FindLine(std::int32_t lineNumber, xMLine& line);
+    void Rewind();
+
+    // Record windows of one line, between or around fiducials.
+    std::int32_t CountRecordsBetween(std::int32_t lineNumber, float fid1, float fid2);
+    bool ReadRecordsBetween(std::int32_t lineNumber, float fid1, float fid2, FloatMatrix& m);
+    bool ReadRecordsAround(std::int32_t lineNumber, float fid, std::int32_t count, FloatMatrix& m);
+
+    std::int32_t GetVersion() const { return version_; }
+    std::int32_t GetFlight() const { return flight_; }
+    std::int32_t GetNumberOfLines() const { return nLines_; }
+    std::int32_t GetNumberOfRecords() const { return nRecords_; }
+    float GetNoiseLevel() const { return noiseLevel_; }
+    std::int32_t GetNumberOfSetComponents() const { return nSetComponents_; }
+    std::int32_t GetNumberOfExtraItems() const { return extraItems_; }
+    std::int32_t GetNumberOfOrientationItems() const { return orientationItems_; }
+
+    // Header statistics: entries 0 (fiducial), 1 (X), 2 (Y), 3 (Z),
+    // 4 (altitude) of the per-column minimum and maximum.
+    float GetMinFiducial() const { return StatOf(min_, 0); }
+    float GetMaxFiducial() const { return StatOf(max_, 0); }
+    float GetMinX() const { return StatOf(min_, 1); }
+    float GetMaxX() const { return StatOf(max_, 1); }
+    float GetMinY() const { return StatOf(min_, 2); }
+    float GetMaxY() const { return StatOf(max_, 2); }
+    float GetMinTopography() const { return StatOf(min_, 3); }
+    float GetMaxZ() const { return StatOf(max_, 3); }
+    float GetMinAltitude() const { return StatOf(min_, 4); }
+    float GetMaxAltitude() const { return StatOf(max_, 4); }
+    const FloatArray& GetColumnMinima() const { return min_; }
+    const FloatArray& GetColumnMaxima() const { return max_; }
+    // Records carry a background value after each component's amplitudes.
+    bool HasBackground() const { return version_ > 8; }
+
+    bool HasComponent(std::int32_t id) const;
+    xTRClasf GetComponents() const { return components_; }
+    // Channels stored for a component id (0 for ids the table lacks).
+    std::int32_t GetNumberOfChannels(std::int32_t id) const;
+    LongArray GetChannelCounts() const { return channels_; }
+    // Entry n of the channel counts (0 for ids the table lacks).
+    std::int32_t GetBlockWidth(std::int32_t n) const { return GetNumberOfChannels(n); }
+    // Standard items + per-component items x set components + all channels
+    // + extra items + orientation items: the width of every line record.
+    std::int32_t GetRecordLength() const;
+    // The record length without the extra and orientation items.
+    std::int32_t GetNumberOfColumns() const;
+
+    // "FID", "East", "North", "Z", "Altitude", "Distance", "Error", "RL",
+    // "IL", "TSC", "ASC", "FitDepth", "M1", "M2", "Permittivity" for codes
+    // 0..14; empty text for any other code.
+    static RWCString ColumnName(std::int32_t code);
+
+    // Size of the open file, -1 when it cannot be told; the read position
+    // is kept.
+    std::int64_t FileSizeNow();
+
+protected:
+    static float StatOf(const FloatArray& a, int i) { return a.IsValidIndex(i) ? a(i) : 0.0f; }
+    // Folds a line's minima and maxima into the header statistics; a reset
+    // either takes copies of the line's arrays or copies their elements
+    // into the file's own arrays.
+    void FoldRanges(const xMLine& line, bool elementwiseReset);
+    // Posts "<cls>::Error reading header from file < name >" and answers false.
+    bool ReadError(const char* cls);
+    [[noreturn]] void WriteError(const char* cls);
+    // Writes bytes at the current output position; false on a failed stream.
+    bool WriteOut(const void* p, std::size_t n);
+    // The line cached for the record windows, created on first use.
+    xMLine& CachedLine();
+    // Reads rows r1..r2 of the line the cached walk stands on into m.
+    bool ReadRows(xMLine& line, std::int32_t r1, std::int32_t r2, FloatMatrix& m);
+
+    // The header fields, in the order of the data model.
+    std::int32_t lineCounter_ = 0;
+    std::int32_t nSetComponents_ = 0;
+    std::int32_t extraItems_ = 0;
+    std::int32_t orientationItems_ = 6;
+    std::int32_t flight_ = 0;
+    std::int32_t nLines_ = 0;
+    std::int32_t version_ = kWriteVersion;
+    std::int32_t nRecords_ = 0;
+    float noiseLevel_ = 0.0f;
+    FloatArray min_;
+    FloatArray max_;
+    char reserved_[kBlockSize] = {};
+    std::unique_ptr<xMLine> cachedLine_;
+    xTRClasf components_;
+    LongArray channels_;
+    std::int16_t rangesReset_ = 1;
+    std::int16_t reservedField_ = 0;
+    std::int32_t defaultChannels_ = 0;
+    // Size of the file while its header is read, for the checks.
+    std::int64_t readLimit_ = 0;
+
+private:
+    std::int64_t RecordLength64() const;
+    bool CheckLineRecord(xMLine& line, std::int64_t pos);
+};

@@ -1,0 +1,380 @@
+#include "surveydata/xMLine.h"
+
+#include "shell/xDoc.h"
+#include "surveydata/BinaryIO.h"
+#include "surveydata/xMData.h"
+#include "xvt/xvt_dm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <istream>
+
+using kst::bin::BinReader;
+using kst::bin::BinWriter;
+
+namespace {
+
+// Puts a guess for a row within first..last; a guess that is not a number
+// (equal or damaged fiducials) becomes the first row.
+std::int32_t ClampRow(double g, std::int32_t first, std::int32_t last) {
+    if (!(g >= first))
+        return first;
+    if (g > last)
+        return last;
+    return static_cast<std::int32_t>(g);
+}
+
+} // namespace
+
+xMLine::xMLine(xMFile* file) : FloatFMatrix(file), file_(file) {
+    if (!file)
+        xvt_dm_post_fatal_exit("XVT-Power++ Error: #%ld, File:%s, Line:%d", 2500L, "xmline", __LINE__);
+    SetRecordWidth(file->xMFile::GetRecordLength());
+}
+
+xMLine::~xMLine() = default;
+
+void xMLine::SetRecordWidth(int n) {
+    min_.ResizeBounds(0, n - 1);
+    max_.ResizeBounds(0, n - 1);
+    mean_.ResizeBounds(0, n - 1);
+}
+
+void xMLine::SetDummyValue(float v) {
+    if (!dummy_)
+        dummy_ = std::make_unique<float>();
+    *dummy_ = v;
+}
+
+RWCString xMLine::GetLineNumberText() const { return RWCString(std::to_string(lineNumber_).c_str()); }
+
+bool xMLine::StoresMean() const { return file_->GetVersion() >= 14; }
+
+int xMLine::BinaryStoreSize() const {
+    return kFixedSize + min_.GetBinarySize(true) + max_.GetBinarySize(true) +
+           (StoresMean() ? mean_.GetBinarySize(true) : 0);
+}
+
+// --- line header ---
+
+void xMLine::WriteStatistics(const char* block) {
+    BinWriter w;
+    w.I32(lineNumber_);
+    w.Bytes(block, kBlockSize);
+    for (const FloatArray* a : {&min_, &max_, &mean_}) {
+        if (a == &mean_ && !StoresMean())
+            break;
+        w.I32(a->GetFirst());
+        w.I32(a->GetLast());
+        w.Floats(a->GetData(), static_cast<std::size_t>(a->GetLength()));
+    }
+    doc_->WriteBytes(w.Data().data(), w.Size());
+}
+
+void xMLine::Write() {
+    if (!doc_ || !doc_->CanWrite())
+        return;
+    FloatFMatrix::WriteHeader();
+    WriteStatistics(block_);
+}
+
+bool xMLine::ReadStatistics(char* block) {
+    std::istream* in = doc_ ? doc_->GetInStream() : nullptr;
+    const std::int64_t size = file_->FileSizeNow();
+    if (!in || size < 0)
+        return false;
+    BinReader r(*in, fileOffset_ + 16, size);
+    std::int32_t number = 0;
+    r.I32(number);
+    r.Bytes(block, kBlockSize);
+    // Each statistics array covers exactly the line's columns.
+    for (FloatArray* a : {&min_, &max_, &mean_}) {
+        if (a == &mean_ && !StoresMean())
+            break;
+        std::int32_t first = 0, last = 0;
+        if (!r.Bounds(first, last) || first != 0 || last != ncols_ - 1)
+            return false;
+        if (a->GetFirst() != first || a->GetLast() != last)
+            a->ResizeBounds(first, last);
+        r.Floats(a->GetData(), static_cast<std::size_t>(a->GetLength()));
+    }
+    if (!r.ok())
+        return false;
+    lineNumber_ = number;
+    return true;
+}
+
+int xMLine::Read() {
+    const int pages = FloatFMatrix::ReadHeader();
+    if (!ReadStatistics(block_))
+        readFailed_ = true;
+    return pages;
+}
+
+bool xMLine::OpenAt(std::int64_t pos) {
+    readFailed_ = false;
+    Open(pos, 0);
+    return !readFailed_;
+}
+
+// --- statistics ---
+
+void xMLine::UpdateRanges(const FloatArray& record) {
+    if (rangesInit_) {
+        min_ = record;
+        max_ = record;
+        mean_ = record;
+        folded_ = 1;
+        rangesInit_ = 0;
+        return;
+    }
+    const int n = std::min({record.GetLength(), min_.GetLength(), max_.GetLength(), mean_.GetLength()});
+    const float* v = record.GetData();
+    float* mn = min_.GetData();
+    float* mx = max_.GetData();
+    float* me = mean_.GetData();
+    const float k = static_cast<float>(folded_);
+    if (dummy_) {
+        // Values equal to the dummy are skipped; the mean is still weighted
+        // by every record folded.
+        const float d = *dummy_;
+        for (int i = 0; i < n; ++i) {
+            const float x = v[i];
+            if (x == d)
+                continue;
+            if (mx[i] == d || x > mx[i])
+                mx[i] = x;
+            if (mn[i] == d || !(x >= mn[i]))
+                mn[i] = x;
+            me[i] = (k * me[i] + x) / (k + 1);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float x = v[i];
+            if (x > mx[i])
+                mx[i] = x;
+            if (!(x >= mn[i]))
+                mn[i] = x;
+            me[i] = (k * me[i] + x) / (k + 1);
+        }
+    }
+    ++folded_;
+}
+
+float xMLine::MaxOfMaxima(int firstColumn, int lastColumn) const {
+    float m = StatOf(max_, firstColumn);
+    for (int c = firstColumn + 1; c <= lastColumn; ++c)
+        if (StatOf(max_, c) > m)
+            m = StatOf(max_, c);
+    return m;
+}
+
+float xMLine::MinOfMinima(int firstColumn, int lastColumn) const {
+    float m = StatOf(min_, firstColumn);
+    for (int c = firstColumn + 1; c <= lastColumn; ++c)
+        if (StatOf(min_, c) < m)
+            m = StatOf(min_, c);
+    return m;
+}
+
+float xMLine::GetComponentMax(std::int32_t id) const {
+    const auto* data = dynamic_cast<const xMData*>(file_);
+    if (!data)
+        return 0.0f;
+    const std::int32_t first = data->GetFirstChannel(id);
+    return MaxOfMaxima(first, first + data->GetNumberOfChannels(id) - 1);
+}
+
+float xMLine::GetComponentMin(std::int32_t id) const {
+    const auto* data = dynamic_cast<const xMData*>(file_);
+    if (!data)
+        return 0.0f;
+    const std::int32_t first = data->GetFirstChannel(id);
+    return MinOfMinima(first, first + data->GetNumberOfChannels(id) - 1);
+}
+
+// --- rows ---
+
+FloatArray* xMLine::RowAt(std::int32_t row) { return GetRowReadOnly(row); }
+
+float xMLine::ValueAt(std::int32_t row, int column) {
+    FloatArray* r = RowAt(row);
+    return r && r->IsValidIndex(column) ? (*r)(column) : 0.0f;
+}
+
+float xMLine::EdgeValue(bool first, int column) {
+    if (GetNRows() <= 0)
+        return 0.0f;
+    return ValueAt(first ? GetRowFirst() : GetRowLast(), column);
+}
+
+std::int32_t xMLine::FindFid(float fid) {
+    if (fid > GetMaxFid() || fid < GetMinFid())
+        return 0;
+    const std::int32_t first = GetRowFirst();
+    const std::int32_t last = GetRowLast();
+    if (last < first)
+        return 0;
+    const float f0 = ValueAt(first, 0);
+    const float fN = ValueAt(last, 0);
+    const std::int32_t g = fN == f0 ? first : ClampRow(static_cast<double>(last) * (fid - f0) / (fN - f0), first, last);
+    float h = ValueAt(g, 0);
+    const std::int32_t s = (fid - h) * (fN - f0) >= 0 ? 1 : -1;
+    std::int32_t r = g + s;
+    if (r > last)
+        return last;
+    if (r < first)
+        return first;
+    float h2 = ValueAt(r, 0);
+    while ((fid - h) * (h2 - fid) < 0) {
+        h = h2;
+        r += s;
+        if (r > last)
+            return last;
+        if (r < first)
+            return first;
+        h2 = ValueAt(r, 0);
+    }
+    return r;
+}
+
+std::int32_t xMLine::FindNearest(float value, int column) {
+    const std::int32_t first = GetRowFirst();
+    const std::int32_t last = GetRowLast();
+    if (last < first)
+        return 0;
+    const float f0 = ValueAt(first, column);
+    const float fN = ValueAt(last, column);
+    const std::int32_t g =
+        fN == f0 ? first : ClampRow(static_cast<double>(last) * (value - f0) / (fN - f0), first, last);
+    float h = ValueAt(g, column);
+    const std::int32_t s = (value - h) * (fN - f0) >= 0 ? 1 : -1;
+    std::int32_t r = g + s;
+    if (r > last)
+        return last;
+    if (r < first)
+        return first;
+    float h2 = ValueAt(r, column);
+    while ((value - h) * (h2 - value) < 0) {
+        h = h2;
+        r += s;
+        if (r > last)
+            return last;
+        if (r < first)
+            return first;
+        h2 = ValueAt(r, column);
+    }
+    return std::fabs(value - h) < std::fabs(h2 - value) ? r - s : r;
+}
+
+std::int32_t xMLine::FindFidExact(float fid) {
+    if (fid > GetMaxFid() || fid < GetMinFid())
+        return 0;
+    const std::int32_t first = GetRowFirst();
+    const std::int32_t last = GetRowLast();
+    if (last < first)
+        return 0;
+    const float f0 = ValueAt(first, 0);
+    const float fN = ValueAt(last, 0);
+    std::int32_t r = fN == f0 ? first : ClampRow(static_cast<double>(last) * (fid - f0) / (fN - f0), first, last);
+    const std::int32_t s = (fid - ValueAt(r, 0)) * (fN - f0) >= 0 ? 1 : -1;
+    while (ValueAt(r, 0) != fid) {
+        r += s;
+        if (r > last)
+            return last;
+        if (r < first)
+            return first;
+    }
+    return r;
+}
+
+void xMLine::ComputeDistances() {
+    if (GetNRows() <= 0 || ncols_ < 6)
+        return;
+    const float x0 = ValueAt(GetRowFirst(), 1);
+    const float y0 = ValueAt(GetRowFirst(), 2);
+    Rewind();
+    while (NextPage()) {
+        for (std::int32_t r = firstRow_; r <= lastRow_; ++r) {
+            float* row = data_ + static_cast<std::ptrdiff_t>(r - firstRow_) * ncols_;
+            const float dx = row[1] - x0;
+            const float dy = row[2] - y0;
+            row[5] = std::sqrt(dx * dx + dy * dy);
+        }
+    }
+    WritePage();
+}
+
+// --- xBufMLine ---
+
+xBufMLine::xBufMLine(xMFile* file) : xMLine(file) {}
+
+void xBufMLine::EnsureRow(int row) {
+    if (pageCount_ > 1 && !InWindow(row)) {
+        WritePage();
+        LoadPage(row);
+    }
+}
+
+FloatArray& xBufMLine::operator[](int row) {
+    EnsureRow(row);
+    return FloatMatrix::operator[](row);
+}
+
+FloatArray& xBufMLine::GetRowView(int row) {
+    EnsureRow(row);
+    return FloatMatrix::GetRowView(row);
+}
+
+float& xBufMLine::operator()(int row, int column) {
+    EnsureRow(row);
+    return FloatMatrix::operator()(row, column);
+}
+
+FloatArray* xBufMLine::GetRow(int row) {
+    if (row < fileFirstRow_ || row > fileLastRow_)
+        return nullptr;
+    EnsureRow(row);
+    return FloatMatrix::GetRow(row);
+}
+
+FloatArray* xBufMLine::GetRowReadOnly(int row) { return GetRow(row); }
+
+FloatArray* xBufMLine::RowAt(std::int32_t row) { return GetRow(row); }
+
+void xBufMLine::LoadPage(int row) {
+    const int index = pageSize_ > 0 ? (row - fileFirstRow_) / pageSize_ : 0;
+    pageIndex_ = static_cast<float>(index);
+    FloatFMatrix::LoadPage(fileFirstRow_ + pageSize_ * index);
+    AfterLoad();
+}
+
+void xBufMLine::Rewind() {
+    pageIndex_ = 0.0f;
+    FloatFMatrix::Rewind();
+    AfterLoad();
+}
+
+void xBufMLine::SetRecord(std::int32_t row, const FloatArray& record) {
+    if (row >= fileFirstRow_ && row <= fileLastRow_) {
+        FloatArray& dest = (*this)[row];
+        std::copy_n(record.GetData(), std::min(dest.GetLength(), record.GetLength()), dest.GetData());
+    } else if (row == fileLastRow_ + 1) {
+        AppendRow(&record);
+    } else {
+        return;
+    }
+    UpdateRanges(record);
+}
+
+void xBufMLine::GetRecord(std::int32_t row, FloatArray& record) {
+    if (row >= fileFirstRow_ && row <= fileLastRow_)
+        record = (*this)[row];
+}
+
+void xBufMLine::SetCell(std::int32_t row, std::int32_t column, float value) {
+    if (row < fileFirstRow_ || row > fileLastRow_ || column < firstCol_ || column > lastCol_)
+        return;
+    (*this)(row, column) = value;
+}
