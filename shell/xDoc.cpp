@@ -1,5 +1,8 @@
 #include "shell/xDoc.h"
 
+#include "powerpp/application.h"
+#include "powerpp/menu.h"
+#include "powerpp/window.h"
 #include "rw/filepath.h"
 #include "ui/FileDialog.h"
 #include "ui/FileHelpers.h"
@@ -40,19 +43,32 @@ DIRECTORY defaultDirectory() {
 
 // ---------------------------------------------------------------------------
 
-xDoc::xDoc() : spec_(std::make_unique<FILE_SPEC>()) {
-    spec_->dir = defaultDirectory();
-    copyText(spec_->creator, "????");
-}
+namespace {
+long nextDocumentId(CApplication* app) { return app ? static_cast<long>(app->GetDocuments().size()) + 1 : 1; }
+} // namespace
+
+xDoc::xDoc() : xDoc(CApplication::GetApplication()) {}
+
+xDoc::xDoc(CApplication* app) : CDocument(app, nextDocumentId(app)) { init(); }
 
 xDoc::xDoc(const xDoc& other)
-    : id_(other.id_), needsSaving_(other.needsSaving_), spec_(std::make_unique<FILE_SPEC>()),
-      binary_(other.binary_), readOnly_(other.readOnly_), savePrompt_(other.savePrompt_),
-      openPrompt_(other.openPrompt_) {
-    spec_->dir = defaultDirectory();
-    copyText(spec_->name, other.spec_->name);
-    copyText(spec_->type, other.spec_->type);
-    copyText(spec_->creator, "????");
+    : CDocument(other.GetApplication(), nextDocumentId(other.GetApplication())), binary_(other.binary_),
+      readOnly_(other.readOnly_), savePrompt_(other.savePrompt_), openPrompt_(other.openPrompt_) {
+    init();
+    copyText(spec()->name, other.spec()->name);
+    copyText(spec()->type, other.spec()->type);
+}
+
+void xDoc::init() {
+    if (!CDocument::GetFileSpec()) {
+        FILE_SPEC fs;
+        CDocument::SetFileSpec(&fs);
+    }
+    FILE_SPEC* fs = spec();
+    fs->dir = defaultDirectory();
+    copyText(fs->name, "");
+    copyText(fs->type, "");
+    copyText(fs->creator, "????");
 }
 
 xDoc::~xDoc() { Close(); }
@@ -60,20 +76,20 @@ xDoc::~xDoc() { Close(); }
 // --- naming ----------------------------------------------------------------
 
 void xDoc::SetFileName(const RWCString& name) {
-    copyText(spec_->name, name.data());
+    copyText(spec()->name, name.data());
     const std::string& s = name.str();
     std::size_t dot = s.rfind('.');
-    if (dot != std::string::npos && s.size() - dot <= 4) copyText(spec_->type, s.c_str() + dot + 1);
+    if (dot != std::string::npos && s.size() - dot <= 4) copyText(spec()->type, s.c_str() + dot + 1);
 }
 
-void xDoc::SetFileType(const RWCString& type) { copyText(spec_->type, type.data()); }
+void xDoc::SetFileType(const RWCString& type) { copyText(spec()->type, type.data()); }
 
 void xDoc::SetDirectory(const DIRECTORY& dir) {
-    if (&dir != &spec_->dir) spec_->dir = dir;
+    if (&dir != &spec()->dir) spec()->dir = dir;
 }
 
 void xDoc::SetFileSpec(const FILE_SPEC& spec) {
-    if (&spec == spec_.get()) return;
+    if (&spec == this->spec()) return;
     FILE_SPEC copy = spec;   // the source may alias parts of ours
     SetDirectory(copy.dir);
     SetFileName(copy.name);
@@ -93,25 +109,25 @@ void xDoc::SetPath(const RWCString& path) {
     SetDirectory(d);
 }
 
-RWCString xDoc::GetFileName() const { return RWCString(spec_->name); }
-RWCString xDoc::GetFileType() const { return RWCString(spec_->type); }
-RWCString xDoc::GetDirectoryText() const { return RWCString(spec_->dir.path); }
+RWCString xDoc::GetFileName() const { return RWCString(spec()->name); }
+RWCString xDoc::GetFileType() const { return RWCString(spec()->type); }
+RWCString xDoc::GetDirectoryText() const { return RWCString(spec()->dir.path); }
 RWCString xDoc::GetFullPath() const {
     char dir[4096];
-    if (!xvt_fsys_convert_dir_to_str(&spec_->dir, dir, sizeof dir)) return RWCString(spec_->name);
-    return RWCString(dir) + "\\" + spec_->name;
+    if (!xvt_fsys_convert_dir_to_str(&spec()->dir, dir, sizeof dir)) return RWCString(spec()->name);
+    return RWCString(dir) + "\\" + spec()->name;
 }
 
 void xDoc::GetFileSpec(FILE_SPEC* spec) const {
-    if (!spec || spec == spec_.get()) return;
-    spec->dir = spec_->dir;
-    copyText(spec->name, spec_->name);
-    copyText(spec->type, spec_->type);
+    if (!spec || spec == this->spec()) return;
+    spec->dir = this->spec()->dir;
+    copyText(spec->name, this->spec()->name);
+    copyText(spec->type, this->spec()->type);
 }
 
 std::string xDoc::nativePath() const { return kst::ResolvePath(GetFullPath().str()); }
 
-bool xDoc::makeDirectoryCurrent() const { return xvt_fsys_set_dir(&spec_->dir) != FALSE; }
+bool xDoc::makeDirectoryCurrent() const { return xvt_fsys_set_dir(&spec()->dir) != FALSE; }
 
 // --- opening and closing ---------------------------------------------------
 
@@ -150,7 +166,7 @@ bool xDoc::OpenForInput(const FILE_SPEC* spec) {
     // Read-only when this user may not write it, or nobody may (the file
     // is marked read-only even for a user who could override that).
     struct stat st{};
-    readOnly_ = FileSpecStat(spec_.get(), kStatWritable) != 1 ||
+    readOnly_ = FileSpecStat(this->spec(), kStatWritable) != 1 ||
                 (::stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)));
     makeDirectoryCurrent();
     std::ios_base::openmode mode = readOnly_ ? std::ios_base::in : (std::ios_base::in | std::ios_base::out);
@@ -185,16 +201,16 @@ bool xDoc::Create(const RWCString& name, const DIRECTORY* dir, const RWCString& 
 bool xDoc::OpenDialog(const RWCString& prompt, const DIRECTORY* dir) {
     if (dir) SetDirectory(*dir);
     const RWCString& title = prompt.isNull() ? openPrompt_ : prompt;
-    if (FileOpenDialog(spec_.get(), title.data(), nullptr) != kFileDialogChosen) return false;
-    SetFileName(RWCString(spec_->name));
+    if (FileOpenDialog(spec(), title.data(), nullptr) != kFileDialogChosen) return false;
+    SetFileName(RWCString(spec()->name));
     return OpenForInput();
 }
 
 bool xDoc::SaveAsDialog(const RWCString& prompt, const DIRECTORY* dir) {
     if (dir) SetDirectory(*dir);
     const RWCString& title = prompt.isNull() ? savePrompt_ : prompt;
-    if (FileSaveDialog(spec_.get(), title.data(), nullptr) != kFileDialogChosen) return false;
-    SetFileName(RWCString(spec_->name));
+    if (FileSaveDialog(spec(), title.data(), nullptr) != kFileDialogChosen) return false;
+    SetFileName(RWCString(spec()->name));
     return OpenForOutput();
 }
 
@@ -207,7 +223,7 @@ bool xDoc::IsOpen() const { return buf_ && buf_->is_open(); }
 void xDoc::RemoveFile() {
     if (!FileExists()) return;
     Close();
-    xvt_fsys_rem_file(spec_.get());
+    xvt_fsys_rem_file(spec());
 }
 
 // --- whole-document access -------------------------------------------------
@@ -349,13 +365,13 @@ bool xDoc::CanWrite() const { return !readOnly_ && out_ && out_->good(); }
 
 // --- file queries ----------------------------------------------------------
 
-bool xDoc::FileExists() const { return FileSpecStat(spec_.get(), kStatIsFile) == 1; }
+bool xDoc::FileExists() const { return FileSpecStat(spec(), kStatIsFile) == 1; }
 
 long xDoc::GetFileSize() {
     if (!FileExists()) return 0;
     bool wasOpen = IsOpen();
     if (wasOpen) Close();
-    long size = FileSpecStat(spec_.get(), kStatSize);
+    long size = FileSpecStat(spec(), kStatSize);
     if (size < 0) size = 0;
     if (wasOpen) OpenForInput();
     return size;
@@ -363,7 +379,7 @@ long xDoc::GetFileSize() {
 
 RWCString xDoc::GetFileDate() const {
     struct stat st{};
-    if (spec_->name[0] == '\0' || ::stat(nativePath().c_str(), &st) != 0) return RWCString();
+    if (spec()->name[0] == '\0' || ::stat(nativePath().c_str(), &st) != 0) return RWCString();
     std::tm tm{};
     std::time_t t = st.st_mtim.tv_sec;
     localtime_r(&t, &tm);
@@ -375,28 +391,67 @@ RWCString xDoc::GetFileDate() const {
 
 // --- File menu -------------------------------------------------------------
 
-bool xDoc::DoPrint() {
+BOOLEAN xDoc::DoPrint() {
     if (IsBinary()) xvt_dm_post_warning("xDoc::DoPrint() - currently supports printing of ASCII files only.");
-    return false;
+    return FALSE;
 }
 
-bool xDoc::DoSave() {
+BOOLEAN xDoc::DoSave() {
     if (!FileExists()) return DoSaveAs();
-    if (!Store()) return false;
-    SetSave(false);
-    return true;
+    if (!Store()) return FALSE;
+    SetSave(FALSE);
+    return TRUE;
 }
 
-bool xDoc::DoSaveAs() {
-    if (!SaveAsDialog()) return false;
-    return DoSave();
+BOOLEAN xDoc::DoSaveAs() {
+    if (!SaveAsDialog()) return FALSE;
+    for (CWindow* w : GetWindows()) w->SetTitle(GetFileName());
+    if (!Store()) return FALSE;
+    SetSave(FALSE);
+    return TRUE;
 }
 
-bool xDoc::DoOpen() {
-    if (!OpenDialog()) return false;
+BOOLEAN xDoc::DoOpen() {
+    if (!OpenDialog()) return FALSE;
     Load();
     BuildWindow();
-    return true;
+    return TRUE;
+}
+
+void xDoc::UpdateMenus(CMenuBar* menuBar) {
+    if (menuBar) {
+        const bool exists = FileExists();
+        menuBar->EnableItem(32005, NeedsSaving());
+        menuBar->EnableItem(32004, NeedsSaving() && exists);
+        menuBar->EnableItem(32007, exists && !IsBinary());
+        menuBar->EnableItem(32008, exists && !IsBinary());
+    }
+    CDocument::UpdateMenus(menuBar);
+}
+
+BOOLEAN xDoc::CloseWindow(CWindow* window) {
+    if (GetNumWindows() >= 2 || !NeedsSaving()) return CDocument::CloseWindow(window);
+    for (;;) {
+        int answer = xvt_dm_post_ask("Save", "Discard", "Cancel", "%s has changed, save before closing?",
+                                     GetFileName().data());
+        if (answer == 2) return FALSE;
+        if (answer == 1) {
+            SetSave(FALSE);
+            return CDocument::CloseWindow(window);
+        }
+        if (DoSave()) return CDocument::CloseWindow(window);
+    }
+}
+
+BOOLEAN xDoc::CloseAll() {
+    SetSave(FALSE);
+    while (!GetWindows().empty()) {
+        CWindow* first = GetWindows().front();
+        if (!first->Close()) return FALSE;
+        // A window that reports closed but stayed listed leaves the list.
+        if (!GetWindows().empty() && GetWindows().front() == first) RemoveWindow(first);
+    }
+    return TRUE;
 }
 
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t n) {

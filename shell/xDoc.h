@@ -12,6 +12,7 @@
 // is taken from a path after its last separator ('/' or '\').
 #pragma once
 
+#include "powerpp/document.h"
 #include "rw/cstring.h"
 #include "xvt/xvt_type.h"
 
@@ -21,22 +22,18 @@
 #include <memory>
 #include <string>
 
-class xDoc {
+class CApplication;
+
+class xDoc : public CDocument {
 public:
+    // A document of the running application (id: its number of documents
+    // + 1), registered with it.
     xDoc();
     // Copies the name, type, flags and prompts; the copy starts closed, with
     // the toolkit's default directory.
     xDoc(const xDoc& other);
     xDoc& operator=(const xDoc&) = delete;
-    virtual ~xDoc();
-
-    // --- the document part (id and needs-saving flag) ---
-    long GetId() const { return id_; }
-    void SetId(long id) { id_ = id; }
-    bool NeedsSaving() const { return needsSaving_; }
-    void SetSave(bool on) { needsSaving_ = on; }
-    // A file document has no window unless a subclass builds one.
-    virtual void BuildWindow() {}
+    ~xDoc() override;
 
     // --- naming ---
     void SetBinary(int flag) { binary_ = flag; }
@@ -48,13 +45,19 @@ public:
     void SetFileType(const RWCString& type);
     void SetDirectory(const DIRECTORY& dir);
     void SetFileSpec(const FILE_SPEC& spec);
+    // The same for a pointer; null changes nothing.
+    void SetFileSpec(const FILE_SPEC* spec) {
+        if (spec) SetFileSpec(*spec);
+    }
     void SetFile(const RWCString& name, const DIRECTORY* dir, const RWCString& type);
     void SetPath(const RWCString& path);
     RWCString GetFileName() const;
     RWCString GetFileType() const;
     RWCString GetFullPath() const;
+    // Copies directory, name and type into spec.
     void GetFileSpec(FILE_SPEC* spec) const;
-    const FILE_SPEC* GetFileSpecPtr() const { return spec_.get(); }
+    using CDocument::GetFileSpec;
+    const FILE_SPEC* GetFileSpecPtr() const { return spec(); }
     RWCString GetDirectoryText() const;
 
     // --- opening and closing ---
@@ -120,29 +123,41 @@ public:
     // nanosecond ("YYYY-MM-DD HH:MM:SS.nnnnnnnnn"); empty when missing.
     RWCString GetFileDate() const;
 
-    // --- File menu ---
+    // --- File menu and closing ---
     // Binary documents are not printed: a warning and false.
-    virtual bool DoPrint();
+    BOOLEAN DoPrint() override;
     // Stores the document (through DoSaveAs when its file does not exist
     // yet); clears the needs-saving flag on success.
-    virtual bool DoSave();
-    virtual bool DoSaveAs();
+    BOOLEAN DoSave() override;
+    // Chooses a file, retitles the document's windows with its name and
+    // saves.
+    BOOLEAN DoSaveAs() override;
     // Chooses a file, loads it and builds the document's window.
-    virtual bool DoOpen();
+    BOOLEAN DoOpen() override;
+    // Save As while the document needs saving, Save when its file also
+    // exists, Print Setup and Print for an existing text file.
+    void UpdateMenus(CMenuBar* menuBar) override;
+    // The last window of a changed document asks whether to save first.
+    BOOLEAN CloseWindow(CWindow* window) override;
+    // Closes every window without asking; false when one refuses.
+    BOOLEAN CloseAll() override;
 
     const RWCString& GetSavePrompt() const { return savePrompt_; }
     const RWCString& GetOpenPrompt() const { return openPrompt_; }
 
+protected:
+    // A document of the given application (none: not an application
+    // document, as the parameter containers are).
+    explicit xDoc(CApplication* app);
+
 private:
+    FILE_SPEC* spec() const { return const_cast<xDoc*>(this)->CDocument::GetFileSpec(); }
+    void init();
     void dropStreams();
     bool openBuffer(const std::string& path, std::ios_base::openmode mode);
     void makeStreams();
     std::string nativePath() const;
     bool makeDirectoryCurrent() const;
-
-    long id_ = 0;
-    bool needsSaving_ = false;
-    std::unique_ptr<FILE_SPEC> spec_;
 
     std::unique_ptr<std::istream> in_;
     std::unique_ptr<std::ostream> out_;

@@ -156,7 +156,8 @@ bool ReadParFileHeader(const RWCString& path, xParHeader& header, RWCString* err
 
 // --- the container -----------------------------------------------------------------
 
-xPrsCont::xPrsCont(std::int32_t flags) { SetFlags(flags); }
+// A container is not an application document.
+xPrsCont::xPrsCont(std::int32_t flags) : xDoc(nullptr) { SetFlags(flags); }
 
 xPrsCont::~xPrsCont() = default;
 
