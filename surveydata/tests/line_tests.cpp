@@ -1,0 +1,302 @@
+// Line records: searches by fiducial and value, statistics with a dummy
+// value, record windows of a file, and the editable line's write-back.
+#include "surveydata/xMData.h"
+#include "surveydata/xMLine.h"
+
+#include "Fixtures.h"
+#include "testsupport.h"
+
+#include <cmath>
+#include <memory>
+
+using kst::fixture::Components;
+using kst::fixture::Record;
+using kst::fixture::Rows;
+using kst::fixture::Values;
+using kst::test::TempDir;
+
+namespace {
+
+constexpr int kWidth = 13;   // component 109 with one channel
+
+// A row whose fiducial is fid and whose other columns derive from i.
+std::vector<float> Row(float fid, int i) {
+    std::vector<float> r(kWidth, 0.0f);
+    r[0] = fid;
+    r[1] = 1000.0f + 3.0f * i;   // East
+    r[2] = 2000.0f + 4.0f * i;   // North
+    r[3] = 50.0f;
+    r[4] = 30.0f + static_cast<float>(i % 7);
+    r[6] = static_cast<float>(i) * 0.5f;
+    return r;
+}
+
+Rows Fiducials(std::vector<float> fids) {
+    Rows rows;
+    for (std::size_t i = 0; i < fids.size(); ++i)
+        rows.push_back(Row(fids[i], static_cast<int>(i)));
+    return rows;
+}
+
+Rows Ascending(int n, float first = 100.0f) {
+    std::vector<float> f;
+    for (int i = 0; i < n; ++i)
+        f.push_back(first + static_cast<float>(i));
+    return Fiducials(f);
+}
+
+// A BIN file with the given lines, opened again for reading.
+struct OpenFile {
+    TempDir dir;
+    std::unique_ptr<xMData> file = std::make_unique<xMData>();
+    std::unique_ptr<xMLine> line;
+
+    explicit OpenFile(const std::vector<kst::fixture::LineSpec>& lines, int pageSize = 0) {
+        xMData w;
+        w.DefineUniformLayout(1, Components({109}), 0);
+        kst::fixture::WriteFile(w, dir.file("lines.bin"), lines, pageSize);
+        file->OpenPath(dir.file("lines.bin").c_str());
+        line = std::make_unique<xMLine>(file.get());
+    }
+    xMLine& Line(std::int32_t number) {
+        EXPECT_TRUE(file->FindLine(number, *line));
+        return *line;
+    }
+};
+
+} // namespace
+
+TEST(LineSearch, FindFidOnIncreasingAndDecreasingFiducials) {
+    std::vector<float> down;
+    for (int i = 0; i < 100; ++i)
+        down.push_back(199.0f - static_cast<float>(i));
+    OpenFile f({{1, Ascending(100)}, {2, Fiducials(down)}});
+    struct Case {
+        float fid;
+        std::int32_t up;     // fiducials 100..199 on rows 0..99
+        std::int32_t down;   // fiducials 199..100 on rows 0..99
+    } cases[] = {
+        {150.0f, 51, 50},   // an exact hit gives the next row in the walk's direction
+        {150.5f, 51, 49},   // the row that closes the bracket holding the fiducial
+        {199.0f, 99, 1},
+        {100.0f, 1, 99},
+        {200.0f, 0, 0},     // outside the fiducial range
+        {99.5f, 0, 0},
+    };
+    xMLine& up = f.Line(1);
+    for (const auto& c : cases)
+        EXPECT_EQ(up.FindFid(c.fid), c.up) << c.fid;
+    xMLine& dn = f.Line(2);
+    for (const auto& c : cases)
+        EXPECT_EQ(dn.FindFid(c.fid), c.down) << c.fid;
+}
+
+TEST(LineSearch, FindFidWalksIrregularFiducialsAcrossPages) {
+    // Gaps make the interpolated guess miss; the walk crosses page borders
+    // (page size 100) to close the bracket.
+    std::vector<float> fids;
+    for (int i = 0; i < 250; ++i)
+        fids.push_back(i < 200 ? static_cast<float>(i) : 1000.0f + static_cast<float>(i));
+    OpenFile f({{1, Fiducials(fids)}});
+    xMLine& line = f.Line(1);
+    EXPECT_EQ(line.FindFid(150.5f), 151);
+    EXPECT_EQ(line.FindFid(500.0f), 200);    // inside the gap: closed by the first row after it
+    EXPECT_EQ(line.FindFid(1230.0f), 230);   // walking down, the row holding it closes the bracket
+    EXPECT_EQ(line.FindFidExact(120.0f), 120);
+    EXPECT_EQ(line.FindFidExact(1240.0f), 240);
+}
+
+TEST(LineSearch, FindNearestAndFindFidExact) {
+    OpenFile f({{1, Ascending(100)}});
+    xMLine& line = f.Line(1);
+    EXPECT_EQ(line.FindNearest(150.4f, 0), 50);
+    EXPECT_EQ(line.FindNearest(150.5f, 0), 51);   // a tie goes to the later row
+    EXPECT_EQ(line.FindNearest(150.6f, 0), 51);
+    EXPECT_EQ(line.FindNearest(1000.0f, 0), 99);
+    // East rises by 3 per row: 1000 + 3 x 33 = 1099.
+    EXPECT_EQ(line.FindNearest(1098.0f, 1), 33);
+    EXPECT_EQ(line.FindFidExact(150.0f), 50);
+    EXPECT_EQ(line.FindFidExact(100.0f), 0);
+    EXPECT_EQ(line.FindFidExact(199.0f), 99);
+    EXPECT_EQ(line.FindFidExact(250.0f), 0);
+}
+
+TEST(LineSearch, EqualFiducialsGuessTheFirstRow) {
+    OpenFile f({{1, Fiducials({5, 5, 5})}});
+    xMLine& line = f.Line(1);
+    EXPECT_EQ(line.FindFid(5.0f), 1);
+    EXPECT_EQ(line.FindFidExact(5.0f), 0);
+}
+
+TEST(LineStatistics, DummyValuesAreSkippedButRecordsStillCount) {
+    TempDir dir;
+    xMData file;
+    file.DefineUniformLayout(1, Components({109}), 0);
+    file.SetPath(dir.file("d.bin").c_str());
+    file.OpenForOutput();
+    file.WriteHeader();
+    xMLine line(&file);
+    line.SetDummyValue(-32767.0f);
+    line.Create(file.SeekToEnd(), kWidth, 0, 0);
+    line.SetState(1);
+    auto a = Row(1, 0), b = Row(2, 1), c = Row(3, 2);
+    a[4] = 30;
+    b[4] = -32767.0f;   // altitude missing
+    c[4] = 40;
+    b[6] = 10;
+    for (const auto* r : {&a, &b, &c})
+        line.UpdateRanges(Record(*r));
+    EXPECT_EQ(line.GetRecordsFolded(), 3);
+    EXPECT_FLOAT_EQ(line.GetMinAltitude(), 30);
+    EXPECT_FLOAT_EQ(line.GetMaxAltitude(), 40);
+    // The mean of a column with a skipped value is weighted by every record.
+    EXPECT_FLOAT_EQ(line.GetMeanArray()(4), (2 * 30 + 40) / 3.0f);
+    EXPECT_FLOAT_EQ(line.GetMeanArray()(6), (0 + 10 + 1) / 3.0f);
+    EXPECT_FLOAT_EQ(line.GetMinFid(), 1);
+    EXPECT_FLOAT_EQ(line.GetMaxFid(), 3);
+
+    // Starting afresh takes the next record as it is, dummy or not.
+    line.SetState(1);
+    line.UpdateRanges(Record(b));
+    EXPECT_EQ(line.GetRecordsFolded(), 1);
+    EXPECT_FLOAT_EQ(line.GetMinAltitude(), -32767.0f);
+    line.UpdateRanges(Record(a));
+    EXPECT_FLOAT_EQ(line.GetMinAltitude(), 30);   // a dummy minimum is replaced
+    EXPECT_FLOAT_EQ(line.GetMaxAltitude(), 30);
+}
+
+TEST(LineStatistics, HeaderFoldsLinesAndStartsAfreshAfterReset) {
+    TempDir dir;
+    xMData file;
+    file.DefineUniformLayout(1, Components({109}), 0);
+    kst::fixture::WriteFile(file, dir.file("s.bin"), {{1, Ascending(3, 10)}, {2, Ascending(4, 5)}});
+    EXPECT_EQ(file.GetNumberOfLines(), 2);
+    EXPECT_EQ(file.GetNumberOfRecords(), 7);
+    EXPECT_FLOAT_EQ(file.GetMinFiducial(), 5);
+    EXPECT_FLOAT_EQ(file.GetMaxFiducial(), 12);
+    // The mean per column is the unweighted mean of the line means.
+    EXPECT_FLOAT_EQ(file.GetMeanArray()(0), (11.0f + 6.5f) / 2);
+
+    file.ResetRanges();
+    xMData reader;
+    reader.OpenPath(dir.file("s.bin").c_str());
+    xMLine line(&reader);
+    ASSERT_TRUE(reader.FindLine(2, line));
+    file.UpdateRanges(line);
+    EXPECT_EQ(file.GetNumberOfLines(), 1);
+    EXPECT_EQ(file.GetNumberOfRecords(), 4);
+    EXPECT_FLOAT_EQ(file.GetMaxFiducial(), 8);
+    EXPECT_FLOAT_EQ(file.GetMeanArray()(0), 0.0f);   // not stored in version 13 lines
+}
+
+TEST(LineStatistics, ComputeDistancesMeasuresFromTheFirstRecord) {
+    TempDir dir;
+    xMData file;
+    file.DefineUniformLayout(1, Components({109}), 0);
+    kst::fixture::WriteFile(file, dir.file("dist.bin"), {{1, Ascending(150)}}, 20);
+    xMData rw;
+    rw.OpenPath(dir.file("dist.bin").c_str());
+    xMLine line(&rw);
+    ASSERT_TRUE(rw.FindLine(1, line));
+    line.ComputeDistances();
+    // East +3 and North +4 per row: 5 per row along the line.
+    xMData again;
+    again.OpenPath(dir.file("dist.bin").c_str());
+    xMLine check(&again);
+    ASSERT_TRUE(again.FindLine(1, check));
+    for (int r : {0, 1, 19, 20, 149})
+        EXPECT_FLOAT_EQ((*check.RowAt(r))(5), 5.0f * static_cast<float>(r)) << r;
+}
+
+TEST(LineRecordWindows, BetweenAndAroundFiducials) {
+    OpenFile f({{7, Ascending(100)}});
+    xMData& file = *f.file;
+    // Fiducials 120 and 130 fall on rows 21 and 31.
+    EXPECT_EQ(file.CountRecordsBetween(7, 120, 130), 11);
+    EXPECT_EQ(file.CountRecordsBetween(7, 130, 120), 11);
+    EXPECT_EQ(file.CountRecordsBetween(7, 120.2f, 120.7f), 1);
+    EXPECT_EQ(file.CountRecordsBetween(8, 120, 130), 0);
+
+    FloatMatrix m(5, 9, 0, 0);
+    ASSERT_TRUE(file.ReadRecordsBetween(7, 130, 120, m));
+    EXPECT_EQ(m.GetRowFirst(), 5);
+    EXPECT_EQ(m.GetRowLast(), 15);
+    EXPECT_EQ(m.GetNCols(), kWidth);
+    for (int k = 0; k <= 10; ++k)
+        EXPECT_EQ(Values(m[5 + k]), Row(121.0f + static_cast<float>(k), 21 + k)) << k;
+    EXPECT_FALSE(file.ReadRecordsBetween(7, 120.2f, 120.7f, m));
+    EXPECT_FALSE(file.ReadRecordsBetween(8, 120, 130, m));
+
+    FloatMatrix a(0, 0, 0, 0);
+    ASSERT_TRUE(file.ReadRecordsAround(7, 150, 5, a));   // centre row 51, half 2
+    EXPECT_EQ(a.GetNRows(), 5);
+    EXPECT_FLOAT_EQ(a(0, 0), 149);
+    EXPECT_FLOAT_EQ(a(4, 0), 153);
+    ASSERT_TRUE(file.ReadRecordsAround(7, 198, 10, a));  // rows 94..104 clamped to 94..99
+    EXPECT_EQ(a.GetNRows(), 6);
+    EXPECT_FLOAT_EQ(a(0, 0), 194);
+    EXPECT_FLOAT_EQ(a(5, 0), 199);
+    EXPECT_FALSE(file.ReadRecordsAround(7, 150, 1, a));  // h = 0: an empty window
+    EXPECT_FALSE(file.ReadRecordsAround(7, 150, 0, a));
+    ASSERT_TRUE(file.ReadRecordsAround(7, 500, 4, a));   // outside: row 0, start clamped
+    EXPECT_FLOAT_EQ(a(0, 0), 100);
+    EXPECT_EQ(a.GetNRows(), 3);
+}
+
+TEST(BufLine, RecordsReplaceAppendOrAreIgnored) {
+    OpenFile f({{1, Ascending(5)}});
+    xBufMLine line(f.file.get());
+    ASSERT_TRUE(f.file->FindLine(1, line));
+    line.SetState(1);
+    line.SetRecord(6, Record(Row(900, 0)));   // last row + 2: ignored
+    EXPECT_EQ(line.GetNRecords(), 5);
+    EXPECT_EQ(line.GetRecordsFolded(), 0);
+    line.SetRecord(5, Record(Row(105, 5)));   // last row + 1: appended
+    EXPECT_EQ(line.GetNRecords(), 6);
+    line.SetRecord(2, Record(Row(-1, 2)));    // inside: replaced
+    EXPECT_EQ(line.GetRecordsFolded(), 2);
+    EXPECT_FLOAT_EQ(line.GetMinFid(), -1);
+    FloatArray got;
+    line.GetRecord(2, got);
+    EXPECT_EQ(Values(got), Row(-1, 2));
+    FloatArray untouched = Record({7});
+    line.GetRecord(9, untouched);
+    EXPECT_EQ(Values(untouched), std::vector<float>{7});
+    line.SetCell(3, 6, 42.0f);
+    line.SetCell(3, kWidth, 43.0f);   // outside the columns: ignored
+    line.SetCell(-1, 6, 44.0f);
+    EXPECT_FLOAT_EQ((*line.RowAt(3))(6), 42.0f);
+}
+
+TEST(BufLine, ChangedPagesReachTheFileBeforeAnotherPageReplacesThem) {
+    OpenFile f({{1, Ascending(250)}}, 50);
+    xBufMLine line(f.file.get());
+    line.SetPageSize(50);
+    ASSERT_TRUE(f.file->FindLine(1, line));
+    ASSERT_EQ(line.GetPageCount(), 5);
+    line.SetCell(10, 6, -5.0f);      // page 0
+    line.SetCell(120, 6, -6.0f);     // page 2: page 0 is written back first
+    EXPECT_FLOAT_EQ(line.GetPageIndex(), 2.0f);
+    EXPECT_EQ(line.GetRowView(120).GetData(), &line(120, 0));
+    line.SetCell(249, 6, -7.0f);     // the last page
+    line.Rewind();                   // writes the last page back
+    EXPECT_FLOAT_EQ(line.GetPageIndex(), 0.0f);
+
+    xMData again;
+    again.OpenPath(f.dir.file("lines.bin").c_str());
+    xMLine check(&again);
+    ASSERT_TRUE(again.FindLine(1, check));
+    EXPECT_FLOAT_EQ((*check.RowAt(10))(6), -5.0f);
+    EXPECT_FLOAT_EQ((*check.RowAt(120))(6), -6.0f);
+    EXPECT_FLOAT_EQ((*check.RowAt(249))(6), -7.0f);
+    EXPECT_FLOAT_EQ((*check.RowAt(11))(6), 5.5f);
+}
+
+TEST(LineConstruction, WithoutAFileTheProgramEnds) {
+    try {
+        xMLine line(nullptr);
+        ADD_FAILURE() << "a line without a file was made";
+    } catch (const xvt::seam::FatalExit& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("XVT-Power++ Error: #2500, File:xmline, Line:", 0), 0u) << e.what();
+    }
+}
