@@ -11,7 +11,7 @@
 #include "rw/collect.h"
 #include "rw/cstring.h"
 #include "rw/defs.h"
-#include "shell/xSurveyInfoRecord.h"
+#include "shell/survey/xSurveyInfoRecord.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,10 @@
-#include "shell/xGSurveyDispatcher.h"
+#include "shell/survey/xGSurveyDispatcher.h"
 
 #include "rw/collstr.h"
 #include "shell/xException.h"
-#include "shell/xSurveyInfo.h"
+#include "surveydata/xMFile.h"
+#include "surveydata/xMLine.h"
+#include "shell/survey/xSurveyInfo.h"
 #include "xvt/xvt_dm.h"
 
 #include <cstdio>
@@ -59,6 +61,31 @@ RWCString LineSummaryText(long lineNumber, const xSurveyRanges& r) {
     return s;
 }
 
+namespace {
+
+float statOf(const FloatArray& a, int i) { return a.IsValidIndex(i) ? a(i) : 0.0f; }
+
+// Fiducial (column 0), distance (5), topography (3) and altitude (4) from
+// the column statistics, X and Y from the given ranges.
+xSurveyRanges rangesOf(const FloatArray& min, const FloatArray& max, float x0, float x1, float y0, float y1) {
+    xSurveyRanges r;
+    r.fiducialMin = statOf(min, 0);
+    r.fiducialMax = statOf(max, 0);
+    r.xMin = x0;
+    r.xMax = x1;
+    r.yMin = y0;
+    r.yMax = y1;
+    r.distanceMin = statOf(min, 5);
+    r.distanceMax = statOf(max, 5);
+    r.topographyMin = statOf(min, 3);
+    r.topographyMax = statOf(max, 3);
+    r.altitudeMin = statOf(min, 4);
+    r.altitudeMax = statOf(max, 4);
+    return r;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 
 xGSurveyDispatcher::xGSurveyDispatcher() = default;
@@ -88,6 +115,31 @@ void xGSurveyDispatcher::SetItemState(long, std::int32_t, std::int16_t) {}
 
 void xGSurveyDispatcher::RegisterAnomalyInfo(void*) {
     xvt_dm_post_error("xGSurveyDispatcher::RegisterAnomalyInfo(..) is not implemented.");
+}
+
+void xGSurveyDispatcher::RegisterSurveyInfo(xMFile& f) {
+    const RWCString name = f.GetFileName();
+    xSurveyRanges r = rangesOf(f.GetColumnMinima(), f.GetColumnMaxima(), f.GetMinX(), f.GetMaxX(), f.GetMinY(),
+                               f.GetMaxY());
+    RWCString text = SurveySummaryText(name, f.GetFlight(), f.GetNumberOfLines(), f.GetNumberOfRecords(), r);
+    if (IsSurveyRegistered(name) || !RegisterSurvey(name, text, f.GetFullPath())) return;
+    f.Rewind();
+    xMLine line(&f);
+    while (f.ReadNextLine(line)) RegisterLine(line);
+    FlushSurveyDatabase();
+    CloseSurveyDatabase();
+}
+
+void xGSurveyDispatcher::RegisterLineInfo(xMLine& line) {
+    RegisterLine(line);
+    FlushSurveyDatabase();
+}
+
+bool xGSurveyDispatcher::RegisterLine(xMLine& line) {
+    xSurveyRanges r = rangesOf(line.GetColumnMinima(), line.GetColumnMaxima(), line.GetMinX(), line.GetMaxX(),
+                               line.GetMinY(), line.GetMaxY());
+    const RWCString path = line.GetMData() ? line.GetMData()->GetFullPath() : RWCString();
+    return RegisterLine(line.GetLineNumber(), LineSummaryText(line.GetLineNumber(), r), path);
 }
 
 bool xGSurveyDispatcher::IsSurveyRegistered(const RWCString& name) const {

@@ -1,8 +1,9 @@
 #include "shell/xException.h"
-#include "shell/xGSurveyDispatcher.h"
-#include "shell/xSurveyInfo.h"
+#include "shell/survey/xGSurveyDispatcher.h"
+#include "shell/survey/xSurveyInfo.h"
 
 #include "rw/collstr.h"
+#include "surveydata/tests/Fixtures.h"
 #include "rw/ordcltn.h"
 #include "testsupport.h"
 
@@ -232,4 +233,47 @@ TEST(SurveyDispatcher, ListsAndRegistration) {
 
     GetSurveyDispatcher()->RegisterAnomalyInfo(nullptr);
     EXPECT_TRUE(xvt::seam::WasPosted(G::Error, "xGSurveyDispatcher::RegisterAnomalyInfo(..) is not implemented."));
+}
+
+TEST(SurveyDispatcher, RegistersASurveyFileWithItsLines) {
+    TempDir t;
+    using kst::fixture::Rows;
+    const Rows line10 = {{100, 5000, 7000, 12.5f, 31, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0},
+                         {101, 5003, 7004, 13.0f, 29, 5, 1, 2, 3, 0, 0, 0, 0, 0, 0}};
+    const Rows line20 = {{205, 4990, 7100, 20, 40, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0},
+                         {204, 4980, 7100, 21, 41, 10, 1, 2, 3, 0, 0, 0, 0, 0, 0}};
+    {
+        xMData w;
+        w.DefineUniformLayout(3, kst::fixture::Components({109}), 0);
+        kst::fixture::WriteFile(w, t.file("SURVEY.BIN"), {{20, line20}, {10, line10}, {3, line10}});
+    }
+    xMData f;
+    ASSERT_TRUE(f.OpenPath(t.file("SURVEY.BIN").c_str()));
+    ASSERT_TRUE(f.ReadHeader());
+    SetSurveyDatabaseName(t.file("P.SDB").c_str());
+    xGSurveyDispatcher* d = CreateSurveyDispatcher();
+    d->RegisterSurveyInfo(f);
+    EXPECT_FALSE(IsSurveyDatabaseOpen());
+    EXPECT_TRUE(Texts(G::Error).empty());
+
+    ASSERT_TRUE(OpenSurveyDatabase(t.file("P.SDB").c_str()));
+    xSurveyInfoNode root(-1);
+    ASSERT_TRUE(root.IsValid());
+    EXPECT_EQ(root.GetName(), "SURVEY.BIN");
+    EXPECT_EQ(root.GetItem().GetDataPath(), f.GetFullPath());
+    const std::string text = root.GetItem().GetText().str();
+    EXPECT_NE(text.find("# Lines \t3\n"), std::string::npos);
+    EXPECT_NE(text.find("Fiducial    \t       100.000\t       205.000\n"), std::string::npos);
+    EXPECT_NE(text.find("Nothing     \t        4980.0\t        5003.0\n"), std::string::npos);   // X range
+    EXPECT_NE(text.find("Easting     \t        7000.0\t        7100.0\n"), std::string::npos);   // Y range
+    Names names;
+    root.ForEachChild(collectName, &names);
+    EXPECT_EQ(names, (Names{"10", "20", "3"}));
+    xSurveyInfoNode line;
+    ASSERT_TRUE(root.FindChild(20, line));
+    EXPECT_EQ(line.GetItem().GetType(), 2);
+    EXPECT_EQ(line.GetItem().GetCheckFlag(), 1);
+    EXPECT_NE(line.GetItem().GetText().str().find("Altitude    \t          40.0\t          41.0"), std::string::npos);
+    CloseSurveyDatabase();
+    DeleteSurveyDispatcher();
 }

@@ -1,11 +1,11 @@
-#include "shell/xSurveyInfo.h"
+#include "shell/survey/xSurveyInfo.h"
 
 #include "rw/collstr.h"
 #include "rw/disktree.h"
 #include "rw/filemgr.h"
 #include "rw/filepath.h"
 #include "rw/ordcltn.h"
-#include "shell/xGSurveyDispatcher.h"
+#include "shell/survey/xGSurveyDispatcher.h"
 #include "xvt/xvt_dm.h"
 
 #include <cstdio>

@@ -4,11 +4,15 @@
 // it has registered (surveys, lines, anomalies).
 #pragma once
 
+#include "powerpp/tdi.h"
 #include "rw/collect.h"
 #include "rw/cstring.h"
 #include "rw/ordcltn.h"
 
 #include <cstdint>
+
+class xMFile;
+class xMLine;
 
 // The ranges of the six parameters that the survey and line descriptions
 // show, each as minimum and maximum.
@@ -27,7 +31,7 @@ RWCString SurveySummaryText(const RWCString& name, long flight, long lines, long
 // The description of one line: "Line " and its number, then the table.
 RWCString LineSummaryText(long lineNumber, const xSurveyRanges& r);
 
-class xGSurveyDispatcher : public RWCollectable {
+class xGSurveyDispatcher : public CNotifier {
 public:
     xGSurveyDispatcher();
     ~xGSurveyDispatcher() override;
@@ -41,14 +45,22 @@ public:
     void ClearLists();
     // Sets the state of the registered line item with that number.
     void SetItemState(long number, std::int32_t type, std::int16_t state);
+    // A survey's binary data file was written: when its name is new, the
+    // database is created afresh with a node for the survey and one per
+    // line, then flushed and closed.
+    virtual void RegisterSurveyInfo(xMFile& file);
+    // One more line: registered, then the database flushed.
+    virtual void RegisterLineInfo(xMLine& line);
     virtual void RegisterAnomalyInfo(void* value);
+    // Appends the line's node (with its description) under the root.
+    bool RegisterLine(xMLine& line);
 
     // Registers a survey by name: false when the name was registered
     // already (nothing more is done). Otherwise the database is created
     // afresh with a root node named after the survey holding its record;
     // answers whether that worked.
     bool RegisterSurvey(const RWCString& name, const RWCString& text, const RWCString& dataPath);
-    // Registers one line under the root of the database.
+    // Registers one line by number under the root of the database.
     bool RegisterLine(long lineNumber, const RWCString& text, const RWCString& dataPath);
     bool IsSurveyRegistered(const RWCString& name) const;
 
