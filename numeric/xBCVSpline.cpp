@@ -233,7 +233,30 @@ void xBCVSpline::Smooth(bool writeBack)
             d[s] = f;
             if (writeBack) out[s] = static_cast<float>(f * scale[s]);
         }
+        xTdiMatrixRowValue value(&residualRow_, i, this, kSplineRowEvent);
+        if (HasDependents()) TdiNotify(kSplineRowEvent, &value);
     }
+}
+
+BOOLEAN xBCVSpline::DoUpdateModel(long controllerId, long event, CTdiValue* value)
+{
+    if (controllerId == 0 && event == kSplinePassOnEvent && PPCanCast<CTdiValue>(value)) {
+        if (HasDependents()) TdiNotify(event, value);
+        return TRUE;
+    }
+    return CNotifier::DoUpdateModel(controllerId, event, value);
+}
+
+xTdiMatrixRowValue::xTdiMatrixRowValue(FloatArray* row, long rowIndex, CNotifier* sender, long eventId)
+    : CTdiIntegerValue(rowIndex, sender, eventId)
+{
+    SetRow(row);
+}
+
+void xTdiMatrixRowValue::SetRow(FloatArray* row)
+{
+    if (!row) xvt_dm_post_error("xTdiMatrixRowValue: Cannot be initialized with NULL pointer..");
+    row_ = row;
 }
 
 namespace {

@@ -8,20 +8,30 @@
 // Order of use: construct (or SetOriginMatrix), SetAbscissaColumn,
 // SetMode, SetColumnRange, then per block SetRowRange, EstimateNoise and,
 // when that succeeds, Smooth.
+//
+// The spline is a notifier: Smooth sends its dependants event 20205 once per
+// row with an xTdiMatrixRowValue (the origin row index and the residual
+// row), and an update 20204 from a value it depends on is passed on to its
+// own dependants.
 #pragma once
 
 #include "numeric/DoubleArray.h"
 #include "numeric/DoubleMatrix.h"
 #include "numeric/FloatArray.h"
+#include "powerpp/tdi.h"
 
 #include <cstdint>
 
 class FloatMatrix;
 
-class xBCVSpline {
+// Events of the spline and its value.
+inline constexpr long kSplinePassOnEvent = 20204;   // passed on to the dependants
+inline constexpr long kSplineRowEvent = 20205;      // one smoothed row
+
+class xBCVSpline : public CNotifier {
 public:
     explicit xBCVSpline(FloatMatrix* origin = nullptr);
-    virtual ~xBCVSpline();
+    ~xBCVSpline() override;
     xBCVSpline(const xBCVSpline&) = delete;
     xBCVSpline& operator=(const xBCVSpline&) = delete;
 
@@ -50,6 +60,10 @@ public:
     // (normalised units) in the block's columns and the origin's own values
     // elsewhere.
     void Smooth(bool writeBack);
+
+    // An update 20204 from controller 0 carrying a value goes on, unchanged,
+    // to the spline's dependants; everything else to the base.
+    BOOLEAN DoUpdateModel(long controllerId, long event, CTdiValue* value) override;
 
     // The six fit statistics (1 cross-validation value, 2 mean squared
     // residual, 3 residual degrees of freedom, 4 effective smoothing
@@ -91,6 +105,21 @@ private:
     // Design bands of the fit and the coefficients one series per row.
     DoubleMatrix basis_{0, 0}, penalty_{0, 0}, work_{0, 0};
     DoubleMatrix seriesCoefficients_{0, 0};
+};
+
+// The value of event 20205: the integer is the origin row index, the
+// originator the spline; it carries the row (not owned), which the
+// receivers copy from.
+class xTdiMatrixRowValue : public CTdiIntegerValue {
+public:
+    xTdiMatrixRowValue(FloatArray* row, long rowIndex, CNotifier* sender, long eventId);
+    CTdiValue* Clone() const override { return new xTdiMatrixRowValue(*this); }
+    // Keeps the pointer; a null one is reported (and kept).
+    void SetRow(FloatArray* row);
+    FloatArray* GetRow() const { return row_; }
+
+private:
+    FloatArray* row_ = nullptr;
 };
 
 // A value in [-a, a] from a 15-bit generator: (r - 16383.5) a / 16383.5.

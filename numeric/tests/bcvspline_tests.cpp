@@ -40,6 +40,27 @@ struct Line {
     }
 };
 
+// A dependant that records what it is told.
+class Listener : public CNotifier {
+public:
+    struct Notice {
+        long controller, event;
+        CTdiValue* value;
+        long row;
+        CNotifier* originator;
+        std::vector<float> values;   // the row carried by a row value
+    };
+    std::vector<Notice> notices;
+    BOOLEAN DoUpdateModel(long controller, long event, CTdiValue* v) override
+    {
+        Notice n{controller, event, v, v ? v->ToLong() : 0, v ? v->GetOriginator() : nullptr, {}};
+        if (auto* rv = dynamic_cast<xTdiMatrixRowValue*>(v); rv && rv->GetRow())
+            n.values.assign(rv->GetRow()->GetData(), rv->GetRow()->GetData() + rv->GetRow()->GetLength());
+        notices.push_back(std::move(n));
+        return TRUE;
+    }
+};
+
 } // namespace
 
 TEST(BCVSpline, CrossValidationRecoversTheLineWithinItsNoise)
@@ -109,21 +130,76 @@ TEST(BCVSpline, SmoothingAgainGivesTheSameFit)
     EXPECT_LT(spline.GetResidualRow()(2), 1e-6f);
 }
 
-TEST(BCVSpline, WithoutWriteBackTheOriginStays)
+TEST(BCVSpline, EveryRowIsNotifiedAndWithoutWriteBackTheOriginStays)
 {
     Line line;
     const FloatMatrix before = line.m;
     xBCVSpline spline(&line.m);
+    Listener listener;
+    spline.AddDependent(&listener);
     spline.SetAbscissaColumn(kDistance);
-    spline.SetRanges(0, 99, 2, 3);
+    spline.SetRanges(10, 109, 2, 3);
     ASSERT_TRUE(spline.EstimateNoise());
     const DoubleMatrix raw = spline.GetData();
     spline.Smooth(false);
     EXPECT_TRUE(line.m == before);
-    // The fitted values replaced the normalised data all the same.
+
+    // One notice 20205 per row, in order, from the spline, carrying the
+    // residual row: |fitted - data| in the block, the origin elsewhere.
+    ASSERT_EQ(listener.notices.size(), 100u);
     double moved = 0.0;
-    for (int r = 1; r <= 100; ++r) moved += std::fabs(spline.GetData()(r, 1) - raw(r, 1));
+    for (int r = 1; r <= 100; ++r) {
+        const Listener::Notice& n = listener.notices[r - 1];
+        const int i = 9 + r;
+        EXPECT_EQ(n.controller, 0);
+        EXPECT_EQ(n.event, 20205);
+        EXPECT_EQ(n.row, i);
+        EXPECT_EQ(n.originator, &spline);
+        ASSERT_EQ(n.values.size(), 8u);
+        for (int c : {0, 1, 4, 5, 6, 7}) EXPECT_EQ(n.values[c], before(i, c));
+        for (int s = 1; s <= 2; ++s) {
+            const double d = std::fabs(spline.GetData()(r, s) - raw(r, s));
+            EXPECT_NEAR(n.values[s + 1], d, 1e-6 * (1 + d));
+            moved += d;
+        }
+    }
     EXPECT_GT(moved, 0.0);
+}
+
+TEST(BCVSpline, PassesUpdate20204OnToItsDependants)
+{
+    xBCVSpline spline;
+    Listener listener;
+    CNotifier producer;
+    producer.AddDependent(&spline);
+    CTdiStringValue text("Update PrgBar");
+
+    // Without dependants the update is consumed quietly.
+    producer.TdiNotify(20204, &text);
+    spline.AddDependent(&listener);
+    producer.TdiNotify(20204, &text);
+    ASSERT_EQ(listener.notices.size(), 1u);
+    EXPECT_EQ(listener.notices[0].event, 20204);
+    EXPECT_EQ(listener.notices[0].value, &text);
+
+    // Another controller, another event or no value: not passed on.
+    EXPECT_FALSE(spline.DoUpdateModel(1, 20204, &text));
+    EXPECT_FALSE(spline.DoUpdateModel(0, 20205, &text));
+    EXPECT_FALSE(spline.DoUpdateModel(0, 20204, nullptr));
+    EXPECT_EQ(listener.notices.size(), 1u);
+}
+
+TEST(BCVSpline, RowValueWithoutRowIsReported)
+{
+    FloatArray row(0, 3);
+    xTdiMatrixRowValue value(&row, 12, nullptr, 20205);
+    EXPECT_EQ(value.GetValue(), 12);
+    EXPECT_EQ(value.GetContext(), 20205);
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    value.SetRow(nullptr);
+    EXPECT_EQ(value.GetRow(), nullptr);
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error),
+              std::vector<std::string>{"xTdiMatrixRowValue: Cannot be initialized with NULL pointer.."});
 }
 
 TEST(BCVSpline, FailuresPostTheirMessages)
