@@ -7,6 +7,7 @@
 #include "win32/win32.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
+#include "xvt/xvt_win.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -211,15 +212,15 @@ private:
         RWCString v;
         if (!findSection("[SYSTEM]")) return false;
         if (!key(kFamilyKey, err, v)) return false;
-        s_.font_.family = "system";
-        if (v == "TIMES") s_.font_.family = "times";
-        else if (v == "HELVETICA") s_.font_.family = "helvetica";
-        else if (v == "COURIER") s_.font_.family = "courier";
+        s_.font_.SetFamily("system");
+        if (v == "TIMES") s_.font_.SetFamily("times");
+        else if (v == "HELVETICA") s_.font_.SetFamily("helvetica");
+        else if (v == "COURIER") s_.font_.SetFamily("courier");
         if (!key(kStyleKey, err, v)) return false;
-        s_.font_.style = v == "BOLD" ? 1 : (v == "ITALIC" ? 2 : 0);
+        s_.font_.SetStyle(v == "BOLD" ? 1 : (v == "ITALIC" ? 2 : 0));
         if (!key(kSizeKey, err, v)) return false;
         std::int32_t size = toInt(v);
-        s_.font_.size = size >= 4 && size <= 19 ? size : 12;
+        s_.font_.SetSize(size >= 4 && size <= 19 ? size : 12);
         if (!key(kOrderKey, "WARNING: Initialization file is incorrect in [Line Order]\n%s.", v)) return false;
         s_.linesOrder_ = 0;
         if (v == "DECREASING_LINE_NUMBER") s_.linesOrder_ = 2;
@@ -306,11 +307,11 @@ void xIniSettings::writeBody(std::ostream& os) const {
     os << kDeviationKey << deviationLevel_ << "\n\n";
 
     os << "[SYSTEM]\n";
-    const RWCString& f = font_.family;
+    const RWCString& f = font_.GetFamily();
     os << kFamilyKey << (f == "times" ? "TIMES" : f == "helvetica" ? "HELVETICA" : f == "courier" ? "COURIER" : "SYSTEM")
        << "\n";
-    os << kStyleKey << (font_.style == 0 ? "NONE" : font_.style == 2 ? "ITALIC" : "BOLD") << "\n";
-    os << kSizeKey << font_.size << "\n";
+    os << kStyleKey << (font_.GetStyle() == 0 ? "NONE" : font_.GetStyle() == 2 ? "ITALIC" : "BOLD") << "\n";
+    os << kSizeKey << font_.GetSize() << "\n";
     if (os.good()) {
         const char* order = "";
         for (const Word& w : kOrders)
@@ -387,6 +388,7 @@ void LaunchEditor(const RWCString& command, const RWCString& argument) {
     unsigned r = argv.empty() ? kst::win32::kFileNotFound : kst::win32::StartProgram(argv);
     if (r != kst::win32::kFileNotFound && r != kst::win32::kPathNotFound) return;
 
+    xvt_scr_beep();
     if (xvt_dm_post_ask("Yes", "No", nullptr, "Select the module to execute?") != 0) return;
     FILE_SPEC fs;
     xvt_fsys_get_default_dir(&fs.dir);

@@ -10,6 +10,8 @@
 #pragma once
 
 #include "numeric/FloatArray.h"
+#include "powerpp/boss.h"
+#include "powerpp/draw.h"
 #include "rw/collstr.h"
 #include "rw/cstring.h"
 #include "rw/ordcltn.h"
@@ -19,14 +21,6 @@
 #include <iosfwd>
 
 class xDoc;
-
-// The display font of the settings: family ("system", "times", "helvetica",
-// "courier"), style bits (1 bold, 2 italic) and size.
-struct xIniFont {
-    RWCString family = "system";
-    std::int32_t style = 1;
-    std::int32_t size = 10;
-};
 
 // The one user-defined command of the start-up window.
 struct xUserCommand {
@@ -41,12 +35,12 @@ inline constexpr COLOR kIniGray = 0x09808080;
 inline constexpr COLOR kIniGreen = 0x0200FF00;
 inline constexpr COLOR kIniLtGray = 0x0AC0C0C0;
 
-class xIniSettings {
+class xIniSettings : public CBoss {
 public:
     // Sets the defaults and reads the file.
     xIniSettings();
     // Writes the file back.
-    virtual ~xIniSettings();
+    ~xIniSettings() override;
     xIniSettings(const xIniSettings&) = delete;
     xIniSettings& operator=(const xIniSettings&) = delete;
 
@@ -68,7 +62,9 @@ public:
     // other type; indexed by component id 101..109.
     const FloatArray& GetApproximation(int type) const { return type == 2 ? halfSpace_ : thinSheet_; }
 
-    xIniFont GetFont() const { return font_; }
+    // Family "system", "times", "helvetica" or "courier"; style bits 1 bold,
+    // 2 italic.
+    CFont GetFont() const { return font_; }
     COLOR GetUnresolvedColor() const { return unresolvedColor_; }
     std::int32_t GetLinesOrder() const { return linesOrder_; }
     RWCString GetCdiAsciiExtension() const { return cdiExtension_; }
@@ -85,7 +81,7 @@ private:
 
     RWCString fileName_ = "Kestrane.INI";
     RWOrdered projects_;
-    xIniFont font_;
+    CFont font_{"system", 1, 10};
     COLOR unresolvedColor_ = kIniWhite;
     std::int32_t linesOrder_ = 0;
     RWCString cdiExtension_ = "DOC";

@@ -1,5 +1,6 @@
 #include "shell/xLatestFile.h"
 
+#include "powerpp/application.h"
 #include "ui/FileHelpers.h"
 #include "xvt/xvt_fsys.h"
 
@@ -9,7 +10,10 @@ namespace {
 xLatestFile* g_latest = nullptr;
 } // namespace
 
-xLatestFile* GetLatestFile() { return g_latest; }
+xLatestFile* GetLatestFile() {
+    if (CApplication* app = CApplication::GetApplication()) return dynamic_cast<xLatestFile*>(app->GetGlobalUser());
+    return g_latest;
+}
 void SetLatestFile(xLatestFile* object) { g_latest = object; }
 
 bool xLatestFile::FileExists(const RWCString& name) const {

@@ -5,15 +5,15 @@
 // mode.
 #pragma once
 
+#include "powerpp/boss.h"
 #include "rw/collstr.h"
 #include "rw/cstring.h"
 
 #include <cstdint>
 
-class xLatestFile {
+class xLatestFile : public CGlobalUser {
 public:
     xLatestFile() : named_("Latest Created File") {}
-    virtual ~xLatestFile() = default;
 
     const RWCString& GetProjectName() const { return projectName_; }
     void SetProjectName(const RWCString& name) { projectName_ = name; }
@@ -32,7 +32,7 @@ private:
     std::int32_t code_ = 0;
 };
 
-// The installed global user object, or null before the application
-// installs one. The installer keeps ownership.
+// The application's global user object when it is an xLatestFile;
+// without an application, the one set here (the setter keeps ownership).
 xLatestFile* GetLatestFile();
 void SetLatestFile(xLatestFile* object);

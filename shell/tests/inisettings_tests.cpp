@@ -3,6 +3,7 @@
 #include "testsupport.h"
 #include "win32/win32.h"
 #include "xvt/xvt_fsys.h"
+#include "xvt/xvt_test.h"
 
 using kst::test::ReadText;
 using kst::test::TempDir;
@@ -80,8 +81,8 @@ TEST_F(Settings, DefaultsAreWrittenAndReadBack) {
     EXPECT_EQ(s->GetApproximation(2)(109), 1.5f);
     EXPECT_EQ(s->GetApproximation(1)(107), 4.0f);
     EXPECT_EQ(&s->GetApproximation(0), &s->GetApproximation(1));
-    EXPECT_EQ(s->GetFont().family, "system");
-    EXPECT_EQ(s->GetFont().style, 1);
+    EXPECT_EQ(s->GetFont().GetFamily(), "system");
+    EXPECT_EQ(s->GetFont().GetStyle(), 1);
     EXPECT_EQ(s->GetNumberOfExtraTaus(), 2);
     EXPECT_EQ(s->GetUserCommand(), nullptr);
     DeleteSettings();
@@ -107,8 +108,8 @@ TEST_F(Settings, ChangedValuesRoundTrip) {
     EXPECT_EQ(*dynamic_cast<RWCollectableString*>(s->GetRecentProjects()[1]), "/b/TWO.PAR");
     EXPECT_EQ(s->GetUnresolvedColor(), kIniLtGray);
     EXPECT_EQ(s->GetInspectAmplitudes(), 1);
-    EXPECT_EQ(s->GetFont().family, "courier");
-    EXPECT_EQ(s->GetFont().size, 19);
+    EXPECT_EQ(s->GetFont().GetFamily(), "courier");
+    EXPECT_EQ(s->GetFont().GetSize(), 19);
     EXPECT_EQ(s->GetLinesOrder(), 4);
     EXPECT_EQ(s->GetApproximation(1)(109), 9.5f);   // numbers run across line ends
     ASSERT_NE(s->GetUserCommand(), nullptr);
@@ -140,7 +141,7 @@ TEST_F(Settings, ValuesOutsideTheListsFallBack) {
     for (const auto& c : cases) {
         WriteText(ini, with(c.from, c.to));
         CreateSettings();
-        EXPECT_EQ(GetSettings()->GetFont().size, c.size) << c.to;
+        EXPECT_EQ(GetSettings()->GetFont().GetSize(), c.size) << c.to;
         EXPECT_EQ(GetSettings()->GetUnresolvedColor(), c.colour) << c.to;
         EXPECT_EQ(GetSettings()->GetInspectAmplitudes(), c.inspect) << c.to;
         DeleteSettings();
@@ -169,7 +170,7 @@ TEST_F(Settings, MissingSectionsAndKeysAreReported) {
                                         "Inspect input for correct amplitudes scale (Yes,No)=."}));
     EXPECT_EQ(GetSettings()->GetUnresolvedColor(), kIniGreen);   // taken before the failure
     EXPECT_EQ(GetSettings()->GetDeviationLevel(), 10.0f);        // default after it
-    EXPECT_EQ(GetSettings()->GetFont().style, 1);
+    EXPECT_EQ(GetSettings()->GetFont().GetStyle(), 1);
 }
 
 TEST_F(Settings, RecentProjects) {
@@ -214,10 +215,12 @@ TEST_F(Settings, LauncherStartsAnArgumentVectorAndOffersAnotherProgram) {
     EXPECT_EQ(xvt::seam::PostedMessages().size(), 0u);
 
     answer = kst::win32::kFileNotFound;
+    const int beeps = xvt::test::BeepCount();
     xvt::seam::QueueAnswer(0);
     xvt::seam::QueueFile(t.file("my tools/ED.EXE"));
     LaunchEditor("missing.exe ", "x.dsc");
     EXPECT_TRUE(xvt::seam::WasPosted(G::Ask, "Select the module to execute?"));
+    EXPECT_EQ(xvt::test::BeepCount(), beeps + 1);
     ASSERT_EQ(started.size(), 4u);
     EXPECT_EQ(started[2], (Strings{"missing.exe", "x.dsc"}));
     std::string chosen = t.path().string() + "/my tools\\ED.EXE";

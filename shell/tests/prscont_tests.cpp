@@ -1,6 +1,7 @@
 #include "shell/xLatestFile.h"
 #include "shell/xPrsCont.h"
 
+#include "powerpp/testkit.h"
 #include "testsupport.h"
 #include "xvt/xvt_fsys.h"
 
@@ -300,4 +301,16 @@ TEST_F(ParFile, MissingFileIsChosenOrCreated) {
     TestCont d(701);
     EXPECT_TRUE(d.LoadParameters("Missing.par", &GetParDirectory()));
     EXPECT_EQ(GetParFileName(), "Proj.par");
+}
+
+TEST(xLatestFile, IsTheApplicationsGlobalUser) {
+    pp::test::AppFixture app;
+    xLatestFile latest;
+    latest.SetSuffix("APP");
+    app.app()->IApplication(&latest);
+    EXPECT_EQ(GetLatestFile(), &latest);
+    std::vector<char> h = MakeParHeader("x.par", "d.dsc");
+    EXPECT_EQ(std::string(h.begin() + 4, h.begin() + 8), "APP ");
+    EXPECT_EQ(latest.GetNamedString(), "Latest Created File");
+    app.app()->IApplication(nullptr);
 }
