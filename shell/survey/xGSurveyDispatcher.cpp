@@ -111,7 +111,11 @@ void xGSurveyDispatcher::ClearLists() {
     anomalies_.clearAndDestroy();
 }
 
-void xGSurveyDispatcher::SetItemState(long, std::int32_t, std::int16_t) {}
+void xGSurveyDispatcher::SetItemState(long number, std::int32_t, std::int16_t state) {
+    // Dependants learn the request: the state, for the item with that number.
+    CTdiBooleanValue request(state ? TRUE : FALSE, this, number);
+    TdiNotify(5019, &request);
+}
 
 void xGSurveyDispatcher::RegisterAnomalyInfo(void*) {
     xvt_dm_post_error("xGSurveyDispatcher::RegisterAnomalyInfo(..) is not implemented.");

@@ -43,7 +43,8 @@ public:
     RWOrdered& GetInternalList(int type);
     // Empties the three lists and deletes their entries.
     void ClearLists();
-    // Sets the state of the registered line item with that number.
+    // Tells the dispatcher's dependants (event 5019, a boolean value whose
+    // context is the item number) that the item's state is to change.
     void SetItemState(long number, std::int32_t type, std::int16_t state);
     // A survey's binary data file was written: when its name is new, the
     // database is created afresh with a node for the survey and one per

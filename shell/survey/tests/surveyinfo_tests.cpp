@@ -277,3 +277,25 @@ TEST(SurveyDispatcher, RegistersASurveyFileWithItsLines) {
     CloseSurveyDatabase();
     DeleteSurveyDispatcher();
 }
+
+TEST(SurveyDispatcher, CheckFlagChangesReachTheDependants) {
+    struct Listener : CNotifier {
+        std::vector<std::pair<long, long>> got;
+        BOOLEAN DoUpdateModel(long, long event, CTdiValue* v) override {
+            got.emplace_back(event, v ? v->GetContext() * 10 + v->ToLong() : -1);
+            return TRUE;
+        }
+    } listener;
+    TempDir t;
+    ASSERT_TRUE(CreateSurveyDatabase(t.file("S.SDB").c_str()));
+    xSurveyInfoNode root("S.BIN", xSurveyInfoRecord("", "", 1, 0));
+    xSurveyInfoNode line("42", xSurveyInfoRecord("", "", 2, 1));
+    ASSERT_TRUE(root.AppendChild(line));
+    GetSurveyDispatcher()->AddDependent(&listener);
+    line.SetCheckFlag(0);
+    EXPECT_EQ(line.GetItem().GetCheckFlag(), 0);
+    EXPECT_EQ(listener.got, (std::vector<std::pair<long, long>>{{5019, 420}}));
+    GetSurveyDispatcher()->RemoveDependent(&listener);
+    CloseSurveyDatabase();
+    DeleteSurveyDispatcher();
+}
