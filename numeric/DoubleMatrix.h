@@ -56,6 +56,11 @@ public:
     virtual DoubleArray* GetRow(int i);
     virtual void ReadASCII(std::istream& is);
     virtual void ReadBinary(std::istream& is, bool withBounds);
+    // Asks for a file ("junk.dump" proposed) and writes every row there, a
+    // tab before each value; nothing when the user cancels. Defined with the
+    // file-backed pieces in kst_numeric_file, since it goes through a file
+    // document.
+    void Dump();
     // Not implemented: each posts a note and changes nothing.
     virtual void InsertRow(int before, const DoubleArray* row = nullptr);
     virtual void DeleteRow(int row);
