@@ -10,6 +10,7 @@
 #include <new>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 using kst::detail::AllocZeroed;
 using kst::detail::FreeBuffer;
@@ -226,14 +227,22 @@ double DoubleMatrix::GetColumnMax(int j, const double* dummy) const {
                                  kst::detail::Greater{});
 }
 double DoubleMatrix::GetColumnsMin(int j1, int j2, const double* dummy) const {
-    double start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0;
+    const double start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0;
+    if (j2 < j1) return dummy ? *dummy : start;
+    std::vector<double> column(std::size_t(j2 - j1 + 1));
+    kst::detail::ColumnExtrema(data_ + (j1 - firstCol_), nrows_, ncols_, j2 - j1 + 1, dummy,
+                               kst::detail::Less{}, column.data());
     return kst::detail::CombineColumns(j1, j2, dummy, start, kst::detail::Less{},
-                                       [&](int j) { return DoubleMatrix::GetColumnMin(j, dummy); });
+                                       [&](int j) { return column[std::size_t(j - j1)]; });
 }
 double DoubleMatrix::GetColumnsMax(int j1, int j2, const double* dummy) const {
-    double start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0;
+    const double start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0;
+    if (j2 < j1) return dummy ? *dummy : start;
+    std::vector<double> column(std::size_t(j2 - j1 + 1));
+    kst::detail::ColumnExtrema(data_ + (j1 - firstCol_), nrows_, ncols_, j2 - j1 + 1, dummy,
+                               kst::detail::Greater{}, column.data());
     return kst::detail::CombineColumns(j1, j2, dummy, start, kst::detail::Greater{},
-                                       [&](int j) { return DoubleMatrix::GetColumnMax(j, dummy); });
+                                       [&](int j) { return column[std::size_t(j - j1)]; });
 }
 
 void DoubleMatrix::GetMinMaxInBlock(double& mn, double& mx, int r1, int r2, int c1, int c2,

@@ -13,6 +13,7 @@
 #include <new>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 using kst::detail::AllocZeroed;
 using kst::detail::FreeBuffer;
@@ -275,14 +276,22 @@ float FloatMatrix::GetColumnMax(int j, const float* dummy) const {
                                  kst::detail::Greater{});
 }
 float FloatMatrix::GetColumnsMin(int j1, int j2, const float* dummy) const {
-    float start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0f;
+    const float start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0f;
+    if (j2 < j1) return dummy ? *dummy : start;
+    std::vector<float> column(std::size_t(j2 - j1 + 1));
+    kst::detail::ColumnExtrema(data_ + (j1 - firstCol_), nrows_, ncols_, j2 - j1 + 1, dummy,
+                               kst::detail::Less{}, column.data());
     return kst::detail::CombineColumns(j1, j2, dummy, start, kst::detail::Less{},
-                                       [&](int j) { return FloatMatrix::GetColumnMin(j, dummy); });
+                                       [&](int j) { return column[std::size_t(j - j1)]; });
 }
 float FloatMatrix::GetColumnsMax(int j1, int j2, const float* dummy) const {
-    float start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0f;
+    const float start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0f;
+    if (j2 < j1) return dummy ? *dummy : start;
+    std::vector<float> column(std::size_t(j2 - j1 + 1));
+    kst::detail::ColumnExtrema(data_ + (j1 - firstCol_), nrows_, ncols_, j2 - j1 + 1, dummy,
+                               kst::detail::Greater{}, column.data());
     return kst::detail::CombineColumns(j1, j2, dummy, start, kst::detail::Greater{},
-                                       [&](int j) { return FloatMatrix::GetColumnMax(j, dummy); });
+                                       [&](int j) { return column[std::size_t(j - j1)]; });
 }
 
 void FloatMatrix::GetMinMaxInBlock(float& mn, float& mx, int r1, int r2, int c1, int c2,

@@ -42,33 +42,69 @@ inline void FreeBuffer(void* p) { std::free(p); }
 // equal to it are skipped, the first other element starts the search, later
 // elements equal to it are ignored, and all-dummy input gives the dummy.
 // n < 1 gives the dummy value, or 0 without one.
+//
+// The scan in order: r starts as the dummy (or the first element) and takes
+// every element that is not the dummy and is better, or that is the first
+// element that is not the dummy.
 template <class T, class Better>
-T Extremum(const T* p, std::ptrdiff_t n, std::ptrdiff_t stride, const T* dummy, Better better) {
+T ExtremumInOrder(const T* p, std::ptrdiff_t n, std::ptrdiff_t stride, const T* dummy,
+                  Better better) {
     if (n < 1) return dummy ? *dummy : T(0);
     if (!dummy) {
         T r = p[0];
-        if (stride == 1) {
-            for (std::ptrdiff_t k = 1; k < n; ++k) {
-                T v = p[k];
-                r = better(v, r) ? v : r;
-            }
-        } else {
-            for (std::ptrdiff_t k = 1; k < n; ++k) {
-                T v = p[k * stride];
-                r = better(v, r) ? v : r;
-            }
+        for (std::ptrdiff_t k = 1; k < n; ++k) {
+            T v = p[k * stride];
+            r = better(v, r) ? v : r;
         }
         return r;
     }
     const T d = *dummy;
-    std::ptrdiff_t k = 0;
-    while (p[k * stride] == d && k < n - 1) ++k;
-    T r = p[k * stride];
-    for (++k; k < n; ++k) {
+    T r = d;
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
         T v = p[k * stride];
-        r = (v != d && better(v, r)) ? v : r;
+        r = (v != d && (r == d || better(v, r))) ? v : r;
     }
     return r;
+}
+
+template <class T, class Better>
+T Extremum(const T* p, std::ptrdiff_t n, std::ptrdiff_t stride, const T* dummy, Better better) {
+    constexpr std::ptrdiff_t L = 16;
+    if (stride != 1 || n < 4 * L) return ExtremumInOrder(p, n, stride, dummy, better);
+    // Contiguous runs: L independent lanes, each the in-order result of its
+    // own positions, then combined. A best value other than zero has one bit
+    // pattern, so it is the in-order answer; a zero (whose sign is that of
+    // its first occurrence) is settled by the in-order scan.
+    T lane[L];
+    std::ptrdiff_t k = 0;
+    if (dummy) {
+        const T d = *dummy;
+        if (d != d) return ExtremumInOrder(p, n, 1, dummy, better);
+        // Start every lane at the first element that is not the dummy.
+        while (k < n && p[k] == d) ++k;
+        if (k == n) return d;
+        const T s = p[k];
+        for (auto& x : lane) x = s;
+        for (; k + L <= n; k += L)
+            for (std::ptrdiff_t j = 0; j < L; ++j) {
+                const T v = p[k + j];
+                lane[j] = ((v != d) & better(v, lane[j])) ? v : lane[j];
+            }
+        T r = s;
+        for (std::ptrdiff_t j = 0; j < L; ++j) r = better(lane[j], r) ? lane[j] : r;
+        for (; k < n; ++k) r = (p[k] != d && better(p[k], r)) ? p[k] : r;
+        return r == T(0) ? ExtremumInOrder(p, n, 1, dummy, better) : r;
+    }
+    for (auto& x : lane) x = p[0];
+    for (; k + L <= n; k += L)
+        for (std::ptrdiff_t j = 0; j < L; ++j) {
+            const T v = p[k + j];
+            lane[j] = better(v, lane[j]) ? v : lane[j];
+        }
+    T r = p[0];
+    for (std::ptrdiff_t j = 0; j < L; ++j) r = better(lane[j], r) ? lane[j] : r;
+    for (; k < n; ++k) r = better(p[k], r) ? p[k] : r;
+    return r == T(0) ? ExtremumInOrder(p, n, 1, dummy, better) : r;
 }
 
 struct Less {

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace kst::detail {
 
 // dst (nc x nr) = transpose of src (nr x nc), in cache-sized tiles.
 template <class T> void TransposeInto(const T* src, std::ptrdiff_t nr, std::ptrdiff_t nc, T* dst) {
-    constexpr std::ptrdiff_t B = 32;
+    constexpr std::ptrdiff_t B = 64;
     for (std::ptrdiff_t i0 = 0; i0 < nr; i0 += B) {
         const std::ptrdiff_t i1 = std::min(i0 + B, nr);
         for (std::ptrdiff_t j0 = 0; j0 < nc; j0 += B) {
@@ -81,6 +82,35 @@ void MinMaxInBlock(const T* p, std::ptrdiff_t rows, std::ptrdiff_t cols, std::pt
             const T v = q[c];
             mn = v < mn ? v : mn;
             mx = v > mx ? v : mx;
+        }
+    }
+}
+
+// The in-order extremum of each of `cols` adjacent columns (rows `stride`
+// apart) into out, as ExtremumInOrder gives it column by column, in one
+// sweep through the rows.
+template <class T, class Better>
+void ColumnExtrema(const T* p, std::ptrdiff_t rows, std::ptrdiff_t stride, std::ptrdiff_t cols,
+                   const T* dummy, Better better, T* out) {
+    if (rows < 1) {
+        std::fill_n(out, cols, dummy ? *dummy : T(0));
+        return;
+    }
+    if (!dummy) {
+        std::copy_n(p, cols, out);
+        for (std::ptrdiff_t r = 1; r < rows; ++r) {
+            const T* q = p + r * stride;
+            for (std::ptrdiff_t c = 0; c < cols; ++c) out[c] = better(q[c], out[c]) ? q[c] : out[c];
+        }
+        return;
+    }
+    const T d = *dummy;
+    std::fill_n(out, cols, d);
+    for (std::ptrdiff_t r = 0; r < rows; ++r) {
+        const T* q = p + r * stride;
+        for (std::ptrdiff_t c = 0; c < cols; ++c) {
+            const T v = q[c];
+            out[c] = ((v != d) & ((out[c] == d) | better(v, out[c]))) ? v : out[c];
         }
     }
 }

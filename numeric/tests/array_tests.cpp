@@ -8,8 +8,10 @@
 #include "testsupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <sstream>
 
 using kst::test::AsString;
@@ -527,4 +529,67 @@ TEST(DoubleArray, StoredRawAndTextForms) {
     EXPECT_EQ(row.str(), "\t0.25\t-8\n");
     a.WriteASCII(ascii);
     EXPECT_EQ(ascii.str(), std::string(16, ' ') + "0.25" + std::string(18, ' ') + "-8\n");
+}
+
+namespace {
+// The minimum or maximum exactly as the walk over positions defines it.
+float WalkExtremum(const std::vector<float>& v, const float* d, bool max) {
+    auto better = [max](float a, float b) { return max ? a > b : a < b; };
+    std::size_t k = 0;
+    if (d)
+        while (v[k] == *d && k < v.size() - 1) ++k;
+    float r = v[k];
+    for (++k; k < v.size(); ++k)
+        if ((!d || v[k] != *d) && better(v[k], r)) r = v[k];
+    return r;
+}
+std::uint32_t Bits(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+} // namespace
+
+TEST(FloatArray, LongArraysGiveTheInOrderExtremumBitForBit) {
+    const float d = -32767;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-50, 50);
+    std::vector<std::vector<float>> inputs;
+    for (int n : {64, 100, 1000, 4099}) {
+        std::vector<float> v(n);
+        for (auto& x : v) x = (rng() % 5 == 0) ? d : u(rng);
+        inputs.push_back(v);
+    }
+    // Zeros of both signs in different lanes: the first one met in order
+    // decides the sign of the answer.
+    for (float fill : {5.0f, -5.0f}) {
+        std::vector<float> v(200, fill);
+        v[0] = d;
+        v[3] = fill > 0 ? 0.0f : -0.0f;
+        v[17] = fill > 0 ? -0.0f : 0.0f;
+        inputs.push_back(v);
+    }
+    std::vector<float> allDummy(300, d);
+    inputs.push_back(allDummy);
+    std::vector<float> dummyThenZero(300, d);
+    dummyThenZero[200] = -0.0f;
+    dummyThenZero[250] = 0.0f;
+    inputs.push_back(dummyThenZero);
+    std::vector<float> nanFirst(100, 1.0f);
+    nanFirst[0] = std::numeric_limits<float>::quiet_NaN();
+    inputs.push_back(nanFirst);
+    std::vector<float> nanLater(100, 1.0f);
+    nanLater[70] = std::numeric_limits<float>::quiet_NaN();
+    nanLater[90] = 3.0f;
+    inputs.push_back(nanLater);
+
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+        const auto& v = inputs[c];
+        FloatArray a(-7, -7 + int(v.size()) - 1);
+        std::memcpy(a.GetData(), v.data(), 4 * v.size());
+        for (const float* dummy : {static_cast<const float*>(nullptr), &d}) {
+            EXPECT_EQ(Bits(a.GetMin(dummy)), Bits(WalkExtremum(v, dummy, false))) << c;
+            EXPECT_EQ(Bits(a.GetMax(dummy)), Bits(WalkExtremum(v, dummy, true))) << c;
+        }
+    }
 }
