@@ -26,6 +26,10 @@ public:
     CPoint GetTopLeftBorderPixels() const { return {2, 2}; }
     const CImage* GetPicture() const { return picture_.IsValid() ? &picture_ : nullptr; }
     void SetTitle(const RWCString& t) override;
+    // The button's own enabled state: a disabled button is drawn grey and
+    // does not act, but still hears the mouse enter and leave.
+    void SetEnabled(BOOLEAN on, BOOLEAN redraw) override;
+    BOOLEAN IsEnabled() const { return enabled_ && CView::IsEnabled(); }
 
     virtual void DoUpAction();
     virtual void DoDownAction();
@@ -55,4 +59,5 @@ private:
     bool tracking_ = false;
     bool in_ = false;
     bool drawsTitle_ = true;
+    BOOLEAN enabled_ = TRUE;
 };

@@ -107,12 +107,33 @@ void CNativeView::GlobalFrameChanged() { Place(); }
 void CNativeView::ShownChanged() { Place(); }
 
 void CNativeView::EnabledChanged() {
-    if (QWidget* w = impl_->widget) w->setEnabled(IsEnabled());
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    // A read-only text shown in a view that is disabled only so that the
+    // mouse reaches its enclosure (a button's title) keeps its look.
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && t->isReadOnly()) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, !IsEnabled());
+        return;
+    }
+    w->setEnabled(IsEnabled());
 }
 
 void CNativeView::SetEnvironment(const CEnvironment& env, BOOLEAN redraw) {
     CView::SetEnvironment(env, redraw);
     SetFont(env.GetFont());
+    QWidget* w = impl_->widget;
+    if (!w) return;
+    QPalette pal = w->palette();
+    if (env.GetBackgroundColor() != COLOR_UNSET) {
+        pal.setColor(QPalette::Base, xvt::qt::ToQColor(env.GetBackgroundColor()));
+        pal.setColor(QPalette::Window, xvt::qt::ToQColor(env.GetBackgroundColor()));
+    }
+    if (env.GetForegroundColor() != COLOR_UNSET) {
+        pal.setColor(QPalette::Text, xvt::qt::ToQColor(env.GetForegroundColor()));
+        pal.setColor(QPalette::WindowText, xvt::qt::ToQColor(env.GetForegroundColor()));
+        pal.setColor(QPalette::ButtonText, xvt::qt::ToQColor(env.GetForegroundColor()));
+    }
+    w->setPalette(pal);
 }
 
 void CNativeView::SetFont(const CFont& f) {

@@ -14,3 +14,4 @@
 #include "powerpp/typeinfo.h"
 #include "powerpp/view.h"
 #include "powerpp/window.h"
+#include "powerpp/collect.h"

@@ -10,6 +10,7 @@ PP_DEFINE_TYPE(CText, 5000030, "CText", CView::TypeInfo())
 PP_DEFINE_TYPE(CRectangle, 5000031, "CRectangle", CSubview::TypeInfo())
 PP_DEFINE_TYPE(CLine, 5000032, "CLine", CView::TypeInfo())
 PP_DEFINE_TYPE(CButton, 5000033, "CButton", CSubview::TypeInfo())
+PP_DEFINE_TYPE(CPictureView, 5000034, "CPictureView", CView::TypeInfo())
 
 namespace {
 std::vector<std::string> Lines(const RWCString& text) {
@@ -79,8 +80,10 @@ void CText::Draw(const CRect&) {
     }
     const CFont& f = env->GetFont();
     int lh = f.GetLineHeight();
-    float y = 0;
-    for (auto& l : Lines(text_)) {
+    auto lines = Lines(text_);
+    // The lines sit in the middle of a frame taller than they are.
+    float y = std::max(0.f, (local.Height() - static_cast<float>(lh * static_cast<int>(lines.size()))) / 2);
+    for (auto& l : lines) {
         float w = static_cast<float>(f.GetTextWidth(l.c_str()));
         float x = 0;
         if (placement_ == PLACE_RIGHT) x = local.Width() - w;
@@ -97,6 +100,15 @@ void CRectangle::Draw(const CRect&) {
     CDrawingContext dc(this);
     if (rounded_) dc.DrawRoundRect(GetLocalFrame(), 8, 8);
     else dc.DrawRect(GetLocalFrame());
+}
+
+CPictureView::CPictureView(CSubview* enclosure, const CRect& frame, const CImage& image)
+    : CView(enclosure, frame), image_(image) {}
+
+void CPictureView::Draw(const CRect&) {
+    if (!image_.IsValid()) return;
+    CDrawingContext dc(this);
+    dc.DrawImage(image_.GetXVTImage(), CRect(0, 0, image_.GetWidth(), image_.GetHeight()));
 }
 
 CLine::CLine(CSubview* enclosure, const CPoint& from, const CPoint& to)
@@ -155,6 +167,11 @@ void CButton::SetTitle(const RWCString& t) {
     Invalidate();
 }
 
+void CButton::SetEnabled(BOOLEAN on, BOOLEAN redraw) {
+    enabled_ = on ? TRUE : FALSE;
+    if (redraw) Invalidate();
+}
+
 void CButton::SetToggleState(short s, BOOLEAN redraw) {
     toggle_ = s;
     if (redraw) Invalidate();
@@ -180,7 +197,10 @@ void CButton::DoOutAction() {}
 
 void CButton::IndicateIn(BOOLEAN in) { SetPressed(in); }
 
-void CButton::DoUp() { DoUpAction(); }
+void CButton::DoUp() {
+    tracking_ = false;
+    DoUpAction();
+}
 
 void CButton::MouseDown(const CPoint& p, short button, BOOLEAN, BOOLEAN) {
     if (button != 0 || !IsEnabled()) return;
@@ -192,7 +212,6 @@ void CButton::MouseDown(const CPoint& p, short button, BOOLEAN, BOOLEAN) {
 
 void CButton::MouseUp(const CPoint& p, short, BOOLEAN, BOOLEAN) {
     if (!tracking_) return;
-    tracking_ = false;
     if (CWindow* w = GetWindow()) w->ReleasePointer();
     in_ = GetLocalFrame().Contains(p);
     DoUp();

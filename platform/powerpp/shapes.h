@@ -51,6 +51,18 @@ private:
     BOOLEAN rounded_ = FALSE;
 };
 
+// A picture (an image drawn at the view's top-left corner).
+class CPictureView : public CView {
+    PP_DECLARE_TYPE(CPictureView)
+public:
+    CPictureView(CSubview* enclosure, const CRect& frame, const CImage& image);
+    const CImage& GetImage() const { return image_; }
+    void Draw(const CRect& clip) override;
+
+private:
+    CImage image_;
+};
+
 // A line from one point to another (enclosure co-ordinates).
 class CLine : public CView {
     PP_DECLARE_TYPE(CLine)

@@ -371,7 +371,14 @@ void CWindow::HandleEvent(const EVENT& ev) {
         }
         break;
     }
-    case E_CLOSE: Close(); break;
+    case E_CLOSE:
+        // Closing the task window is the menu's Exit.
+        if (type_ == W_TASK) {
+            if (CApplication* app = CApplication::GetApplication()) app->DoMenuCommand(32009, FALSE, FALSE);
+        } else {
+            Close();
+        }
+        break;
     case E_FOCUS:
         if (ev.active) DoActivateWindow();
         else DoDeactivateWindow();

@@ -17,6 +17,17 @@ namespace xvt::test {
 // (size + 2) / 4, leading 0), so layouts are the same on every machine.
 void SetFixedFontMetrics(bool on);
 bool FixedFontMetrics();
+// Real font metrics while it lives (for pictures meant to be looked at).
+class RealFontMetrics {
+public:
+    RealFontMetrics() : was_(FixedFontMetrics()) { SetFixedFontMetrics(false); }
+    ~RealFontMetrics() { SetFixedFontMetrics(was_); }
+    RealFontMetrics(const RealFontMetrics&) = delete;
+    RealFontMetrics& operator=(const RealFontMetrics&) = delete;
+
+private:
+    bool was_;
+};
 
 // The virtual clock: while on, timers never fire by themselves; Advance
 // moves the clock and fires every timer that falls due, in time order.
@@ -70,7 +81,8 @@ void Key(WINDOW win, int key, bool shift = false, bool control = false);
 void MenuCommand(WINDOW win, long tag, bool shift = false, bool control = false);
 void CloseBox(WINDOW win);   // the user pressed the window's close box
 
-// Pictures: the window (or the part r of it) with its controls, as PNG.
+// Pictures: the window (or the part r of it) with its controls, as PNG; a
+// whole desktop window with its frame and title bar.
 bool GrabToPng(WINDOW win, const std::string& path, const RCT* r = nullptr);
 // The colour of one pixel of what the window shows (controls included).
 COLOR PixelAt(WINDOW win, int x, int y);

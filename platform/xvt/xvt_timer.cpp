@@ -192,6 +192,10 @@ void CloseBox(WINDOW win) {
 
 bool GrabToPng(WINDOW win, const std::string& path, const RCT* r) {
     QImage img = Picture(win);
+    // A whole desktop window is shown with its frame and title bar.
+    if (!r) {
+        if (XvtWindow* w = Get(win); w && w->in_desktop && w->top) img = w->top->grab().toImage();
+    }
     if (img.isNull()) return false;
     if (r) img = img.copy(QRect(r->left, r->top, r->right - r->left, r->bottom - r->top));
     return img.save(QString::fromStdString(path), "PNG");

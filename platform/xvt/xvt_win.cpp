@@ -4,6 +4,8 @@
 #include "xvt/xvt_seam.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -633,6 +635,10 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
         if (attrs & (WSF_MAXIMIZABLE | WSF_SIZE)) f |= Qt::WindowMaximizeButtonHint;
         sub->setWindowFlags(f);
         sub->setWindowTitle(qtitle);
+        // No toolkit's logo in the title bar: a blank icon.
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        sub->setWindowIcon(QIcon(blank));
         gArea->addSubWindow(sub);
         sub->installEventFilter(new CloseFilter(w, sub));
         w->top = sub;
