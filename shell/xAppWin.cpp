@@ -4,7 +4,7 @@
 #include "powerpp/menu.h"
 #include "shell/xApplication.h"
 #include "shell/xIniSettings.h"
-#include "shell/xSurveyInfo.h"
+#include "shell/survey/xSurveyInfo.h"
 #if __has_include("ui/xTdiObjListValue.h")
 #include "ui/xTdiObjListValue.h"
 #define KST_HAVE_OBJLIST 1
@@ -13,10 +13,7 @@
 #include <string>
 
 CFont GetSettingsFont() {
-    if (xIniSettings* s = GetSettings()) {
-        xIniFont f = s->GetFont();
-        return CFont(f.family, static_cast<unsigned>(f.style), f.size);
-    }
+    if (xIniSettings* s = GetSettings()) return s->GetFont();
     return CFont();
 }
 
