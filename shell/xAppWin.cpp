@@ -5,10 +5,7 @@
 #include "shell/xApplication.h"
 #include "shell/xIniSettings.h"
 #include "shell/survey/xSurveyInfo.h"
-#if __has_include("ui/xTdiObjListValue.h")
 #include "ui/xTdiObjListValue.h"
-#define KST_HAVE_OBJLIST 1
-#endif
 
 #include <string>
 
@@ -157,11 +154,4 @@ void xDataWin::AddViewMenuItems(long viewMenuTag) {
     bar->Update();
 }
 
-void xDataWin::NotifyClosing() {
-#ifdef KST_HAVE_OBJLIST
-    xTdiObjListValue::CloseDependents(this);
-#else
-    CTdiBooleanValue v(TRUE, this, 20213);
-    TdiNotify(20213, &v);
-#endif
-}
+void xDataWin::NotifyClosing() { xTdiObjListValue::CloseDependents(this); }

@@ -5,6 +5,7 @@
 #include "shell/xAppWin.h"
 #include "shell/xApplication.h"
 #include "shell/xDocument.h"
+#include "ui/xTdiObjListValue.h"
 
 #include "testsupport.h"
 
@@ -232,4 +233,32 @@ TEST(DataWindow, PictureOfTheTaskWindowWithItsMenuBar) {
     ASSERT_TRUE(pp::test::GrabToPng(fx.app()->GetTaskWindow(), path));
     EXPECT_THAT(WindowItems(static_cast<xApplication*>(fx.app())->GetWindowsSubmenu()),
                 ElementsAre("31900 Window1", "31901 Window2", "31902 Window3 *"));
+}
+
+TEST(DataWindow, ClosingTakesTheWindowsBoundToItFirst) {
+    std::vector<std::string> log;
+    struct Logged : xDataWin {
+        Logged(CDocument* d, const char* t, std::vector<std::string>* l)
+            : xDataWin(d, CRect(10, 10, 200, 150), t, 0, W_DOC, 9001, Task()), log(l) {}
+        std::vector<std::string>* log;
+        BOOLEAN Close() override {
+            if (!IsClosed()) log->push_back(std::string("close ") + GetTitle().data());
+            return xDataWin::Close();
+        }
+        BOOLEAN DoUpdateModel(long ctl, long ev, CTdiValue* v) override {
+            if (ctl == 0 && ev == 20213) static_cast<xTdiObjListValue*>(v)->AddObject(this);
+            return TRUE;
+        }
+    };
+    AppFixture fx;
+    auto* doc = new xDocument(fx.app(), 700);
+    auto* data = new Logged(doc, "Data", &log);
+    auto* graph = new Logged(doc, "Graph", &log);
+    auto* other = new Logged(doc, "Other", &log);
+    CTdiConnection bind(data, graph);
+    data->Close();
+    EXPECT_THAT(log, ElementsAre("close Data", "close Graph"));
+    EXPECT_TRUE(graph->IsClosed());
+    EXPECT_FALSE(other->IsClosed());
+    EXPECT_THAT(doc->GetWindows(), ElementsAre(other));
 }
