@@ -33,7 +33,7 @@ DoubleMatrix::DoubleMatrix(const DoubleArray& row) : DoubleMatrix(0, 0, row.GetF
     if (nelements_ > 0) std::memcpy(data_, row.GetData(), sizeof(double) * nelements_);
 }
 
-DoubleMatrix::DoubleMatrix(const DoubleMatrix& o) : RWCollectable(o) {
+DoubleMatrix::DoubleMatrix(const DoubleMatrix& o) : CNotifier(o), RWCollectable(o) {
     SetColumnRange(o.GetColFirst(), o.GetColLast());
     SetRowRange(o.GetRowFirst(), o.GetRowLast());
     DoubleMatrix::Allocate();
@@ -41,7 +41,7 @@ DoubleMatrix::DoubleMatrix(const DoubleMatrix& o) : RWCollectable(o) {
 }
 
 DoubleMatrix::DoubleMatrix(DoubleMatrix&& o) noexcept
-    : RWCollectable(o), ncols_(o.ncols_), nrows_(o.nrows_), firstRow_(o.firstRow_),
+    : CNotifier(o), RWCollectable(o), ncols_(o.ncols_), nrows_(o.nrows_), firstRow_(o.firstRow_),
       lastRow_(o.lastRow_), firstCol_(o.firstCol_), lastCol_(o.lastCol_),
       nelements_(o.nelements_), data_(o.data_), rows_(o.rows_), allocRows_(o.allocRows_) {
     o.data_ = nullptr;

@@ -3,19 +3,19 @@
 // work matrices of the smoothing spline, background estimation). Element
 // (i, j) sits at (i - firstRow) * ncols + (j - firstCol); views and element
 // addresses stay valid until the matrix is destroyed or re-allocated.
-// Element access is unchecked except by GetRow. It stores nothing of its
-// own. (When the data-binding layer arrives, the base becomes the toolkit's
-// notifier, itself a collectable.)
+// Element access is unchecked except by GetRow. A notifier like
+// FloatMatrix; it stores nothing of its own.
 #pragma once
 
 #include "numeric/DoubleArray.h"
+#include "powerpp/tdi.h"
 #include "rw/collect.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
-class DoubleMatrix : public RWCollectable {
+class DoubleMatrix : public CNotifier, public RWCollectable {
 public:
     DoubleMatrix(int rows, int cols);                                  // 0-based, all 0
     DoubleMatrix(int firstRow, int lastRow, int firstCol, int lastCol);  // all 0

@@ -35,7 +35,7 @@ FloatMatrix::FloatMatrix(const FloatArray& row) : FloatMatrix(0, 0, row.GetFirst
     if (nelements_ > 0) std::memcpy(data_, row.GetData(), sizeof(float) * nelements_);
 }
 
-FloatMatrix::FloatMatrix(const FloatMatrix& o) : RWCollectable(o) {
+FloatMatrix::FloatMatrix(const FloatMatrix& o) : CNotifier(o), RWCollectable(o) {
     SetColumnRange(o.GetColFirst(), o.GetColLast());
     SetRowRange(o.GetRowFirst(), o.GetRowLast());
     FloatMatrix::Allocate();
@@ -43,7 +43,7 @@ FloatMatrix::FloatMatrix(const FloatMatrix& o) : RWCollectable(o) {
 }
 
 FloatMatrix::FloatMatrix(FloatMatrix&& o) noexcept
-    : RWCollectable(o), ncols_(o.ncols_), nrows_(o.nrows_), firstRow_(o.firstRow_),
+    : CNotifier(o), RWCollectable(o), ncols_(o.ncols_), nrows_(o.nrows_), firstRow_(o.firstRow_),
       lastRow_(o.lastRow_), firstCol_(o.firstCol_), lastCol_(o.lastCol_),
       nelements_(o.nelements_), data_(o.data_), rows_(o.rows_), allocRows_(o.allocRows_) {
     o.data_ = nullptr;

@@ -6,19 +6,19 @@
 // is destroyed or re-allocated. Element access is unchecked except by
 // GetRow.
 //
-// A collectable without a class id of its own: its owner stores and
-// restores it in place. (When the data-binding layer arrives, the base
-// becomes the toolkit's notifier, itself a collectable.)
+// A notifier that tables can bind to, and a collectable without a class id
+// of its own: its owner stores and restores it in place.
 #pragma once
 
 #include "numeric/FloatArray.h"
+#include "powerpp/tdi.h"
 #include "rw/collect.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
-class FloatMatrix : public RWCollectable {
+class FloatMatrix : public CNotifier, public RWCollectable {
 public:
     FloatMatrix(int rows, int cols);                                  // 0-based, all 0
     FloatMatrix(int firstRow, int lastRow, int firstCol, int lastCol);  // all 0

@@ -5,6 +5,7 @@
 // and top may exceed bottom, and Contains and ClipPoint accept either.
 #pragma once
 
+#include "powerpp/geometry.h"
 #include "rw/collect.h"
 
 class xWorldPoint {
@@ -77,6 +78,8 @@ public:
     // left/top from the first point's x/y, right/bottom from the second's.
     xWorldRect(const xWorldPoint& a, const xWorldPoint& b)
         : left_(a.GetX()), top_(a.GetY()), right_(b.GetX()), bottom_(b.GetY()) {}
+    explicit xWorldRect(const CRect& r)
+        : left_(r.left), top_(r.top), right_(r.right), bottom_(r.bottom) {}
 
     void Set(float left, float top, float right, float bottom) {
         left_ = left;

@@ -83,6 +83,7 @@ TEST(xWorldRect, CornersInEitherOrder) {
     EXPECT_EQ(xWorldRect(0.0f, 1, 2, 3), xWorldRect(-0.0f, 1, 2, 3));
     EXPECT_NE(xWorldRect(0, 1, 2, 3), xWorldRect(0, 1, 2, 4));
     EXPECT_EQ(xWorldRect(xWorldPoint(1, 2, 9), xWorldPoint(3, 4, 9)), xWorldRect(1, 2, 3, 4));
+    EXPECT_EQ(xWorldRect(CRect(5, 6, 1, 2)), xWorldRect(5, 6, 1, 2));
 }
 
 TEST(xWorldPointRWC, StoredOnAFileBitForBit) {
