@@ -184,6 +184,7 @@ void BM_FloatFMatrixAppendRows(benchmark::State& state) {
     for (auto _ : state) WriteStreamFile();
     state.SetItemsProcessed(state.iterations() * kRows);
     state.SetBytesProcessed(state.iterations() * std::int64_t(kRows) * kCols * 4);
+    std::filesystem::remove(StreamFile());
 }
 BENCHMARK(BM_FloatFMatrixAppendRows)->Unit(benchmark::kMillisecond);
 
@@ -202,6 +203,7 @@ void BM_FloatFMatrixPageScan(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.SetBytesProcessed(state.iterations() * std::int64_t(kRows) * kCols * 4);
+    std::filesystem::remove(StreamFile());
 }
 BENCHMARK(BM_FloatFMatrixPageScan)->Arg(100)->Arg(4096)->Unit(benchmark::kMillisecond);
 
