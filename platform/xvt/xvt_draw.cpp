@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <cstring>
 
 using namespace xvt::qt;
@@ -45,9 +47,13 @@ QBrush BrushOf(const CBRUSH& b) {
 
 // The window's painter with the window's current tools.
 QPainter* Painter(XvtWindow* w) {
-    if (!w || !w->alive || w->surface.isNull()) return nullptr;
-    if (!w->painter) w->painter = std::make_unique<QPainter>(&w->surface);
-    QPainter* p = w->painter.get();
+    if (!w || !w->alive) return nullptr;
+    QPainter* p = w->print_painter.get();
+    if (!p) {
+        if (w->surface.isNull()) return nullptr;
+        if (!w->painter) w->painter = std::make_unique<QPainter>(&w->surface);
+        p = w->painter.get();
+    }
     p->setRenderHint(QPainter::Antialiasing, false);
     switch (w->tools.mode) {
     case M_XOR: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
@@ -87,6 +93,23 @@ XvtFont& StdFont() {
     return f;
 }
 
+// Fonts and their metrics by description: drawing and measuring text in a
+// few fonts many times builds each Qt font once.
+struct FontEntry {
+    QFont font;
+    QFontMetrics metrics;
+};
+const FontEntry& Cached(const XvtFont& f) {
+    static std::map<std::tuple<std::string, unsigned, long>, std::unique_ptr<FontEntry>> cache;
+    auto key = std::make_tuple(f.family, f.style, f.size);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QFont q = ToQFont(f);
+        it = cache.emplace(key, std::make_unique<FontEntry>(FontEntry{q, QFontMetrics(q)})).first;
+    }
+    return *it->second;
+}
+
 } // namespace
 
 namespace xvt::qt {
@@ -113,6 +136,23 @@ QFont ToQFont(const XvtFont& f) {
     q.setUnderline(f.style & XVT_FS_UNDERLINE);
     q.setStrikeOut(f.style & XVT_FS_STRIKEOUT);
     return q;
+}
+
+} // namespace xvt::qt
+
+namespace xvt::qt {
+
+void AttachPrinter(WINDOW win, QPainter* painter, const QSize&) {
+    if (XvtWindow* w = Get(win)) w->print_painter.reset(painter);
+    else delete painter;
+}
+
+void DetachPrinter(WINDOW win) {
+    auto* w = reinterpret_cast<XvtWindow*>(win);
+    if (w && w->print_painter) {
+        w->print_painter->end();
+        w->print_painter.reset();
+    }
 }
 
 } // namespace xvt::qt
@@ -168,7 +208,7 @@ void xvt_font_get_metrics(XVT_FNTID f, int* leading, int* ascent, int* descent) 
         d = static_cast<int>((font.size + 2) / 4);
     } else {
         EnsureApp();
-        QFontMetrics m(ToQFont(font));
+        const QFontMetrics& m = Cached(font).metrics;
         a = m.ascent();
         d = m.descent();
         l = std::max(0, m.leading());
@@ -184,8 +224,7 @@ int xvt_font_get_text_width(XVT_FNTID f, const char* text, int len) {
     XvtFont font = f ? *f : StdFont();
     if (gFixedMetrics) return n * static_cast<int>((3 * font.size + 2) / 4);
     EnsureApp();
-    QFontMetrics m(ToQFont(font));
-    return m.horizontalAdvance(QString::fromLatin1(text, n));
+    return Cached(font).metrics.horizontalAdvance(QString::fromLatin1(text, n));
 }
 
 XVT_FNTID xvt_font_get_std() { return &StdFont(); }
@@ -382,7 +421,7 @@ void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len) {
     }
     if (QPainter* p = Painter(w)) {
         QString s = QString::fromLatin1(text, n);
-        p->setFont(ToQFont(w->font));
+        p->setFont(Cached(w->font).font);
         if (w->tools.opaque_text) {
             int a = 0, d = 0;
             xvt_font_get_metrics(&w->font, nullptr, &a, &d);

@@ -146,11 +146,14 @@ void xvt_dwin_draw_image(WINDOW win, XVT_IMAGE img, const RCT* dst, const RCT* s
         op.rect = *dst;
         w->recorder->push_back(op);
     }
-    if (w->surface.isNull()) return;
     QRect d(dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top);
     QRect s = src ? QRect(src->left, src->top, src->right - src->left, src->bottom - src->top) : img->img.rect();
-    if (!w->painter) w->painter = std::make_unique<QPainter>(&w->surface);
-    QPainter* p = w->painter.get();
+    QPainter* p = w->print_painter.get();
+    if (!p) {
+        if (w->surface.isNull()) return;
+        if (!w->painter) w->painter = std::make_unique<QPainter>(&w->surface);
+        p = w->painter.get();
+    }
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (w->clipped) p->setClipRect(QRect(w->clip.left, w->clip.top, w->clip.right - w->clip.left,
                                          w->clip.bottom - w->clip.top));

@@ -59,6 +59,8 @@ struct XvtWindow {
     QEventLoop* modal_loop = nullptr;
     std::vector<xvt::test::DrawOp>* recorder = nullptr;
     std::unique_ptr<QPainter> painter;
+    std::unique_ptr<QPainter> print_painter;   // a print window draws on the printer's pages
+    QSize print_size;                          // a print window's page
     long seq = 0;                      // creation order
 };
 

@@ -69,6 +69,7 @@ QtMessageHandler gPreviousHandler = nullptr;
 // cannot do; those reports say nothing about the program.
 void FilterMessages(QtMsgType t, const QMessageLogContext& c, const QString& m) {
     if (m.startsWith("This plugin does not support")) return;
+    if (m.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
     if (gPreviousHandler) gPreviousHandler(t, c, m);
 }
 } // namespace
@@ -194,11 +195,12 @@ void Canvas::mouse(EVENT_TYPE t, QMouseEvent* e) {
 
 void Canvas::RunUpdate() {
     XvtWindow* w = w_;
+    w->update_queued = false;
     if (!w->alive || w->invalid.isEmpty()) return;
+    // A mask without updates keeps the area for when updates come back.
     if ((w->mask & EM_UPDATE) == 0) return;
     QRect box = w->invalid.boundingRect().intersected(QRect(QPoint(0, 0), w->surface.size()));
     w->invalid = QRegion();
-    w->update_queued = false;
     if (box.isEmpty()) return;
     WINDOW win = reinterpret_cast<WINDOW>(w);
     {
@@ -686,6 +688,10 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
     return win;
 }
 
+namespace xvt::qt {
+void EndPrintJob(WINDOW win);
+}
+
 void xvt_vobj_destroy(WINDOW win) {
     XvtWindow* w = Get(win);
     if (!w || w == &gScreen || !w->alive) return;
@@ -693,6 +699,7 @@ void xvt_vobj_destroy(WINDOW win) {
     EVENT ev;
     ev.type = E_DESTROY;
     Dispatch(win, ev);
+    if (w->print_painter) xvt::qt::EndPrintJob(win);
     w->alive = false;
     EndPainting(w);
     std::vector<xvt::test::TimerInfo> timers = xvt::test::Timers();
@@ -763,6 +770,9 @@ RCT* xvt_vobj_get_client_rect(WINDOW win, RCT* r) {
     } else if (w == gTask) {
         QSize s = gArea ? gArea->viewport()->size() : QSize();
         xvt_rect_set(r, 0, 0, static_cast<short>(s.width()), static_cast<short>(s.height()));
+    } else if (w->print_size.isValid()) {
+        xvt_rect_set(r, 0, 0, static_cast<short>(std::min(w->print_size.width(), 32767)),
+                     static_cast<short>(std::min(w->print_size.height(), 32767)));
     } else if (w->canvas) {
         xvt_rect_set(r, 0, 0, static_cast<short>(w->canvas->width()), static_cast<short>(w->canvas->height()));
     }

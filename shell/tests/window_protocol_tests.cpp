@@ -262,3 +262,33 @@ TEST(DataWindow, ClosingTakesTheWindowsBoundToItFirst) {
     EXPECT_FALSE(other->IsClosed());
     EXPECT_THAT(doc->GetWindows(), ElementsAre(other));
 }
+
+TEST(WindowsMenu, RedrawRequestReachesEveryWindowOfTheDocument) {
+    struct Counter : CView {
+        using CView::CView;
+        int draws = 0;
+        void Draw(const CRect&) override { ++draws; }
+    };
+    AppFixture fx(new xApplication);
+    auto* doc = new xDocument(fx.app(), 700);
+    auto* a = NewWin(doc, "A");
+    auto* b = NewWin(doc, "B");
+    auto* ca = new Counter(a, CRect(0, 0, 20, 20));
+    auto* cb = new Counter(b, CRect(0, 0, 20, 20));
+    pp::test::Pump();
+    int da = ca->draws, db = cb->draws;
+    static_cast<xApplication*>(fx.app())->SendToDocuments(352, nullptr);
+    EXPECT_EQ(ca->draws, da + 1);
+    EXPECT_EQ(cb->draws, db + 1);
+}
+
+TEST(Application, ExitClosesTheDocumentsAndEndsTheProgram) {
+    AppFixture fx(new xApplication);
+    auto* doc = new xDocument(fx.app(), 700);
+    auto* w = NewWin(doc, "A");
+    EXPECT_FALSE(xvt::AppDestroyed());
+    pp::test::MenuCommand(w, 32009);
+    EXPECT_TRUE(w->IsClosed());
+    EXPECT_EQ(fx.app()->GetDocuments().size(), 1u);   // only the task window's
+    EXPECT_TRUE(xvt::AppDestroyed());
+}

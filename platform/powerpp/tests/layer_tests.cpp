@@ -2,6 +2,7 @@
 #include "powerpp/testkit.h"
 #include "xvt/xvt_cb.h"
 #include "xvt/xvt_help.h"
+#include "xvt/xvt_print.h"
 
 #include "testsupport.h"
 
@@ -466,4 +467,60 @@ TEST_F(LayerTest, PictureOfAWindowWithDrawnAndNativeControls) {
     ASSERT_TRUE(pp::test::GrabToPng(w, path));
     EXPECT_EQ(xvt::test::PixelAt(w->GetXVTWindow(), 5, 5), COLOR_LTGRAY & 0xFFFFFF);
     EXPECT_EQ(xvt::test::PixelAt(w->GetXVTWindow(), 200, 60), COLOR_WHITE & 0xFFFFFF);
+}
+
+TEST_F(LayerTest, EventMaskHoldsBackRedrawUntilItAllowsItAgain) {
+    struct Counter : CView {
+        using CView::CView;
+        int draws = 0;
+        void Draw(const CRect&) override { ++draws; }
+    };
+    AppFixture fx;
+    auto* doc = new CDocument(fx.app(), 1);
+    auto* w = new CWindow(doc, CRect(0, 0, 100, 100), "Mask");
+    auto* v = new Counter(w, CRect(10, 10, 50, 50));
+    pp::test::Pump();
+    int before = v->draws;
+    xvt_win_set_event_mask(w->GetXVTWindow(), 1472);   // input only, no redraw
+    v->Invalidate();
+    pp::test::Pump();
+    xvt_dwin_update(w->GetXVTWindow());
+    EXPECT_EQ(v->draws, before);
+    xvt::test::Mouse(w->GetXVTWindow(), E_MOUSE_DBL, 20, 20);   // not in the mask either: dropped
+    xvt_win_set_event_mask(w->GetXVTWindow(), EM_ALL);
+    pp::test::Pump();
+    EXPECT_EQ(v->draws, before + 1);
+}
+
+TEST(Printing, RecordEscapeAndAPrintedPage) {
+    kst::test::TempDir dir;
+    long size = 0;
+    PRINT_RCD rcd = xvt_print_create(&size);
+    ASSERT_TRUE(xvt_print_is_valid(rcd));
+    EXPECT_GT(size, 0);
+    std::string pdf = dir.file("job.pdf");
+    xvt_print_set_output_file(rcd, pdf.c_str());
+    long ph = 0, pw = 0, vres = 0, hres = 0;
+    ASSERT_TRUE(xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres));
+    EXPECT_EQ(vres, 600);
+    EXPECT_EQ(hres, 600);
+    EXPECT_GT(ph, pw);   // portrait
+    EXPECT_FALSE(xvt_app_escape(1, rcd, &ph, &pw, &vres, &hres));
+    WINDOW win = xvt_print_create_win(rcd, "Kestrane-Test");
+    ASSERT_NE(win, nullptr);
+    RCT page;
+    xvt_vobj_get_client_rect(win, &page);
+    EXPECT_EQ(page.right, std::min(pw, 32767L));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(xvt_print_open_page(rcd));
+        RCT r;
+        xvt_dwin_draw_rect(win, xvt_rect_set(&r, 100, 100, 2000, 1000));
+        xvt_dwin_draw_text(win, 200, 600, "Page", -1);
+        ASSERT_TRUE(xvt_print_close_page(rcd));
+    }
+    xvt_vobj_destroy(win);
+    EXPECT_EQ(xvt_print_get_page_count(rcd), 2);
+    EXPECT_GT(kst::test::ReadBytes(pdf).size(), 500u);
+    xvt_print_destroy(rcd);
+    EXPECT_FALSE(xvt_print_is_valid(rcd));
 }

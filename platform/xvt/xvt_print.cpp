@@ -1,0 +1,125 @@
+// Printing on QPrinter.
+#include "xvt/xvt_print.h"
+#include "xvt/xvt_qt.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+
+#include <set>
+
+struct XvtPrintRecord {
+    std::unique_ptr<QPrinter> printer;
+    WINDOW win = nullptr;
+    bool pageOpen = false;
+    bool started = false;
+    int pages = 0;
+};
+
+namespace {
+std::set<XvtPrintRecord*> gRecords;
+
+struct PrintHandler : xvt::EventHandler {
+    void OnEvent(WINDOW, const EVENT&) override {}
+};
+PrintHandler gPrintHandler;
+} // namespace
+
+PRINT_RCD xvt_print_create(long* size) {
+    xvt::qt::EnsureApp();
+    auto* r = new XvtPrintRecord;
+    r->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    r->printer->setResolution(600);
+    r->printer->setPageSize(QPageSize(QPageSize::A4));
+    r->printer->setPageOrientation(QPageLayout::Portrait);
+    r->printer->setFullPage(false);
+    gRecords.insert(r);
+    if (size) *size = static_cast<long>(sizeof(XvtPrintRecord));
+    return r;
+}
+
+void xvt_print_destroy(PRINT_RCD rcd) {
+    if (!gRecords.count(rcd)) return;
+    if (rcd->win) xvt_vobj_destroy(rcd->win);
+    gRecords.erase(rcd);
+    delete rcd;
+}
+
+BOOLEAN xvt_print_is_valid(PRINT_RCD rcd) { return (gRecords.count(rcd) && rcd->printer->isValid()) ? TRUE : FALSE; }
+
+void xvt_print_set_output_file(PRINT_RCD rcd, const char* pdf_path) {
+    if (!gRecords.count(rcd)) return;
+    rcd->printer->setOutputFormat(QPrinter::PdfFormat);
+    rcd->printer->setOutputFileName(pdf_path ? QString::fromLocal8Bit(pdf_path) : QString());
+}
+
+BOOLEAN xvt_app_escape(int code, PRINT_RCD rcd, long* ph, long* pw, long* vres, long* hres) {
+    if (code != XVT_ESC_GET_PRINTER_INFO || !gRecords.count(rcd)) return FALSE;
+    QRect page = rcd->printer->pageLayout().paintRectPixels(rcd->printer->resolution());
+    if (ph) *ph = page.height();
+    if (pw) *pw = page.width();
+    if (vres) *vres = rcd->printer->resolution();
+    if (hres) *hres = rcd->printer->resolution();
+    return TRUE;
+}
+
+namespace xvt::qt {
+// The print window draws through the record's painter.
+void AttachPrinter(WINDOW win, QPainter* painter, const QSize& size);
+void DetachPrinter(WINDOW win);
+} // namespace xvt::qt
+
+WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name) {
+    if (!xvt_print_is_valid(rcd) || rcd->win) return nullptr;
+    rcd->printer->setDocName(QString::fromLocal8Bit(job_name ? job_name : ""));
+    long ph = 0, pw = 0;
+    xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, nullptr, nullptr);
+    RCT r;
+    xvt_rect_set(&r, 0, 0, 1, 1);   // no surface: it draws on the pages
+    rcd->win = xvt_win_create(W_DOC, &r, job_name, 0, reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW)),
+                              WSF_NO_MENUBAR, EM_NONE, &gPrintHandler, 0);
+    xvt_vobj_set_visible(rcd->win, FALSE);
+    if (XvtWindow* w = xvt::qt::Get(rcd->win)) w->print_size = QSize(static_cast<int>(pw), static_cast<int>(ph));
+    rcd->started = false;
+    return rcd->win;
+}
+
+BOOLEAN xvt_print_open_page(PRINT_RCD rcd) {
+    if (!gRecords.count(rcd) || !rcd->win || rcd->pageOpen) return FALSE;
+    XvtWindow* w = xvt::qt::Get(rcd->win);
+    if (!w) return FALSE;
+    if (!rcd->started) {
+        auto* p = new QPainter;
+        if (!p->begin(rcd->printer.get())) {
+            delete p;
+            return FALSE;
+        }
+        rcd->started = true;
+        xvt::qt::AttachPrinter(rcd->win, p, rcd->printer->pageLayout().paintRectPixels(rcd->printer->resolution()).size());
+    } else if (w->print_painter) {
+        rcd->printer->newPage();
+    }
+    rcd->pageOpen = true;
+    return TRUE;
+}
+
+BOOLEAN xvt_print_close_page(PRINT_RCD rcd) {
+    if (!gRecords.count(rcd) || !rcd->pageOpen) return FALSE;
+    rcd->pageOpen = false;
+    ++rcd->pages;
+    return TRUE;
+}
+
+int xvt_print_get_page_count(PRINT_RCD rcd) { return gRecords.count(rcd) ? rcd->pages : 0; }
+
+namespace xvt::qt {
+void EndPrintJob(WINDOW win) {
+    for (XvtPrintRecord* r : gRecords) {
+        if (r->win != win) continue;
+        DetachPrinter(win);
+        r->win = nullptr;
+        r->started = false;
+        r->pageOpen = false;
+    }
+}
+} // namespace xvt::qt

@@ -1,0 +1,32 @@
+// Printing: a print record (printer, page and resolution), the page and
+// resolution escape, and a print window whose drawing goes onto the pages
+// of a print job.
+#pragma once
+
+#include "xvt/xvt_win.h"
+
+struct XvtPrintRecord;
+using PRINT_RCD = XvtPrintRecord*;
+
+// Escape code: page height, page width, vertical and horizontal resolution.
+inline constexpr int XVT_ESC_GET_PRINTER_INFO = 4000;
+
+// A record for the default printer (A4, portrait, 600 dpi); *size gets the
+// record's size.
+PRINT_RCD xvt_print_create(long* size);
+void xvt_print_destroy(PRINT_RCD rcd);
+BOOLEAN xvt_print_is_valid(PRINT_RCD rcd);
+// Prints into a PDF file instead of the printer.
+void xvt_print_set_output_file(PRINT_RCD rcd, const char* pdf_path);
+// For XVT_ESC_GET_PRINTER_INFO: page height and width in printer pixels and
+// the vertical and horizontal resolution in dots per inch.
+BOOLEAN xvt_app_escape(int code, PRINT_RCD rcd, long* ph, long* pw, long* vres, long* hres);
+
+// A print job titled job_name: draw on the returned window between
+// xvt_print_open_page and xvt_print_close_page, one page at a time;
+// destroying the window ends the job. Null when the job cannot start.
+WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name);
+BOOLEAN xvt_print_open_page(PRINT_RCD rcd);
+BOOLEAN xvt_print_close_page(PRINT_RCD rcd);
+// Pages finished by the record's jobs so far.
+int xvt_print_get_page_count(PRINT_RCD rcd);
