@@ -101,6 +101,7 @@ PP_DEFINE_TYPE(CTdiIntegerValue, 5000102, "CTdiIntegerValue", CTdiValue::TypeInf
 PP_DEFINE_TYPE(CTdiFloatValue, 5000103, "CTdiFloatValue", CTdiValue::TypeInfo())
 PP_DEFINE_TYPE(CTdiStringValue, 5000104, "CTdiStringValue", CTdiValue::TypeInfo())
 PP_DEFINE_TYPE(CTdiListValue, 5000105, "CTdiListValue", CTdiValue::TypeInfo())
+PP_DEFINE_TYPE(CTdiObjectValue, 5000106, "CTdiObjectValue", CTdiValue::TypeInfo())
 
 // ---------------------------------------------------------------------------
 BOOLEAN CBoss::DoCommand(long command, void* data) {

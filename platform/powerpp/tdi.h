@@ -8,9 +8,12 @@
 #pragma once
 
 #include "powerpp/boss.h"
+#include "rw/collect.h"
 #include "rw/cstring.h"
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class CTdiValue;
@@ -197,6 +200,52 @@ public:
 private:
     std::vector<std::unique_ptr<CTdiValue>> items_;
     long cursor_ = -1;
+};
+
+// A value that carries an object (not owned): one of the class library's
+// objects (a notifier, a view, a document) or a collectable. A receiver
+// asks for the kind it handles with GetObject<T>, which answers null for
+// anything else; the value has no number, text or boolean of its own.
+class CTdiObjectValue : public CTdiValue {
+    PP_DECLARE_TYPE(CTdiObjectValue)
+public:
+    explicit CTdiObjectValue(std::nullptr_t = nullptr, CNotifier* originator = nullptr, long context = NULLcmd)
+        : CTdiValue(originator, context) {}
+    template <class T>
+    explicit CTdiObjectValue(T* object, CNotifier* originator = nullptr, long context = NULLcmd)
+        : CTdiValue(originator, context) {
+        SetObject(object);
+    }
+    CTdiValue* Clone() const override { return new CTdiObjectValue(*this); }
+
+    template <class T> void SetObject(T* object) {
+        static_assert(std::is_base_of_v<CBoss, T> || std::is_base_of_v<RWCollectable, T>,
+                      "a value carries a class-library object or a collectable");
+        boss_ = nullptr;
+        collectable_ = nullptr;
+        if constexpr (std::is_base_of_v<CBoss, T>) boss_ = object;
+        if constexpr (std::is_base_of_v<RWCollectable, T>) collectable_ = object;
+    }
+    void SetObject(std::nullptr_t) {
+        boss_ = nullptr;
+        collectable_ = nullptr;
+    }
+    // The object when it is a T, else null.
+    template <class T> T* GetObject() const {
+        if (boss_)
+            if (T* t = dynamic_cast<T*>(boss_)) return t;
+        return collectable_ ? dynamic_cast<T*>(collectable_) : nullptr;
+    }
+    bool HasObject() const { return boss_ || collectable_; }
+
+    double ToDouble() const override { return 0.0; }
+    RWCString ToString() const override { return RWCString(); }
+    BOOLEAN FromString(const RWCString&) override { return FALSE; }
+    bool GetBoolean(BOOLEAN&) const override { return false; }
+
+private:
+    CBoss* boss_ = nullptr;
+    RWCollectable* collectable_ = nullptr;
 };
 
 // Registers the dependent with the provider, so that the provider's events

@@ -262,6 +262,33 @@ TEST(TdiValues, ConvertFromAndToText) {
     EXPECT_EQ(copy.Next(), nullptr);
 }
 
+TEST(TdiValues, ObjectValueAnswersOnlyForTheKindItCarries) {
+    struct Item : CNotifier, RWCollectable {};
+    struct Other : RWCollectable {};
+    CNotifier notifier;
+    Other other;
+    Item item;
+    CTdiObjectValue ofNotifier(&notifier, &notifier, 5004);
+    EXPECT_EQ(ofNotifier.GetObject<CNotifier>(), &notifier);
+    EXPECT_EQ(ofNotifier.GetObject<Item>(), nullptr);
+    EXPECT_EQ(ofNotifier.GetOriginator(), &notifier);
+    EXPECT_EQ(ofNotifier.GetContext(), 5004);
+    CTdiObjectValue ofCollectable(&other);
+    EXPECT_EQ(ofCollectable.GetObject<Other>(), &other);
+    EXPECT_EQ(ofCollectable.GetObject<CNotifier>(), nullptr);
+    // An object of both roots is found through either.
+    std::unique_ptr<CTdiValue> copy(CTdiObjectValue(&item).Clone());
+    auto* both = static_cast<CTdiObjectValue*>(copy.get());
+    EXPECT_EQ(both->GetObject<Item>(), &item);
+    EXPECT_EQ(both->GetObject<RWCollectable>(), static_cast<RWCollectable*>(&item));
+    EXPECT_TRUE(PPCanCast<CTdiObjectValue>(copy.get()));
+    CTdiObjectValue none;
+    EXPECT_FALSE(none.HasObject());
+    EXPECT_EQ(none.GetObject<CNotifier>(), nullptr);
+    BOOLEAN b = TRUE;
+    EXPECT_FALSE(none.GetBoolean(b));
+}
+
 TEST(TypeInfo, CastsFollowRegisteredBases) {
     CTdiBooleanValue b;
     EXPECT_TRUE(PPCanCast<CTdiValue>(&b));
