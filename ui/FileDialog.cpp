@@ -1,5 +1,6 @@
 #include "ui/FileDialog.h"
 
+#include "powerpp/view.h"
 #include "ui/FileHelpers.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fdlg.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr std::size_t kFileBuffer = 513;
 constexpr std::size_t kTextBuffer = 500;
 
-WINDOW OwnerWindow(CView*) { return NULL_WIN; }
+WINDOW OwnerWindow(CView* owner) { return owner ? owner->GetXVTWindow() : NULL_WIN; }
 
 // Everything of the name from its first dot up to (not including) its last
 // dot removed: a.b.c becomes a.c.
