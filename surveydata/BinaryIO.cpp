@@ -1,5 +1,7 @@
 #include "surveydata/BinaryIO.h"
 
+#include <algorithm>
+
 namespace kst::bin {
 
 std::int64_t StreamSize(std::istream& is) {
@@ -93,8 +95,11 @@ bool BinReader::MatrixBounds(std::int32_t& r0, std::int32_t& r1, std::int32_t& c
         return false;
     const std::int64_t rows = static_cast<std::int64_t>(r1) - r0 + 1;
     const std::int64_t cols = static_cast<std::int64_t>(c1) - c0 + 1;
-    // A matrix with rows has columns to store, and the reverse.
-    if (rows < 0 || cols < 0 || (cols != 0 && rows > Remaining() / 4 / cols)) {
+    // The elements must lie within the bytes left, and neither dimension
+    // may exceed them on its own: an empty matrix of a million rows still
+    // costs a row view each.
+    const std::int64_t most = std::max<std::int64_t>(1, Remaining() / 4);
+    if (rows < 0 || cols < 0 || rows > most || cols > most || (cols != 0 && rows > Remaining() / 4 / cols)) {
         ok_ = false;
         return false;
     }

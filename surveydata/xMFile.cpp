@@ -107,7 +107,7 @@ std::int32_t xMFile::ReadVersion() {
 }
 
 bool xMFile::ReadHeader() {
-    const std::int32_t version = ReadVersion();
+    std::int32_t version = ReadVersion();
     readLimit_ = FileSizeNow();
     std::istream* in = GetInStream();
     if (!in || readLimit_ < 4)
@@ -180,6 +180,34 @@ bool xMFile::ReadHeader() {
             if (components.IsSet(id))
                 channels(id) = defaultChannels;
 
+    // Counts that no file of this size can hold mark a damaged or foreign
+    // file; they are refused before anything is sized by them, and the
+    // object keeps its previous header.
+    bool sane = nSet >= 0 && nSet <= kLastId - kFirstId + 1 && extra >= 0 && nLines >= 0 && nRecords >= 0;
+    for (int i = channels.GetFirst(); sane && i <= channels.GetLast(); ++i)
+        sane = channels(i) >= 0;
+    if (sane) {
+        // The record width as this file type counts it, from the values read.
+        auto swapLayout = [&] {
+            std::swap(version_, version);
+            std::swap(nSetComponents_, nSet);
+            std::swap(channels_, channels);
+            std::swap(extraItems_, extra);
+            std::swap(orientationItems_, orientation);
+        };
+        swapLayout();
+        const std::int64_t width = RecordLength64();
+        swapLayout();
+        const std::int64_t left = readLimit_ - r.Position();
+        // Every line record holds at least its statistics, and every record
+        // its row of floats.
+        const std::int64_t lineBytes = 1044 + 2 * (8 + 4 * width);
+        sane = width <= readLimit_ / 4 && nLines <= left / lineBytes &&
+               nRecords <= (left - nLines * lineBytes) / std::max<std::int64_t>(1, 4 * width);
+    }
+    if (!sane)
+        return ReadError("xMFile");
+
     version_ = version;
     nSetComponents_ = nSet;
     defaultChannels_ = defaultChannels;
@@ -195,23 +223,6 @@ bool xMFile::ReadHeader() {
     min_ = mn;
     max_ = mx;
     components_ = components;
-
-    // Counts that no file of this size can hold mark a damaged or foreign
-    // file; they are refused before anything is sized by them.
-    bool sane = nSet >= 0 && nSet <= kLastId - kFirstId + 1 && extra >= 0 && nLines >= 0 && nRecords >= 0;
-    for (int i = channels.GetFirst(); sane && i <= channels.GetLast(); ++i)
-        sane = channels(i) >= 0;
-    if (sane) {
-        const std::int64_t width = RecordLength64();
-        const std::int64_t left = readLimit_ - r.Position();
-        // Every line record holds at least its statistics, and every record
-        // its row of floats.
-        const std::int64_t lineBytes = 1044 + 2 * (8 + 4 * width);
-        sane = width <= readLimit_ / 4 && nLines <= left / lineBytes &&
-               nRecords <= (left - nLines * lineBytes) / std::max<std::int64_t>(1, 4 * width);
-    }
-    if (!sane)
-        return ReadError("xMFile");
     // The line walk continues right behind the header.
     SeekG(static_cast<long>(r.Position()));
     return true;

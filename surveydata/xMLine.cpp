@@ -196,7 +196,21 @@ float xMLine::GetComponentMin(std::int32_t id) const {
 
 // --- rows ---
 
-FloatArray* xMLine::RowAt(std::int32_t row) { return GetRowReadOnly(row); }
+FloatArray* xMLine::RowAt(std::int32_t row) {
+    if (row < fileFirstRow_ || row > fileLastRow_)
+        return nullptr;
+    if (!InWindow(row)) {
+        // A walk forwards or backwards takes the next page whole, so every
+        // row is read once; a jump loads the page centred on the row.
+        if (row == lastRow_ + 1)
+            LoadPage(row);
+        else if (row == firstRow_ - 1)
+            LoadPage(row - pageSize_ + 1);
+        else
+            PageInCentred(row, false);
+    }
+    return &FloatMatrix::GetRowView(row);
+}
 
 float xMLine::ValueAt(std::int32_t row, int column) {
     FloatArray* r = RowAt(row);

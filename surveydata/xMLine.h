@@ -115,8 +115,9 @@ public:
     // Column 5 becomes every record's distance from the first record.
     void ComputeDistances();
 
-    // The row for reading, or null outside the line; pages as the line's
-    // row access does.
+    // The row for reading, or null outside the line. Reading never writes
+    // a page back; walking on from the page in memory loads the next page
+    // whole.
     virtual FloatArray* RowAt(std::int32_t row);
 
 protected:

@@ -158,3 +158,52 @@ TEST(DamagedFiles, RandomCorruptionNeverCrashes) {
     }
     xvt::seam::ClearPosted();
 }
+
+TEST(DamagedFiles, ARefusedHeaderLeavesThePreviousLayout) {
+    TempDir dir;
+    const auto sample = SampleBin(dir);
+    const auto path = dir.file("d.bin");
+    WriteBytes(path, sample);
+    xMData f;
+    ASSERT_TRUE(f.OpenPath(path.c_str()));
+    ASSERT_TRUE(f.ReadHeader());
+    auto b = sample;
+    Put(b, 76, 1000000000);   // the channel count of 109
+    f.Close();
+    WriteBytes(path, b);
+    ASSERT_TRUE(f.OpenPath(path.c_str()));
+    EXPECT_FALSE(f.ReadHeader());
+    EXPECT_EQ(f.xMFile::GetRecordLength(), kL);
+    EXPECT_EQ(f.GetNumberOfChannels(109), 3);
+    // Lines made on it keep a width the file could hold.
+    EXPECT_EQ(f.CountRecordsBetween(10, 100, 101), 0);
+    xMLine line(&f);
+    EXPECT_EQ(line.GetMinArray().GetLength(), kL);
+}
+
+TEST(DamagedFiles, CorruptedAmplitudeExtensionIsRefused) {
+    TempDir dir;
+    const auto sample = SampleAmp(dir);   // extension at 1464: taus 0..4, two 2 x 2 matrices
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::int32_t>> puts;
+    } cases[] = {
+        {"taus beyond the file", {{1468, 1000000000}}},
+        {"taus out of order", {{1468, -7}}},
+        {"matrix beyond the file", {{1504, 1000000000}}},
+        {"a million empty rows", {{1496, 1000000000}, {1504, -1}}},
+        {"matrix rows out of order", {{1496, -9}}},
+    };
+    for (const auto& c : cases) {
+        auto b = sample;
+        for (const auto& [at, v] : c.puts)
+            Put(b, at, v);
+        const auto path = dir.file("d.amp");
+        WriteBytes(path, b);
+        xvt::seam::ClearPosted();
+        EXPECT_EQ(Walk<xMAmp>(path), 0) << c.what;
+        EXPECT_EQ(xvt::seam::Texts(G::Error),
+                  std::vector<std::string>{"xMAmp::Error reading header from file < d.amp >"})
+            << c.what;
+    }
+}

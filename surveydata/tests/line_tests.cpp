@@ -128,6 +128,21 @@ TEST(LineSearch, EqualFiducialsGuessTheFirstRow) {
     EXPECT_EQ(line.FindFidExact(5.0f), 0);
 }
 
+TEST(LineRows, WalksForwardsBackwardsAndJumpsAcrossPages) {
+    OpenFile f({{1, Ascending(95)}}, 20);
+    xMLine line(f.file.get());
+    line.SetPageSize(20);
+    ASSERT_TRUE(f.file->FindLine(1, line));
+    for (int r = 0; r < 95; ++r)
+        ASSERT_FLOAT_EQ((*line.RowAt(r))(0), 100.0f + static_cast<float>(r)) << r;
+    for (int r = 94; r >= 0; --r)
+        ASSERT_FLOAT_EQ((*line.RowAt(r))(0), 100.0f + static_cast<float>(r)) << r;
+    for (int r : {50, 3, 93, 41, 42, 40, 94, 0})
+        EXPECT_FLOAT_EQ((*line.RowAt(r))(4), 30.0f + static_cast<float>(r % 7)) << r;
+    EXPECT_EQ(line.RowAt(-1), nullptr);
+    EXPECT_EQ(line.RowAt(95), nullptr);
+}
+
 TEST(LineStatistics, DummyValuesAreSkippedButRecordsStillCount) {
     TempDir dir;
     xMData file;
