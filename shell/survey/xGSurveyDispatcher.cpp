@@ -5,6 +5,7 @@
 #include "surveydata/xMFile.h"
 #include "surveydata/xMLine.h"
 #include "shell/survey/xSurveyInfo.h"
+#include "ui/xSelectableItem.h"
 #include "xvt/xvt_dm.h"
 
 #include <cstdio>
@@ -111,22 +112,79 @@ void xGSurveyDispatcher::ClearLists() {
     anomalies_.clearAndDestroy();
 }
 
-void xGSurveyDispatcher::SetItemState(long number, std::int32_t, std::int16_t state) {
-    // Dependants learn the request: the state, for the item with that number.
-    CTdiBooleanValue request(state ? TRUE : FALSE, this, number);
-    TdiNotify(5019, &request);
+namespace {
+
+// The object of the kind T that an object value carries, else null.
+template <class T> T* carried(CTdiValue* value) {
+    auto* v = dynamic_cast<CTdiObjectValue*>(value);
+    return v ? v->GetObject<T>() : nullptr;
 }
 
-void xGSurveyDispatcher::RegisterAnomalyInfo(void*) {
+} // namespace
+
+BOOLEAN xGSurveyDispatcher::DoUpdateModel(long controllerId, long event, CTdiValue* value) {
+    if (controllerId != 0 || !PPCanCast<CTdiObjectValue>(value)) return FALSE;
+    switch (event) {
+    case kRegisterSurveyEvent: RegisterSurveyInfo(value); return TRUE;
+    case kRegisterLineEvent: RegisterLineInfo(value); return TRUE;
+    case kRegisterAnomalyEvent: RegisterAnomalyInfo(value); return TRUE;
+    case kQueryLineStateEvent: QueryLineState(value); return TRUE;
+    }
+    return FALSE;
+}
+
+void xGSurveyDispatcher::RegisterSurveyInfo(CTdiValue* value) {
+    if (xMFile* f = carried<xMFile>(value)) RegisterSurveyInfo(*f);
+}
+
+void xGSurveyDispatcher::RegisterLineInfo(CTdiValue* value) {
+    if (xMLine* line = carried<xMLine>(value)) RegisterLine(*line);
+    FlushSurveyDatabase();
+}
+
+void xGSurveyDispatcher::RegisterAnomalyInfo(CTdiValue*) {
     xvt_dm_post_error("xGSurveyDispatcher::RegisterAnomalyInfo(..) is not implemented.");
+}
+
+bool xGSurveyDispatcher::ConnectItem(CNotifier* view, long number, std::int32_t type) {
+    xSelectableItem probe(number);
+    auto* entry = dynamic_cast<xSelectableItem*>(GetInternalList(type).find(&probe));
+    if (!entry || !view) return false;
+    CTdiConnection bind(entry, view);
+    return true;
+}
+
+void xGSurveyDispatcher::SetItemState(long number, std::int32_t type, std::int16_t state) {
+    try {
+        xSelectableItem probe(number);
+        if (auto* entry = dynamic_cast<xSelectableItem*>(GetInternalList(type).find(&probe))) entry->SetState(state);
+    } catch (const xException& e) {
+        xvt_dm_post_error("%s", e.GetMessage().data());
+    }
+    // Dependants learn the request: the state, for the item with that number.
+    CTdiBooleanValue request(state ? TRUE : FALSE, this, number);
+    TdiNotify(kSetItemStateByDataEvent, &request);
+}
+
+void xGSurveyDispatcher::QueryLineState(CTdiValue* value) {
+    xSelectableItem* item = carried<xSelectableItem>(value);
+    if (!item) return;
+    std::int16_t state = 1;
+    xSurveyInfoNode root;
+    if (OpenSurveyRoot(root) && root.IsValid()) {
+        xSurveyInfoNode node;
+        if (root.FindChild(item->GetItemData(), node)) state = node.GetItem().GetCheckFlag();
+    }
+    item->SetState(state);
 }
 
 void xGSurveyDispatcher::RegisterSurveyInfo(xMFile& f) {
     const RWCString name = f.GetFileName();
+    if (IsSurveyRegistered(name)) return;
     xSurveyRanges r = rangesOf(f.GetColumnMinima(), f.GetColumnMaxima(), f.GetMinX(), f.GetMaxX(), f.GetMinY(),
                                f.GetMaxY());
     RWCString text = SurveySummaryText(name, f.GetFlight(), f.GetNumberOfLines(), f.GetNumberOfRecords(), r);
-    if (IsSurveyRegistered(name) || !RegisterSurvey(name, text, f.GetFullPath())) return;
+    if (!RegisterSurvey(name, text, f.GetFullPath())) return;
     f.Rewind();
     xMLine line(&f);
     while (f.ReadNextLine(line)) RegisterLine(line);
@@ -160,6 +218,9 @@ bool xGSurveyDispatcher::RegisterSurvey(const RWCString& name, const RWCString& 
 }
 
 bool xGSurveyDispatcher::RegisterLine(long lineNumber, const RWCString& text, const RWCString& dataPath) {
+    xSelectableItem item(lineNumber);
+    if (lines_.contains(&item)) return false;
+    lines_.insert(new xSelectableItem(item));
     xSurveyInfoNode root;
     if (!OpenSurveyRoot(root) || !root.IsValid()) return false;
     xSurveyInfoNode child(RWCString(std::to_string(lineNumber)),

@@ -6,10 +6,14 @@
 #include "rw/filepath.h"
 #include "rw/ordcltn.h"
 #include "shell/survey/xGSurveyDispatcher.h"
+#include "shell/xException.h"
+#include "ui/xSelectableItem.h"
 #include "xvt/xvt_dm.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -424,4 +428,72 @@ void xSurveyInfoRecord::restoreGuts(RWFile& f) {
     f.Read(reserved1_);
     f.Read(reserved2_);
     f.Read(type_);
+}
+
+// --- line selection --------------------------------------------------------
+
+namespace {
+
+struct ChildRef {
+    RWCString name;
+    RWoffset location;
+};
+
+void collectChild(const char* name, RWoffset location, void* data) {
+    static_cast<std::vector<ChildRef>*>(data)->push_back({name, location});
+}
+
+// Calls fn on every line node below node, depth first in key order; a node
+// that cannot be read (or that a damaged file lists twice, which would
+// never end) throws.
+template <class Fn> void walkLineNodes(xSurveyInfoNode& node, std::set<RWoffset>& seen, Fn& fn) {
+    std::vector<ChildRef> children;
+    if (!node.ForEachChild(collectChild, &children)) throw xException(&node, "Cannot open a child tree.");
+    for (const ChildRef& c : children) {
+        xSurveyInfoNode child;
+        if (!seen.insert(c.location).second || !child.Load(c.location))
+            throw xException(&node, "Cannot create node - " + c.name);
+        if (child.GetItem().GetType() != xSurveyInfoRecord::Line) continue;
+        fn(child);
+        if (child.HasChildTree()) walkLineNodes(child, seen, fn);
+    }
+}
+
+template <class Fn> bool walkLines(xSurveyInfoNode& root, Fn fn) {
+    std::set<RWoffset> seen{root.GetLocation()};
+    try {
+        walkLineNodes(root, seen, fn);
+    } catch (const xException& e) {
+        ReportSurveyDatabaseError(e.GetMessage());
+        return false;
+    }
+    return true;
+}
+
+xSelectableItem* entryFor(RWOrdered& lines, long number) {
+    xSelectableItem probe(number);
+    return dynamic_cast<xSelectableItem*>(lines.find(&probe));
+}
+
+} // namespace
+
+bool LoadLineSelection(xSurveyInfoNode& root, RWOrdered& lines) {
+    return walkLines(root, [&lines](xSurveyInfoNode& node) {
+        const long number = node.GetLineNumber();
+        if (entryFor(lines, number)) return;
+        auto* item = new xSelectableItem(number);
+        item->SetState(node.GetItem().GetCheckFlag());
+        lines.insert(item);
+    });
+}
+
+bool StoreLineSelection(xSurveyInfoNode& root, RWOrdered& lines) {
+    const bool walked = walkLines(root, [&lines](xSurveyInfoNode& node) {
+        xSelectableItem* entry = entryFor(lines, node.GetLineNumber());
+        if (!entry) return;
+        node.SetCheckFlag(entry->IsSelected());
+        // Store has reported the failure; the same text stops the walk.
+        if (!node.Store()) throw xException(&node, "Cannot write node " + node.GetName());
+    });
+    return FlushSurveyDatabase() && walked;
 }

@@ -110,3 +110,18 @@ private:
     std::int32_t children_ = 0;
     std::int16_t valid_ = 0;
 };
+
+// --- line selection --------------------------------------------------------
+
+// Walk the line nodes below the root, depth first in key order (with the
+// line nodes below line nodes). A node that cannot be read stops the walk
+// with the error "Cannot create node - " and its name, and the answer false.
+//
+// Appends to lines (xSelectableItem entries, the caller's) an item for
+// every line whose number is not there yet, in the state of its node's
+// selection flag.
+bool LoadLineSelection(xSurveyInfoNode& root, RWOrdered& lines);
+// Every line node whose number has an entry in lines takes the entry's
+// state as its selection flag and is written; then the database is
+// flushed. A write that fails stops the walk and answers false.
+bool StoreLineSelection(xSurveyInfoNode& root, RWOrdered& lines);
