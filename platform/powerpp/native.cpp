@@ -27,6 +27,9 @@ PP_DEFINE_TYPE(NTextEdit, 5000045, "NTextEdit", CNativeView::TypeInfo())
 PP_DEFINE_TYPE(NListBox, 5000046, "NListBox", CNativeView::TypeInfo())
 PP_DEFINE_TYPE(NListButton, 5000047, "NListButton", CNativeView::TypeInfo())
 PP_DEFINE_TYPE(NScrollBar, 5000048, "NScrollBar", CNativeView::TypeInfo())
+PP_DEFINE_TYPE(NScrollText, 5000049, "NScrollText", NTextEdit::TypeInfo())
+PP_DEFINE_TYPE(NRadioButton, 5000050, "NRadioButton", CNativeView::TypeInfo())
+PP_DEFINE_TYPE(CRadioGroup, 5000051, "CRadioGroup", CSubview::TypeInfo())
 
 struct CNativeView::Impl {
     QPointer<QWidget> widget;
@@ -517,4 +520,70 @@ void NScrollBar::Scroll(int event, int position) {
     if (!owner) return;
     if (dir_ == Horizontal) owner->HScroll(event, position);
     else owner->VScroll(event, position);
+}
+
+// ---------------------------------------------------------------------------
+NRadioButton::NRadioButton(CSubview* enclosure, const CRect& frame, const RWCString& title, long ctlAttrs)
+    : CNativeView(enclosure, frame, CTL_RADIO, ctlAttrs) {
+    auto* r = static_cast<QRadioButton*>(impl()->widget.data());
+    // Every group keeps its own buttons exclusive (the canvas holds many groups).
+    r->setAutoExclusive(false);
+    QObject::connect(r, &QRadioButton::clicked, r, [this](bool) {
+        if (!impl()->quiet) NativeChanged();
+    });
+    SetTitle(title);
+    Place();
+}
+
+void NRadioButton::Select(BOOLEAN on) {
+    if (auto* r = qobject_cast<QRadioButton*>(impl()->widget.data())) Quietly(impl(), [&] { r->setChecked(on); });
+}
+
+BOOLEAN NRadioButton::IsSelected() const {
+    auto* r = qobject_cast<QRadioButton*>(impl()->widget.data());
+    return (r && r->isChecked()) ? TRUE : FALSE;
+}
+
+void NRadioButton::Click() {
+    if (auto* r = qobject_cast<QRadioButton*>(impl()->widget.data()); r && IsEnabled()) r->click();
+}
+
+void NRadioButton::NativeChanged() {
+    if (auto* group = dynamic_cast<CRadioGroup*>(GetEnclosure())) {
+        group->Chosen(this);
+        return;
+    }
+    if (GetCommand() != NULLcmd) DoCommand(GetCommand(), this);
+}
+
+CRadioGroup::CRadioGroup(CSubview* enclosure, const CRect& frame) : CSubview(enclosure, frame) {}
+
+NRadioButton* CRadioGroup::AddButton(const CRect& frame, const RWCString& title) {
+    auto* b = new NRadioButton(this, frame, title);
+    buttons_.push_back(b);
+    return b;
+}
+
+NRadioButton* CRadioGroup::GetButton(int i) const {
+    return i >= 0 && i < GetNumButtons() ? buttons_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+BOOLEAN CRadioGroup::SetSelectedButton(int i) {
+    if (!GetButton(i)) return FALSE;
+    for (int k = 0; k < GetNumButtons(); ++k) buttons_[static_cast<std::size_t>(k)]->Select(k == i);
+    return TRUE;
+}
+
+int CRadioGroup::GetSelectedButton() const {
+    for (int k = 0; k < GetNumButtons(); ++k)
+        if (buttons_[static_cast<std::size_t>(k)]->IsSelected()) return k;
+    return -1;
+}
+
+void CRadioGroup::Chosen(NRadioButton* b) {
+    for (NRadioButton* o : buttons_)
+        if (o != b) o->Select(FALSE);
+    b->Select(TRUE);
+    if (b->GetCommand() != NULLcmd) b->DoCommand(b->GetCommand(), b);
+    if (GetCommand() != NULLcmd) DoCommand(GetCommand(), this);
 }

@@ -194,6 +194,51 @@ public:
     void ChooseItem(int i);          // as the user would
 };
 
+// A multi-line text with its own scroll bars, for long texts shown in a
+// window (the clipboard's text, help texts).
+class NScrollText : public NTextEdit {
+    PP_DECLARE_TYPE(NScrollText)
+public:
+    using NTextEdit::NTextEdit;
+};
+
+// A radio button; its group (CRadioGroup) keeps one button of the group
+// selected. Choosing it sends its command with the button as data.
+class NRadioButton : public CNativeView {
+    PP_DECLARE_TYPE(NRadioButton)
+public:
+    NRadioButton(CSubview* enclosure, const CRect& frame, const RWCString& title, long ctlAttrs = 0);
+    void Select(BOOLEAN on = TRUE);
+    BOOLEAN IsSelected() const;
+    // As the user would.
+    void Click();
+
+protected:
+    void NativeChanged() override;
+};
+
+// A group of radio buttons, numbered from 0 in the order they are added:
+// selecting one deselects the others. A button the user chooses sends its
+// own command (when it has one) and then the group's, with the group as data.
+class CRadioGroup : public CSubview {
+    PP_DECLARE_TYPE(CRadioGroup)
+public:
+    CRadioGroup(CSubview* enclosure, const CRect& frame);
+    // A button at the frame (in the group's co-ordinates).
+    NRadioButton* AddButton(const CRect& frame, const RWCString& title);
+    int GetNumButtons() const { return static_cast<int>(buttons_.size()); }
+    NRadioButton* GetButton(int i) const;
+    // Selects button i alone; FALSE (nothing changed) when there is none.
+    BOOLEAN SetSelectedButton(int i);
+    // The selected button's number, −1 when none is selected.
+    int GetSelectedButton() const;
+
+private:
+    friend class NRadioButton;
+    void Chosen(NRadioButton* b);
+    std::vector<NRadioButton*> buttons_;
+};
+
 // A scroll bar whose events go to its owner's HScroll or VScroll.
 class NScrollBar : public CNativeView {
     PP_DECLARE_TYPE(NScrollBar)
