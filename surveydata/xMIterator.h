@@ -8,17 +8,18 @@
 #pragma once
 
 #include "numeric/FloatMatrix.h"
+#include "powerpp/tdi.h"
 
 #include <cstdint>
 #include <memory>
 
 class xMLine;
 
-class xMIterator {
+class xMIterator : public CNotifier {
 public:
     // L is capped at the line's number of rows and is at least 1.
     xMIterator(xMLine& line, std::int32_t windowLength = 1, std::int32_t step = 1);
-    virtual ~xMIterator();
+    ~xMIterator() override;
     xMIterator(const xMIterator&) = delete;
     xMIterator& operator=(const xMIterator&) = delete;
 

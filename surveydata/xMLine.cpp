@@ -1,5 +1,6 @@
 #include "surveydata/xMLine.h"
 
+#include "numeric/xBCVSpline.h"
 #include "shell/xDoc.h"
 #include "surveydata/BinaryIO.h"
 #include "surveydata/xMData.h"
@@ -391,4 +392,18 @@ void xBufMLine::SetCell(std::int32_t row, std::int32_t column, float value) {
     if (row < fileFirstRow_ || row > fileLastRow_ || column < firstCol_ || column > lastCol_)
         return;
     (*this)(row, column) = value;
+}
+
+BOOLEAN xBufMLine::DoUpdateModel(long controllerId, long event, CTdiValue* value) {
+    if (controllerId == 0 && (event == kRecordSetEvent || event == kRecordGetEvent)) {
+        auto* rv = dynamic_cast<xTdiMatrixRowValue*>(value);
+        if (rv && rv->GetRow()) {
+            if (event == kRecordSetEvent)
+                SetRecord(static_cast<std::int32_t>(rv->ToLong()), *rv->GetRow());
+            else
+                GetRecord(static_cast<std::int32_t>(rv->ToLong()), *rv->GetRow());
+            return TRUE;
+        }
+    }
+    return xMLine::DoUpdateModel(controllerId, event, value);
 }

@@ -151,6 +151,10 @@ protected:
 // records by row.
 class xBufMLine : public xMLine {
 public:
+    // Model notifications that carry a row index and a record.
+    static constexpr long kRecordSetEvent = 20205;
+    static constexpr long kRecordGetEvent = 20206;
+
     explicit xBufMLine(xMFile* file);
 
     // Row access: a row outside the page in memory first writes the page
@@ -174,6 +178,10 @@ public:
     virtual void GetRecord(std::int32_t row, FloatArray& record);
     // Sets one cell inside the line; ignores any other.
     void SetCell(std::int32_t row, std::int32_t column, float value);
+    // Records by model notification (first argument 0): 20205 with a row
+    // value (row index and record) calls SetRecord, 20206 GetRecord; every
+    // other notification goes to the base.
+    BOOLEAN DoUpdateModel(long controllerId, long event, CTdiValue* value) override;
 
     FloatArray* RowAt(std::int32_t row) override;
     float GetPageIndex() const { return pageIndex_; }

@@ -1,5 +1,6 @@
 // Line records: searches by fiducial and value, statistics with a dummy
 // value, record windows of a file, and the editable line's write-back.
+#include "numeric/xBCVSpline.h"
 #include "surveydata/xMData.h"
 #include "surveydata/xMLine.h"
 
@@ -277,6 +278,15 @@ TEST(BufLine, RecordsReplaceAppendOrAreIgnored) {
     FloatArray untouched = Record({7});
     line.GetRecord(9, untouched);
     EXPECT_EQ(Values(untouched), std::vector<float>{7});
+    // The same through model notifications with a row value.
+    FloatArray viaModel = Record(Row(-2, 1));
+    xTdiMatrixRowValue put(&viaModel, 1, nullptr, 20205);
+    EXPECT_TRUE(line.DoUpdateModel(0, 20205, &put));
+    FloatArray back;
+    xTdiMatrixRowValue get(&back, 1, nullptr, 20206);
+    EXPECT_TRUE(line.DoUpdateModel(0, 20206, &get));
+    EXPECT_EQ(Values(back), Row(-2, 1));
+    EXPECT_FLOAT_EQ(line.GetMinFid(), -2);
     line.SetCell(3, 6, 42.0f);
     line.SetCell(3, kWidth, 43.0f);   // outside the columns: ignored
     line.SetCell(-1, 6, 44.0f);

@@ -179,3 +179,32 @@ TEST(SplineLine, SmoothAllSmoothsEveryPageOnceAndWritesItBack) {
     again.SetSmoothingMode(3);
     EXPECT_FALSE(again.IsSmoothing());
 }
+
+TEST(SplineLine, AConnectedResidualLineReceivesEverySmoothedRow) {
+    SplineFile f(600);
+    TempDir dir;
+    xMData residuals;
+    residuals.DefineUniformLayout(1, Components({109}), 0);
+    residuals.SetPath(dir.file("r.ndf").c_str());
+    ASSERT_TRUE(residuals.OpenForOutput());
+    residuals.WriteHeader();
+    xBufMLine residual(&residuals);
+    residual.Create(residuals.SeekToEnd(), kWidth, 0, 0);
+    residual.SetState(1);
+
+    xSplineMLine line(&f.file);
+    ASSERT_TRUE(f.file.FindLine(4, line));
+    line.GetSpline().AddDependent(&residual);
+    line.SmoothAll();
+    residual.Flush();
+    // One record per smoothed row, in row order: the row's own values in
+    // the standard columns, absolute residuals in the smoothed ones.
+    ASSERT_EQ(residual.GetNRecords(), 600);
+    for (int r : {0, 249, 250, 599}) {
+        const FloatArray& row = *residual.RowAt(r);
+        EXPECT_FLOAT_EQ(row(0), 1000.0f + static_cast<float>(r));
+        for (int c = 6; c < kWidth; ++c)
+            EXPECT_GE(row(c), 0.0f);
+    }
+    EXPECT_GT(residual.GetMaxArray()(6), 0.0f);
+}
