@@ -217,3 +217,25 @@ TEST(xEMWaveDesc, CountsThatAreNotCountsFailTheStream) {
         EXPECT_EQ(w.GetNumberOfChannels(), 1) << count; // the windows stay as they were
     }
 }
+
+TEST(xEMWaveDesc, EmptyTablesReadWithoutTakingTheNextLine) {
+    xEMSysHeader header;
+    for (bool fd : {false, true}) {
+        header.SetWaveformType(fd ? "frequency domain" : "halfperiod");
+        xEMWaveDesc w;
+        w.SetHeader(&header);
+        w.GetWindowMatrix().ResizeBounds(1, 0, 0, 1);
+        w.GetFrequencyMatrix().ResizeBounds(1, 0, 0, 0);
+        w.GetRxWaveformDesc().GetSamples().ResizeBounds(1, 0, 0, 2);
+        w.ResizeWeights(0);
+        std::ostringstream os;
+        os << w << "NEXT\r\n";
+        xEMWaveDesc r;
+        r.SetHeader(&header);
+        std::istringstream is(os.str());
+        is >> r;
+        ASSERT_FALSE(is.fail()) << fd;
+        EXPECT_EQ(r.GetNumberOfChannels(), 0) << fd;
+        EXPECT_EQ(dsc::ReadLine(is), "NEXT") << fd;
+    }
+}
