@@ -4,6 +4,7 @@
 #include "rw/rwfile.h"
 #include "rw/rwtime.h"
 #include "shell/xLatestFile.h"
+#include "shell/xParDisplayWin.h"
 #include "ui/PathHelpers.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
@@ -157,7 +158,13 @@ bool ReadParFileHeader(const RWCString& path, xParHeader& header, RWCString* err
 // --- the container -----------------------------------------------------------------
 
 // A container is not an application document.
-xPrsCont::xPrsCont(std::int32_t flags) : xDoc(nullptr) { SetFlags(flags); }
+xPrsCont::xPrsCont(std::int32_t flags) : xDoc(nullptr) {
+    SetFlags(flags);
+    // The first container of a run opens the Parameters Display with its
+    // header block.
+    if (!GetParDisplayWin())
+        if (xParDisplayWin* display = CreateParDisplayWin()) xPrsCont::ShowParameters(display->GetView());
+}
 
 xPrsCont::~xPrsCont() = default;
 
@@ -414,6 +421,7 @@ bool xPrsCont::LoadParameters(const RWCString& name, const DIRECTORY* folder) {
         Close();
     }
     if (haveSaved) xvt_fsys_set_dir(&saved);
+    if (xParDisplayWin* display = GetParDisplayWin()) ShowParameters(display->GetView());
     return result;
 }
 

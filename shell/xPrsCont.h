@@ -20,6 +20,7 @@
 // fill up to 5000 bytes.
 #pragma once
 
+#include "powerpp/geometry.h"
 #include "rw/collstr.h"
 #include "rw/cstring.h"
 #include "shell/xDoc.h"
@@ -30,7 +31,9 @@
 #include <memory>
 #include <vector>
 
+class CSubview;
 class RWFile;
+class xPrsDlg;
 
 inline constexpr std::int32_t kParHeaderSize = 1329;
 inline constexpr std::int32_t kParOldHeaderSize = 560;
@@ -160,6 +163,26 @@ public:
     virtual bool LoadParameters(const RWCString& name, const DIRECTORY* folder);
     virtual std::int32_t InputFlag(const xPrsParams* record) const;
     virtual std::int32_t OutputFlag(const xPrsParams* record) const;
+
+    // --- the parameter dialog and the Parameters Display ---
+    // Runs the process's parameter dialog from the start plane (a negative
+    // one counts as 0); answers the dialog's result word with bits 31 and
+    // 30 set, -1 when the user cancelled, 0 without a record.
+    virtual std::int32_t EditParameters(std::int32_t startPlane);
+    // Draws the container's section into the Parameters Display; the base
+    // draws the header block.
+    virtual void ShowParameters(CSubview* view);
+    // Binds the common part of the record to the dialog's "Input/Output File
+    // Selection" and "Display Options" planes.
+    void SetUpFileSelection(xPrsDlg* dialog);
+    // The drawing operations of a section; id -1 is the container's process
+    // id.
+    CPoint DisplayLabel(CSubview* view, const CPoint& pos, const RWCString& text, COLOR color, long id = -1);
+    void DisplayText(CSubview* view, const CPoint& pos, const RWCString& text, COLOR color, long id = -1);
+    static CPoint ColumnOffset(int n);
+    CPoint NextLinePosition(CSubview* view, long id = -1);
+    // A section of the common part: the title, the input and the output.
+    void ShowCommonSection(CSubview* view);
 
     bool OpenParFile(const RWCString& name, const DIRECTORY* folder);
     // Positions at the data of this container's record.

@@ -1,9 +1,9 @@
 // The entry point of kestrane: builds the application object and hands
 // control to its event loop with the program's menu bar and base name.
-#include "shell/xApplication.h"
+#include "shell/app/xProjectApp.h"
 
 int main(int argc, char** argv) {
-    xApplication app;
+    xProjectApp app;
     app.Go(argc, argv, 9001, 0, "VEZUZ", "", "Kestrane");
     return 0;
 }

@@ -50,6 +50,9 @@ public:
     virtual BOOLEAN CloseAll();
     // Takes the document out of the list and deletes it later.
     void DeleteDocument(CDocument* d);
+    // Takes the document out of the list without deleting it (documents
+    // that are not the application's, such as files a process opens).
+    void ForgetDocument(CDocument* d) { RemoveDocument(d); }
     // Ends the event loop (ShutDown follows in Go).
     void Quit();
 

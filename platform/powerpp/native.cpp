@@ -102,7 +102,11 @@ void CNativeView::Place() {
     if (w->parentWidget() != canvas) w->setParent(canvas);
     CRect g = GetGlobalFrame();
     int l = static_cast<int>(std::floor(g.left)), t = static_cast<int>(std::floor(g.top));
-    w->setGeometry(l, t, static_cast<int>(std::floor(g.right)) - l, static_cast<int>(std::floor(g.bottom)) - t);
+    int h = static_cast<int>(std::floor(g.bottom)) - t;
+    // A drop-down list's frame includes the height of its dropped list; the
+    // closed control keeps its own height.
+    if (type_ == CTL_LISTBUTTON) h = std::min(h, w->sizeHint().height());
+    w->setGeometry(l, t, static_cast<int>(std::floor(g.right)) - l, h);
     w->setVisible(IsShown());
 }
 
@@ -116,6 +120,7 @@ void CNativeView::EnabledChanged() {
     // mouse reaches its enclosure (a button's title) keeps its look.
     if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && t->isReadOnly()) {
         w->setAttribute(Qt::WA_TransparentForMouseEvents, !IsEnabled());
+        if (auto* te = dynamic_cast<NTextEdit*>(this)) te->SetAttributes(te->GetAttributes());
         return;
     }
     w->setEnabled(IsEnabled());
@@ -278,9 +283,14 @@ void NTextEdit::Apply() {
     bool editable = (txAttrs_ & TX_ENABLED) && !(txAttrs_ & TX_READONLY);
     t->setReadOnly(!editable);
     t->setLineWrapMode((txAttrs_ & TX_WRAP) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    t->setFrameShape((txAttrs_ & TX_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A disabled read-only text is a title (a button's): it cannot be
+    // scrolled, so it shows no scroll bars, and it uses all its room.
+    const bool title = !editable && !IsEnabled();
+    t->setFrameShape((txAttrs_ & TX_BORDER) && !title ? QFrame::StyledPanel : QFrame::NoFrame);
+    t->document()->setDocumentMargin(title ? 1 : 4);
+    const Qt::ScrollBarPolicy policy = title ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    t->setHorizontalScrollBarPolicy(policy);
+    t->setVerticalScrollBarPolicy(policy);
 }
 
 void NTextEdit::AppendParagraph(const RWCString& text) {

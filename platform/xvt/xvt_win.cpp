@@ -555,7 +555,16 @@ void xvt::Post(void (*fn)(void*), void* data) {
 }
 
 bool xvt::AppDestroyed() { return gDestroyed; }
-void xvt::ResetAppDestroyed() { gDestroyed = false; }
+void xvt::ResetAppDestroyed() {
+    // Ending the application tells Qt to leave every event loop, and new
+    // loops (a modal window's) would return at once until the application's
+    // own loop runs again: it runs for one pass.
+    if (gDestroyed && QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QApplication::exec();
+    }
+    gDestroyed = false;
+}
 
 void xvt_app_destroy() {
     gDestroyed = true;

@@ -1,0 +1,23 @@
+#include "anomaly/xAnmPicker.h"
+
+#include "shell/project/xProcessStub.h"
+
+xAPCont::xAPCont(std::int32_t id) : xPrsCont(id) {
+    auto* record = new xPrsParams;
+    SetRecord(record);
+    SetDefaultSelection(record);
+    SetTitle("Anomaly Picker");
+    SetInputFilter("*.AMP");
+    SetOutputFilter("*.ANM");
+}
+
+void xAPCont::ShowParameters(CSubview* view) { ShowCommonSection(view); }
+
+xAnmPicker::xAnmPicker(CApplication* app, long id) : xAPPrs(app, id) {
+    if (id == 705) TakeParameters(new xAPCont(705));
+    SetProcessDir("Anm.Picker/");
+}
+
+void xAnmPicker::Execute(int) { new xNotImplementedWin(this, StubWhere(), StubTitle()); }
+
+long xAnmPicker::EditParameters(int, int plane) { return GetParameters()->EditParameters(plane); }

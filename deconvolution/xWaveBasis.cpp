@@ -1,0 +1,24 @@
+#include "deconvolution/xWaveBasis.h"
+
+#include "shell/project/xProcessStub.h"
+
+xWavParams::xWavParams() : xPrsCont(702) {
+    auto* record = new xPrsParams;
+    SetRecord(record);
+    SetDefaultSelection(record);
+    SetTitle("Wave Basis");
+    SetInputFilter("");
+    SetOutputFilter("*.AOT");
+    SetDisplayOptions(0);
+}
+
+void xWavParams::ShowParameters(CSubview* view) { ShowCommonSection(view); }
+
+xWaveBasis::xWaveBasis(CApplication* app, long id) : xObject(app, id) {
+    TakeParameters(new xWavParams);
+    SetProcessDir("Basis Functions/");
+}
+
+void xWaveBasis::Execute(int) { ReportNotImplemented("xWaveBasis::Execute", "Wave Basis"); }
+
+long xWaveBasis::EditParameters(int, int plane) { return GetParameters()->EditParameters(plane); }

@@ -1,0 +1,44 @@
+// The EM system of the demo project: a time-domain system with a
+// transmitter on the z axis and receivers on x and z (components TzRx and
+// TzRz), 20 sampling windows spread evenly in log time from 0.1 ms to
+// 10 ms, and the layout of its ASCII survey records. The descriptor writer
+// and the survey generator share these numbers.
+#pragma once
+
+#include <array>
+#include <cmath>
+
+namespace demo {
+
+inline constexpr int kWindows = 20;
+// Record items: line, FID, east, north, z_topo, altitude, then 20 TzRx and
+// 20 TzRz channels.
+inline constexpr int kStandardItems = 6;
+inline constexpr int kItems = kStandardItems + 2 * kWindows;
+inline constexpr int kFirstTzRx = kStandardItems + 1;
+inline constexpr int kFirstTzRz = kFirstTzRx + kWindows;
+inline constexpr int kCommentLines = 1;
+
+// Window centres in ms, log-spaced; each window spans the geometric middle
+// to its neighbours.
+inline double WindowCentre(int j) { return 0.1 * std::pow(100.0, static_cast<double>(j) / (kWindows - 1)); }
+inline double WindowStart(int j) {
+    double step = std::pow(100.0, 1.0 / (kWindows - 1));
+    return WindowCentre(j) / std::sqrt(step);
+}
+inline double WindowEnd(int j) {
+    double step = std::pow(100.0, 1.0 / (kWindows - 1));
+    return WindowCentre(j) * std::sqrt(step);
+}
+
+// Survey: four east-west lines 100 m apart, a record every 10 m, over a
+// vertical conductor striking north at east 500,000 m.
+inline constexpr std::array<int, 4> kLines{1010, 1020, 1030, 1040};
+inline constexpr double kFirstEast = 498500.0;
+inline constexpr double kLastEast = 501500.0;
+inline constexpr double kStation = 10.0;
+inline constexpr double kFirstNorth = 7100000.0;
+inline constexpr double kLineSpacing = 100.0;
+inline constexpr double kConductorEast = 500000.0;
+
+} // namespace demo

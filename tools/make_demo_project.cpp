@@ -1,0 +1,144 @@
+// Makes the demo project in a folder: the descriptor DEMO.DSC of the demo
+// system (tools/DemoSystem.h), written by the descriptor classes, and the
+// parameter file DEMO.PAR, made by the program's own new-project path (the
+// Project Selection window's "New Project..." with its fields filled in and
+// "OK") followed by the loading of every process container, as project
+// selection does. The descriptor path kept in the parameter file is then
+// made relative ("DEMO.DSC"), so the project can be moved with its folder.
+//
+//   make_demo_project <folder>
+#include "tools/DemoSystem.h"
+
+#include "powerpp/powerpp.h"
+#include "rw/filepath.h"
+#include "shell/app/xProjectApp.h"
+#include "shell/project/xProjectSelectionWin.h"
+#include "shell/project/xStartupView.h"
+#include "shell/xPrsCont.h"
+#include "sysdesc/xEMDesc.h"
+#include "ui/xFileField.h"
+#include "xvt/xvt_fsys.h"
+#include "xvt/xvt_seam.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+bool writeDescriptor(const std::string& folder) {
+    xEMDesc desc;
+    xEMSysHeader& h = desc.GetHeader();
+    h.SetSystemName("Kestrane demo time-domain system");
+    h.SetVersion("1");
+    h.SetDefinedBy("Kestrane demo");
+    h.SetDateDefined("2026-12-16");
+    h.SetWaveformType("halfperiod");
+    h.SetTimeUnit("mSec");
+    h.SetRealHalfPeriod(12.5f);
+    h.SetNominalHalfPeriod(12.5f);
+    h.SetHalfPeriodCopy(12.5f);
+
+    xEMFDesc& f = desc.GetFormat();
+    f.SetCommentLines(demo::kCommentLines);
+    f.SetItemsPerRecord(demo::kItems);
+    f.SetPosition(xEMFDesc::kLine, 1);
+    f.SetPosition(xEMFDesc::kFID, 2);
+    f.SetPosition(xEMFDesc::kEast, 3);
+    f.SetPosition(xEMFDesc::kNorth, 4);
+    f.SetPosition(xEMFDesc::kZTopo, 5);
+    f.SetPosition(xEMFDesc::kAltitude, 6);
+    f.SetSampleFileName("L1010.asc");
+    xTRClasf components;
+    components.Entry(107) = demo::kWindows;
+    components.Entry(109) = demo::kWindows;
+    f.SetComponents(components);
+    f.ResizePositions(demo::kWindows);
+    f.ClearPositions(100);
+    for (int j = 1; j <= demo::kWindows; ++j) {
+        f.GetChannelPositions()(107, j) = static_cast<float>(demo::kFirstTzRx + j - 1);
+        f.GetChannelPositions()(109, j) = static_cast<float>(demo::kFirstTzRz + j - 1);
+    }
+
+    for (std::int32_t id : {107, 109}) {
+        xEMWaveDesc wave;
+        wave.SetHeader(&h);
+        FloatMatrix windows(1, demo::kWindows, 0, 1);
+        for (int j = 0; j < demo::kWindows; ++j) {
+            windows(j + 1, 0) = static_cast<float>(demo::WindowStart(j));
+            windows(j + 1, 1) = static_cast<float>(demo::WindowEnd(j));
+        }
+        wave.GetWindowMatrix() = windows;
+        wave.ResizeWeights(demo::kWindows);
+        xEMGDesc geometry;
+        // A towed bird: transmitter loop at the aircraft, receiver 100 m
+        // behind and 50 m below it.
+        geometry.GetTransmitter().SetPosition(0.0f, 0.0f, 0.0f);
+        geometry.GetReceiver().SetPosition(-100.0f, 0.0f, -50.0f);
+        geometry.SetComponentAxes(id);
+        desc.StoreItem(new xEMDescItem(wave, geometry, id));
+    }
+    desc.RemoveItem(101);
+    std::string path = folder + "/DEMO.DSC";
+    std::filesystem::remove(path);
+    desc.SetPath(path.c_str());
+    return desc.Store();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_demo_project <folder>\n");
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::string folder = std::filesystem::absolute(argv[1]).lexically_normal().string();
+    // Messages are collected and reported, never shown.
+    xvt::seam::Enable();
+
+    xProjectApp app;
+    app.Initialize(argc, argv, 9001, "make_demo_project");
+    int status = 0;
+    if (!writeDescriptor(folder)) {
+        std::fprintf(stderr, "make_demo_project: cannot write %s/DEMO.DSC\n", folder.c_str());
+        status = 1;
+    }
+    std::string par = folder + "/DEMO.PAR";
+    std::filesystem::remove(par);
+    if (status == 0) {
+        RWCString parName, descName;
+        DIRECTORY parDir{}, descDir{};
+        auto* win = new xProjectSelectionWin(app.GetTaskDocument(), CRect(10, 10, 460, 270));
+        win->SetProjectNameOut(&parName);
+        win->SetDescriptorNameOut(&descName);
+        win->SetParSpecOut(&parDir);
+        win->SetDescriptorSpecOut(&descDir);
+        std::int16_t cancel = 1;
+        win->DoCommand(kNewProjectCmd, win);
+        xNewProjectView* view = win->GetNewProjectView();
+        view->GetNewParField()->GetEdit()->SetTitle(par.c_str());
+        view->GetDescriptorField()->GetEdit()->SetTitle((folder + "/DEMO.DSC").c_str());
+        win->SetCancelFlag(&cancel);
+        win->DoCommand(kNewProjectOkCmd, win);
+        if (cancel != 0) {
+            status = 1;
+        } else {
+            SetParFileName(parName);
+            SetParDirectory(parDir);
+            SetDescriptorFileName(descName);
+            SetDescriptorDirectory(descDir);
+            app.ReadParameterFiles();
+            xProjectSelectionWin::WriteDescriptorPath(par.c_str(), DIRECTORY{}, "DEMO.DSC");
+        }
+    }
+    for (const auto& m : xvt::seam::PostedMessages()) {
+        std::fprintf(stderr, "make_demo_project: %s\n", m.text.c_str());
+        if (m.gravity == xvt::Gravity::Error || m.gravity == xvt::Gravity::Fatal) status = 1;
+    }
+    app.CloseAll();
+    pp::FlushDeferredDeletes();
+    if (status == 0) std::printf("%s\n%s/DEMO.DSC\n", par.c_str(), folder.c_str());
+    return status;
+}
