@@ -347,6 +347,8 @@ bool xMFile::CheckLineRecord(xMLine& line, std::int64_t pos) {
 }
 
 bool xMFile::ReadNextLine(xMLine& line) {
+    if (!IsOpen() && !OpenForInput())
+        return false;
     if (TellG() == 0 && !ReadHeader())
         return false;
     if (lineCounter_ >= nLines_)

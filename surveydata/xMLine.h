@@ -101,6 +101,14 @@ public:
     // channel columns (first column and count from the survey data file).
     float GetComponentMax(std::int32_t id) const;
     float GetComponentMin(std::int32_t id) const;
+    // The same over a block of columns (a conductivity file's block of a
+    // component: its start and width).
+    float GetComponentMax(std::int32_t blockStart, std::int32_t blockWidth) const {
+        return MaxOfMaxima(blockStart, blockStart + blockWidth - 1);
+    }
+    float GetComponentMin(std::int32_t blockStart, std::int32_t blockWidth) const {
+        return MinOfMinima(blockStart, blockStart + blockWidth - 1);
+    }
     // Over the inclusive column range of the maximum or minimum array.
     float MaxOfMaxima(int firstColumn, int lastColumn) const;
     float MinOfMinima(int firstColumn, int lastColumn) const;

@@ -136,6 +136,8 @@ TEST(BinGolden, ReadsBackValuesAndStatistics) {
     EXPECT_FLOAT_EQ(line.GetLastFid(), 102);
     EXPECT_FLOAT_EQ(line.GetComponentMax(109), 2.5f);
     EXPECT_FLOAT_EQ(line.GetComponentMin(109), -3);
+    EXPECT_FLOAT_EQ(line.GetComponentMax(6, 2), 2.5f);
+    EXPECT_FLOAT_EQ(line.GetComponentMin(7, 2), -3);
 
     ASSERT_TRUE(f.ReadNextLine(line));
     EXPECT_EQ(line.GetLineNumber(), 20);
@@ -149,9 +151,10 @@ TEST(BinGolden, RewindAndFindLineReadFromTheStart) {
     const auto path = dir.file("golden.bin");
     WriteBytes(path, GoldenBin());
     xMData f;
-    ASSERT_TRUE(f.OpenPath(path.c_str()));
+    f.SetPath(path.c_str());
     xMLine line(&f);
 
+    // A closed file is opened for the walk.
     ASSERT_TRUE(f.FindLine(20, line));
     EXPECT_FLOAT_EQ(line.GetFirstFid(), 205);
     EXPECT_FALSE(f.ReadNextLine(line));   // line 20 is the last
