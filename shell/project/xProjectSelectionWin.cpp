@@ -90,19 +90,33 @@ xProjectSelectionWin::xProjectSelectionWin(CDocument* doc, const CRect& callerFr
     descriptorDir_ = &ownDescriptorDir_;
 }
 
-xProjectSelectionWin::~xProjectSelectionWin() = default;
+xProjectSelectionWin::~xProjectSelectionWin() {
+    if (goneOut_) *goneOut_ = true;
+}
 
 void xProjectSelectionWin::Run(std::int16_t* cancel) {
     cancel_ = cancel;
+    bool decided = decided_, gone = false;
+    decidedOut_ = &decided;
+    goneOut_ = &gone;
     Show();
-    if (!startFile_.isNull() && AcceptParPath(startFile_)) return;
+    if (!startFile_.isNull() && AcceptParPath(startFile_)) {
+        // The window is deleted later, after this call has returned.
+        decidedOut_ = nullptr;
+        goneOut_ = nullptr;
+        return;
+    }
     // A start file that is refused leaves the choice to the user.
     DoModal();
+    if (!gone) {
+        decidedOut_ = nullptr;
+        goneOut_ = nullptr;
+    }
     // A modal loop that ended without a choice (the program is ending)
     // counts as quitting.
-    if (!decided_) {
-        setCancel(1);
-        if (!IsClosed()) Close();
+    if (!decided) {
+        if (cancel) *cancel = 1;
+        if (!gone && !IsClosed()) Close();
     }
 }
 

@@ -83,6 +83,7 @@ private:
     void setDescriptor(const RWCString& name, const DIRECTORY& dir);
     void setCancel(std::int16_t v) {
         decided_ = true;
+        if (decidedOut_) *decidedOut_ = true;
         if (cancel_) *cancel_ = v;
     }
 
@@ -98,6 +99,10 @@ private:
     // A project was chosen or the user quit; a window closed otherwise (its
     // close box) counts as quitting.
     bool decided_ = false;
+    // Run's own record of the choice and of the window's end: the window may
+    // be deleted before its modal loop returns.
+    bool* decidedOut_ = nullptr;
+    bool* goneOut_ = nullptr;
     RWCString startFile_;
     // Results kept here when the caller gives no place for them.
     RWCString ownProjectName_, ownDescriptorName_;
