@@ -6,6 +6,7 @@
 
 #include "Fixtures.h"
 #include "Golden.h"
+#include "Layouts.h"
 #include "testsupport.h"
 
 #include <cmath>
@@ -207,4 +208,22 @@ TEST(SplineLine, AConnectedResidualLineReceivesEverySmoothedRow) {
             EXPECT_GE(row(c), 0.0f);
     }
     EXPECT_GT(residual.GetMaxArray()(6), 0.0f);
+}
+
+TEST(SplineLine, StoresNoMeanArrayWhateverTheVersion) {
+    TempDir dir;
+    kst::layout::BinHeader h;
+    h.version = 14;
+    h.channels = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    h.components = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    h.firstColumns = {0, 0, 0, 0, 0, 0, 0, 0, 0, 6};
+    h.min = h.max = h.mean = std::vector<float>(kWidth, 0.0f);
+    kst::test::WriteBytes(dir.file("v14.bin"), kst::layout::Header(h));
+    xMData file;
+    ASSERT_TRUE(file.OpenPath(dir.file("v14.bin").c_str()));
+    ASSERT_TRUE(file.ReadHeader());
+    xMLine plain(&file);
+    xSplineMLine spline(&file);
+    EXPECT_EQ(plain.GetHeaderSize(), 1044 + 3 * (8 + 4 * kWidth));
+    EXPECT_EQ(spline.GetHeaderSize(), 1044 + 2 * (8 + 4 * kWidth));
 }
