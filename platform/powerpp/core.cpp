@@ -5,12 +5,14 @@
 #include "powerpp/view.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <system_error>
 
 // ---------------------------------------------------------------------------
 CPoint CPoint::GetGlobal(const CView* view) const {
@@ -102,6 +104,7 @@ PP_DEFINE_TYPE(CTdiFloatValue, 5000103, "CTdiFloatValue", CTdiValue::TypeInfo())
 PP_DEFINE_TYPE(CTdiStringValue, 5000104, "CTdiStringValue", CTdiValue::TypeInfo())
 PP_DEFINE_TYPE(CTdiListValue, 5000105, "CTdiListValue", CTdiValue::TypeInfo())
 PP_DEFINE_TYPE(CTdiObjectValue, 5000106, "CTdiObjectValue", CTdiValue::TypeInfo())
+PP_DEFINE_TYPE(CTdiCellValue, 5000107, "CTdiCellValue", CTdiStringValue::TypeInfo())
 
 // ---------------------------------------------------------------------------
 BOOLEAN CBoss::DoCommand(long command, void* data) {
@@ -230,6 +233,12 @@ bool CTdiStringValue::GetBoolean(BOOLEAN& out) const {
         return true;
     }
     return false;
+}
+
+void CTdiCellValue::FromFloat(float v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    SetValue(ec == std::errc() ? RWCString(buf, static_cast<std::size_t>(end - buf)) : RWCString());
 }
 
 CTdiListValue::CTdiListValue(const CTdiListValue& o) : CTdiValue(o) { *this = o; }

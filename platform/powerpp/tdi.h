@@ -12,6 +12,7 @@
 #include "rw/cstring.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -168,6 +169,39 @@ public:
 
 private:
     RWCString value_;
+};
+
+// The position of a table cell: row and column, both counted from 0.
+struct CTableCell {
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    bool operator==(const CTableCell&) const = default;
+};
+
+// The text of one table cell together with the cell's position: a table
+// sends it to its model to ask for a cell's value or to hand an edited one
+// back. Models that hold numbers read it with ToFloat and answer with
+// FromFloat, whose text is the shortest that reads back as the same float,
+// so a cell shown and handed back unedited keeps its value exactly.
+class CTdiCellValue : public CTdiStringValue {
+    PP_DECLARE_TYPE(CTdiCellValue)
+public:
+    explicit CTdiCellValue(const CTableCell& cell = CTableCell(), CNotifier* originator = nullptr,
+                           long context = NULLcmd)
+        : CTdiStringValue(RWCString(), originator, context), cell_(cell) {}
+    CTdiValue* Clone() const override { return new CTdiCellValue(*this); }
+
+    const CTableCell& GetCell() const { return cell_; }
+    void SetCell(const CTableCell& cell) { cell_ = cell; }
+    std::int32_t GetRow() const { return cell_.row; }
+    std::int32_t GetColumn() const { return cell_.column; }
+
+    // ToFloat (inherited) reads the cell's text as a number, 0 when it
+    // holds none; FromFloat writes the number as the cell's text.
+    void FromFloat(float v);
+
+private:
+    CTableCell cell_;
 };
 
 // An ordered list of values (owned) with a cursor.

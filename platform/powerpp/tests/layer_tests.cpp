@@ -289,6 +289,34 @@ TEST(TdiValues, ObjectValueAnswersOnlyForTheKindItCarries) {
     EXPECT_FALSE(none.GetBoolean(b));
 }
 
+TEST(TdiValues, CellValueCarriesItsCellAndFloatsThatReadBackExactly) {
+    CTdiCellValue v(CTableCell{3, 1});
+    EXPECT_EQ(v.GetRow(), 3);
+    EXPECT_EQ(v.GetColumn(), 1);
+    EXPECT_EQ(CTdiCellValue().GetCell(), (CTableCell{0, 0}));
+    // The text is short for display yet gives back the very same float.
+    const float floats[] = {0.1f, -7.5f, 1234567.0f, 3.4028235e38f, 1e-30f, 0.0f, 0.123456789f};
+    for (float f : floats) {
+        v.FromFloat(f);
+        EXPECT_EQ(v.ToFloat(), f) << v.ToString().data();
+    }
+    v.FromFloat(0.1f);
+    EXPECT_STREQ(v.ToString().data(), "0.1");
+    v.FromString("abc");
+    EXPECT_EQ(v.ToFloat(), 0.0f);
+
+    // Known as a cell value, and as the string value it also is, through a
+    // clone as well; other values are not cell values.
+    v.SetCell({7, 9});
+    std::unique_ptr<CTdiValue> copy(v.Clone());
+    EXPECT_TRUE(PPCanCast<CTdiCellValue>(copy.get()));
+    EXPECT_TRUE(PPCanCast<CTdiStringValue>(copy.get()));
+    EXPECT_EQ(static_cast<CTdiCellValue*>(copy.get())->GetCell(), (CTableCell{7, 9}));
+    CTdiStringValue plain("1");
+    EXPECT_FALSE(PPCanCast<CTdiCellValue>(&plain));
+    EXPECT_EQ(CTypeInfo::Find("CTdiCellValue"), CTdiCellValue::TypeInfo());
+}
+
 TEST(TypeInfo, CastsFollowRegisteredBases) {
     CTdiBooleanValue b;
     EXPECT_TRUE(PPCanCast<CTdiValue>(&b));
