@@ -12,13 +12,54 @@ xLabelledMatrix::xLabelledMatrix(int firstRow, int lastRow, int firstCol, int la
 xLabelledMatrix::xLabelledMatrix(const FloatArray& row) : FloatMatrix(row) { RebuildLabels(); }
 
 xLabelledMatrix::xLabelledMatrix(const xLabelledMatrix& other)
-    : FloatMatrix(other), labels_(other.labels_) {}
+    : FloatMatrix(other) {
+    labels_.Copy(other.labels_);
+}
 
 xLabelledMatrix::~xLabelledMatrix() = default;
 
 void xLabelledMatrix::RebuildLabels() {
-    labels_.clear();
-    for (int c = GetColFirst(); c <= GetColLast(); ++c) labels_.push_back("Ch" + xNumStr(c, "%2d"));
+    labels_.Clear();
+    for (int c = GetColFirst(); c <= GetColLast(); ++c)
+        labels_.Append(new CTdiStringValue("Ch" + xNumStr(c, "%2d"), nullptr, NULLcmd));
+    labels_.GoTo(0);
+}
+
+void xLabelledMatrix::NotifyShape() {
+    CTdiListValue shape;
+    shape.Append(new CTdiIntegerValue(GetNRows(), nullptr, NULLcmd));
+    shape.Append(new CTdiIntegerValue(GetNCols(), nullptr, NULLcmd));
+    TdiNotify(kShapeEvent, &shape);
+}
+
+float* xLabelledMatrix::CellOf(const CTdiCellValue& cell) {
+    const std::int32_t r = cell.GetRow(), c = cell.GetColumn();
+    if (r < 0 || r >= GetNRows() || c < 0 || c >= GetNCols()) return nullptr;
+    return &(*this)(GetRowFirst() + r, GetColFirst() + c);
+}
+
+BOOLEAN xLabelledMatrix::DoUpdateModel(long controllerId, long event, CTdiValue* value) {
+    if (controllerId != 0) return FloatMatrix::DoUpdateModel(controllerId, event, value);
+    auto* cell = PPCanCast<CTdiCellValue>(value) ? static_cast<CTdiCellValue*>(value) : nullptr;
+    switch (event) {
+    case kShapeEvent:
+        NotifyShape();
+        return TRUE;
+    case kCellRequestEvent:
+        if (cell)
+            if (float* element = CellOf(*cell)) cell->FromFloat(*element);
+        return TRUE;
+    case kCellEditedEvent:
+        if (cell)
+            if (float* element = CellOf(*cell)) *element = cell->ToFloat();
+        return TRUE;
+    case kColumnLabelsEvent:
+        TdiNotify(kColumnLabelsEvent, &labels_);
+        labels_.GoTo(0);
+        return TRUE;
+    default:
+        return FloatMatrix::DoUpdateModel(controllerId, event, value);
+    }
 }
 
 void xLabelledMatrix::Allocate() {

@@ -1,35 +1,53 @@
 // xLabelledMatrix: a float matrix that a table shows, with one column label
 // per column ("Ch" and the column index in "%2d": "Ch 1", "Ch12", "Ch100").
 // The labels are built by the constructors and by RebuildLabels only; other
-// operations leave them, also when the column range changes. Every
-// operation that changes its contents announces the shape (rows, columns)
-// through NotifyShape.
+// operations leave them, also when the column range changes.
 //
-// This is the matrix's data side. The table side (answering a table's
-// shape, cell and label requests, taking edited cells, and sending the
-// shape notice) joins when the data-binding layer is there: NotifyShape is
-// the hook it fills, and the label list becomes the binding layer's list
-// value.
+// The matrix is the model of a data-bound table: it answers the table's
+// requests for its shape (20101), a cell's value (20200) and the column
+// labels (20203), takes edited cells (20201), and announces its shape
+// (rows, columns) through NotifyShape whenever its own operations change
+// its contents. Cells are addressed by 0-based positions from the first
+// row and first column.
 #pragma once
 
 #include "numeric/FloatMatrix.h"
-#include "rw/cstring.h"
-
-#include <vector>
+#include "powerpp/tdi.h"
 
 class xLabelledMatrix : public FloatMatrix {
 public:
+    // Table events: the shape (asked for and announced, a list of the row
+    // and column counts), a cell asked for, a cell edited, the column labels
+    // (asked for and sent, a list of string values).
+    static constexpr long kShapeEvent = 20101;
+    static constexpr long kCellRequestEvent = 20200;
+    static constexpr long kCellEditedEvent = 20201;
+    static constexpr long kColumnLabelsEvent = 20203;
+
     xLabelledMatrix(int rows, int cols);
     xLabelledMatrix(int firstRow, int lastRow, int firstCol, int lastCol);
     explicit xLabelledMatrix(const FloatArray& row);
     xLabelledMatrix(const xLabelledMatrix& other);
     ~xLabelledMatrix() override;
 
-    const std::vector<RWCString>& GetLabels() const { return labels_; }
+    // One string value per column, in column order.
+    CTdiListValue* GetLabels() { return &labels_; }
+    const CTdiListValue* GetLabels() const { return &labels_; }
+    // Labels the columns firstCol..lastCol afresh; the list is left on its
+    // first entry, where a table starts reading column labels.
     void RebuildLabels();
 
-    // Announces the shape (rows, then columns) to the bound table.
-    virtual void NotifyShape() {}
+    // Tells the dependants the shape: event 20101 with a list of two
+    // integer values, the number of rows, then of columns.
+    virtual void NotifyShape();
+
+    // The table's requests (first argument 0): 20101 announces the shape;
+    // 20200 writes the cell a cell value names into it; 20201 stores the
+    // cell value's number into that cell; 20203 sends the column labels.
+    // These four are consumed, also when the cell lies outside the matrix
+    // or the value is no cell value (nothing is done then); any other call
+    // goes to the base.
+    BOOLEAN DoUpdateModel(long controllerId, long event, CTdiValue* value) override;
 
     // The FloatMatrix operation, then NotifyShape.
     void Allocate() override;
@@ -48,5 +66,8 @@ public:
     void Transpose() override;
 
 private:
-    std::vector<RWCString> labels_;
+    // The element a cell value names, null outside the matrix.
+    float* CellOf(const CTdiCellValue& cell);
+
+    CTdiListValue labels_;
 };
