@@ -395,6 +395,11 @@ void xBufMLine::SetCell(std::int32_t row, std::int32_t column, float value) {
 }
 
 BOOLEAN xBufMLine::DoUpdateModel(long controllerId, long event, CTdiValue* value) {
+    if (controllerId == 0 && event == kCellSetEvent && PPCanCast<CTdiCellValue>(value)) {
+        const auto* cell = static_cast<const CTdiCellValue*>(value);
+        SetCell(cell->GetRow(), cell->GetColumn(), cell->ToFloat());
+        return TRUE;
+    }
     if (controllerId == 0 && (event == kRecordSetEvent || event == kRecordGetEvent)) {
         auto* rv = dynamic_cast<xTdiMatrixRowValue*>(value);
         if (rv && rv->GetRow()) {

@@ -162,6 +162,9 @@ public:
     // Model notifications that carry a row index and a record.
     static constexpr long kRecordSetEvent = 20205;
     static constexpr long kRecordGetEvent = 20206;
+    // Model notification that sets one cell: a table-cell value names the
+    // row and column and holds the number.
+    static constexpr long kCellSetEvent = 20201;
 
     explicit xBufMLine(xMFile* file);
 
@@ -186,9 +189,11 @@ public:
     virtual void GetRecord(std::int32_t row, FloatArray& record);
     // Sets one cell inside the line; ignores any other.
     void SetCell(std::int32_t row, std::int32_t column, float value);
-    // Records by model notification (first argument 0): 20205 with a row
-    // value (row index and record) calls SetRecord, 20206 GetRecord; every
-    // other notification goes to the base.
+    // By model notification (first argument 0): 20201 with a table-cell
+    // value stores its number in its row and column (SetCell, so a cell
+    // outside the line is ignored); 20205 with a row value (row index and
+    // record) calls SetRecord, 20206 GetRecord; every other notification
+    // goes to the base.
     BOOLEAN DoUpdateModel(long controllerId, long event, CTdiValue* value) override;
 
     FloatArray* RowAt(std::int32_t row) override;

@@ -293,6 +293,53 @@ TEST(BufLine, RecordsReplaceAppendOrAreIgnored) {
     EXPECT_FLOAT_EQ((*line.RowAt(3))(6), 42.0f);
 }
 
+TEST(BufLine, CellValuesSetOneCellInsideTheLine) {
+    OpenFile f({{1, Ascending(250)}}, 50);
+    xBufMLine line(f.file.get());
+    line.SetPageSize(50);
+    ASSERT_TRUE(f.file->FindLine(1, line));
+    struct Case {
+        CTableCell cell;
+        bool inside;
+    };
+    const Case cases[] = {
+        {{0, 0}, true}, {{249, kWidth - 1}, true}, {{120, 6}, true},   // the last on another page
+        {{250, 6}, false}, {{-1, 6}, false}, {{3, kWidth}, false}, {{3, -1}, false},
+    };
+    float next = -100;
+    for (const Case& c : cases) {
+        CTdiCellValue value(c.cell);
+        value.FromFloat(next);
+        EXPECT_TRUE(line.DoUpdateModel(0, 20201, &value)) << c.cell.row << "," << c.cell.column;
+        if (c.inside) {
+            EXPECT_FLOAT_EQ((*line.RowAt(c.cell.row))(c.cell.column), next);
+        }
+        next -= 1;
+    }
+    EXPECT_EQ(line.GetNRecords(), 250);
+    // Only a cell value sets a cell, and only on a notification of controller 0.
+    CTdiFloatValue number(7);
+    CTdiCellValue fromOther(CTableCell{5, 6});
+    fromOther.FromFloat(8);
+    EXPECT_FALSE(line.DoUpdateModel(0, 20201, &number));
+    EXPECT_FALSE(line.DoUpdateModel(1, 20201, &fromOther));
+    EXPECT_FLOAT_EQ((*line.RowAt(5))(6), 2.5f);
+    // Cells outside spill into no neighbour.
+    EXPECT_FLOAT_EQ((*line.RowAt(4))(0), 104.0f);
+    EXPECT_FLOAT_EQ((*line.RowAt(3))(kWidth - 1), 0.0f);
+    EXPECT_FLOAT_EQ((*line.RowAt(249))(6), 124.5f);
+
+    // The cells reach the file with their pages.
+    line.Rewind();
+    xMData again;
+    again.OpenPath(f.dir.file("lines.bin").c_str());
+    xMLine check(&again);
+    ASSERT_TRUE(again.FindLine(1, check));
+    EXPECT_FLOAT_EQ((*check.RowAt(0))(0), -100);
+    EXPECT_FLOAT_EQ((*check.RowAt(249))(kWidth - 1), -101);
+    EXPECT_FLOAT_EQ((*check.RowAt(120))(6), -102);
+}
+
 TEST(BufLine, ChangedPagesReachTheFileBeforeAnotherPageReplacesThem) {
     OpenFile f({{1, Ascending(250)}}, 50);
     xBufMLine line(f.file.get());
