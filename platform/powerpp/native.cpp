@@ -34,6 +34,7 @@ PP_DEFINE_TYPE(CRadioGroup, 5000051, "CRadioGroup", CSubview::TypeInfo())
 struct CNativeView::Impl {
     QPointer<QWidget> widget;
     bool quiet = false;   // changes made by the program send no command
+    QPointer<QObject> focusFilter;   // an edit control's focus notices
 };
 
 namespace {
@@ -230,13 +231,21 @@ NEditControl::NEditControl(CSubview* enclosure, const CRect& frame, const RWCStr
     QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString&) {
         if (!impl()->quiet) NativeChanged();
     });
-    e->installEventFilter(new FocusFilter(this, e));
+    impl()->focusFilter = new FocusFilter(this, e);
+    e->installEventFilter(impl()->focusFilter);
     SetTitle(text);
     Place();
 }
 
 void NEditControl::SetReadOnly(BOOLEAN on) {
     if (auto* e = qobject_cast<QLineEdit*>(impl()->widget.data())) e->setReadOnly(on);
+}
+
+NEditControl::~NEditControl() {
+    if (QObject* f = impl()->focusFilter) {
+        if (QWidget* w = impl()->widget) w->removeEventFilter(f);
+        delete f;
+    }
 }
 
 void NEditControl::SetLimit(int chars) {

@@ -89,6 +89,9 @@ class NEditControl : public CNativeView {
     PP_DECLARE_TYPE(NEditControl)
 public:
     NEditControl(CSubview* enclosure, const CRect& frame, const RWCString& text, long ctlAttrs = 0);
+    // Stops the focus notices first: the widget goes later, with the view's
+    // base, and may lose the focus then.
+    ~NEditControl() override;
     void SetTextCommand(long c) { textCmd_ = c; }
     long GetTextCommand() const { return textCmd_; }
     void SetFocusCommands(long gained, long lost) { focusIn_ = gained; focusOut_ = lost; }

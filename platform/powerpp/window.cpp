@@ -239,6 +239,12 @@ void CWindow::Destroy() {
         ReleasePointer();
     }
     if (document_) document_->RemoveWindow(this);
+    if (!wrapped_) {
+        // The window is no longer the document's: the document may go
+        // before the window's deferred deletion.
+        document_ = nullptr;
+        SetSupervisor(nullptr);
+    }
     CDesktop::Get()->Remove(this);
     if (!wrapped_) {
         xvt_win_set_handler(win_, nullptr);

@@ -392,7 +392,9 @@ BOOLEAN xPrsChainWin::DoKey(int key, BOOLEAN shift, BOOLEAN control) {
 void xPrsChainWin::UpdateMenus(CMenuBar* bar) { xDataWin::UpdateMenus(bar); }
 
 void xPrsChainWin::Execute() {
+    if (executing_) return;
     EnableExecute(false);
+    executing_ = true;
     CDocument* doc = GetDocument();
     if (doc) doc->DoCommand(kLaunchingOnCmd, this);
     for (long id : {701L, 702L, 703L, 704L, 705L, 706L, 711L}) {
@@ -401,10 +403,13 @@ void xPrsChainWin::Execute() {
         xPrsNodeButton* node = GetNode(id);
         if (node && node->IsActive() && doc) doc->DoCommand(id, node);
     }
-    if (liveWindows().count(this) && !IsClosed()) EnableExecute(true);
+    if (!liveWindows().count(this) || IsClosed()) return;
+    executing_ = false;
+    EnableExecute(true);
 }
 
 void xPrsChainWin::EnableExecute(bool on) {
+    if (on && executing_) return;
     for (xButton* b : {execute_, userFiles_}) {
         if (!b) continue;
         b->SetEnabledLook(on, TRUE);

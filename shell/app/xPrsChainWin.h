@@ -93,5 +93,8 @@ private:
     COLOR userFilesNormal_ = COLOR_LTGRAY;
     CEnvironment savedEnv_;
     std::int16_t showDescriptions_ = 1;
+    // True while Execute runs the chain: Execute and User Files stay
+    // disabled until it returns, whatever the Executing List does meanwhile.
+    bool executing_ = false;
     xItemState ownState_;
 };

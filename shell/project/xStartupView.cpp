@@ -8,6 +8,7 @@
 #include "ui/FileHelpers.h"
 #include "ui/xBitmapView.h"
 #include "ui/xFileField.h"
+#include "xvt/xvt_fsys.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -37,9 +38,12 @@ CText* text(CSubview* parent, const CRect& frame, const RWCString& s, const CFon
     return t;
 }
 
+// The logo lies in the program's start-up folder.
+std::string logoPath() { return kst::ResolvePath(xvt::fsys::StartupDir() + "/" + kLogoFile); }
+
 bool logoExists() {
     struct stat st {};
-    return ::stat(kst::ResolvePath(kLogoFile).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(logoPath().c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A group box: a frame with its caption on the top edge.
@@ -70,7 +74,7 @@ const char* const* StartupCredits() { return kCredits; }
 
 xStartupView::xStartupView(CSubview* window, const CRect& frame) : CSubview(window, frame) {
     if (logoExists()) {
-        CImage bitmap(kst::ResolvePath(kLogoFile).c_str());
+        CImage bitmap(logoPath().c_str());
         if (bitmap.IsValid()) {
             CImage scaled = bitmap.Scaled(250, 150);
             new CPictureView(this, CRect(50, 65, 300, 215), scaled);

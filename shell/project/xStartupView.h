@@ -17,7 +17,7 @@
 class CLine;
 class xFileField;
 
-// The logo picture of the start-up panel, looked for in the current folder.
+// The logo picture of the start-up panel, looked for in the start-up folder.
 inline constexpr const char* kLogoFile = "zozedizaze.bmp";
 
 class xStartupView : public CSubview {

@@ -225,3 +225,30 @@ TEST(ChainWindow, TheEditorNodeAsksForNothingAndStartsTheEditorOnTheDescriptor) 
     EXPECT_EQ(GetEMDescriptor(), before);
     EXPECT_EQ(GetEMDescriptorUsers(), 1);
 }
+
+TEST(ChainWindow, ExecuteWaitsForDeconvolutionAndStaysDisabledMeanwhile) {
+    Started s;
+    xPrsChainWin* w = s.main();
+    for (long id : {701L, 703L, 704L}) {
+        w->GetNode(id)->MarkParametersSet();
+        pp::test::Click(w->GetNode(id));
+    }
+    xvt::test::SetAdvancePerPass(10);
+    bool executeEnabledDuringWait = true;
+    std::size_t notesDuringWait = 0;
+    new Later(s.app()->GetTaskDocument(), 100, [&] {
+        executeEnabledDuringWait = w->GetExecuteButton()->IsEnabled() || w->GetUserFilesButton()->IsEnabled();
+        notesDuringWait = xvt::seam::Texts(xvt::Gravity::Note).size();
+        // Return does not start a second run meanwhile.
+        pp::test::Key(w, K_ENTER);
+        s.Close(703);
+    });
+    pp::test::Key(w, K_ENTER);
+    EXPECT_FALSE(executeEnabledDuringWait);
+    // ASCII->Bin ran before the wait, CDI only after Deconvolution closed.
+    EXPECT_EQ(notesDuringWait, 1u);
+    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Note),
+                ElementsAre("xFileCnv::Execute: ASCII->Binary Conversion not implemented",
+                            "xCondaPrs::Execute: CDI not implemented"));
+    EXPECT_TRUE(w->GetExecuteButton()->IsEnabled());
+}

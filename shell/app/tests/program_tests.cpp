@@ -68,8 +68,14 @@ TEST(Program, TakesAnOldProjectFromTheFileDialog) {
     std::string par = kst::test::WriteProject(dir, "OLD");
     FreeSpace space(1e12);
     AppRun run;
+    // The program's logo in its start-up folder.
+    std::filesystem::path logo =
+        (std::filesystem::path(KST_TEST_DATA_DIR) / "../../../../apps/kestrane/zozedizaze.bmp").lexically_normal();
+    std::filesystem::copy_file(logo, run.startup().file("zozedizaze.bmp"));
     pp::test::ModalScript script;
     script.WhenTitle("Project Selection", [&](CWindow* w) {
+        auto* sel = static_cast<xProjectSelectionWin*>(w);
+        EXPECT_NE(sel->GetStartupView()->GetLogoView(), nullptr);
         {
             xvt::test::RealFontMetrics look;
             w->Invalidate();
