@@ -108,8 +108,16 @@ void CNativeView::Place() {
     // closed control keeps its own height.
     if (type_ == CTL_LISTBUTTON) h = std::min(h, w->sizeHint().height());
     w->setGeometry(l, t, static_cast<int>(std::floor(g.right)) - l, h);
-    w->setVisible(IsShown());
+    w->setVisible(IsDisplayed());
 }
+
+void CNativeView::SetOccluded(bool on) {
+    if (occluded_ == on) return;
+    occluded_ = on;
+    if (QWidget* w = impl_->widget) w->setVisible(IsDisplayed());
+}
+
+bool CNativeView::IsDisplayed() const { return IsShown() && !occluded_; }
 
 void CNativeView::GlobalFrameChanged() { Place(); }
 void CNativeView::ShownChanged() { Place(); }

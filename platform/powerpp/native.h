@@ -39,6 +39,15 @@ public:
     // The widget (opaque: a QWidget*), for the platform's tests and helpers.
     void* GetNativeHandle() const;
 
+    // Native controls lie above every drawn view. A control covered by a
+    // drawn view in front of it (a plane of a dialog that overlaps another)
+    // is marked occluded: its widget is not shown, while the view itself
+    // stays shown and keeps its value.
+    void SetOccluded(bool on);
+    bool IsOccluded() const { return occluded_; }
+    // Shown and not occluded: what the window system displays.
+    bool IsDisplayed() const;
+
     struct Impl;
 
 protected:
@@ -51,6 +60,7 @@ private:
     std::unique_ptr<Impl> impl_;
     CTL_TYPE type_;
     long attrs_;
+    bool occluded_ = false;
 };
 
 // A push button: its click sends the command with the button as data.

@@ -46,3 +46,22 @@ TEST(CRadioGroup, KeepsOneButtonOfEachGroupSelected) {
     win->Close();
     pp::test::Pump();
 }
+
+TEST(CNativeView, AnOccludedControlIsNotDisplayedButKeepsItsState) {
+    AppFixture fx;
+    auto* doc = new CDocument(fx.app());
+    auto* win = new CWindow(doc, CRect(10, 10, 300, 200), "occluded");
+    auto* edit = new NEditControl(win, CRect(10, 10, 110, 33), "kept");
+    EXPECT_TRUE(edit->IsDisplayed());
+    edit->SetOccluded(true);
+    EXPECT_TRUE(edit->IsShown());
+    EXPECT_FALSE(edit->IsDisplayed());
+    edit->Hide();
+    edit->Show();   // showing the view does not display an occluded control
+    EXPECT_FALSE(edit->IsDisplayed());
+    EXPECT_EQ(edit->GetTitle(), RWCString("kept"));
+    edit->SetOccluded(false);
+    EXPECT_TRUE(edit->IsDisplayed());
+    win->Close();
+    pp::test::Pump();
+}
