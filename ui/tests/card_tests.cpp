@@ -59,7 +59,10 @@ struct CardTest : testing::Test {
     CDocument* doc = new CDocument(fx.app());
     CardWindow* win = new CardWindow(doc, 9001, 1, 3, 5, 24);
     std::vector<LogCard*> cards;
-    CardTest() { gLog.clear(); }
+    CardTest() {
+        gLog.clear();
+        xPWin::SetHelpOn(1);   // prompts show while help is on
+    }
     ~CardTest() override {
         doc->SetSave(FALSE);
         if (!win->IsClosed()) win->Close();

@@ -15,6 +15,7 @@ using pp::test::AppFixture;
 
 TEST(Screenshot, CardWindow) {
     AppFixture fx;
+    xPWin::SetHelpOn(1);   // prompts show while help is on
     auto* doc = new CDocument(fx.app());
     auto* win = new xDWin(doc, 9001, 1, 3, 5, 24);
     win->SetTitle("System Description");
