@@ -129,6 +129,24 @@ TEST_F(CardTest, TabsWrapIntoASecondRowAboveTheFirst) {
     for (auto* c : cards) EXPECT_FALSE(c->IsVisible());   // appended cards stay hidden
 }
 
+TEST_F(CardTest, AFullSecondRowGetsTheEdgeOfTheCardBehind) {
+    auto* six = new CardWindow(doc, 9001, 0, 3, 6, 24);
+    auto lines = [six] {
+        int n = 0;
+        for (CView* v : six->GetSubviews()) n += dynamic_cast<CLine*>(v) && v != six->GetConnector();
+        return n;
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_NE(six->CreateNewCard(("C" + std::to_string(i + 1)).c_str()), nullptr);
+    EXPECT_EQ(lines(), 0);
+    ASSERT_NE(six->CreateNewCard("C6"), nullptr);
+    EXPECT_EQ(lines(), 2);   // down from the last tab's right edge, then across to the card area
+    EXPECT_EQ(six->CreateNewCard("C7"), nullptr);
+    EXPECT_EQ(six->GetNumCards(), 6);
+    six->GoToCard(5);
+    EXPECT_EQ(six->GetCurrentCard(), six->FindCard("C6"));
+    six->Close();
+}
+
 TEST_F(CardTest, SelectingATabOfTheSecondRowBringsItsRowToTheFront) {
     AddCards(5);
     win->SelectCard(0);
