@@ -2,7 +2,7 @@
 
 #include "shell/project/xProcessStub.h"
 
-xAPCont::xAPCont(std::int32_t id) : xPrsCont(id) {
+xAPCont::xAPCont(std::int32_t id) : xPrsCont(id | kCommonVersion3) {
     auto* record = new xPrsParams;
     SetRecord(record);
     SetDefaultSelection(record);

@@ -4,7 +4,7 @@
 #include "shell/xIniSettings.h"
 #include "sysdesc/xEMDesc.h"
 
-xCondaParams::xCondaParams() : xPrsCont(704) {
+xCondaParams::xCondaParams() : xPrsCont(704 | kCommonVersion3) {
     auto* record = new xPrsParams;
     SetRecord(record);
     SetDefaultSelection(record);

@@ -2,7 +2,7 @@
 
 #include "shell/project/xProcessStub.h"
 
-xFitParams::xFitParams() : xPrsCont(703 | 0x30000) {
+xFitParams::xFitParams() : xPrsCont(703 | 0x30000 | kCommonVersion3) {
     auto* record = new xPrsParams;
     SetRecord(record);
     SetDefaultSelection(record);

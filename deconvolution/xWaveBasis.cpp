@@ -2,7 +2,7 @@
 
 #include "shell/project/xProcessStub.h"
 
-xWavParams::xWavParams() : xPrsCont(702) {
+xWavParams::xWavParams() : xPrsCont(702 | kCommonVersion3) {
     auto* record = new xPrsParams;
     SetRecord(record);
     SetDefaultSelection(record);

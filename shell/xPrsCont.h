@@ -40,6 +40,8 @@ inline constexpr std::int32_t kParOldHeaderSize = 560;
 inline constexpr std::int32_t kParRecordSize = 5000;
 inline constexpr std::int32_t kParRecordHead = 8;
 inline constexpr float kParVersion = 3.13f;
+// The flags bits of the newest layout of the common part of a record.
+inline constexpr std::int32_t kCommonVersion3 = 0x3000000;
 
 // --- process-wide names of the project's files -----------------------------
 

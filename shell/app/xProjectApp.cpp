@@ -65,6 +65,7 @@ void xProjectApp::StartUp() {
     latest_ = new xLatestFile;
     IApplication(latest_);
     xApplication::StartUp();
+    xvt_font_set_family(CGlobalClassLib::GetSTDFont(), "System");
     CreateSettings();
     long width = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
     long height = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);

@@ -2,7 +2,7 @@
 
 #include "shell/project/xProcessStub.h"
 
-xCnvParams::xCnvParams() : xPrsCont(701) {
+xCnvParams::xCnvParams() : xPrsCont(701 | kCommonVersion3) {
     auto* record = new xPrsParams;
     SetRecord(record);
     SetDefaultSelection(record);
