@@ -7,6 +7,7 @@
 #include "xvt/xvt_dm.h"
 #include "rw/filepath.h"
 #include "xvt/xvt_fsys.h"
+#include "xvt/xvt_print.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -89,7 +90,51 @@ void xParPrintView::Size(const CRect& frame) {
     UpdateScrollRange();
 }
 
-bool xParPrintView::DoPrint() { return false; }
+bool xParPrintView::DoPrint() {
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    if (!xvt_print_is_valid(rcd)) {
+        xvt_print_destroy(rcd);
+        return false;
+    }
+    if (!printFile_.empty()) xvt_print_set_output_file(rcd, printFile_.c_str());
+    long ph = 0, pw = 0, vres = 0, hres = 0;
+    xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres);
+    // Screen units to printer pixels.
+    const double sx = static_cast<double>(hres) / std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HRES));
+    const double sy = static_cast<double>(vres) / std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES));
+    WINDOW win = xvt_print_create_win(rcd, GetTitle().data());
+    bool ok = win != nullptr;
+    const double pageHeight = sy > 0 ? ph / sy : 0;
+    int page = -1;
+    std::vector<CView*> items = contents_->GetSubviews();
+    std::stable_sort(items.begin(), items.end(),
+                     [](CView* a, CView* b) { return a->GetFrame().top < b->GetFrame().top; });
+    for (CView* v : items) {
+        auto* t = dynamic_cast<CText*>(v);
+        if (!t || !ok) continue;
+        int onPage = pageHeight > 0 ? static_cast<int>(v->GetFrame().bottom / pageHeight) : 0;
+        while (ok && page < onPage) {
+            if (page >= 0) ok = xvt_print_close_page(rcd);
+            ok = ok && xvt_print_open_page(rcd);
+            ++page;
+        }
+        if (!ok) break;
+        const CFont& f = t->GetEnvironment()->GetFont();
+        XVT_FNTID font = xvt_font_create_desc(f.GetFamily().data(), f.GetStyle(),
+                                              static_cast<long>(f.GetSize() * sy + 0.5));
+        xvt_dwin_set_font(win, font);
+        xvt_dwin_set_fore_color(win, t->GetEnvironment()->GetForegroundColor());
+        int x = static_cast<int>(v->GetFrame().left * sx);
+        int y = static_cast<int>((v->GetFrame().bottom - page * pageHeight) * sy);
+        xvt_dwin_draw_text(win, x, y, t->GetText().data(), -1);
+        xvt_font_destroy(font);
+    }
+    if (ok && page < 0) ok = xvt_print_open_page(rcd);   // an empty display is one empty page
+    if (ok) ok = xvt_print_close_page(rcd);
+    if (win) xvt_vobj_destroy(win);
+    xvt_print_destroy(rcd);
+    return ok;
+}
 
 // --- the window ---------------------------------------------------------------
 

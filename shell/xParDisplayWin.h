@@ -13,6 +13,8 @@
 #include "powerpp/shapes.h"
 #include "shell/xAppWin.h"
 
+#include <string>
+
 class xPrsCont;
 
 // The program version shown in the header block and the start-up window.
@@ -38,9 +40,11 @@ public:
     CSubview* GetContents() const { return contents_; }
     CPoint GetScrollOrigin() const { return origin_; }
     void SetScrollOrigin(const CPoint& origin);
-    // Printing needs a printer layer, which the program does not have yet:
-    // answers false.
+    // Prints the text items on the default printer, page after page, at
+    // the printer's resolution; false when the job fails.
     bool DoPrint();
+    // Prints into this PDF file instead (empty: the printer).
+    void SetPrintFile(const std::string& path) { printFile_ = path; }
     void VScroll(int event, int position) override;
     void Size(const CRect& frame) override;
     // Adjusts the scroll bar to the height of the contents.
@@ -50,6 +54,7 @@ private:
     CSubview* contents_ = nullptr;
     NScrollBar* bar_ = nullptr;
     CPoint origin_;
+    std::string printFile_;
 };
 
 class xParDisplayWin : public xDataWin {

@@ -12,6 +12,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 using pp::test::AppFixture;
 using testing::ElementsAre;
 
@@ -235,4 +237,21 @@ TEST(ParametersDisplay, TheTextFileKeepsRowsAndColumns) {
     std::string expected = "\n\n" + label40 + "value" + std::string(30, ' ') + "\n" + "Short:" +
                            std::string(29, ' ') + "2" + std::string(34, ' ');
     EXPECT_EQ(kst::test::ReadText(dir.file("par.txt")), expected);
+}
+
+TEST(ParametersDisplay, PrintsItsTextOnPagesAndKeepsItsScrollPosition) {
+    AppFixture fx;
+    kst::test::TempDir dir;
+    auto* display = CreateParDisplayWin();
+    ASSERT_NE(display, nullptr);
+    CSubview* view = display->GetView();
+    for (int i = 0; i < 80; ++i)
+        ParDisplayLabel(view, CPoint(26, 26 + 13.0f * i), ("Row " + std::to_string(i)).c_str(), kParLabelColor, 0);
+    display->GetPrintView()->UpdateScrollRange();
+    display->GetPrintView()->SetScrollOrigin(CPoint(0, 130));
+    display->GetPrintView()->SetPrintFile(dir.file("par.pdf"));
+    display->Print();
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    EXPECT_GT(std::filesystem::file_size(dir.file("par.pdf")), 0u);
+    EXPECT_EQ(display->GetPrintView()->GetScrollOrigin(), CPoint(0, 130));
 }
