@@ -1,5 +1,6 @@
 #include "shell/xIniSettings.h"
 
+#include "numeric/xNumStr.h"
 #include "rw/regexp.h"
 #include "shell/xDoc.h"
 #include "ui/FileDialog.h"
@@ -18,15 +19,9 @@
 
 namespace {
 
-// Text to numbers: leading blanks skipped, reading stops where a number
-// cannot go on, no number gives 0; integers pass through single precision
-// and out-of-range values give 0.
-double toFloat(const RWCString& text) { return std::atof(text.data()); }
-std::int32_t toInt(const RWCString& text) {
-    float x = static_cast<float>(toFloat(text));
-    if (std::fabs(x) >= 2147483647.0f) return 0;
-    return static_cast<std::int32_t>(x);
-}
+// Numbers in the settings file read as the program's number strings do.
+double toFloat(const RWCString& text) { return StringToFloat(text.data()); }
+std::int32_t toInt(const RWCString& text) { return StringToInt(text.data()); }
 
 struct Word {
     const char* word;
