@@ -394,8 +394,10 @@ void CWindow::HandleEvent(const EVENT& ev) {
     case E_MOUSE_MOVE:
     case E_MOUSE_DBL: DispatchMouse(ev); break;
     case E_CHAR:
-        if (keyFocus_ && keyFocus_ != this) keyFocus_->DoKey(ev.key, ev.shift, ev.control);
-        else DoKey(ev.key, ev.shift, ev.control);
+        // A key the focus view does not take goes to the window (Return
+        // and Escape in a dialog's edit field confirm or cancel it).
+        if (!(keyFocus_ && keyFocus_ != this && keyFocus_->DoKey(ev.key, ev.shift, ev.control)))
+            DoKey(ev.key, ev.shift, ev.control);
         break;
     case E_COMMAND: DoMenuCommand(ev.tag, ev.shift, ev.control); break;
     case E_TIMER: DoTimer(ev.timer_id); break;

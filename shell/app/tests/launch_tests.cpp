@@ -6,7 +6,9 @@
 #include "anomaly/xAnmPicker.h"
 #include "deconvolution/FitTau.h"
 #include "platform/win32/win32.h"
+#include "cdi/xCondaPrs.h"
 #include "shell/project/xProcessStub.h"
+#include "shell/xPrsDlg.h"
 #include "shell/xLatestFile.h"
 #include "shell/xPrsNodeButton.h"
 #include "ui/xButton.h"
@@ -251,4 +253,32 @@ TEST(ChainWindow, ExecuteWaitsForDeconvolutionAndStaysDisabledMeanwhile) {
                 ElementsAre("xFileCnv::Execute: ASCII->Binary Conversion not implemented",
                             "xCondaPrs::Execute: CDI not implemented"));
     EXPECT_TRUE(w->GetExecuteButton()->IsEnabled());
+}
+
+TEST(ChainWindow, ADoubleClickedNodeEditsAndSavesItsRecordThenRunsWhenActive) {
+    Started s;
+    xPrsChainWin* w = s.main();
+    xPrsNodeButton* node = w->GetNode(704);
+    pp::test::ModalScript script;
+    script.Next([](CWindow* win) {
+        auto* d = dynamic_cast<xPrsDlg*>(win);
+        ASSERT_NE(d, nullptr);
+        d->GetControls().horizontalInterval->TypeText("750");
+        d->DoCommand(kPrsOkCmd, d);
+    });
+    pp::test::MouseDouble(node, CPoint(20, 20));
+    EXPECT_EQ(script.Ran(), 1);
+    EXPECT_TRUE(node->HasParameters());
+    EXPECT_TRUE(node->IsActive());
+    EXPECT_EQ(w->GetExecutingList()->GetText(), "CDI\n");
+    // The record is in the project's parameter file.
+    xCondaParams saved;
+    ASSERT_TRUE(saved.LoadParameters(GetParFileName(), &GetParDirectory()));
+    EXPECT_EQ(saved.GetRecord()->horizontalAnnotation, 750);
+
+    // Cancelled, the node's parameters are unset and a click only hints.
+    script.Next([](CWindow* win) { win->DoCommand(kPrsCancelCmd, win); });
+    pp::test::MouseDouble(w->GetNode(701), CPoint(20, 20));
+    EXPECT_FALSE(w->GetNode(701)->HasParameters());
+    EXPECT_FALSE(w->GetNode(701)->IsActive());
 }
