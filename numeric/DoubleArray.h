@@ -32,22 +32,10 @@ public:
     using RWCollectable::restoreGuts;
     using RWCollectable::saveGuts;
 
-    virtual double& operator()(int i) {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
-    virtual const double& operator()(int i) const {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
-    virtual double& operator[](int i) {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
-    virtual const double& operator[](int i) const {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
+    virtual double& operator()(int i) { return At(i); }
+    virtual const double& operator()(int i) const { return At(i); }
+    virtual double& operator[](int i) { return At(i); }
+    virtual const double& operator[](int i) const { return At(i); }
 
     int GetLength() const { return length_; }
     int GetFirst() const { return first_; }
@@ -105,8 +93,12 @@ public:
     int GetBinarySize(bool withBounds) const { return 8 * length_ + (withBounds ? 8 : 0); }
 
 private:
-    void CheckBounds(const DoubleArray& other, const char* message) const;
-    template <class Op> void Combine(const DoubleArray& other, Op op);
+    template <class, class> friend struct kst::detail::ArrayCore;
+
+    double& At(int i) const {
+        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
+        return data_[i - first_];
+    }
 
     std::int32_t length_ = 0;
     std::int32_t first_ = 0;

@@ -32,26 +32,11 @@ public:
     // Every element; 0 clears the buffer bytewise.
     virtual void Fill(double value);
     // Row views and elements, unchecked.
-    virtual DoubleArray& GetRowView(int i) {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_);
-        return rows_[i - firstRow_];
-    }
-    virtual DoubleArray& operator[](int i) {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_);
-        return rows_[i - firstRow_];
-    }
-    virtual const DoubleArray& operator[](int i) const {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_);
-        return rows_[i - firstRow_];
-    }
-    virtual double& operator()(int i, int j) {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_ && j >= firstCol_ && j <= lastCol_);
-        return data_[std::ptrdiff_t(i - firstRow_) * ncols_ + (j - firstCol_)];
-    }
-    virtual const double& operator()(int i, int j) const {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_ && j >= firstCol_ && j <= lastCol_);
-        return data_[std::ptrdiff_t(i - firstRow_) * ncols_ + (j - firstCol_)];
-    }
+    virtual DoubleArray& GetRowView(int i) { return RowAt(i); }
+    virtual DoubleArray& operator[](int i) { return RowAt(i); }
+    virtual const DoubleArray& operator[](int i) const { return RowAt(i); }
+    virtual double& operator()(int i, int j) { return At(i, j); }
+    virtual const double& operator()(int i, int j) const { return At(i, j); }
     // The row view, or null outside firstRow..lastRow.
     virtual DoubleArray* GetRow(int i);
     virtual void ReadASCII(std::istream& is);
@@ -149,8 +134,17 @@ protected:
     double* data_ = nullptr;
 
 private:
+    template <class, class> friend struct kst::detail::MatrixCore;
+
+    DoubleArray& RowAt(int i) const {
+        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_);
+        return rows_[i - firstRow_];
+    }
+    double& At(int i, int j) const {
+        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_ && j >= firstCol_ && j <= lastCol_);
+        return data_[std::ptrdiff_t(i - firstRow_) * ncols_ + (j - firstCol_)];
+    }
     void CopyElementsFrom(const DoubleMatrix& other);
-    bool KeepsBuffer(int nrows, int ncols, int firstCol) const;
 
     DoubleArray* rows_ = nullptr;    // allocRows_ views, one per row, in one block
     std::int32_t allocRows_ = 0;

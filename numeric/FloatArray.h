@@ -34,22 +34,10 @@ public:
     void saveGuts(RWFile& f) const override;
 
     // Element with index i; unchecked.
-    virtual float& operator()(int i) {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
-    virtual const float& operator()(int i) const {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
-    virtual float& operator[](int i) {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
-    virtual const float& operator[](int i) const {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
+    virtual float& operator()(int i) { return At(i); }
+    virtual const float& operator()(int i) const { return At(i); }
+    virtual float& operator[](int i) { return At(i); }
+    virtual const float& operator[](int i) const { return At(i); }
 
     int GetLength() const { return length_; }
     int GetFirst() const { return first_; }
@@ -112,10 +100,12 @@ public:
     int GetBinarySize(bool withBounds) const { return 4 * length_ + (withBounds ? 8 : 0); }
 
 private:
-    void CheckBounds(const FloatArray& other, const char* message) const;
-    // The other array's elements in position order: its buffer when its
-    // element access is this class's own, else through its operator().
-    template <class Op> void Combine(const FloatArray& other, Op op);
+    template <class, class> friend struct kst::detail::ArrayCore;
+
+    float& At(int i) const {
+        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
+        return data_[i - first_];
+    }
 
     std::int32_t length_ = 0;
     std::int32_t first_ = 0;

@@ -1,6 +1,6 @@
 #include "numeric/FloatMatrix.h"
 
-#include "numeric/xMatrixAlgo.h"
+#include "numeric/xMatrixCore.h"
 #include "rw/rwfile.h"
 #include "rw/vstream.h"
 #include "xvt/xvt_dm.h"
@@ -10,25 +10,25 @@
 #include <cstring>
 #include <fstream>
 #include <iomanip>
-#include <new>
 #include <ostream>
-#include <utility>
-#include <vector>
-
-using kst::detail::AllocZeroed;
-using kst::detail::FreeBuffer;
 
 namespace {
-constexpr const char* kNoMemory = "FloatMatrix: Out of memory!";
-[[noreturn]] void OutOfMemory() { xvt_dm_post_fatal_exit("%s", kNoMemory); }
+// The messages that name this class.
+struct Text {
+    static constexpr const char* kNoMemory = "FloatMatrix: Out of memory!";
+    static constexpr const char* kNoViewMemory = kNoMemory;
+    static constexpr const char* kProductDimension =
+        "FloatMatrix::operator*() matrix multiplication, dimension error.";
+    static constexpr const char* kWriteText = "FloatMatrix: Error writing matrix to ASCII stream.";
+    static constexpr const char* kReadText = "FloatMatrix: Error reading matrix from ASCII stream.";
+};
+using Core = kst::detail::MatrixCore<FloatMatrix, Text>;
 } // namespace
 
 FloatMatrix::FloatMatrix(int rows, int cols) : FloatMatrix(0, rows - 1, 0, cols - 1) {}
 
 FloatMatrix::FloatMatrix(int firstRow, int lastRow, int firstCol, int lastCol) {
-    SetColumnRange(firstCol, lastCol);
-    SetRowRange(firstRow, lastRow);
-    FloatMatrix::Allocate();
+    Core::Construct(*this, firstRow, lastRow, firstCol, lastCol);
 }
 
 FloatMatrix::FloatMatrix(const FloatArray& row) : FloatMatrix(0, 0, row.GetFirst(), row.GetLast()) {
@@ -36,29 +36,17 @@ FloatMatrix::FloatMatrix(const FloatArray& row) : FloatMatrix(0, 0, row.GetFirst
 }
 
 FloatMatrix::FloatMatrix(const FloatMatrix& o) : CNotifier(o), RWCollectable(o) {
-    SetColumnRange(o.GetColFirst(), o.GetColLast());
-    SetRowRange(o.GetRowFirst(), o.GetRowLast());
-    FloatMatrix::Allocate();
-    CopyElementsFrom(o);
+    Core::ConstructCopy(*this, o);
 }
 
-FloatMatrix::FloatMatrix(FloatMatrix&& o) noexcept
-    : CNotifier(o), RWCollectable(o), ncols_(o.ncols_), nrows_(o.nrows_), firstRow_(o.firstRow_),
-      lastRow_(o.lastRow_), firstCol_(o.firstCol_), lastCol_(o.lastCol_),
-      nelements_(o.nelements_), data_(o.data_), rows_(o.rows_), allocRows_(o.allocRows_) {
-    o.data_ = nullptr;
-    o.rows_ = nullptr;
-    o.allocRows_ = 0;
-    o.SetColumnRange(0, -1);
-    o.SetRowRange(0, -1);
+FloatMatrix::FloatMatrix(FloatMatrix&& o) noexcept : CNotifier(o), RWCollectable(o) {
+    Core::Take(*this, o);
 }
 
 FloatMatrix::~FloatMatrix() { Release(); }
 
 FloatMatrix& FloatMatrix::operator=(const FloatMatrix& o) {
-    if (this == &o) return *this;
-    ResizeBounds(o.GetRowFirst(), o.GetRowLast(), o.GetColFirst(), o.GetColLast());
-    CopyElementsFrom(o);
+    Core::Assign(*this, o);
     return *this;
 }
 
@@ -79,66 +67,20 @@ void FloatMatrix::CopyElementsFrom(const FloatMatrix& o) {
     }
 }
 
-void FloatMatrix::Release() {
-    if (rows_) {
-        for (int p = 0; p < allocRows_; ++p) rows_[p].~FloatArray();
-        ::operator delete(rows_);
-        rows_ = nullptr;
-    }
-    allocRows_ = 0;
-    FreeBuffer(data_);
-    data_ = nullptr;
-}
-
-void FloatMatrix::Allocate() {
-    Release();
-    if (nrows_ < 0 || ncols_ < 0) OutOfMemory();
-    nelements_ = std::ptrdiff_t(nrows_) * ncols_;
-    if (!AllocZeroed(nelements_, data_)) OutOfMemory();
-    if (nrows_ > 0) {
-        void* block = ::operator new(sizeof(FloatArray) * std::size_t(nrows_), std::nothrow);
-        if (!block) OutOfMemory();
-        rows_ = static_cast<FloatArray*>(block);
-        for (int p = 0; p < nrows_; ++p)
-            new (&rows_[p]) FloatArray(data_ + std::ptrdiff_t(p) * ncols_, firstCol_, lastCol_);
-        allocRows_ = nrows_;
-    }
-}
-
-bool FloatMatrix::KeepsBuffer(int nrows, int ncols, int firstCol) const {
-    return nrows == nrows_ && nrows == allocRows_ && ncols == ncols_ && firstCol == firstCol_;
-}
-
-void FloatMatrix::Resize(int rows, int cols) {
-    bool keep = KeepsBuffer(rows, cols, 0);
-    SetColumnRange(0, cols - 1);
-    SetRowRange(0, rows - 1);
-    if (!keep) Allocate();
-}
+void FloatMatrix::Release() { Core::Release(*this); }
+void FloatMatrix::Allocate() { Core::Allocate(*this); }
+void FloatMatrix::Resize(int rows, int cols) { Core::Resize(*this, rows, cols); }
 
 void FloatMatrix::ResizeBounds(int firstRow, int lastRow, int firstCol, int lastCol) {
-    bool keep = KeepsBuffer(lastRow - firstRow + 1, lastCol - firstCol + 1, firstCol);
-    SetColumnRange(firstCol, lastCol);
-    SetRowRange(firstRow, lastRow);
-    if (!keep) Allocate();
+    Core::ResizeBounds(*this, firstRow, lastRow, firstCol, lastCol);
 }
 
 void FloatMatrix::ResizeLike(const FloatMatrix& o) {
     ResizeBounds(o.GetRowFirst(), o.GetRowLast(), o.GetColFirst(), o.GetColLast());
 }
 
-void FloatMatrix::Fill(float value) {
-    if (nelements_ <= 0) return;
-    if (value == 0.0f)
-        std::memset(data_, 0, sizeof(float) * nelements_);
-    else
-        std::fill_n(data_, nelements_, value);
-}
-
-FloatArray* FloatMatrix::GetRow(int i) {
-    if (i < firstRow_ || i > lastRow_) return nullptr;
-    return &rows_[i - firstRow_];
-}
+void FloatMatrix::Fill(float value) { Core::Fill(*this, value); }
+FloatArray* FloatMatrix::GetRow(int i) { return Core::GetRow(*this, i); }
 
 void FloatMatrix::FillRow(int row, float value) {
     if (FloatArray* r = GetRow(row)) r->Fill(value);
@@ -149,16 +91,8 @@ void FloatMatrix::FillColumn(int column, float value) {
     for (int r = 0; r < nrows_; ++r) p[std::ptrdiff_t(r) * ncols_] = value;
 }
 
-void FloatMatrix::SwapRows(int r1, int r2) {
-    float* a = data_ + std::ptrdiff_t(r1 - firstRow_) * ncols_;
-    float* b = data_ + std::ptrdiff_t(r2 - firstRow_) * ncols_;
-    if (a != b) std::swap_ranges(a, a + ncols_, b);
-}
-
-void FloatMatrix::SwapColumns(int c1, int c2) {
-    float* p = data_;
-    for (int r = 0; r < nrows_; ++r, p += ncols_) std::swap(p[c1 - firstCol_], p[c2 - firstCol_]);
-}
+void FloatMatrix::SwapRows(int r1, int r2) { Core::SwapRows(*this, r1, r2); }
+void FloatMatrix::SwapColumns(int c1, int c2) { Core::SwapColumns(*this, c1, c2); }
 
 void FloatMatrix::CopyOverlap(const FloatMatrix& o) {
     const int nr = std::min({nrows_, o.GetNRows(), o.nrows_});
@@ -176,30 +110,12 @@ void FloatMatrix::AddValues(const FloatMatrix& o) {
     for (std::ptrdiff_t k = 0; k < n; ++k) p[k] += q[k];
 }
 
-FloatMatrix& FloatMatrix::operator+=(float v) {
-    for (std::ptrdiff_t k = 0; k < nelements_; ++k) data_[k] += v;
-    return *this;
-}
-FloatMatrix& FloatMatrix::operator-=(float v) {
-    for (std::ptrdiff_t k = 0; k < nelements_; ++k) data_[k] -= v;
-    return *this;
-}
-FloatMatrix& FloatMatrix::operator*=(float v) {
-    for (std::ptrdiff_t k = 0; k < nelements_; ++k) data_[k] *= v;
-    return *this;
-}
-FloatMatrix& FloatMatrix::operator/=(float v) {
-    for (std::ptrdiff_t k = 0; k < nelements_; ++k) data_[k] /= v;
-    return *this;
-}
+FloatMatrix& FloatMatrix::operator+=(float v) { return Core::Add(*this, v); }
+FloatMatrix& FloatMatrix::operator-=(float v) { return Core::Subtract(*this, v); }
+FloatMatrix& FloatMatrix::operator*=(float v) { return Core::Multiply(*this, v); }
+FloatMatrix& FloatMatrix::operator/=(float v) { return Core::Divide(*this, v); }
 
-FloatArray FloatMatrix::GetColumn(int j) const {
-    FloatArray a(nrows_);
-    const float* p = data_ + (j - firstCol_);
-    float* q = a.GetData();
-    for (int r = 0; r < nrows_; ++r) q[r] = p[std::ptrdiff_t(r) * ncols_];
-    return a;
-}
+FloatArray FloatMatrix::GetColumn(int j) const { return Core::GetColumn(*this, j); }
 
 FloatArray FloatMatrix::GetColumnInRowRange(int j) const {
     FloatArray a = GetColumn(j);
@@ -210,94 +126,38 @@ FloatArray FloatMatrix::GetColumnInRowRange(int j) const {
 FloatArray FloatMatrix::GetRowCopy(int i) const { return FloatArray((*this)[i]); }
 
 FloatMatrix FloatMatrix::GetSubMatrix(int r1, int c1, int r2, int c2) const {
-    FloatMatrix m(r2 - r1 + 1, c2 - c1 + 1);
-    if (m.ncols_ <= 0) return m;
-    for (int r = 0; r < m.nrows_; ++r)
-        std::memcpy(m.data_ + std::ptrdiff_t(r) * m.ncols_,
-                    data_ + std::ptrdiff_t(r1 - firstRow_ + r) * ncols_ + (c1 - firstCol_),
-                    sizeof(float) * m.ncols_);
-    return m;
+    return Core::GetSubMatrix(*this, r1, c1, r2, c2);
 }
 
-FloatMatrix FloatMatrix::FlipRows() const {
-    FloatMatrix m(firstRow_, lastRow_, firstCol_, lastCol_);
-    kst::detail::FlipRowsInto(data_, nrows_, ncols_, m.data_);
-    return m;
-}
+FloatMatrix FloatMatrix::FlipRows() const { return Core::FlipRows(*this); }
+FloatMatrix FloatMatrix::Transposed() const { return Core::Transposed(*this); }
+void FloatMatrix::Transpose() { Core::Transpose(*this); }
 
-FloatMatrix FloatMatrix::Transposed() const {
-    FloatMatrix m(firstCol_, lastCol_, firstRow_, lastRow_);
-    kst::detail::TransposeInto(data_, nrows_, ncols_, m.data_);
-    return m;
-}
-
-void FloatMatrix::Transpose() {
-    FloatMatrix t = Transposed();
-    std::swap(ncols_, t.ncols_);
-    std::swap(nrows_, t.nrows_);
-    std::swap(firstRow_, t.firstRow_);
-    std::swap(lastRow_, t.lastRow_);
-    std::swap(firstCol_, t.firstCol_);
-    std::swap(lastCol_, t.lastCol_);
-    std::swap(nelements_, t.nelements_);
-    std::swap(data_, t.data_);
-    std::swap(rows_, t.rows_);
-    std::swap(allocRows_, t.allocRows_);
-}
-
-float FloatMatrix::Sum() const {
-    float s = 0.0f;
-    for (std::ptrdiff_t k = 0; k < nelements_; ++k) s += data_[k];
-    return s;
-}
-
-float FloatMatrix::GetColumnSum(int j) const {
-    float s = 0.0f;
-    const float* p = data_ + (j - firstCol_);
-    for (int r = 0; r < nrows_; ++r) s += p[std::ptrdiff_t(r) * ncols_];
-    return s;
-}
-
+float FloatMatrix::Sum() const { return Core::Sum(*this); }
+float FloatMatrix::GetColumnSum(int j) const { return Core::GetColumnSum(*this, j); }
 float FloatMatrix::GetColumnMean(int j) const { return GetColumnSum(j) / GetNRows(); }
 
-float FloatMatrix::GetMin(const float* dummy) const {
-    return kst::detail::Extremum(data_, nelements_, 1, dummy, kst::detail::Less{});
-}
-float FloatMatrix::GetMax(const float* dummy) const {
-    return kst::detail::Extremum(data_, nelements_, 1, dummy, kst::detail::Greater{});
-}
+using kst::detail::Greater;
+using kst::detail::Less;
+
+float FloatMatrix::GetMin(const float* dummy) const { return Core::Extremum(*this, dummy, Less{}); }
+float FloatMatrix::GetMax(const float* dummy) const { return Core::Extremum(*this, dummy, Greater{}); }
 float FloatMatrix::GetColumnMin(int j, const float* dummy) const {
-    if (ncols_ <= 0) return dummy ? *dummy : 0.0f;
-    return kst::detail::Extremum(data_ + (j - firstCol_), nrows_, ncols_, dummy, kst::detail::Less{});
+    return Core::ColumnExtremum(*this, j, dummy, Less{});
 }
 float FloatMatrix::GetColumnMax(int j, const float* dummy) const {
-    if (ncols_ <= 0) return dummy ? *dummy : 0.0f;
-    return kst::detail::Extremum(data_ + (j - firstCol_), nrows_, ncols_, dummy,
-                                 kst::detail::Greater{});
+    return Core::ColumnExtremum(*this, j, dummy, Greater{});
 }
 float FloatMatrix::GetColumnsMin(int j1, int j2, const float* dummy) const {
-    const float start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0f;
-    if (j2 < j1) return dummy ? *dummy : start;
-    std::vector<float> column(std::size_t(j2 - j1 + 1));
-    kst::detail::ColumnExtrema(data_ + (j1 - firstCol_), nrows_, ncols_, j2 - j1 + 1, dummy,
-                               kst::detail::Less{}, column.data());
-    return kst::detail::CombineColumns(j1, j2, dummy, start, kst::detail::Less{},
-                                       [&](int j) { return column[std::size_t(j - j1)]; });
+    return Core::ColumnsExtremum(*this, j1, j2, dummy, Less{});
 }
 float FloatMatrix::GetColumnsMax(int j1, int j2, const float* dummy) const {
-    const float start = nelements_ > 0 ? data_[j1 - firstCol_] : 0.0f;
-    if (j2 < j1) return dummy ? *dummy : start;
-    std::vector<float> column(std::size_t(j2 - j1 + 1));
-    kst::detail::ColumnExtrema(data_ + (j1 - firstCol_), nrows_, ncols_, j2 - j1 + 1, dummy,
-                               kst::detail::Greater{}, column.data());
-    return kst::detail::CombineColumns(j1, j2, dummy, start, kst::detail::Greater{},
-                                       [&](int j) { return column[std::size_t(j - j1)]; });
+    return Core::ColumnsExtremum(*this, j1, j2, dummy, Greater{});
 }
 
 void FloatMatrix::GetMinMaxInBlock(float& mn, float& mx, int r1, int r2, int c1, int c2,
                                    const float* dummy) const {
-    kst::detail::MinMaxInBlock(data_ + std::ptrdiff_t(r1 - firstRow_) * ncols_ + (c1 - firstCol_),
-                               r2 - r1 + 1, c2 - c1 + 1, ncols_, dummy, mn, mx);
+    Core::GetMinMaxInBlock(*this, mn, mx, r1, r2, c1, c2, dummy);
 }
 
 void FloatMatrix::GetMinMax(float& mn, float& mx, const float* dummy) const {
@@ -331,34 +191,10 @@ int FloatMatrix::FindRowInColumn(float value, int j) const {
     }
 }
 
-bool FloatMatrix::HasSameBounds(const FloatMatrix& o) const {
-    return GetRowFirst() == o.GetRowFirst() && GetRowLast() == o.GetRowLast() &&
-           GetColFirst() == o.GetColFirst() && GetColLast() == o.GetColLast();
-}
-
-bool FloatMatrix::HasSameShape(const FloatMatrix& o) const {
-    return GetNCols() == o.GetNCols() && GetNRows() == o.GetNRows();
-}
-
-namespace {
-bool SameElements(const float* a, const float* b, std::ptrdiff_t n) {
-    for (std::ptrdiff_t k = 0; k < n; ++k)
-        if (a[k] != b[k]) return false;
-    return true;
-}
-} // namespace
-
-bool FloatMatrix::operator==(const FloatMatrix& o) const {
-    if (this == &o) return true;
-    return HasSameBounds(o) && nelements_ == o.nelements_ &&
-           SameElements(data_, o.data_, nelements_);
-}
-
-bool FloatMatrix::IsEqualShape(const FloatMatrix& o) const {
-    if (this == &o) return true;
-    return HasSameShape(o) && nelements_ == o.nelements_ &&
-           SameElements(data_, o.data_, nelements_);
-}
+bool FloatMatrix::HasSameBounds(const FloatMatrix& o) const { return Core::HasSameBounds(*this, o); }
+bool FloatMatrix::HasSameShape(const FloatMatrix& o) const { return Core::HasSameShape(*this, o); }
+bool FloatMatrix::operator==(const FloatMatrix& o) const { return Core::Equal(*this, o); }
+bool FloatMatrix::IsEqualShape(const FloatMatrix& o) const { return Core::EqualShape(*this, o); }
 
 void FloatMatrix::InsertRow(int, const FloatArray*) {
     xvt_dm_post_note("%s", "WARNING: FloatMatrix::InsertRow() not implemented!");
@@ -370,24 +206,7 @@ void FloatMatrix::AppendRow(const FloatArray*) {
     xvt_dm_post_note("%s", "WARNING: FloatMatrix::AppendRow() not implemented!");
 }
 
-FloatMatrix operator*(const FloatMatrix& a, const FloatMatrix& b) {
-    if (a.GetNCols() != b.GetNRows())
-        xvt_dm_post_fatal_exit("%s", "FloatMatrix::operator*() matrix multiplication, dimension error.");
-    const int n = a.GetNRows(), m = a.GetNCols(), p = b.GetNCols();
-    FloatMatrix c(1, n, 1, p);
-    // Operands whose buffers hold fewer rows than their ranges (pages of a
-    // file matrix) are read through a full in-memory copy.
-    auto whole = [](const FloatMatrix& x, std::ptrdiff_t rows, std::ptrdiff_t cols) {
-        return std::ptrdiff_t(x.GetDataSize() / 4) == rows * cols;
-    };
-    if (whole(a, n, m) && whole(b, m, p)) {
-        kst::detail::Product(a.GetData(), n, m, b.GetData(), p, c.GetData());
-    } else {
-        FloatMatrix ca(a), cb(b);
-        kst::detail::Product(ca.GetData(), n, m, cb.GetData(), p, c.GetData());
-    }
-    return c;
-}
+FloatMatrix operator*(const FloatMatrix& a, const FloatMatrix& b) { return Core::Product(a, b); }
 
 FloatMatrix operator-(const FloatMatrix& a, const FloatMatrix& b) {
     if (!a.HasSameBounds(b))
@@ -402,51 +221,13 @@ FloatMatrix operator-(const FloatMatrix& a, const FloatMatrix& b) {
 }
 
 void FloatMatrix::WriteBinary(std::ostream& os, bool withBounds) const {
-    if (withBounds) {
-        kst::detail::WriteInt32(os, firstRow_);
-        kst::detail::WriteInt32(os, lastRow_);
-        kst::detail::WriteInt32(os, firstCol_);
-        kst::detail::WriteInt32(os, lastCol_);
-    }
-    kst::detail::WriteRaw(os, data_, static_cast<std::size_t>(nelements_));
-    os.flush();
+    Core::WriteBinary(*this, os, withBounds);
 }
-
 void FloatMatrix::ReadBinary(std::istream& is, bool withBounds) {
-    if (withBounds) {
-        std::int32_t fr = firstRow_, lr = lastRow_, fc = firstCol_, lc = lastCol_;
-        kst::detail::ReadInt32(is, fr);
-        kst::detail::ReadInt32(is, lr);
-        kst::detail::ReadInt32(is, fc);
-        kst::detail::ReadInt32(is, lc);
-        ResizeBounds(fr, lr, fc, lc);
-    }
-    kst::detail::ReadRaw(is, data_, static_cast<std::size_t>(nelements_));
+    Core::ReadBinary(*this, is, withBounds);
 }
-
-void FloatMatrix::WriteASCII(std::ostream& os) const {
-    os << firstRow_ << ' ' << lastRow_ << ' ' << firstCol_ << ' ' << lastCol_ << "\n";
-    const float* p = data_;
-    for (int r = 0; r < nrows_; ++r) {
-        for (int c = 0; c < ncols_; ++c) {
-            os << std::setw(15) << *p++ << ' ';
-            if (!os.good()) xvt_dm_post_error("%s", "FloatMatrix: Error writing matrix to ASCII stream.");
-        }
-        os << "\n";
-    }
-}
-
-void FloatMatrix::ReadASCII(std::istream& is) {
-    int fr = kst::detail::ReadIntOr(is, -1);
-    int lr = kst::detail::ReadIntOr(is, -1);
-    int fc = kst::detail::ReadIntOr(is, -1);
-    int lc = kst::detail::ReadIntOr(is, -1);
-    ResizeBounds(fr, lr, fc, lc);
-    for (std::ptrdiff_t k = 0; k < nelements_; ++k) {
-        is >> data_[k];
-        if (is.fail()) xvt_dm_post_error("%s", "FloatMatrix: Error reading matrix from ASCII stream.");
-    }
-}
+void FloatMatrix::WriteASCII(std::ostream& os) const { Core::WriteText(*this, os, 15); }
+void FloatMatrix::ReadASCII(std::istream& is) { Core::ReadText(*this, is); }
 
 void FloatMatrix::Dump(const char* title) {
     std::ofstream f("dump");

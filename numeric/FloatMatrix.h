@@ -41,26 +41,11 @@ public:
     // Every element; 0 clears the buffer bytewise.
     virtual void Fill(float value);
     // Row views and elements, unchecked.
-    virtual FloatArray& GetRowView(int i) {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_);
-        return rows_[i - firstRow_];
-    }
-    virtual FloatArray& operator[](int i) {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_);
-        return rows_[i - firstRow_];
-    }
-    virtual const FloatArray& operator[](int i) const {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_);
-        return rows_[i - firstRow_];
-    }
-    virtual float& operator()(int i, int j) {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_ && j >= firstCol_ && j <= lastCol_);
-        return data_[std::ptrdiff_t(i - firstRow_) * ncols_ + (j - firstCol_)];
-    }
-    virtual const float& operator()(int i, int j) const {
-        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_ && j >= firstCol_ && j <= lastCol_);
-        return data_[std::ptrdiff_t(i - firstRow_) * ncols_ + (j - firstCol_)];
-    }
+    virtual FloatArray& GetRowView(int i) { return RowAt(i); }
+    virtual FloatArray& operator[](int i) { return RowAt(i); }
+    virtual const FloatArray& operator[](int i) const { return RowAt(i); }
+    virtual float& operator()(int i, int j) { return At(i, j); }
+    virtual const float& operator()(int i, int j) const { return At(i, j); }
     // The row view, or null outside firstRow..lastRow.
     virtual FloatArray* GetRow(int i);
     virtual void ReadASCII(std::istream& is);
@@ -171,8 +156,17 @@ protected:
     float* data_ = nullptr;
 
 private:
+    template <class, class> friend struct kst::detail::MatrixCore;
+
+    FloatArray& RowAt(int i) const {
+        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_);
+        return rows_[i - firstRow_];
+    }
+    float& At(int i, int j) const {
+        KST_DEBUG_ASSERT(i >= firstRow_ && i <= lastRow_ && j >= firstCol_ && j <= lastCol_);
+        return data_[std::ptrdiff_t(i - firstRow_) * ncols_ + (j - firstCol_)];
+    }
     void CopyElementsFrom(const FloatMatrix& other);
-    bool KeepsBuffer(int nrows, int ncols, int firstCol) const;
 
     FloatArray* rows_ = nullptr;    // allocRows_ views, one per row, in one block
     std::int32_t allocRows_ = 0;

@@ -34,22 +34,10 @@ public:
 
     virtual LongArray* Clone() const { return new LongArray(*this); }
     // Element with index i; unchecked.
-    virtual std::int32_t& operator()(int i) {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
-    virtual const std::int32_t& operator()(int i) const {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
-    virtual std::int32_t& operator[](int i) {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
-    virtual const std::int32_t& operator[](int i) const {
-        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
-        return data_[i - first_];
-    }
+    virtual std::int32_t& operator()(int i) { return At(i); }
+    virtual const std::int32_t& operator()(int i) const { return At(i); }
+    virtual std::int32_t& operator[](int i) { return At(i); }
+    virtual const std::int32_t& operator[](int i) const { return At(i); }
     virtual bool IsValidIndex(int i) const { return i >= first_ && i <= last_; }
     virtual int GetLength() const { return length_; }
 
@@ -103,8 +91,12 @@ public:
     int GetBinarySize(bool withBounds) const { return 4 * length_ + (withBounds ? 8 : 0); }
 
 private:
-    void CheckBounds(const LongArray& other, const char* message) const;
-    template <class Op> void Combine(const LongArray& other, Op op);
+    template <class, class> friend struct kst::detail::ArrayCore;
+
+    std::int32_t& At(int i) const {
+        KST_DEBUG_ASSERT(i >= first_ && i <= last_);
+        return data_[i - first_];
+    }
 
     std::int32_t length_ = 0;
     std::int32_t first_ = 0;

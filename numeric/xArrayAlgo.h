@@ -24,6 +24,11 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace kst::detail {
 
+// The shared logic of the arrays and of the matrices (xArrayCore.h,
+// xMatrixCore.h), which each class befriends.
+template <class Array, class Text> struct ArrayCore;
+template <class Matrix, class Text> struct MatrixCore;
+
 // A zero-filled buffer of n elements. n == 0 gives null and succeeds; a
 // negative n or a failed allocation gives null and fails.
 template <class T> bool AllocZeroed(std::int64_t n, T*& out) {
