@@ -6,6 +6,8 @@
 #include "shell/project/xObject.h"
 #include "shell/xAppWin.h"
 #include "shell/xLatestFile.h"
+#include "shell/xPrsFactory.h"
+#include "shell/xPrsProgressDlg.h"
 #include "shell/xPrsCont.h"
 #include "ui/PathHelpers.h"
 #include "xvt/xvt_fsys.h"
@@ -225,4 +227,32 @@ TEST(ProcessDocument, TheNewestInputIsLookedForWhenTheEntryAsksForIt) {
     EXPECT_TRUE(p.CheckInputFiles("*.AMP", "CDI"));
     EXPECT_EQ(p.GetFileParams()->inputEntry, "A.AMP");
     fx.app()->IApplication(nullptr);
+}
+
+TEST(ProcessDocument, FactoryNoticesMoveTheProgressWindow) {
+    AppFixture fx;
+    auto* p = new TestProcess(fx.app(), 703);
+    p->ShowProgress("Deconvolution");
+    xPrsProgressDlg* dlg = p->GetProgressDlg();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->GetProcessNameView()->GetText(), "Deconvolution");
+    // Centred on the screen.
+    CRect f = dlg->GetFrame();
+    EXPECT_NEAR((f.left + f.right) / 2, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH) / 2, 1);
+    xPrsFactory factory(p);
+    std::int32_t lines = 4;
+    factory.NotifyRange(&lines);
+    factory.NotifyItem("1020");
+    factory.NotifyStep();
+    factory.NotifyStep();
+    EXPECT_EQ(dlg->GetUpper(), 4);
+    EXPECT_EQ(dlg->GetPosition(), 2);
+    EXPECT_EQ(dlg->GetItemView()->GetText(), "1020");
+    factory.NotifyMessage("half done");
+    ASSERT_NE(dlg->GetMessageView(), nullptr);
+    EXPECT_EQ(dlg->GetMessageView()->GetText(), "half done");
+    p->CloseProgress();
+    EXPECT_EQ(p->GetProgressDlg(), nullptr);
+    EXPECT_EQ(p->GetNumWindows(), 0);
+    delete p;
 }
