@@ -184,7 +184,12 @@ void xProjectApp::StartNewProject() {
     for (CDocument* d : std::vector<CDocument*>(GetDocuments())) {
         if (d == GetTaskDocument() || d->GetId() == kMainDocumentId) continue;
         d->CloseAll();
-        DeleteDocument(d);
+        // Deleted now, so the processes release the project's descriptor
+        // before the next project opens its own; a process whose command
+        // asked for the new project goes when that command has returned.
+        auto* process = dynamic_cast<xObject*>(d);
+        if (process && process->IsBusy()) DeleteDocument(d);
+        else delete d;
     }
     if (xParDisplayWin* display = GetParDisplayWin()) display->Close();
     xvt_fsys_set_dir_startup();

@@ -328,6 +328,11 @@ void xObject::closeWindow(long command, void* data) {
 }
 
 BOOLEAN xObject::DoCommand(long command, void* data) {
+    struct Busy {
+        int& depth;
+        explicit Busy(int& d) : depth(d) { ++depth; }
+        ~Busy() { --depth; }
+    } busy(busy_);
     switch (command) {
     case kCloseCmd:
     case kQuitCmd: closeWindow(command, data); return TRUE;

@@ -111,6 +111,8 @@ public:
     bool OwnsParameters() const { return ownsContainer_ != 0; }
     xPrsProgressDlg* GetProgressDlg() const { return progress_; }
     const CRect& GetDefaultFrame() const { return defaultFrame_; }
+    // True while the process handles a command: it cannot be deleted then.
+    bool IsBusy() const { return busy_ > 0; }
 
     // Creates the progress window when needed, centres it on the screen,
     // shows the title in it and brings it to the front.
@@ -168,4 +170,5 @@ private:
     RWCString processDir_;
     CRect defaultFrame_;
     std::int32_t status_ = 0;
+    int busy_ = 0;
 };

@@ -223,3 +223,36 @@ TEST(Program, MenuCommandsSwitchColoursAndGoToTheApplication) {
     run.app()->DoCommand(37, nullptr);
     EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Warning), ElementsAre(HasSubstr("Cannot find \"Kestrane.hlp\" file")));
 }
+
+TEST(Program, StartNewKeepsTheMainWindowAndClosesTheProcesses) {
+    kst::test::TempDir dir;
+    std::string first = kst::test::WriteProject(dir, "FIRST");
+    std::string second = kst::test::WriteProject(dir, "SECOND");
+    {
+        xEMDesc named;
+        named.GetHeader().SetSystemName("second system");
+        named.SetPath(dir.file("SECOND.DSC").c_str());
+        ASSERT_TRUE(named.Store());
+    }
+    FreeSpace space(1e12);
+    AppRun run({first});
+    run.StartUp();
+    xPrsChainWin* main = run.MainWindow();
+    ASSERT_NE(main, nullptr);
+    run.app()->LaunchProcess(706, main->GetNode(706));   // the Inverter keeps a window
+    ASSERT_NE(run.app()->FindDocument(706), nullptr);
+    pp::test::ModalScript script;
+    script.WhenTitle("Project Selection",
+                     [&](CWindow* w) { static_cast<xProjectSelectionWin*>(w)->AcceptParPath(second.c_str()); });
+    xvt::seam::QueueAnswer(1);   // Start New
+    run.app()->DoCommand(665, nullptr);
+    EXPECT_EQ(script.Ran(), 1);
+    EXPECT_EQ(run.app()->FindDocument(706), nullptr);
+    EXPECT_EQ(run.MainWindow(), main);
+    EXPECT_EQ(main->GetTitle(), "Main Window - <SECOND>");
+    EXPECT_EQ(GetProjectName(), "SECOND");
+    // The new project's own descriptor, not the one the Inverter held.
+    EXPECT_EQ(GetEMDescriptorUsers(), 1);
+    EXPECT_EQ(GetEMDescriptor()->GetSystemName(), "second system");
+    EXPECT_TRUE(run.app()->IsLaunchingEnabled());
+}
