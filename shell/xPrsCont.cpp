@@ -190,7 +190,7 @@ bool xPrsCont::ReadRaw(void* buffer, std::size_t n) {
             recordPos_ = recordBytes_.size();
             return false;
         }
-        std::memcpy(buffer, recordBytes_.data() + recordPos_, n);
+        if (n) std::memcpy(buffer, recordBytes_.data() + recordPos_, n);
         recordPos_ += n;
         return true;
     }
@@ -461,7 +461,7 @@ bool xPrsCont::SaveParameters() {
         out.resize(kParRecordSize, 0);
         putInt(out, 0, headFlags);
         putInt(out, 4, at + kParRecordSize);
-        std::memcpy(out.data() + kParRecordHead, data.data(), data.size());
+        if (!data.empty()) std::memcpy(out.data() + kParRecordHead, data.data(), data.size());
     } else {
         out = std::move(data);
     }
