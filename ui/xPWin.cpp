@@ -190,7 +190,9 @@ int xPWin::GetContentBottom() const {
 
 void xPWin::AddPromptItem(CRectRWC* area, CStringRWC* text) {
     if (!panel_) {
+        // The window owns the areas it keeps; a refused one is freed here.
         xvt_dm_post_warning("%s", kNoHelp);
+        delete area;
         return;
     }
     promptAreas_->append(area);
