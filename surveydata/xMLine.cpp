@@ -224,62 +224,50 @@ float xMLine::EdgeValue(bool first, int column) {
     return ValueAt(first ? GetRowFirst() : GetRowLast(), column);
 }
 
-std::int32_t xMLine::FindFid(float fid) {
-    if (fid > GetMaxFid() || fid < GetMinFid())
-        return 0;
+bool xMLine::WalkTowards(float value, int column, std::int32_t& r, std::int32_t& s, float& h,
+                         float& h2) {
     const std::int32_t first = GetRowFirst();
     const std::int32_t last = GetRowLast();
-    if (last < first)
-        return 0;
-    const float f0 = ValueAt(first, 0);
-    const float fN = ValueAt(last, 0);
-    const std::int32_t g = fN == f0 ? first : ClampRow(static_cast<double>(last) * (fid - f0) / (fN - f0), first, last);
-    float h = ValueAt(g, 0);
-    const std::int32_t s = (fid - h) * (fN - f0) >= 0 ? 1 : -1;
-    std::int32_t r = g + s;
-    if (r > last)
-        return last;
-    if (r < first)
-        return first;
-    float h2 = ValueAt(r, 0);
-    while ((fid - h) * (h2 - fid) < 0) {
-        h = h2;
-        r += s;
-        if (r > last)
-            return last;
-        if (r < first)
-            return first;
-        h2 = ValueAt(r, 0);
-    }
-    return r;
-}
-
-std::int32_t xMLine::FindNearest(float value, int column) {
-    const std::int32_t first = GetRowFirst();
-    const std::int32_t last = GetRowLast();
-    if (last < first)
-        return 0;
     const float f0 = ValueAt(first, column);
     const float fN = ValueAt(last, column);
     const std::int32_t g =
         fN == f0 ? first : ClampRow(static_cast<double>(last) * (value - f0) / (fN - f0), first, last);
-    float h = ValueAt(g, column);
-    const std::int32_t s = (value - h) * (fN - f0) >= 0 ? 1 : -1;
-    std::int32_t r = g + s;
-    if (r > last)
-        return last;
-    if (r < first)
-        return first;
-    float h2 = ValueAt(r, column);
-    while ((value - h) * (h2 - value) < 0) {
+    h = ValueAt(g, column);
+    s = (value - h) * (fN - f0) >= 0 ? 1 : -1;
+    r = g + s;
+    for (;;) {
+        if (r > last) {
+            r = last;
+            return false;
+        }
+        if (r < first) {
+            r = first;
+            return false;
+        }
+        h2 = ValueAt(r, column);
+        if ((value - h) * (h2 - value) >= 0)
+            return true;
         h = h2;
         r += s;
-        if (r > last)
-            return last;
-        if (r < first)
-            return first;
-        h2 = ValueAt(r, column);
     }
+}
+
+std::int32_t xMLine::FindFid(float fid) {
+    if (fid > GetMaxFid() || fid < GetMinFid() || GetRowLast() < GetRowFirst())
+        return 0;
+    std::int32_t r, s;
+    float h, h2;
+    WalkTowards(fid, 0, r, s, h, h2);
+    return r;
+}
+
+std::int32_t xMLine::FindNearest(float value, int column) {
+    if (GetRowLast() < GetRowFirst())
+        return 0;
+    std::int32_t r, s;
+    float h, h2;
+    if (!WalkTowards(value, column, r, s, h, h2))
+        return r;
     return std::fabs(value - h) < std::fabs(h2 - value) ? r - s : r;
 }
 

@@ -131,6 +131,12 @@ public:
 protected:
     static float StatOf(const FloatArray& a, int i) { return a.IsValidIndex(i) ? a(i) : 0.0f; }
     float EdgeValue(bool first, int column);
+    // Walks a monotonic column from the interpolated guess towards value.
+    // Answers false with row already the answer (an edge of the line), or
+    // true with row the first record past value, step the walk's direction
+    // and before/at the column's values behind and at row.
+    bool WalkTowards(float value, int column, std::int32_t& row, std::int32_t& step, float& before,
+                     float& at);
     // Whether the line record stores the mean array (files of version 14
     // and later); the spline line stores none.
     virtual bool StoresMean() const;
