@@ -1,4 +1,5 @@
 #include "ui/xCard.h"
+#include "ui/xPromptAreas.h"
 
 #include "numeric/FloatMatrix.h"
 #include "powerpp/application.h"
@@ -50,8 +51,7 @@ xCard::xCard(CWindow* window, const CRect& frame) : CSubview(window, frame) {
     SetEnvironment(env, FALSE);
     auto* pwin = dynamic_cast<xPWin*>(window);
     if (pwin && pwin->SupportsHelp()) {
-        promptTexts_ = std::make_unique<RWOrdered>();
-        promptAreas_ = std::make_unique<RWOrdered>();
+        prompts_ = std::make_unique<xPromptAreas>();
     }
     if (window) {
         tracker_ = std::make_unique<PromptTracker>(this);
@@ -62,7 +62,6 @@ xCard::xCard(CWindow* window, const CRect& frame) : CSubview(window, frame) {
 xCard::~xCard() {
     if (tracker_)
         if (CWindow* w = GetWindow()) w->GetMouseManager()->RemoveHandler(tracker_.get());
-    if (promptAreas_) promptAreas_->clearAndDestroy();
 }
 
 BOOLEAN xCard::DoCommand(long command, void* data) {
@@ -88,21 +87,8 @@ void xCard::Activate() {
 void xCard::Deactivate() { CSubview::Deactivate(); }
 
 void xCard::MouseMove(const CPoint& p, short, BOOLEAN, BOOLEAN) {
-    if (!promptAreas_) return;
-    const CPoint g = p + GetGlobalOrigin();
-    CRectRWC* found = nullptr;
-    std::size_t index = 0;
-    for (std::size_t i = 0; i < promptAreas_->entries(); ++i) {
-        auto* a = static_cast<CRectRWC*>((*promptAreas_)[i]);
-        if (a->ContainsClosed(g)) {
-            found = a;
-            index = i;
-            break;
-        }
-    }
-    if (found == currentArea_) return;
-    currentArea_ = found;
-    DoCommand(kShowPromptCmd, found ? (*promptTexts_)[index] : nullptr);
+    RWCollectable* text = nullptr;
+    if (prompts_ && prompts_->Track(p + GetGlobalOrigin(), text)) DoCommand(kShowPromptCmd, text);
 }
 
 void xCard::DoMouseMove(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) {
@@ -142,29 +128,20 @@ BOOLEAN xCard::Close(std::int16_t* discard) {
 }
 
 void xCard::AddPromptItem(CRectRWC* area, CStringRWC* text) {
-    if (!promptAreas_) {
+    if (!prompts_) {
         xvt_dm_post_warning("%s", kNoHelp);
         delete area;
         return;
     }
-    promptAreas_->append(area);
-    promptTexts_->append(text);
+    prompts_->Add(area, text);
 }
 
 void xCard::RemovePromptItem(const CPoint& p) {
-    if (!promptAreas_) {
+    if (!prompts_) {
         xvt_dm_post_warning("%s", kNoHelp);
         return;
     }
-    for (std::size_t i = 0; i < promptAreas_->entries(); ++i) {
-        auto* a = static_cast<CRectRWC*>((*promptAreas_)[i]);
-        if (!a->ContainsClosed(p)) continue;
-        promptTexts_->removeAt(i);
-        promptAreas_->removeAt(i);
-        if (currentArea_ == a) currentArea_ = nullptr;
-        delete a;
-        return;
-    }
+    prompts_->Remove(p);
 }
 
 void xCard::AddNavigableView(CView* v) {

@@ -19,6 +19,7 @@
 class CMenuBar;
 class FloatMatrix;
 class RWOrdered;
+class xPromptAreas;
 
 // Commands a card receives from its window.
 inline constexpr long kCardCurrentCmd = 9000;     // it becomes the current card
@@ -67,7 +68,7 @@ public:
     CView* NextNavigableView(CView* v) const;
     void FocusView(CView* v);
     const std::vector<CView*>* GetNavigableViews() const { return navigable_.get(); }
-    bool HasPromptLists() const { return promptAreas_ != nullptr; }
+    bool HasPromptLists() const { return prompts_ != nullptr; }
 
     // Clipboard: a window titled "clipboard" showing the clipboard's text.
     CWindow* ReadClipboard();
@@ -88,9 +89,7 @@ private:
     class PromptTracker;
 
     std::int16_t flag_ = 0;
-    CRectRWC* currentArea_ = nullptr;
-    std::unique_ptr<RWOrdered> promptTexts_;
-    std::unique_ptr<RWOrdered> promptAreas_;
+    std::unique_ptr<xPromptAreas> prompts_;
     std::unique_ptr<std::vector<CView*>> navigable_;
     std::int16_t menusPrepared_ = 0;
     std::unique_ptr<PromptTracker> tracker_;

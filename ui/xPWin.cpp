@@ -60,14 +60,9 @@ xPWin::xPWin(CDocument* doc, long, short withHelp)
         lines_[i]->SetEnvironment(e, FALSE);
         y = i == 0 ? 2 + h : y + h - 4;
     }
-    promptTexts_ = new RWOrdered;
-    promptAreas_ = new RWOrdered;
 }
 
 xPWin::~xPWin() {
-    delete promptTexts_;
-    if (promptAreas_) promptAreas_->clearAndDestroy();
-    delete promptAreas_;
     delete navigable_;
 }
 
@@ -143,22 +138,8 @@ void xPWin::DoMouseMove(const CPoint& p, short button, BOOLEAN shift, BOOLEAN co
 }
 
 void xPWin::MouseMove(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) {
-    if (panel_) {
-        CRectRWC* found = nullptr;
-        std::size_t index = 0;
-        for (std::size_t i = 0; i < promptAreas_->entries(); ++i) {
-            auto* a = static_cast<CRectRWC*>((*promptAreas_)[i]);
-            if (a->ContainsClosed(p)) {
-                found = a;
-                index = i;
-                break;
-            }
-        }
-        if (found != currentArea_) {
-            currentArea_ = found;
-            DoCommand(kShowPromptCmd, found ? (*promptTexts_)[index] : nullptr);
-        }
-    }
+    RWCollectable* text = nullptr;
+    if (panel_ && prompts_.Track(p, text)) DoCommand(kShowPromptCmd, text);
     CView::MouseMove(p, button, shift, control);
 }
 
@@ -195,8 +176,7 @@ void xPWin::AddPromptItem(CRectRWC* area, CStringRWC* text) {
         delete area;
         return;
     }
-    promptAreas_->append(area);
-    promptTexts_->append(text);
+    prompts_.Add(area, text);
 }
 
 void xPWin::RemovePromptItem(const CPoint& p) {
@@ -204,15 +184,7 @@ void xPWin::RemovePromptItem(const CPoint& p) {
         xvt_dm_post_warning("%s", kNoHelp);
         return;
     }
-    for (std::size_t i = 0; i < promptAreas_->entries(); ++i) {
-        auto* a = static_cast<CRectRWC*>((*promptAreas_)[i]);
-        if (!a->ContainsClosed(p)) continue;
-        promptTexts_->removeAt(i);
-        promptAreas_->removeAt(i);
-        if (currentArea_ == a) currentArea_ = nullptr;
-        delete a;
-        return;
-    }
+    prompts_.Remove(p);
 }
 
 void xPWin::AddNavigableView(CView* v) {

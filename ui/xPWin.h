@@ -10,6 +10,7 @@
 #include "powerpp/shapes.h"
 #include "powerpp/window.h"
 #include "rw/ordcltn.h"
+#include "ui/xPromptAreas.h"
 
 #include <vector>
 
@@ -54,8 +55,6 @@ public:
 private:
     CText* lines_[4] = {nullptr, nullptr, nullptr, nullptr};
     CRectangle* panel_ = nullptr;
-    CRectRWC* currentArea_ = nullptr;
-    RWOrdered* promptTexts_ = nullptr;
-    RWOrdered* promptAreas_ = nullptr;
+    xPromptAreas prompts_;
     std::vector<CView*>* navigable_ = nullptr;
 };
