@@ -1,7 +1,7 @@
 #include "shell/xPrsProgressDlg.h"
 
 #include "powerpp/tdi.h"
-#include "shell/xPrsFactory.h"
+#include "core/xPrsFactory.h"
 #include "ui/xButton.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_win.h"

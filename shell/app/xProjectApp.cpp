@@ -1,5 +1,7 @@
 #include "shell/app/xProjectApp.h"
 
+#include "core/xEventPump.h"
+
 #include "anomaly/xAnmPicker.h"
 #include "cdi/xCondaPrs.h"
 #include "deconvolution/FitTau.h"
@@ -62,6 +64,8 @@ xProjectApp::~xProjectApp() {
 }
 
 void xProjectApp::StartUp() {
+    // Long loops of the engines keep the windows live through the toolkit.
+    kst::SetEventPump([](bool) { xvt_app_process_pending_events(); });
     latest_ = new xLatestFile;
     IApplication(latest_);
     xApplication::StartUp();

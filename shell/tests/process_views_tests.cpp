@@ -4,7 +4,7 @@
 #include "shell/xDocument.h"
 #include "shell/xParDisplayWin.h"
 #include "shell/xPrsCont.h"
-#include "shell/xPrsFactory.h"
+#include "core/xPrsFactory.h"
 #include "shell/xPrsNodeButton.h"
 #include "shell/xPrsProgressDlg.h"
 

@@ -6,7 +6,7 @@
 #include "shell/project/xObject.h"
 #include "shell/xAppWin.h"
 #include "shell/xLatestFile.h"
-#include "shell/xPrsFactory.h"
+#include "core/xPrsFactory.h"
 #include "shell/xPrsProgressDlg.h"
 #include "shell/xPrsCont.h"
 #include "ui/PathHelpers.h"

@@ -1,4 +1,4 @@
-#include "shell/xPrsFactory.h"
+#include "core/xPrsFactory.h"
 
 #include "testsupport.h"
 

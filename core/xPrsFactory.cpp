@@ -1,4 +1,6 @@
-#include "shell/xPrsFactory.h"
+#include "core/xPrsFactory.h"
+
+#include "core/xEventPump.h"
 
 xPrsFactory& xPrsFactory::operator=(const xPrsFactory& other) {
     CBoss::operator=(other);
@@ -25,3 +27,13 @@ void xPrsFactory::NotifyRange(std::int32_t* steps) { notify(1207, steps); }
 void xPrsFactory::NotifyStep(std::int32_t* count) { notify(1205, count); }
 void xPrsFactory::NotifyItem(const RWCString& text) { notify(1206, const_cast<RWCString*>(&text)); }
 void xPrsFactory::NotifyMessage(const RWCString& text) { notify(1216, const_cast<RWCString*>(&text)); }
+
+void xPrsFactory::PumpEvents(bool wait) { kst::PumpEvents(wait); }
+
+void xPrsFactory::WaitWhilePaused() {
+    constexpr std::int32_t release = Stop | StepForward | StepBack | Run | Repeat;
+    if (!IsSet(Pause)) return;
+    do {
+        kst::PumpEvents(true);
+    } while (IsSet(Pause) && !(state_ & release));
+}

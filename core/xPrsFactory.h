@@ -43,6 +43,13 @@ public:
     bool IsSet(std::int32_t flag) const { return (state_ & flag) != 0; }
     CBoss* GetProcess() const { return owner_; }
 
+    // Runs pending toolkit events (see core/xEventPump.h).
+    void PumpEvents(bool wait = false);
+    // The pause of the step loop: while Pause is set and none of Stop,
+    // StepForward, StepBack, Run or Repeat is, runs toolkit events, waiting
+    // for them. The caller then acts on the flag that ended the wait.
+    void WaitWhilePaused();
+
     void NotifyRange(std::int32_t* steps);
     void NotifyStep(std::int32_t* count = nullptr);
     void NotifyItem(const RWCString& text);
