@@ -5,7 +5,7 @@
 #pragma once
 
 #include "shell/xPrsCont.h"
-#include "surveydata/process/xSurveyPrs.h"
+#include "shell/project/xSurveyPrs.h"
 
 class xAPCont : public xPrsCont {
 public:

@@ -6,7 +6,7 @@
 #include "numeric/FloatArray.h"
 #include "numeric/FloatFMatrix.h"
 #include "numeric/FloatMatrix.h"
-#include "shell/xDoc.h"
+#include "core/xDoc.h"
 
 #include <benchmark/benchmark.h>
 

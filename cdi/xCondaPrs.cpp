@@ -1,7 +1,7 @@
 #include "cdi/xCondaPrs.h"
 
 #include "shell/project/xProcessStub.h"
-#include "shell/xIniSettings.h"
+#include "core/xIniSettings.h"
 #include "sysdesc/xEMDesc.h"
 
 xCondaParams::xCondaParams() : xPrsCont(704 | kCommonVersion3) {

@@ -5,7 +5,7 @@
 
 #include "rw/ordcltn.h"
 #include "shell/xPrsCont.h"
-#include "surveydata/process/xSurveyPrs.h"
+#include "shell/project/xSurveyPrs.h"
 
 class xCondaParams : public xPrsCont {
 public:

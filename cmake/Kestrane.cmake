@@ -1,39 +1,78 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-#   kst_library(NAME <target> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
-#     A static library of every *.cpp in the calling folder (not its tests/).
-#   kst_tests(NAME <target> DEPS <targets...>)
+#   kst_library(NAME <target> [SOURCES <files...>] [HEADERS <files...>]
+#               [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+#     A static library of every *.cpp and *.h in the calling folder (not its
+#     tests/), or of the files given (a folder that holds two libraries names
+#     each one's files). DEPS are the libraries its headers need (PUBLIC),
+#     PRIVATE_DEPS those only its sources use.
+#   kst_tests(NAME <target> DEPS <targets...> [WINDOWLESS])
 #     A GoogleTest executable of every *.cpp in the calling folder's tests/.
-#     Tests run headless (QT_QPA_PLATFORM=offscreen) in their own scratch folder.
+#     Tests run headless (QT_QPA_PLATFORM=offscreen) in their own scratch
+#     folder. WINDOWLESS tests link the window-free test main, so they prove
+#     that their libraries link without the window toolkit.
+#
+# Includes are spelt from the repository root ("numeric/FloatArray.h") or
+# from platform/ ("rw/cstring.h"); every target gets both folders, and the
+# layer check (tools/layercheck) makes sure that a target includes only
+# headers of the libraries it declares.
 
 set(KST_WARNINGS -Wall -Wextra)
 
+function(kst_include_roots target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
+endfunction()
+
 function(kst_library)
-  cmake_parse_arguments(A "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${A_NAME} STATIC ${srcs})
-  target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
-  target_compile_options(${A_NAME} PRIVATE ${KST_WARNINGS})
-  if(A_DEPS)
-    target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  cmake_parse_arguments(A "" "NAME" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(A_SOURCES OR A_HEADERS)
+    set(srcs ${A_SOURCES})
+    set(hdrs ${A_HEADERS})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
-  if(A_PRIVATE_DEPS)
-    target_link_libraries(${A_NAME} PRIVATE ${A_PRIVATE_DEPS})
+  if(srcs)
+    add_library(${A_NAME} STATIC ${srcs} ${hdrs})
+    kst_include_roots(${A_NAME})
+    # Users spell includes the same way.
+    target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
+    target_compile_options(${A_NAME} PRIVATE ${KST_WARNINGS})
+    if(A_DEPS)
+      target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+    endif()
+    if(A_PRIVATE_DEPS)
+      target_link_libraries(${A_NAME} PRIVATE ${A_PRIVATE_DEPS})
+    endif()
+  else()
+    # Headers only.
+    add_library(${A_NAME} INTERFACE ${hdrs})
+    target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
+    if(A_DEPS)
+      target_link_libraries(${A_NAME} INTERFACE ${A_DEPS})
+    endif()
   endif()
 endfunction()
 
 function(kst_tests)
-  cmake_parse_arguments(A "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "WINDOWLESS" "NAME" "DEPS" ${ARGN})
   if(NOT KESTRANE_BUILD_TESTS)
     return()
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${A_NAME} ${srcs})
+  add_executable(${A_NAME} ${srcs} ${hdrs})
+  kst_include_roots(${A_NAME})
   target_compile_options(${A_NAME} PRIVATE ${KST_WARNINGS})
-  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} kst_testsupport GTest::gtest GTest::gmock)
+  if(A_WINDOWLESS)
+    set(main kst_testmain_windowless)
+  else()
+    set(main kst_testmain)
+  endif()
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} ${main} kst_testsupport GTest::gtest GTest::gmock)
   target_compile_definitions(${A_NAME} PRIVATE
     KST_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KST_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
@@ -44,4 +83,62 @@ function(kst_tests)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# Every target defined in a folder and its sub-folders.
+function(kst_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kst_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Writes the target graph that the layer check reads: for each target of
+# the project its kind, its folder, its files, and its direct dependencies
+# as declared (PUBLIC ones pass their headers on to users; PRIVATE ones do
+# not).
+function(kst_write_target_graph path)
+  kst_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  set(text "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "STATIC_LIBRARY|INTERFACE_LIBRARY|EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    file(RELATIVE_PATH reldir ${PROJECT_SOURCE_DIR} ${dir})
+    string(APPEND text "target ${t} ${type} ${reldir}\n")
+    get_target_property(srcs ${t} SOURCES)
+    if(srcs)
+      foreach(s IN LISTS srcs)
+        if(NOT IS_ABSOLUTE ${s})
+          set(s ${dir}/${s})
+        endif()
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${s})
+        string(APPEND text "file ${t} ${rel}\n")
+      endforeach()
+    endif()
+    set(linked "")
+    set(public "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(linked ${t} LINK_LIBRARIES)
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(d IN LISTS iface)
+      if(NOT d MATCHES "^\\$<")
+        list(APPEND public ${d})
+        string(APPEND text "dep ${t} PUBLIC ${d}\n")
+      endif()
+    endforeach()
+    foreach(d IN LISTS linked)
+      if(NOT d MATCHES "^\\$<" AND NOT d IN_LIST public)
+        string(APPEND text "dep ${t} PRIVATE ${d}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${path}.new "${text}")
+  file(COPY_FILE ${path}.new ${path} ONLY_IF_DIFFERENT)
 endfunction()

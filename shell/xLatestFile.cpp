@@ -1,7 +1,7 @@
 #include "shell/xLatestFile.h"
 
 #include "powerpp/application.h"
-#include "ui/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "xvt/xvt_fsys.h"
 
 #include <cstring>

@@ -11,7 +11,7 @@
 
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
-#include "shell/xAppWin.h"
+#include "ui/xAppWin.h"
 
 #include <string>
 

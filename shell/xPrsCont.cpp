@@ -5,7 +5,7 @@
 #include "rw/rwtime.h"
 #include "shell/xLatestFile.h"
 #include "shell/xParDisplayWin.h"
-#include "ui/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
 

@@ -23,8 +23,8 @@
 #include "powerpp/geometry.h"
 #include "rw/collstr.h"
 #include "rw/cstring.h"
-#include "shell/xDoc.h"
-#include "ui/xFName.h"
+#include "core/xDoc.h"
+#include "core/xFName.h"
 #include "xvt/xvt_type.h"
 
 #include <cstdint>

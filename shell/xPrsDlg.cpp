@@ -2,7 +2,7 @@
 
 #include "numeric/xNumStr.h"
 #include "powerpp/application.h"
-#include "ui/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "shell/xLatestFile.h"
 #include "shell/xParDisplayWin.h"
 #include "shell/xPrsCont.h"

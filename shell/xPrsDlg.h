@@ -13,7 +13,7 @@
 #include "powerpp/shapes.h"
 #include "rw/collstr.h"
 #include "rw/ordcltn.h"
-#include "ui/xFName.h"
+#include "core/xFName.h"
 #include "ui/xPlaneDlg.h"
 
 #include <memory>

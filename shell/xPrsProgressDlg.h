@@ -12,7 +12,7 @@
 #pragma once
 
 #include "powerpp/shapes.h"
-#include "shell/xAppWin.h"
+#include "ui/xAppWin.h"
 
 #include <cstdint>
 

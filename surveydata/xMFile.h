@@ -25,7 +25,7 @@
 
 #include "numeric/FloatArray.h"
 #include "numeric/LongArray.h"
-#include "shell/xDoc.h"
+#include "core/xDoc.h"
 #include "sysdesc/xTRClasf.h"
 
 #include <cstdint>

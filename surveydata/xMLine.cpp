@@ -1,7 +1,7 @@
 #include "surveydata/xMLine.h"
 
 #include "numeric/xBCVSpline.h"
-#include "shell/xDoc.h"
+#include "core/xDoc.h"
 #include "surveydata/BinaryIO.h"
 #include "surveydata/xMData.h"
 #include "xvt/xvt_dm.h"

@@ -2,7 +2,7 @@
 
 #include "rw/collstr.h"
 #include "rw/vstream.h"
-#include "shell/xDoc.h"
+#include "core/xDoc.h"
 #include "surveydata/xMFile.h"
 #include "xvt/xvt_dm.h"
 

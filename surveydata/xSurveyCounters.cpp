@@ -1,6 +1,6 @@
 #include "surveydata/xSurveyCounters.h"
 
-#include "ui/xSelectableItem.h"
+#include "core/xSelectableItem.h"
 
 xSurveyCounters::xSurveyCounters() {
     ResetLineCounts();

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "rw/ordcltn.h"
-#include "ui/xSelectableItem.h"
+#include "core/xSelectableItem.h"
 
 #include <cstdint>
 

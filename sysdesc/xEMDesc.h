@@ -16,7 +16,7 @@
 #include "rw/collect.h"
 #include "rw/hashdict.h"
 #include "rw/ordcltn.h"
-#include "shell/xDoc.h"
+#include "core/xDoc.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -11,7 +11,7 @@
 
 #include "powerpp/powerpp.h"
 #include "rw/filepath.h"
-#include "shell/app/xProjectApp.h"
+#include "apps/kestrane/xProjectApp.h"
 #include "shell/project/xProjectSelectionWin.h"
 #include "shell/project/xStartupView.h"
 #include "shell/xPrsCont.h"

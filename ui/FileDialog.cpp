@@ -1,7 +1,7 @@
 #include "ui/FileDialog.h"
 
 #include "powerpp/view.h"
-#include "ui/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fdlg.h"
 #include "xvt/xvt_fsys.h"

@@ -4,7 +4,7 @@
 #include "powerpp/document.h"
 #include "powerpp/native.h"
 #include "powerpp/window.h"
-#include "shell/xAppWin.h"
+#include "ui/xAppWin.h"
 
 #include <algorithm>
 #include <cstring>

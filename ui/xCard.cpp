@@ -6,7 +6,7 @@
 #include "powerpp/document.h"
 #include "powerpp/native.h"
 #include "rw/ordcltn.h"
-#include "ui/NumberFormat.h"
+#include "core/NumberFormat.h"
 #include "ui/xDWin.h"
 #include "ui/xPWin.h"
 #include "xvt/xvt_cb.h"

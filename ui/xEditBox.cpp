@@ -1,6 +1,6 @@
 #include "ui/xEditBox.h"
 
-#include "ui/NumberFormat.h"
+#include "core/NumberFormat.h"
 #include "xvt/xvt_dm.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "ui/xFNameView.h"
 
-#include "ui/xFName.h"
+#include "core/xFName.h"
 #include "xvt/xvt_dm.h"
 
 #include <algorithm>

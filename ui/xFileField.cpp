@@ -2,7 +2,7 @@
 
 #include "powerpp/window.h"
 #include "ui/FileDialog.h"
-#include "ui/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
 

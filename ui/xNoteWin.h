@@ -7,7 +7,7 @@
 
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
-#include "shell/xAppWin.h"
+#include "ui/xAppWin.h"
 
 inline constexpr long kNoteWindowId = 23012;
 inline constexpr long kNoteTextId = 23013;

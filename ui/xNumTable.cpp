@@ -1,6 +1,6 @@
 #include "ui/xNumTable.h"
 
-#include "ui/NumberFormat.h"
+#include "core/NumberFormat.h"
 
 #include <algorithm>
 

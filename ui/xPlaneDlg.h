@@ -9,7 +9,7 @@
 // changed. Cancel leaves every variable as it was and sets the word to −1.
 #pragma once
 
-#include "shell/xAppWin.h"
+#include "ui/xAppWin.h"
 
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"

@@ -1,6 +1,6 @@
 // The entry point of kestrane: builds the application object and hands
 // control to its event loop with the program's menu bar and base name.
-#include "shell/app/xProjectApp.h"
+#include "apps/kestrane/xProjectApp.h"
 
 int main(int argc, char** argv) {
     xProjectApp app;

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "rw/cstring.h"
-#include "shell/xDocument.h"
+#include "ui/xDocument.h"
 #include "xvt/xvt_type.h"
 
 #include <cstdint>

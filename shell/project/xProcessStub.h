@@ -5,7 +5,7 @@
 
 #include "rw/cstring.h"
 #include "powerpp/shapes.h"
-#include "shell/xAppWin.h"
+#include "ui/xAppWin.h"
 
 class xObject;
 

@@ -1,11 +1,11 @@
 #include "shell/survey/xGSurveyDispatcher.h"
 
 #include "rw/collstr.h"
-#include "shell/xException.h"
+#include "core/xException.h"
 #include "surveydata/xMFile.h"
 #include "surveydata/xMLine.h"
 #include "shell/survey/xSurveyInfo.h"
-#include "ui/xSelectableItem.h"
+#include "core/xSelectableItem.h"
 #include "xvt/xvt_dm.h"
 
 #include <cstdio>

@@ -6,8 +6,8 @@
 #include "rw/filepath.h"
 #include "rw/ordcltn.h"
 #include "shell/survey/xGSurveyDispatcher.h"
-#include "shell/xException.h"
-#include "ui/xSelectableItem.h"
+#include "core/xException.h"
+#include "core/xSelectableItem.h"
 #include "xvt/xvt_dm.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The views of the process frame: the process-node button of the main
 // window, the "Process in Progress" window and the Parameters Display.
 #include "powerpp/testkit.h"
-#include "shell/xDocument.h"
+#include "ui/xDocument.h"
 #include "shell/xParDisplayWin.h"
 #include "shell/xPrsCont.h"
 #include "core/xPrsFactory.h"

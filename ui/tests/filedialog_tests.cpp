@@ -1,6 +1,6 @@
 #include "ui/FileDialog.h"
 
-#include "ui/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "xvt/xvt_fsys.h"
 
 #include "testsupport.h"

@@ -1,4 +1,4 @@
-#include "ui/xFName.h"
+#include "core/xFName.h"
 #include "ui/xFNameView.h"
 
 #include "powerpp/powerpp.h"

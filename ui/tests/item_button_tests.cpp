@@ -1,8 +1,8 @@
 // Item state, hover rectangle and the program's button.
 #include "powerpp/native.h"
 #include "powerpp/testkit.h"
-#include "shell/xAppWin.h"
-#include "shell/xDocument.h"
+#include "ui/xAppWin.h"
+#include "ui/xDocument.h"
 #include "ui/xButton.h"
 #include "ui/xItemState.h"
 

@@ -1,7 +1,7 @@
 // Help-prompt windows and note windows.
 #include "powerpp/testkit.h"
-#include "shell/xApplication.h"
-#include "shell/xDocument.h"
+#include "ui/xApplication.h"
+#include "ui/xDocument.h"
 #include "ui/xButton.h"
 #include "ui/xNoteWin.h"
 #include "ui/xPWin.h"

@@ -4,12 +4,12 @@
 
 #include "powerpp/testkit.h"
 #include "shell/project/xObject.h"
-#include "shell/xAppWin.h"
+#include "ui/xAppWin.h"
 #include "shell/xLatestFile.h"
 #include "core/xPrsFactory.h"
 #include "shell/xPrsProgressDlg.h"
 #include "shell/xPrsCont.h"
-#include "ui/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "xvt/xvt_fsys.h"
 
 #include <gmock/gmock.h>

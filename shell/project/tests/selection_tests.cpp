@@ -7,9 +7,9 @@
 #include "shell/project/xObject.h"
 #include "shell/project/xProjectSelectionWin.h"
 #include "shell/project/xStartupView.h"
-#include "shell/xIniSettings.h"
-#include "ui/FileHelpers.h"
-#include "ui/PathHelpers.h"
+#include "core/xIniSettings.h"
+#include "core/FileHelpers.h"
+#include "core/PathHelpers.h"
 #include "ui/xFileField.h"
 #include "xvt/xvt_fsys.h"
 

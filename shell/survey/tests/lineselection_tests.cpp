@@ -5,7 +5,7 @@
 
 #include "rw/ordcltn.h"
 #include "surveydata/tests/Fixtures.h"
-#include "ui/xSelectableItem.h"
+#include "core/xSelectableItem.h"
 #include "testsupport.h"
 
 #include <cstring>

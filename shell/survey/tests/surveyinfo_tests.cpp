@@ -1,4 +1,4 @@
-#include "shell/xException.h"
+#include "core/xException.h"
 #include "shell/survey/xGSurveyDispatcher.h"
 #include "shell/survey/xSurveyInfo.h"
 

@@ -1,0 +1,390 @@
+#include "apps/kestrane/xProjectApp.h"
+
+#include "core/xEventPump.h"
+
+#include "anomaly/xAnmPicker.h"
+#include "cdi/xCondaPrs.h"
+#include "deconvolution/FitTau.h"
+#include "deconvolution/xWaveBasis.h"
+#include "inversion/xInvPrs.h"
+#include "platform/win32/win32.h"
+#include "powerpp/menu.h"
+#include "powerpp/window.h"
+#include "apps/kestrane/xPrsChainWin.h"
+#include "shell/project/xObject.h"
+#include "shell/project/xProjectSelectionWin.h"
+#include "shell/survey/xGSurveyDispatcher.h"
+#include "shell/survey/xSurveyInfo.h"
+#include "ui/xDocument.h"
+#include "core/xIniSettings.h"
+#include "shell/xLatestFile.h"
+#include "shell/xParDisplayWin.h"
+#include "shell/xPrsCont.h"
+#include "surveydata/conversion/xFileCnv.h"
+#include "core/PathHelpers.h"
+#include "ui/xNoteWin.h"
+#include "xvt/xvt_dm.h"
+#include "xvt/xvt_fsys.h"
+#include "xvt/xvt_help.h"
+#include "xvt/xvt_win.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+XVT_HELP_INFO gHelp = nullptr;
+int gGraphColorType = 2;
+
+// The main document: its last window going ends the program.
+class xMainDocument : public xDocument {
+public:
+    xMainDocument(CApplication* app, long id) : xDocument(app, id) {}
+    void LastWindowClosed() override {
+        if (CBoss* app = GetSupervisor()) app->DoCommand(18, this);
+    }
+};
+
+bool isOpen(CApplication* app, long id) { return app->FindDocument(id) != nullptr; }
+
+} // namespace
+
+bool HasHelpFile() { return gHelp != nullptr; }
+int xProjectApp::GetGraphColorType() { return gGraphColorType; }
+
+xProjectApp::xProjectApp() {
+    CApplication::SetInstantiated(FALSE);
+    SetLiveProcessCount(0);
+}
+
+xProjectApp::~xProjectApp() {
+    IApplication(nullptr);
+    delete latest_;
+}
+
+void xProjectApp::StartUp() {
+    // Long loops of the engines keep the windows live through the toolkit.
+    kst::SetEventPump([](bool) { xvt_app_process_pending_events(); });
+    latest_ = new xLatestFile;
+    IApplication(latest_);
+    xApplication::StartUp();
+    xvt_font_set_family(CGlobalClassLib::GetSTDFont(), "System");
+    CreateSettings();
+    long width = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
+    long height = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+    long title = xvt_vobj_get_attr(NULL_WIN, ATTR_TITLE_HEIGHT);
+    if (CWindow* task = GetTaskWindow())
+        task->Size(CRect(0, static_cast<float>(2 * title + 2), static_cast<float>(width - 30),
+                         static_cast<float>(height - 40)));
+    FILE_SPEC help{};
+    xvt_fsys_get_default_dir(&help.dir);
+    std::snprintf(help.name, sizeof help.name, "%s", "Kestrane.HLP");
+    gHelp = xvt_help_open_helpfile(&help, 0);
+    launching_ = 1;
+    DoNew();
+}
+
+BOOLEAN xProjectApp::DoNew() {
+    if (!SelectProject()) return 1;
+    auto* doc = new xMainDocument(this, kMainDocumentId);
+    new xPrsChainWin(doc, CRect(2, 20, 638, 448), "", 0, W_DOC, 9001);
+    // The Parameters Display stays behind the program until Show Log.
+    if (CWindow* task = GetTaskWindow()) xvt_vobj_raise(task->GetOwnXVTWindow());
+    SetMainWindowTitle("Main Window - <" + GetProjectName() + ">");
+    xApplication::DoNew();
+    return 1;
+}
+
+void xProjectApp::SetMainWindowTitle(const RWCString& text) {
+    if (CDocument* doc = FindDocument(kMainDocumentId))
+        if (CWindow* w = doc->FindWindow(kMainWindowId)) w->SetTitle(text);
+}
+
+void xProjectApp::endProgram() {
+    ending_ = true;
+    CloseAll();
+    DeleteWindowsSubmenu();
+    Quit();
+}
+
+bool xProjectApp::SelectProject() {
+    if (GetEMDescriptor()) ReleaseEMDescriptor();
+    for (;;) {
+        RWCString parName, descName;
+        DIRECTORY parDir = GetParDirectory(), descDir = GetDescriptorDirectory();
+        auto* win = new xProjectSelectionWin(GetTaskDocument(), CRect(10, 10, 460, 270));
+        win->SetProjectNameOut(&parName);
+        win->SetDescriptorNameOut(&descName);
+        win->SetParSpecOut(&parDir);
+        win->SetDescriptorSpecOut(&descDir);
+        // A file named on the command line is looked for in its own folder:
+        // the names handed to the window carry no folder.
+        if (GetCommandLineFileCount() > 0) {
+            FILE_SPEC first{};
+            if (xvt_app_get_file(0, &first)) xvt_fsys_set_dir(&first.dir);
+        }
+        win->SetStartFile(GetCommandLineFiles());
+        std::int16_t cancel = 0;
+        win->Run(&cancel);
+        if (cancel == 1 || !CheckDiskSpace(5)) {
+            endProgram();
+            return false;
+        }
+        SetParFileName(parName);
+        SetParDirectory(parDir);
+        SetDescriptorFileName(descName);
+        SetDescriptorDirectory(descDir);
+        ReadParameterFiles();
+        SetProjectName(GetFileBaseName(parName));
+        SetProjectDirectory(parDir);
+
+        xDlgCDI::ClearItemNames();
+        DeleteSurveyDispatcher();
+        CloseSurveyDatabase();
+        GetSurveyDispatcher();
+        RWCString sdb = GetProjectName() + ".SDB";
+        if (SurveyDatabaseExists(sdb)) OpenSurveyDatabase(sdb);
+        else SetSurveyDatabaseName(sdb);
+
+        if (OpenEMDescriptor()) break;
+        xvt_dm_post_error("Cannot open descriptor file. Please select another survey.");
+    }
+    xDlgCDI::LoadItemNames();
+    return true;
+}
+
+bool xProjectApp::CheckDiskSpace(double millions) {
+    std::optional<double> free = kst::win32::FreeDiskSpace();
+    if (!free) return true;
+    if (millions * 1000000.0 > *free)
+        return xvt_dm_post_ask("Continue", "Break", nullptr, "Your current drive is nearly full, mate!") != 1;
+    return true;
+}
+
+void xProjectApp::ReadParameterFiles() {
+    auto* note = new xNoteWin("Reading the parameter file. Please wait..", 0);
+    const RWCString name = GetParFileName();
+    const DIRECTORY dir = GetParDirectory();
+    std::unique_ptr<xPrsCont> containers[] = {
+        std::make_unique<xCnvParams>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    containers[0]->LoadParameters(name, &dir);
+    containers[1] = std::make_unique<xWavParams>();
+    containers[1]->LoadParameters(name, &dir);
+    containers[2] = std::make_unique<xFitParams>();
+    containers[2]->LoadParameters(name, &dir);
+    containers[3] = std::make_unique<xAPCont>(705);
+    containers[3]->LoadParameters(name, &dir);
+    containers[4] = std::make_unique<xCondaParams>();
+    containers[4]->LoadParameters(name, &dir);
+    containers[5] = std::make_unique<xInvCont>(706);
+    containers[5]->LoadParameters(name, &dir);
+    for (auto& c : containers) c.reset();
+    note->Close();
+}
+
+void xProjectApp::StartNewProject() {
+    for (CDocument* d : std::vector<CDocument*>(GetDocuments())) {
+        if (d == GetTaskDocument() || d->GetId() == kMainDocumentId) continue;
+        d->CloseAll();
+        // Deleted now, so the processes release the project's descriptor
+        // before the next project opens its own; a process whose command
+        // asked for the new project goes when that command has returned.
+        auto* process = dynamic_cast<xObject*>(d);
+        if (process && process->IsBusy()) DeleteDocument(d);
+        else delete d;
+    }
+    if (xParDisplayWin* display = GetParDisplayWin()) display->Close();
+    xvt_fsys_set_dir_startup();
+    if (!SelectProject()) return;
+    SetMainWindowTitle("Main Window - <" + GetProjectName() + ">");
+    launching_ = 1;
+}
+
+void xProjectApp::QuitPrompt() {
+    if (!GetRunningProcessName().isNull()) {
+        xvt_dm_post_error("The process /%s are running. Terminate it first.", GetRunningProcessName().data());
+        return;
+    }
+    RWCString q;
+    if (GetLiveProcessCount() > 0) q += "You are still running processes..";
+    q += "What would you like to do:\n";
+    q += "quit Kestrane, start a new project or continue the current one?";
+    switch (xvt_dm_post_ask("Quit", "Start New", "Continue", "%s", q.data())) {
+    case 0: endProgram(); break;
+    case 1: StartNewProject(); break;
+    default: break;
+    }
+}
+
+void xProjectApp::NewProjectPrompt() {
+    if (!GetRunningProcessName().isNull()) {
+        xvt_dm_post_error("The process /%s are running. Terminate it first.", GetRunningProcessName().data());
+        return;
+    }
+    RWCString q;
+    if (GetLiveProcessCount() > 0) q += "You are still running processes..";
+    q += "Please confirm what you'd like to do:\n";
+    q += "start a new project or continue the current one?";
+    if (xvt_dm_post_ask("Start New", "Continue", nullptr, "%s", q.data()) == 0) {
+        StartNewProject();
+        launching_ = 1;
+    }
+}
+
+void xProjectApp::ShutDown() {
+    if (gHelp) {
+        xvt_help_close_helpfile(gHelp);
+        gHelp = nullptr;
+    }
+    DeleteSettings();
+    xDlgCDI::ClearItemNames();
+    DeleteSurveyDispatcher();
+    CloseSurveyDatabase();
+    ReleaseEMDescriptor();
+    CApplication::ShutDown();
+}
+
+BOOLEAN xProjectApp::DoCommand(long command, void* data) {
+    switch (command) {
+    case 18:
+        if (!data) return TRUE;
+        if (auto* doc = dynamic_cast<CDocument*>(static_cast<CBoss*>(data))) DeleteDocument(doc);
+        if (GetDocuments().size() == 1 && !ending_) {
+            ending_ = true;
+            DeleteWindowsSubmenu();
+            Quit();
+        }
+        return TRUE;
+    case 37:
+        if (gHelp) xvt_help_display_topic(gHelp, 32006);
+        else
+            xvt_dm_post_warning("Cannot find \"Kestrane.hlp\" file in current directory. Please copy this file to "
+                                "Kestrane directory from your installation disk and try again");
+        return TRUE;
+    case 665: QuitPrompt(); return TRUE;
+    case 352:
+    case 353:
+    case 708:
+    case NULLcmd: return TRUE;
+    case 701:
+    case 702:
+    case 703:
+    case 704:
+    case 705:
+    case 706:
+    case 711: LaunchProcess(command, data); return TRUE;
+    case 1219: launching_ = 0; return TRUE;
+    case 1220: launching_ = 1; return TRUE;
+    default: return xApplication::DoCommand(command, data);
+    }
+}
+
+BOOLEAN xProjectApp::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
+    switch (tag) {
+    case 107:
+        gGraphColorType = gGraphColorType == 2 ? 3 : 2;
+        SendToDocuments(352, nullptr);
+        return TRUE;
+    case 1030:
+        if (xParDisplayWin* display = GetParDisplayWin()) {
+            if (display->GetFrame().Height() < 50.0f)
+                xvt_dm_post_error("The parameter display window has been iconized and has to be expanded manually. "
+                                  "It is located in the bottom/left corner of the screen.");
+            CDesktop::Get()->SetFrontWindow(display);
+        }
+        return TRUE;
+    case 5013:
+        // The Survey Info window is not part of the program yet.
+        xvt_dm_post_error("Sorry, cannot open Survey Info window.");
+        return TRUE;
+    case 5014: return TRUE;
+    case 32001: NewProjectPrompt(); return TRUE;
+    case 32009: return DoCommand(665, nullptr);
+    default: return xApplication::DoMenuCommand(tag, shift, control);
+    }
+}
+
+// --- launching ---------------------------------------------------------------------
+
+xObject* xProjectApp::CreateProcess(long id) {
+    xObject* p = nullptr;
+    switch (id) {
+    case 701: p = new xFileCnv(this, 701); break;
+    case 702: return new xWaveBasis(this, 702);
+    case 703: p = new FitTau(this, 703); break;
+    case 704:
+        if (isOpen(this, 703)) {
+            xvt_dm_post_error("System detected running <Deconvolution>. Before invoking CDI close Deconvolution, please..");
+            return nullptr;
+        }
+        p = new xCondaPrs(this, 704);
+        break;
+    case 705:
+        if (isOpen(this, 703)) {
+            xvt_dm_post_error("System detected running <Deconvolution>. Before invoking <Anomaly Picker> close "
+                              "Deconvolution, please..");
+            return nullptr;
+        }
+        p = new xAnmPicker(this, 705);
+        break;
+    case 706:
+        if (isOpen(this, 703)) {
+            xvt_dm_post_error(
+                "System detected running <Deconvolution>. Before invoking <Inverter> close Deconvolution, please..");
+            return nullptr;
+        }
+        if (isOpen(this, 705)) {
+            xvt_dm_post_error("System detected running <Anomaly Picker>. Before invoking Inverter close the Picker, please..");
+            return nullptr;
+        }
+        p = new xInvPrs(this, 706);
+        break;
+    case 711: xvt_dm_post_error("Not implemented. (will display bodies on top of CDIs."); return nullptr;
+    default: return nullptr;
+    }
+    if (auto* survey = dynamic_cast<xSurveyPrs*>(p))
+        if (xGSurveyDispatcher* d = GetSurveyDispatcher()) survey->SetDispatcher(d);
+    return p;
+}
+
+void xProjectApp::LaunchProcess(long id, void* caller) {
+    if (!launching_) return;
+    if (CDocument* open = FindDocument(id)) {
+        auto* process = dynamic_cast<xObject*>(open);
+        xvt_dm_post_error("/%s process is already running.", process ? process->GetProcessDir().data() : "");
+        return;
+    }
+    xObject* process = CreateProcess(id);
+    if (!process) return;
+    // A process whose last window closed has left the document list (it is
+    // deleted on the next pass of the event loop): it is not touched again.
+    auto alive = [&] {
+        const auto& docs = GetDocuments();
+        return std::find(docs.begin(), docs.end(), process) != docs.end();
+    };
+    if (!process->Initialize()) {
+        if (alive()) delete process;
+        return;
+    }
+    if (caller && alive()) {
+        process->PrepareRun();
+        if (alive()) process->SelectInput(" ");
+        if (alive()) process->Execute(1);
+        if (alive()) process->Finish("  ");
+        // The node that started the process hears of its end (1215).
+        if (auto* node = dynamic_cast<CNotifier*>(static_cast<CBoss*>(caller)); node && alive())
+            CTdiConnection bind(process, node, nullptr, TRUE);
+    }
+    // A process that ended without leaving a window is done.
+    bool stillOpen = alive();
+    if (stillOpen && process->GetNumWindows() == 0) {
+        delete process;
+        stillOpen = false;
+    }
+    if (stillOpen && (id == 703 || id == 705)) {
+        while (isOpen(this, 703) && !ending_) xvt_app_process_pending_events();
+    }
+    while (isOpen(this, 705) && !ending_) xvt_app_process_pending_events();
+}

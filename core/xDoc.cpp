@@ -1,0 +1,558 @@
+#include "core/xDoc.h"
+
+#include "powerpp/application.h"
+#include "powerpp/menu.h"
+#include "powerpp/window.h"
+#include "rw/filepath.h"
+#include "ui/FileDialog.h"
+#include "core/FileHelpers.h"
+#include "core/PathHelpers.h"
+#include "xvt/xvt_dm.h"
+#include "xvt/xvt_fsys.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <std::size_t N> void copyText(char (&dst)[N], const char* src) {
+    std::size_t n = src ? strnlen(src, N - 1) : 0;
+    std::memcpy(dst, src, n);
+    std::memset(dst + n, 0, N - n);
+}
+
+constexpr const char* kTempSuffix = ".kst-new";
+
+DIRECTORY defaultDirectory() {
+    DIRECTORY d;
+    xvt_fsys_get_default_dir(&d);
+    return d;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+namespace {
+long nextDocumentId(CApplication* app) { return app ? static_cast<long>(app->GetDocuments().size()) + 1 : 1; }
+} // namespace
+
+xDoc::xDoc() : xDoc(CApplication::GetApplication()) {}
+
+xDoc::xDoc(CApplication* app) : CDocument(app, nextDocumentId(app)) { init(); }
+
+xDoc::xDoc(const xDoc& other)
+    : CDocument(other.GetApplication(), nextDocumentId(other.GetApplication())), binary_(other.binary_),
+      readOnly_(other.readOnly_), savePrompt_(other.savePrompt_), openPrompt_(other.openPrompt_) {
+    init();
+    copyText(spec()->name, other.spec()->name);
+    copyText(spec()->type, other.spec()->type);
+}
+
+void xDoc::init() {
+    if (!CDocument::GetFileSpec()) {
+        FILE_SPEC fs;
+        CDocument::SetFileSpec(&fs);
+    }
+    FILE_SPEC* fs = spec();
+    fs->dir = defaultDirectory();
+    copyText(fs->name, "");
+    copyText(fs->type, "");
+    copyText(fs->creator, "????");
+}
+
+xDoc::~xDoc() { Close(); }
+
+// --- naming ----------------------------------------------------------------
+
+void xDoc::SetFileName(const RWCString& name) {
+    copyText(spec()->name, name.data());
+    const std::string& s = name.str();
+    std::size_t dot = s.rfind('.');
+    if (dot != std::string::npos && s.size() - dot <= 4) copyText(spec()->type, s.c_str() + dot + 1);
+}
+
+void xDoc::SetFileType(const RWCString& type) { copyText(spec()->type, type.data()); }
+
+void xDoc::SetDirectory(const DIRECTORY& dir) {
+    if (&dir != &spec()->dir) spec()->dir = dir;
+}
+
+void xDoc::SetFileSpec(const FILE_SPEC& spec) {
+    if (&spec == this->spec()) return;
+    FILE_SPEC copy = spec;   // the source may alias parts of ours
+    SetDirectory(copy.dir);
+    SetFileName(copy.name);
+    SetFileType(copy.type);
+}
+
+void xDoc::SetFile(const RWCString& name, const DIRECTORY* dir, const RWCString& type) {
+    if (!name.isNull()) SetFileName(name);
+    if (!type.isNull()) SetFileType(type);
+    if (dir) SetDirectory(*dir);
+}
+
+void xDoc::SetPath(const RWCString& path) {
+    SetFileName(::GetFileName(path));
+    DIRECTORY d;
+    DirectoryOfPath(&d, path);
+    SetDirectory(d);
+}
+
+RWCString xDoc::GetFileName() const { return RWCString(spec()->name); }
+RWCString xDoc::GetFileType() const { return RWCString(spec()->type); }
+RWCString xDoc::GetDirectoryText() const { return RWCString(spec()->dir.path); }
+RWCString xDoc::GetFullPath() const {
+    char dir[4096];
+    if (!xvt_fsys_convert_dir_to_str(&spec()->dir, dir, sizeof dir)) return RWCString(spec()->name);
+    return RWCString(dir) + "\\" + spec()->name;
+}
+
+void xDoc::GetFileSpec(FILE_SPEC* spec) const {
+    if (!spec || spec == this->spec()) return;
+    spec->dir = this->spec()->dir;
+    copyText(spec->name, this->spec()->name);
+    copyText(spec->type, this->spec()->type);
+}
+
+std::string xDoc::nativePath() const { return kst::ResolvePath(GetFullPath().str()); }
+
+bool xDoc::makeDirectoryCurrent() const { return xvt_fsys_set_dir(&spec()->dir) != FALSE; }
+
+// --- opening and closing ---------------------------------------------------
+
+void xDoc::dropStreams() {
+    if (buf_ && buf_->is_open()) buf_->close();
+    in_.reset();
+    out_.reset();
+    openPath_.clear();
+}
+
+bool xDoc::openBuffer(const std::string& path, std::ios_base::openmode mode) {
+    dropStreams();
+    if (!buf_) buf_ = std::make_unique<std::filebuf>();
+    if (IsBinary()) mode |= std::ios_base::binary;
+    buf_->open(path, mode);
+    openPath_ = path;
+    return buf_->is_open();
+}
+
+void xDoc::makeStreams() {
+    in_ = std::make_unique<std::istream>(buf_.get());
+    if (!readOnly_) out_ = std::make_unique<std::ostream>(buf_.get());
+    if (!buf_->is_open()) {
+        in_->setstate(std::ios_base::badbit);
+        if (out_) out_->setstate(std::ios_base::badbit);
+    }
+}
+
+bool xDoc::OpenForInput(const FILE_SPEC* spec) {
+    if (spec) SetFileSpec(*spec);
+    if (!FileExists()) {
+        xvt_dm_post_warning("File %s does not exist.", GetFullPath().data());
+        return false;
+    }
+    std::string path = nativePath();
+    // Read-only when this user may not write it, or nobody may (the file
+    // is marked read-only even for a user who could override that).
+    struct stat st{};
+    readOnly_ = FileSpecStat(this->spec(), kStatWritable) != 1 ||
+                (::stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)));
+    makeDirectoryCurrent();
+    std::ios_base::openmode mode = readOnly_ ? std::ios_base::in : (std::ios_base::in | std::ios_base::out);
+    openBuffer(path, mode);
+    makeStreams();
+    return IsGood();
+}
+
+bool xDoc::Open(const RWCString& name, const DIRECTORY* dir, const RWCString& type) {
+    SetFile(name, dir, type);
+    return OpenForInput();
+}
+
+bool xDoc::OpenPath(const RWCString& path) {
+    SetPath(path);
+    return OpenForInput();
+}
+
+bool xDoc::OpenForOutput(const FILE_SPEC* spec) {
+    if (spec) SetFileSpec(*spec);
+    makeDirectoryCurrent();
+    openBuffer(nativePath(), std::ios_base::in | std::ios_base::out | std::ios_base::trunc);
+    makeStreams();
+    return IsGood();
+}
+
+bool xDoc::Create(const RWCString& name, const DIRECTORY* dir, const RWCString& type) {
+    SetFile(name, dir, type);
+    return OpenForOutput();
+}
+
+bool xDoc::OpenDialog(const RWCString& prompt, const DIRECTORY* dir) {
+    if (dir) SetDirectory(*dir);
+    const RWCString& title = prompt.isNull() ? openPrompt_ : prompt;
+    if (FileOpenDialog(spec(), title.data(), nullptr) != kFileDialogChosen) return false;
+    SetFileName(RWCString(spec()->name));
+    return OpenForInput();
+}
+
+bool xDoc::SaveAsDialog(const RWCString& prompt, const DIRECTORY* dir) {
+    if (dir) SetDirectory(*dir);
+    const RWCString& title = prompt.isNull() ? savePrompt_ : prompt;
+    if (FileSaveDialog(spec(), title.data(), nullptr) != kFileDialogChosen) return false;
+    SetFileName(RWCString(spec()->name));
+    return OpenForOutput();
+}
+
+void xDoc::Close() {
+    if (buf_ && buf_->is_open()) buf_->close();
+}
+
+bool xDoc::IsOpen() const { return buf_ && buf_->is_open(); }
+
+void xDoc::RemoveFile() {
+    if (!FileExists()) return;
+    Close();
+    xvt_fsys_rem_file(spec());
+}
+
+// --- whole-document access -------------------------------------------------
+
+namespace {
+// A stream failed when it is bad, or failed other than by reaching the end
+// of the data.
+bool streamFailed(const std::ios& s) { return s.bad() || (s.fail() && !s.eof()); }
+} // namespace
+
+bool xDoc::Load() {
+    if (!IsOpen() && !OpenForInput()) return false;
+    if (!in_ || !in_->good()) return false;
+    in_->seekg(0);
+    if (out_) out_->seekp(0);
+    bool ok = Read();
+    ok = ok && !streamFailed(*in_);
+    Close();
+    return ok;
+}
+
+bool xDoc::Store() {
+    if (readOnly_) {
+        xvt_dm_post_warning("Attempt to write to read only file.");
+        return false;
+    }
+    if (IsOpen()) {
+        if (!out_ || !out_->good()) return false;
+        out_->seekp(0);
+        bool ok = Write();
+        out_->flush();
+        ok = ok && out_->good();
+        if (ok) {
+            // A shorter body must not keep the old tail.
+            std::streamoff end = buf_->pubseekoff(0, std::ios_base::cur, std::ios_base::out);
+            std::error_code ec;
+            if (end < 0) ok = false;
+            else fs::resize_file(openPath_, static_cast<std::uintmax_t>(end), ec);
+            if (ec) ok = false;
+        }
+        Close();
+        return ok;
+    }
+
+    // Written beside the target first; the target is replaced only when the
+    // whole body went out.
+    makeDirectoryCurrent();
+    const std::string target = nativePath();
+    const std::string temp = target + kTempSuffix;
+    if (!openBuffer(temp, std::ios_base::in | std::ios_base::out | std::ios_base::trunc)) {
+        makeStreams();
+        Close();
+        return false;
+    }
+    makeStreams();
+    bool ok = Write();
+    out_->flush();
+    ok = ok && out_->good();
+    // Close and check that the data reached the file.
+    ok = (buf_->close() != nullptr) && ok;
+    std::error_code ec;
+    if (ok) {
+        fs::file_status old = fs::status(target, ec);
+        if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+        ec.clear();
+        fs::rename(temp, target, ec);
+        ok = !ec;
+    }
+    if (!ok) fs::remove(temp, ec);
+    openPath_ = target;
+    return ok;
+}
+
+// --- stream access ---------------------------------------------------------
+
+void xDoc::Flush() {
+    if (out_) out_->flush();
+}
+
+RWCString xDoc::ReadLine() { return in_ ? GetTextLine(*in_) : RWCString(); }
+
+std::ostream* xDoc::WriteBytes(const void* p, std::size_t n) {
+    if (readOnly_ || !out_) return out_.get();
+    out_->write(static_cast<const char*>(p), static_cast<std::streamsize>(n));
+    return out_.get();
+}
+
+std::istream* xDoc::ReadBytes(void* p, std::size_t n) {
+    if (in_) in_->read(static_cast<char*>(p), static_cast<std::streamsize>(n));
+    return in_.get();
+}
+
+long xDoc::TellP() {
+    if (!IsOpen()) return -1;
+    return static_cast<long>(buf_->pubseekoff(0, std::ios_base::cur, std::ios_base::out));
+}
+
+long xDoc::TellG() {
+    if (!IsOpen()) return -1;
+    return static_cast<long>(buf_->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+}
+
+void xDoc::SeekP(long pos, std::ios_base::seekdir mode) {
+    if (IsOpen()) buf_->pubseekoff(pos, mode, std::ios_base::out);
+}
+
+void xDoc::SeekG(long pos, std::ios_base::seekdir mode) {
+    if (IsOpen()) buf_->pubseekoff(pos, mode, std::ios_base::in);
+}
+
+long xDoc::SeekToEnd() {
+    if (!IsOpen()) return 0;
+    TellP();   // flushes pending output
+    long size = GetFileSize();
+    SeekP(size);
+    return TellP();
+}
+
+void xDoc::Rewind() {
+    if (!IsOpen()) OpenForInput();
+    if (!IsOpen() || !in_) xvt_dm_post_fatal_exit("xDoc::Attempt to reset unattached stream for output.");
+    ClearState();
+    buf_->pubseekoff(0, std::ios_base::beg, std::ios_base::in | std::ios_base::out);
+    if (!IsGood()) xvt_dm_post_fatal_exit("xDoc::Attempt to reset stream failed.");
+}
+
+void xDoc::ClearState() {
+    if (in_) in_->clear();
+    if (!readOnly_ && out_) out_->clear();
+}
+
+bool xDoc::IsGood() const {
+    if (!in_) return false;
+    if (readOnly_) return in_->good();
+    return in_->good() && out_ && out_->good();
+}
+
+bool xDoc::CanWrite() const { return !readOnly_ && out_ && out_->good(); }
+
+// --- file queries ----------------------------------------------------------
+
+bool xDoc::FileExists() const { return FileSpecStat(spec(), kStatIsFile) == 1; }
+
+long xDoc::GetFileSize() {
+    if (!FileExists()) return 0;
+    bool wasOpen = IsOpen();
+    if (wasOpen) Close();
+    long size = FileSpecStat(spec(), kStatSize);
+    if (size < 0) size = 0;
+    if (wasOpen) OpenForInput();
+    return size;
+}
+
+RWCString xDoc::GetFileDate() const {
+    struct stat st{};
+    if (spec()->name[0] == '\0' || ::stat(nativePath().c_str(), &st) != 0) return RWCString();
+    std::tm tm{};
+    std::time_t t = st.st_mtim.tv_sec;
+    localtime_r(&t, &tm);
+    char buf[100];
+    std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    std::snprintf(buf + n, sizeof buf - n, ".%09ld", static_cast<long>(st.st_mtim.tv_nsec));
+    return RWCString(buf);
+}
+
+// --- File menu -------------------------------------------------------------
+
+BOOLEAN xDoc::DoPrint() {
+    if (IsBinary()) xvt_dm_post_warning("xDoc::DoPrint() - currently supports printing of ASCII files only.");
+    return FALSE;
+}
+
+BOOLEAN xDoc::DoSave() {
+    if (!FileExists()) return DoSaveAs();
+    if (!Store()) return FALSE;
+    SetSave(FALSE);
+    return TRUE;
+}
+
+BOOLEAN xDoc::DoSaveAs() {
+    if (!SaveAsDialog()) return FALSE;
+    for (CWindow* w : GetWindows()) w->SetTitle(GetFileName());
+    if (!Store()) return FALSE;
+    SetSave(FALSE);
+    return TRUE;
+}
+
+BOOLEAN xDoc::DoOpen() {
+    if (!OpenDialog()) return FALSE;
+    Load();
+    BuildWindow();
+    return TRUE;
+}
+
+void xDoc::UpdateMenus(CMenuBar* menuBar) {
+    if (menuBar) {
+        const bool exists = FileExists();
+        menuBar->EnableItem(32005, NeedsSaving());
+        menuBar->EnableItem(32004, NeedsSaving() && exists);
+        menuBar->EnableItem(32007, exists && !IsBinary());
+        menuBar->EnableItem(32008, exists && !IsBinary());
+    }
+    CDocument::UpdateMenus(menuBar);
+}
+
+BOOLEAN xDoc::CloseWindow(CWindow* window) {
+    if (GetNumWindows() >= 2 || !NeedsSaving()) return CDocument::CloseWindow(window);
+    for (;;) {
+        int answer = xvt_dm_post_ask("Save", "Discard", "Cancel", "%s has changed, save before closing?",
+                                     GetFileName().data());
+        if (answer == 2) return FALSE;
+        if (answer == 1) {
+            SetSave(FALSE);
+            return CDocument::CloseWindow(window);
+        }
+        if (DoSave()) return CDocument::CloseWindow(window);
+    }
+}
+
+BOOLEAN xDoc::CloseAll() {
+    SetSave(FALSE);
+    while (!GetWindows().empty()) {
+        CWindow* first = GetWindows().front();
+        if (!first->Close()) return FALSE;
+        // A window that reports closed but stayed listed leaves the list.
+        if (!GetWindows().empty() && GetWindows().front() == first) RemoveWindow(first);
+    }
+    return TRUE;
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t n) {
+    const std::string temp = path + kTempSuffix;
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, n, f) == n;
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (fsync(fileno(f)) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    std::error_code ec;
+    if (ok) {
+        fs::file_status old = fs::status(path, ec);
+        if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+        ec.clear();
+        fs::rename(temp, path, ec);
+        ok = !ec;
+    }
+    if (!ok) fs::remove(temp, ec);
+    return ok;
+}
+
+// --- field-format language and text lines ----------------------------------
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits that start at position i, as a number (0 when none).
+long digitsAt(const std::string& s, std::size_t i) {
+    long v = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        if (v < 100000000) v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+// The value of the first run of digits in the text; -1 when there is none.
+long firstRun(const std::string& s) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (isDigit(s[i])) return digitsAt(s, i);
+    return -1;
+}
+
+// Whether a run of digits is directly followed by one of the two letters
+// (and, when digitAfter, by a digit after the letter).
+bool hasPattern(const std::string& s, char lower, bool digitAfter) {
+    char upper = static_cast<char>(lower - 'a' + 'A');
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if ((s[i] == lower || s[i] == upper) && isDigit(s[i - 1])) {
+            if (!digitAfter || (i + 1 < s.size() && isDigit(s[i + 1]))) return true;
+        }
+    }
+    return false;
+}
+
+// The digits that follow the first of the two letters.
+long afterFirst(const std::string& s, char lower) {
+    char upper = static_cast<char>(lower - 'a' + 'A');
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == lower || s[i] == upper) return digitsAt(s, i + 1);
+    return 0;
+}
+
+} // namespace
+
+void ApplyFieldWidth(const RWCString& format, std::ostream& os) {
+    long w = firstRun(format.str());
+    if (w >= 0) os.width(w);
+    os.setf(std::ios_base::right, std::ios_base::adjustfield);
+}
+
+bool ParseFormatSpec(const RWCString& format, std::ostream& os) {
+    const std::string& s = format.str();
+    enum Kind { None, Scientific, Fixed, Integer, Long, String } kind = None;
+    // Tried in this order; the last kind that matches decides.
+    if (hasPattern(s, 'e', true)) kind = Scientific;
+    if (hasPattern(s, 'f', true)) kind = Fixed;
+    if (hasPattern(s, 'i', false)) kind = Integer;
+    if (hasPattern(s, 'l', false)) kind = Long;
+    if (hasPattern(s, 's', false)) kind = String;
+    switch (kind) {
+    case None: return true;
+    case Scientific:
+        os.setf(std::ios_base::scientific, std::ios_base::floatfield);
+        os.precision(afterFirst(s, 'e'));
+        break;
+    case Fixed:
+        os.setf(std::ios_base::fixed, std::ios_base::floatfield);
+        os.precision(afterFirst(s, 'f'));
+        break;
+    case Integer:
+    case Long:
+    case String: os.precision(firstRun(s)); break;
+    }
+    ApplyFieldWidth(format, os);
+    return true;
+}
+
+RWCString GetTextLine(std::istream& is) {
+    RWCString line;
+    ReadTextLine(is, &line);
+    return line;
+}
