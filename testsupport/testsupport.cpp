@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "xvt/xvt_seam.h"
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -49,6 +51,28 @@ std::filesystem::path OutputDir() {
 #endif
     std::filesystem::create_directories(p);
     return p;
+}
+
+namespace {
+class SeamListener : public testing::EmptyTestEventListener {
+public:
+    explicit SeamListener(void (*afterEach)()) : afterEach_(afterEach) {}
+    void OnTestStart(const testing::TestInfo&) override { xvt::seam::Enable(); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        if (afterEach_) afterEach_();
+    }
+
+private:
+    void (*afterEach_)();
+};
+} // namespace
+
+int RunAllTests(int argc, char** argv, void (*setUp)(), void (*afterEach)()) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new SeamListener(afterEach));
+    xvt::seam::Enable();
+    if (setUp) setUp();
+    return RUN_ALL_TESTS();
 }
 
 } // namespace kst::test

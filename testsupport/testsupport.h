@@ -33,6 +33,12 @@ void WriteText(const std::string& path, const std::string& text);
 // The folder where tests leave screenshots and other things to look at.
 std::filesystem::path OutputDir();
 
+// Runs every test with the dialog layer on its test seam, so a question
+// nobody queued an answer for fails the test and a fatal exit becomes an
+// exception a test can expect. setUp (when given) runs once first,
+// afterEach after every test.
+int RunAllTests(int argc, char** argv, void (*setUp)(), void (*afterEach)());
+
 } // namespace kst::test
 
 // Expects the statement to end the program through the fatal-exit dialog

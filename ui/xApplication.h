@@ -5,6 +5,7 @@
 #pragma once
 
 #include "powerpp/application.h"
+#include "powerpp/geometry.h"
 #include "powerpp/menu.h"
 
 #include <cstdint>

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "powerpp/document.h"
-#include "powerpp/draw.h"
 #include "rw/cstring.h"
 
 #include <vector>
@@ -64,6 +63,7 @@ public:
 
 private:
     friend class CDocument;
+    static CApplication* current_;
     void AddDocument(CDocument* d);
     void RemoveDocument(CDocument* d);
 
@@ -74,11 +74,3 @@ private:
     int menubarId_ = 0;
 };
 
-// Class-wide services of the library.
-class CGlobalClassLib {
-public:
-    // The toolkit's standard font (CFont() is a copy of it).
-    static XVT_FNTID GetSTDFont() { return xvt_font_get_std(); }
-    static CDesktop* GetDesktop();
-    static CApplication* GetApplication() { return CApplication::GetApplication(); }
-};

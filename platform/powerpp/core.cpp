@@ -2,7 +2,6 @@
 #include "powerpp/boss.h"
 #include "powerpp/geometry.h"
 #include "powerpp/tdi.h"
-#include "powerpp/view.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,10 +14,6 @@
 #include <system_error>
 
 // ---------------------------------------------------------------------------
-CPoint CPoint::GetGlobal(const CView* view) const {
-    return view ? *this + view->GetGlobalOrigin() : *this;
-}
-
 PNT CPoint::ToPNT() const {
     PNT p;
     p.h = static_cast<short>(x);

@@ -1,13 +1,62 @@
-// Documents and the application.
+// Documents, the application's list of documents and deferred deletion.
+// This part of the library needs no window system: it reaches windows and
+// the event loop through the calls the window part installs.
 #include "powerpp/application.h"
 #include "powerpp/document.h"
-#include "powerpp/menu.h"
-#include "powerpp/window.h"
 
 #include <algorithm>
+#include <set>
 
 PP_DEFINE_TYPE(CDocument, 5000020, "CDocument", CNotifier::TypeInfo())
-PP_DEFINE_TYPE(CApplication, 5000021, "CApplication", CBoss::TypeInfo())
+
+namespace pp {
+
+namespace {
+const WindowCalls kNoWindows = {
+    [](const CWindow*) -> long { return 0; },
+    [](CWindow*) -> BOOLEAN { return TRUE; },
+    [](CWindow*) {},
+    [](CWindow*) {},
+    [](CWindow*, const RWCString&) {},
+    [](CMenuBar*, long, bool) {},
+    [](void (*)(void*), void*) {},
+};
+const WindowCalls* gCalls = nullptr;
+
+std::set<CBoss*>& pending() {
+    static std::set<CBoss*> s;
+    return s;
+}
+bool gFlushPosted = false;
+void Flush(void*) {
+    gFlushPosted = false;
+    while (!pending().empty()) {
+        CBoss* b = *pending().begin();
+        pending().erase(pending().begin());
+        delete b;
+    }
+}
+} // namespace
+
+void SetWindowCalls(const WindowCalls* calls) { gCalls = calls; }
+const WindowCalls& Windows() { return gCalls ? *gCalls : kNoWindows; }
+
+void DeferDelete(CBoss* obj) {
+    if (!obj) return;
+    pending().insert(obj);
+    if (!gFlushPosted && gCalls) {
+        gFlushPosted = true;
+        gCalls->post(&Flush, nullptr);
+    }
+}
+
+void CancelDeferredDelete(CBoss* obj) { pending().erase(obj); }
+bool IsDeletePending(const CBoss* obj) { return pending().count(const_cast<CBoss*>(obj)) != 0; }
+void FlushDeferredDeletes() { Flush(nullptr); }
+
+} // namespace pp
+
+// ---------------------------------------------------------------------------
 
 CDocument::CDocument(CApplication* app, long id) : CNotifier(app), app_(app), id_(id) {
     if (app_) app_->AddDocument(this);
@@ -16,11 +65,7 @@ CDocument::CDocument(CApplication* app, long id) : CNotifier(app), app_(app), id
 CDocument::~CDocument() {
     pp::CancelDeferredDelete(this);
     destroying_ = true;
-    for (CWindow* w : std::vector<CWindow*>(windows_)) {
-        w->document_ = nullptr;
-        w->SetSupervisor(nullptr);
-        w->Destroy();
-    }
+    for (CWindow* w : std::vector<CWindow*>(windows_)) pp::Windows().detachAndDestroy(w);
     windows_.clear();
     if (app_ && CApplication::GetApplication() == app_) app_->RemoveDocument(this);
 }
@@ -33,14 +78,15 @@ void CDocument::RemoveWindow(CWindow* w) { windows_.erase(std::remove(windows_.b
 
 CWindow* CDocument::FindWindow(long id) const {
     for (CWindow* w : windows_)
-        if (w->GetId() == id) return w;
+        if (pp::Windows().id(w) == id) return w;
     return nullptr;
 }
 
 BOOLEAN CDocument::CloseAll() {
     BOOLEAN all = TRUE;
     for (CWindow* w : std::vector<CWindow*>(windows_))
-        if (std::find(windows_.begin(), windows_.end(), w) != windows_.end() && !w->Close()) all = FALSE;
+        if (std::find(windows_.begin(), windows_.end(), w) != windows_.end() && !pp::Windows().close(w))
+            all = FALSE;
     return all;
 }
 
@@ -48,7 +94,7 @@ BOOLEAN CDocument::CloseWindow(CWindow* w) {
     if (!w) return FALSE;
     bool had = std::find(windows_.begin(), windows_.end(), w) != windows_.end();
     RemoveWindow(w);
-    w->Destroy();
+    pp::Windows().destroy(w);
     if (had && windows_.empty() && !destroying_) LastWindowClosed();
     return TRUE;
 }
@@ -64,67 +110,15 @@ void CDocument::SetFileSpec(const FILE_SPEC* fs) {
     if (fs) spec_ = *fs;
 }
 
-// ---------------------------------------------------------------------------
+// The application's list of documents.
+CApplication* CApplication::current_ = nullptr;
 namespace {
-CApplication* gApp = nullptr;
 BOOLEAN gInstantiated = FALSE;
 } // namespace
 
-CApplication::CApplication() {
-    gApp = this;
-    gInstantiated = TRUE;
-}
-
-CApplication::~CApplication() {
-    pp::FlushDeferredDeletes();
-    for (CDocument* d : std::vector<CDocument*>(documents_))
-        if (d != taskDoc_) {
-            pp::CancelDeferredDelete(d);
-            delete d;
-        }
-    delete taskWin_;   // the toolkit's task window stays for a later application
-    delete taskDoc_;
-    if (gApp == this) gApp = nullptr;
-}
-
-CApplication* CApplication::GetApplication() { return gApp; }
+CApplication* CApplication::GetApplication() { return current_; }
 void CApplication::SetInstantiated(BOOLEAN on) { gInstantiated = on; }
 BOOLEAN CApplication::IsInstantiated() { return gInstantiated; }
-
-void CApplication::Initialize(int argc, char** argv, int menubarId, const RWCString& taskTitle) {
-    xvt::AppInit(argc, argv);
-    xvt::InstallWindowedDialogs();
-    menubarId_ = menubarId;
-    WINDOW task = xvt::CreateTaskWindow(taskTitle.data(), 0, nullptr);
-    if (!taskDoc_) {
-        taskDoc_ = new CDocument(this, 0);
-        taskWin_ = new CWindow(taskDoc_, task, menubarId);
-        SetUpMenus(taskWin_->GetMenuBar());
-        if (taskWin_->GetMenuBar()) taskWin_->GetMenuBar()->Update();
-    }
-}
-
-void CApplication::Go(int argc, char** argv, int menubarId, int, const RWCString&, const RWCString&,
-                      const RWCString& taskTitle) {
-    Initialize(argc, argv, menubarId, taskTitle);
-    StartUp();
-    xvt::AppRun();
-    ShutDown();
-}
-
-BOOLEAN CApplication::DoCommand(long command, void*) { return command == NULLcmd ? TRUE : FALSE; }
-
-BOOLEAN CApplication::DoMenuCommand(long tag, BOOLEAN, BOOLEAN) {
-    switch (tag) {
-    case 32001: return DoNew();
-    case 32002: return DoOpen();
-    case 32009:
-        CloseAll();
-        Quit();
-        return TRUE;
-    default: return FALSE;
-    }
-}
 
 CDocument* CApplication::FindDocument(long id) const {
     for (CDocument* d : documents_)
@@ -132,26 +126,11 @@ CDocument* CApplication::FindDocument(long id) const {
     return nullptr;
 }
 
-BOOLEAN CApplication::CloseAll() {
-    BOOLEAN all = TRUE;
-    for (CDocument* d : std::vector<CDocument*>(documents_)) {
-        if (d == taskDoc_) continue;
-        if (!d->CloseAll()) {
-            all = FALSE;
-            continue;
-        }
-        DeleteDocument(d);
-    }
-    return all;
-}
-
 void CApplication::DeleteDocument(CDocument* d) {
     if (!d || d == taskDoc_) return;
     RemoveDocument(d);
     pp::DeferDelete(d);
 }
-
-void CApplication::Quit() { xvt_app_destroy(); }
 
 void CApplication::AddDocument(CDocument* d) {
     if (std::find(documents_.begin(), documents_.end(), d) == documents_.end()) documents_.push_back(d);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "powerpp/tdi.h"
+#include "rw/cstring.h"
 #include "xvt/xvt_type.h"
 
 #include <vector>
@@ -10,6 +11,36 @@
 class CApplication;
 class CMenuBar;
 class CWindow;
+
+namespace pp {
+// What documents do to their windows and menu bars. Documents need no
+// window system of their own: the window part of the library installs
+// these calls with its first window or application, before a document can
+// have a window or a menu bar to update.
+struct WindowCalls {
+    long (*id)(const CWindow* w);
+    BOOLEAN (*close)(CWindow* w);
+    // Destroys the toolkit window; the object is deleted later.
+    void (*destroy)(CWindow* w);
+    // Leaves its document (the document goes first) and is destroyed.
+    void (*detachAndDestroy)(CWindow* w);
+    void (*setTitle)(CWindow* w, const RWCString& title);
+    void (*enableMenuItem)(CMenuBar* bar, long tag, bool on);
+    // Runs fn(data) on the next pass of the event loop.
+    void (*post)(void (*fn)(void*), void* data);
+};
+void SetWindowCalls(const WindowCalls* calls);
+// The installed calls; without a window system, calls that do nothing.
+const WindowCalls& Windows();
+
+// Deletes the object on the next pass of the event loop (unless it was
+// deleted before; destructors of windows and documents cancel it).
+void DeferDelete(CBoss* obj);
+void CancelDeferredDelete(CBoss* obj);
+bool IsDeletePending(const CBoss* obj);
+// Runs the pending deletions now.
+void FlushDeferredDeletes();
+} // namespace pp
 
 class CDocument : public CNotifier {
     PP_DECLARE_TYPE(CDocument)

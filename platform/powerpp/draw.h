@@ -2,6 +2,7 @@
 // font a view draws with), drawing contexts on views, units and images.
 #pragma once
 
+#include "powerpp/font.h"
 #include "powerpp/geometry.h"
 #include "rw/cstring.h"
 #include "xvt/xvt_image.h"
@@ -12,35 +13,6 @@ class CWindow;
 
 // A colour value that is not set.
 inline constexpr COLOR COLOR_UNSET = 0xFFFFFFFFu;
-
-class CFont {
-public:
-    CFont();   // the standard font
-    CFont(const RWCString& family, unsigned style, long size) : family_(family), style_(style), size_(size) {}
-
-    const RWCString& GetFamily() const { return family_; }
-    unsigned GetStyle() const { return style_; }
-    long GetSize() const { return size_; }
-    void SetFamily(const RWCString& f) { family_ = f; }
-    void SetStyle(unsigned s) { style_ = s; }
-    void SetSize(long s) { size_ = s; }
-
-    // Makes this the window's current font.
-    void Map(WINDOW win) const;
-    int GetTextWidth(const RWCString& text) const;
-    void GetMetrics(int* leading, int* ascent, int* descent) const;
-    // Ascent + descent + leading.
-    int GetLineHeight() const;
-
-    bool operator==(const CFont& o) const {
-        return family_ == o.family_ && style_ == o.style_ && size_ == o.size_;
-    }
-
-private:
-    RWCString family_;
-    unsigned style_ = 0;
-    long size_ = 9;
-};
 
 class CEnvironment {
 public:

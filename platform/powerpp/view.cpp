@@ -3,6 +3,11 @@
 #include "powerpp/view.h"
 #include "powerpp/window.h"
 
+// A point of the view's co-ordinates in its window's.
+CPoint CPoint::GetGlobal(const CView* view) const {
+    return view ? *this + view->GetGlobalOrigin() : *this;
+}
+
 #include <algorithm>
 
 namespace pp {

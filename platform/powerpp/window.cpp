@@ -12,35 +12,30 @@ PP_DEFINE_TYPE(CWindow, 5000012, "CWindow", CSubview::TypeInfo())
 
 namespace pp {
 CRect& CurrentDrawClip();
+} // namespace pp
 
-namespace {
-std::set<CBoss*>& pending() {
-    static std::set<CBoss*> s;
-    return s;
-}
-bool gFlushPosted = false;
-void Flush(void*) {
-    gFlushPosted = false;
-    while (!pending().empty()) {
-        CBoss* b = *pending().begin();
-        pending().erase(pending().begin());
-        delete b;
+// What documents do to their windows, and the event loop's posted calls.
+struct CWindowCalls {
+    static long Id(const CWindow* w) { return w->GetId(); }
+    static BOOLEAN Close(CWindow* w) { return w->Close(); }
+    static void Destroy(CWindow* w) { w->Destroy(); }
+    static void DetachAndDestroy(CWindow* w) {
+        w->document_ = nullptr;
+        w->SetSupervisor(nullptr);
+        w->Destroy();
     }
-}
-} // namespace
+    static void SetTitle(CWindow* w, const RWCString& title) { w->SetTitle(title); }
+    static void EnableMenuItem(CMenuBar* bar, long tag, bool on) { bar->EnableItem(tag, on); }
+    static void Post(void (*fn)(void*), void* data) { xvt::Post(fn, data); }
+};
 
-void DeferDelete(CBoss* obj) {
-    if (!obj) return;
-    pending().insert(obj);
-    if (!gFlushPosted) {
-        gFlushPosted = true;
-        xvt::Post(&Flush, nullptr);
-    }
+namespace pp {
+void InstallWindowCalls() {
+    static const WindowCalls calls = {&CWindowCalls::Id,       &CWindowCalls::Close,    &CWindowCalls::Destroy,
+                                      &CWindowCalls::DetachAndDestroy, &CWindowCalls::SetTitle,
+                                      &CWindowCalls::EnableMenuItem,   &CWindowCalls::Post};
+    SetWindowCalls(&calls);
 }
-
-void CancelDeferredDelete(CBoss* obj) { pending().erase(obj); }
-bool IsDeletePending(const CBoss* obj) { return pending().count(const_cast<CBoss*>(obj)) != 0; }
-void FlushDeferredDeletes() { Flush(nullptr); }
 } // namespace pp
 
 // ---------------------------------------------------------------------------
@@ -115,6 +110,7 @@ CWindow::CWindow(CDocument* doc, const CRect& frame, const RWCString& title, lon
                  int menubarId, WINDOW parent)
     : CSubview(nullptr, frame), handler_(std::make_unique<Handler>(this)), document_(doc), type_(type),
       attrs_(wattrs) {
+    pp::InstallWindowCalls();
     SetSupervisor(doc);
     CView::SetTitle(title);
     if (!parent) parent = TaskWindow();
@@ -128,6 +124,7 @@ CWindow::CWindow(CDocument* doc, const CRect& frame, const RWCString& title, lon
 CWindow::CWindow(CDocument* doc, WINDOW existing, int menubarId)
     : CSubview(nullptr, CRect()), handler_(std::make_unique<Handler>(this)), document_(doc), win_(existing),
       type_(xvt_vobj_get_type(existing)), attrs_(xvt_vobj_get_attrs(existing)), wrapped_(true) {
+    pp::InstallWindowCalls();
     SetSupervisor(doc);
     CView::SetTitle(xvt_vobj_get_title(existing).c_str());
     RCT r;

@@ -4,6 +4,8 @@
 // commands, timers) and passes commands it does not handle to its document.
 #pragma once
 
+#include "powerpp/application.h"
+#include "powerpp/document.h"
 #include "powerpp/view.h"
 
 #include <memory>
@@ -124,6 +126,7 @@ public:
 
 protected:
     friend class CDocument;
+    friend struct CWindowCalls;
     // Destroys the toolkit window and deletes this object later.
     void Destroy();
     virtual void HandleEvent(const EVENT& ev);
@@ -168,11 +171,15 @@ private:
 };
 
 namespace pp {
-// Deletes the object on the next pass of the event loop (unless it was
-// deleted before; destructors of windows and documents cancel it).
-void DeferDelete(CBoss* obj);
-void CancelDeferredDelete(CBoss* obj);
-bool IsDeletePending(const CBoss* obj);
-// Runs the pending deletions now.
-void FlushDeferredDeletes();
+// Gives documents the calls they make to windows (see document.h).
+void InstallWindowCalls();
 } // namespace pp
+
+// Class-wide services of the library.
+class CGlobalClassLib {
+public:
+    // The toolkit's standard font (CFont() is a copy of it).
+    static XVT_FNTID GetSTDFont() { return xvt_font_get_std(); }
+    static CDesktop* GetDesktop();
+    static CApplication* GetApplication() { return CApplication::GetApplication(); }
+};

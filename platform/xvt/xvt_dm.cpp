@@ -124,6 +124,15 @@ void post(Gravity g, const char* fmt, std::va_list ap) { backend().Post(g, Forma
 } // namespace
 
 void SetDialogBackend(DialogBackend* b) { installed = b; }
+
+namespace {
+void (*gBeeper)() = nullptr;
+int gBeeps = 0;
+} // namespace
+void SetBeeper(void (*beep)()) { gBeeper = beep; }
+namespace test {
+int BeepCount() { return gBeeps; }
+} // namespace test
 DialogBackend* GetDialogBackend() { return &backend(); }
 
 namespace seam {
@@ -240,4 +249,9 @@ char* xvt_dm_post_string_prompt(const char* message, const char* deflt, char* bu
     std::memcpy(buf, s.data(), n);
     buf[n] = '\0';
     return buf;
+}
+
+void xvt_scr_beep() {
+    ++xvt::gBeeps;
+    if (xvt::gBeeper) xvt::gBeeper();
 }

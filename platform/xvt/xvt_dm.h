@@ -25,6 +25,9 @@ int xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, const char* 
     __attribute__((format(printf, 4, 5)));
 // Asks for a line of text; answers buf holding it, or null on cancel.
 char* xvt_dm_post_string_prompt(const char* message, const char* deflt, char* buf, long size);
+// Sounds the alert (counted for tests); the windowed layer installs the
+// window system's beep.
+void xvt_scr_beep();
 
 namespace xvt {
 
@@ -44,6 +47,7 @@ public:
 
 void SetDialogBackend(DialogBackend* b);   // null restores the text backend
 DialogBackend* GetDialogBackend();
+void SetBeeper(void (*beep)());
 
 // printf into a string of any length.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -25,4 +25,11 @@ struct FileDialogRequest {
 // file queue and the request is recorded.
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
 
+// What shows the dialog; the windowed layer installs Qt's. Answers the
+// previous one.
+using FileDialogRunner = std::optional<std::string> (*)(const FileDialogRequest& request);
+FileDialogRunner SetFileDialogRunner(FileDialogRunner runner);
+// Qt's dialog (xvt_fdlgqt.cpp).
+std::optional<std::string> RunQtFileDialog(const FileDialogRequest& request);
+
 } // namespace xvt

@@ -25,7 +25,6 @@ bool gVirtual = false;
 long long gNow = 0;
 long gPerPass = 0;
 xvt::test::ModalHandler gModal;
-int gBeeps = 0;
 long gHelpTopic = 0;
 
 void Fire(long id) {
@@ -74,10 +73,6 @@ void xvt_timer_destroy(long id) {
     gTimers.erase(it);
 }
 
-void xvt_scr_beep() {
-    ++gBeeps;
-    if (QApplication::instance()) QApplication::beep();
-}
 
 namespace xvt::test {
 
@@ -207,7 +202,6 @@ COLOR PixelAt(WINDOW win, int x, int y) {
     return FromQColor(QColor(img.pixel(x, y)));
 }
 
-int BeepCount() { return gBeeps; }
 long LastHelpTopic() { return gHelpTopic; }
 void SetLastHelpTopic(long t) { gHelpTopic = t; }
 

@@ -1,5 +1,6 @@
 // The window system on Qt: the application, windows and their events,
 // menus, timers, cursors and attributes.
+#include "xvt/xvt_fdlg.h"
 #include "xvt/xvt_qt.h"
 #include "xvt/xvt_seam.h"
 
@@ -506,6 +507,11 @@ bool xvt::AppInit(int argc, char** argv) {
         }
     }
     EnsureApp();
+    // The window system's file dialog and beep serve the layer from now on.
+    xvt::SetFileDialogRunner(&xvt::RunQtFileDialog);
+    xvt::SetBeeper([] {
+        if (QApplication::instance()) QApplication::beep();
+    });
     return QApplication::instance() != nullptr;
 }
 
@@ -1002,7 +1008,6 @@ void xvt_win_dispatch_event(WINDOW win, const EVENT* ev) {
     if (ev) Dispatch(win, *ev);
 }
 
-void xvt_scr_beep();   // in xvt_test.cpp (counted for tests)
 
 void xvt_scr_set_busy_cursor() {
     EnsureApp();

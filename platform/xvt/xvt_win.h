@@ -8,6 +8,7 @@
 // invalidated area is handed back to the owner as an E_UPDATE event).
 #pragma once
 
+#include "xvt/xvt_dm.h"
 #include "xvt/xvt_type.h"
 
 #include <string>
@@ -355,7 +356,6 @@ long xvt_timer_create(WINDOW win, long interval_ms);
 void xvt_timer_destroy(long id);
 
 // ---------------------------------------------------------------------------
-void xvt_scr_beep();
 // The wait cursor until the event loop next waits for input.
 void xvt_scr_set_busy_cursor();
 
