@@ -3,7 +3,7 @@
 #include "rw/collstr.h"
 #include "rw/filepath.h"
 #include "rw/ordcltn.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 #include "xvt/xvt_fsys.h"
 
 #include <cmath>
@@ -43,7 +43,7 @@ long FileSpecStat(const FILE_SPEC* fs, int selector) {
 }
 
 int ShowNoteOK(const char* text) {
-    xvt_dm_post_note("%s", text ? text : "");
+    kst::ReportNote("%s", text ? text : "");
     return 0;
 }
 

@@ -1,13 +1,11 @@
 #include "core/xDoc.h"
 
-#include "powerpp/application.h"
-#include "powerpp/menu.h"
-#include "powerpp/window.h"
-#include "rw/filepath.h"
-#include "ui/FileDialog.h"
+#include "core/FileChoice.h"
 #include "core/FileHelpers.h"
 #include "core/PathHelpers.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
+#include "powerpp/application.h"
+#include "rw/filepath.h"
 #include "xvt/xvt_fsys.h"
 
 #include <cerrno>
@@ -159,7 +157,7 @@ void xDoc::makeStreams() {
 bool xDoc::OpenForInput(const FILE_SPEC* spec) {
     if (spec) SetFileSpec(*spec);
     if (!FileExists()) {
-        xvt_dm_post_warning("File %s does not exist.", GetFullPath().data());
+        kst::ReportWarning("File %s does not exist.", GetFullPath().data());
         return false;
     }
     std::string path = nativePath();
@@ -201,7 +199,7 @@ bool xDoc::Create(const RWCString& name, const DIRECTORY* dir, const RWCString& 
 bool xDoc::OpenDialog(const RWCString& prompt, const DIRECTORY* dir) {
     if (dir) SetDirectory(*dir);
     const RWCString& title = prompt.isNull() ? openPrompt_ : prompt;
-    if (FileOpenDialog(spec(), title.data(), nullptr) != kFileDialogChosen) return false;
+    if (kst::ChooseFile(spec(), title.data(), true) != kFileDialogChosen) return false;
     SetFileName(RWCString(spec()->name));
     return OpenForInput();
 }
@@ -209,7 +207,7 @@ bool xDoc::OpenDialog(const RWCString& prompt, const DIRECTORY* dir) {
 bool xDoc::SaveAsDialog(const RWCString& prompt, const DIRECTORY* dir) {
     if (dir) SetDirectory(*dir);
     const RWCString& title = prompt.isNull() ? savePrompt_ : prompt;
-    if (FileSaveDialog(spec(), title.data(), nullptr) != kFileDialogChosen) return false;
+    if (kst::ChooseFileToSave(spec(), title.data()) != kFileDialogChosen) return false;
     SetFileName(RWCString(spec()->name));
     return OpenForOutput();
 }
@@ -247,7 +245,7 @@ bool xDoc::Load() {
 
 bool xDoc::Store() {
     if (readOnly_) {
-        xvt_dm_post_warning("Attempt to write to read only file.");
+        kst::ReportWarning("Attempt to write to read only file.");
         return false;
     }
     if (IsOpen()) {
@@ -344,10 +342,10 @@ long xDoc::SeekToEnd() {
 
 void xDoc::Rewind() {
     if (!IsOpen()) OpenForInput();
-    if (!IsOpen() || !in_) xvt_dm_post_fatal_exit("xDoc::Attempt to reset unattached stream for output.");
+    if (!IsOpen() || !in_) kst::ReportFatal("xDoc::Attempt to reset unattached stream for output.");
     ClearState();
     buf_->pubseekoff(0, std::ios_base::beg, std::ios_base::in | std::ios_base::out);
-    if (!IsGood()) xvt_dm_post_fatal_exit("xDoc::Attempt to reset stream failed.");
+    if (!IsGood()) kst::ReportFatal("xDoc::Attempt to reset stream failed.");
 }
 
 void xDoc::ClearState() {
@@ -392,7 +390,7 @@ RWCString xDoc::GetFileDate() const {
 // --- File menu -------------------------------------------------------------
 
 BOOLEAN xDoc::DoPrint() {
-    if (IsBinary()) xvt_dm_post_warning("xDoc::DoPrint() - currently supports printing of ASCII files only.");
+    if (IsBinary()) kst::ReportWarning("xDoc::DoPrint() - currently supports printing of ASCII files only.");
     return FALSE;
 }
 
@@ -405,7 +403,7 @@ BOOLEAN xDoc::DoSave() {
 
 BOOLEAN xDoc::DoSaveAs() {
     if (!SaveAsDialog()) return FALSE;
-    for (CWindow* w : GetWindows()) w->SetTitle(GetFileName());
+    for (CWindow* w : GetWindows()) pp::Windows().setTitle(w, GetFileName());
     if (!Store()) return FALSE;
     SetSave(FALSE);
     return TRUE;
@@ -421,10 +419,11 @@ BOOLEAN xDoc::DoOpen() {
 void xDoc::UpdateMenus(CMenuBar* menuBar) {
     if (menuBar) {
         const bool exists = FileExists();
-        menuBar->EnableItem(32005, NeedsSaving());
-        menuBar->EnableItem(32004, NeedsSaving() && exists);
-        menuBar->EnableItem(32007, exists && !IsBinary());
-        menuBar->EnableItem(32008, exists && !IsBinary());
+        const pp::WindowCalls& windows = pp::Windows();
+        windows.enableMenuItem(menuBar, 32005, NeedsSaving());
+        windows.enableMenuItem(menuBar, 32004, NeedsSaving() && exists);
+        windows.enableMenuItem(menuBar, 32007, exists && !IsBinary());
+        windows.enableMenuItem(menuBar, 32008, exists && !IsBinary());
     }
     CDocument::UpdateMenus(menuBar);
 }
@@ -432,7 +431,7 @@ void xDoc::UpdateMenus(CMenuBar* menuBar) {
 BOOLEAN xDoc::CloseWindow(CWindow* window) {
     if (GetNumWindows() >= 2 || !NeedsSaving()) return CDocument::CloseWindow(window);
     for (;;) {
-        int answer = xvt_dm_post_ask("Save", "Discard", "Cancel", "%s has changed, save before closing?",
+        int answer = kst::Ask("Save", "Discard", "Cancel", "%s has changed, save before closing?",
                                      GetFileName().data());
         if (answer == 2) return FALSE;
         if (answer == 1) {
@@ -447,7 +446,7 @@ BOOLEAN xDoc::CloseAll() {
     SetSave(FALSE);
     while (!GetWindows().empty()) {
         CWindow* first = GetWindows().front();
-        if (!first->Close()) return FALSE;
+        if (!pp::Windows().close(first)) return FALSE;
         // A window that reports closed but stayed listed leaves the list.
         if (!GetWindows().empty() && GetWindows().front() == first) RemoveWindow(first);
     }

@@ -1,6 +1,6 @@
 #include "core/xFName.h"
 
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 xFName::xFName(const RWCString& fileName) { SetFileName(fileName); }
 
@@ -17,7 +17,7 @@ bool xFName::SetFileName(const RWCString& fileName) {
     const std::size_t n = fileName.length();
     if (n < 4) return true;
     if (fileName[n - 4] != '.') {
-        xvt_dm_post_error("xFName :: Illegal file name supplied (incorrect format).");
+        kst::ReportError("xFName :: Illegal file name supplied (incorrect format).");
         return false;
     }
     Set(fileName(0, n - 4), RWCString(), fileName(n - 3, 3));
@@ -40,7 +40,7 @@ void xFName::SetOrientation(const RWCString&) {}
 
 void xFName::SetExtension(const RWCString& extension) {
     if (extension.length() != 3)
-        xvt_dm_post_fatal_exit("xFName :: Attempt to set illegal extension (not equal to 3 chars).");
+        kst::ReportFatal("xFName :: Attempt to set illegal extension (not equal to 3 chars).");
     const std::size_t n = length();
     if (n >= 4 && last('.') == n - 4) remove(n - 4);
     *this += ".";

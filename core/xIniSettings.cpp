@@ -1,14 +1,14 @@
 #include "core/xIniSettings.h"
 
+#include "core/FileChoice.h"
+#include "core/PathHelpers.h"
+#include "core/xDoc.h"
+#include "core/xReport.h"
 #include "numeric/xNumStr.h"
 #include "rw/regexp.h"
-#include "core/xDoc.h"
-#include "ui/FileDialog.h"
-#include "core/PathHelpers.h"
 #include "win32/win32.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
-#include "xvt/xvt_win.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -130,7 +130,7 @@ private:
         for (;;) {
             RWCString line = next();
             if (in_.fail()) {
-                xvt_dm_post_error("WARNING: Initialization file is incorrect in %s.", header);
+                kst::ReportError("WARNING: Initialization file is incorrect in %s.", header);
                 return false;
             }
             if (strip(line, RWCString::trailing) == header) return true;
@@ -142,7 +142,7 @@ private:
     bool key(const char* key, const char* errorFormat, RWCString& value) {
         RWCString line = next();
         if (!line.contains(key)) {
-            xvt_dm_post_error(errorFormat, key);
+            kst::ReportError(errorFormat, key);
             back(lastLine_);
             return false;
         }
@@ -173,7 +173,7 @@ private:
             }
             std::size_t len = 0;
             if (entry.index(line, &len) == RW_NPOS) {
-                xvt_dm_post_error("WARNING: Initialization file is incorrect in [PROJECTS]\nProject#=.");
+                kst::ReportError("WARNING: Initialization file is incorrect in [PROJECTS]\nProject#=.");
                 back(lastLine_);
                 return false;
             }
@@ -290,7 +290,7 @@ void xIniSettings::writeBody(std::ostream& os) const {
     for (RWCollectable* p : projects_) {
         auto* s = dynamic_cast<RWCollectableString*>(p);
         if (!s) continue;
-        os << "Project" << xvt::Format("%1d=", ++i) << static_cast<const RWCString&>(*s) << "\n";
+        os << "Project" << kst::Format("%1d=", ++i) << static_cast<const RWCString&>(*s) << "\n";
     }
     os << "\n[CDI]\n";
     const char* colour = "WHITE";
@@ -384,11 +384,11 @@ void LaunchEditor(const RWCString& command, const RWCString& argument) {
     if (r != kst::win32::kFileNotFound && r != kst::win32::kPathNotFound) return;
 
     xvt_scr_beep();
-    if (xvt_dm_post_ask("Yes", "No", nullptr, "Select the module to execute?") != 0) return;
+    if (kst::Ask("Yes", "No", nullptr, "Select the module to execute?") != 0) return;
     FILE_SPEC fs;
     xvt_fsys_get_default_dir(&fs.dir);
     SetFileSpecType(&fs, "EXE");
-    if (FileOpenDialog(&fs, "Module Selection", nullptr) != kFileDialogChosen) return;
+    if (kst::ChooseFile(&fs, "Module Selection", true) != kFileDialogChosen) return;
     char dir[1025];
     RWCString path = xvt_fsys_convert_dir_to_str(&fs.dir, dir, sizeof dir) ? RWCString(dir) : RWCString();
     AddTrailingBackslash(path);

@@ -11,7 +11,7 @@
 
 #include "numeric/FloatArray.h"
 #include "powerpp/boss.h"
-#include "powerpp/draw.h"
+#include "powerpp/font.h"
 #include "rw/collstr.h"
 #include "rw/cstring.h"
 #include "rw/ordcltn.h"

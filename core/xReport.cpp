@@ -71,6 +71,7 @@ void ReportFatal(const char* fmt, ...) {
     std::string text = FormatV(fmt, ap);
     va_end(ap);
     GetReportSink().Fatal(text);
+    std::abort();   // a sink's Fatal does not return
 }
 
 int Ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...) {

@@ -1,7 +1,7 @@
 #include "numeric/DoubleMatrix.h"
 
 #include "numeric/xMatrixCore.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,13 +118,13 @@ bool DoubleMatrix::operator==(const DoubleMatrix& o) const { return Core::Equal(
 bool DoubleMatrix::IsEqualShape(const DoubleMatrix& o) const { return Core::EqualShape(*this, o); }
 
 void DoubleMatrix::InsertRow(int, const DoubleArray*) {
-    xvt_dm_post_note("%s", "WARNING: DoubleMatrix::InsertRow() not implemented!");
+    kst::ReportNote("%s", "WARNING: DoubleMatrix::InsertRow() not implemented!");
 }
 void DoubleMatrix::DeleteRow(int) {
-    xvt_dm_post_note("%s", "WARNING: DoubleMatrix::DeleteRow() not implemented!");
+    kst::ReportNote("%s", "WARNING: DoubleMatrix::DeleteRow() not implemented!");
 }
 void DoubleMatrix::AppendRow(const DoubleArray*) {
-    xvt_dm_post_note("%s", "WARNING: DoubleMatrix::AppendRow() not implemented!");
+    kst::ReportNote("%s", "WARNING: DoubleMatrix::AppendRow() not implemented!");
 }
 
 DoubleMatrix operator*(const DoubleMatrix& a, const DoubleMatrix& b) { return Core::Product(a, b); }

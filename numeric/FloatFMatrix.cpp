@@ -1,7 +1,7 @@
 #include "numeric/FloatFMatrix.h"
 
 #include "core/xDoc.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 #include "xvt/xvt_fsys.h"
 
 #include <algorithm>
@@ -46,13 +46,13 @@ FloatFMatrix::~FloatFMatrix() {
     if (fileName_) {
         doc_->Close();
         if (temporary_ && std::remove(fileName_->data()) != 0)
-            xvt_dm_post_warning("%s", "FloatFMatrix: Unable to delete temporary file!");
+            kst::ReportWarning("%s", "FloatFMatrix: Unable to delete temporary file!");
     }
     // ownDoc_ and fileName_ go with the object when it created them.
 }
 
 FloatFMatrix& FloatFMatrix::operator=(const FloatFMatrix&) {
-    xvt_dm_post_error("%s", "FloatFMatrix: operator= called - Not implemented!");
+    kst::ReportError("%s", "FloatFMatrix: operator= called - Not implemented!");
     return *this;
 }
 
@@ -69,7 +69,7 @@ void FloatFMatrix::CreateOwnFile(const char* fileName) {
         fileName_ = std::make_unique<RWCString>(fileName);
         doc_->SetPath(*fileName_);
         if (!doc_->OpenForOutput())
-            xvt_dm_post_fatal_exit("FloatFMatrix: Unable to create file %s!", fileName);
+            kst::ReportFatal("FloatFMatrix: Unable to create file %s!", fileName);
         return;
     }
     std::error_code ec;
@@ -77,7 +77,7 @@ void FloatFMatrix::CreateOwnFile(const char* fileName) {
     if (ec) dir = "/tmp";
     std::string pattern = (dir / "kst-fmatrix-XXXXXX").string();
     int fd = mkstemp(pattern.data());
-    if (fd < 0) xvt_dm_post_fatal_exit("%s", "FloatFMatrix: Unable to create temporary file!");
+    if (fd < 0) kst::ReportFatal("%s", "FloatFMatrix: Unable to create temporary file!");
     ::close(fd);
     fileName_ = std::make_unique<RWCString>(pattern);
     temporary_ = 1;
@@ -89,7 +89,7 @@ void FloatFMatrix::CreateOwnFile(const char* fileName) {
     xvt_fsys_restore_dir();
     if (!ok || !doc_->CanWrite()) {
         std::remove(pattern.c_str());
-        xvt_dm_post_fatal_exit("%s", "FloatFMatrix: Unable to create temporary file!");
+        kst::ReportFatal("%s", "FloatFMatrix: Unable to create temporary file!");
     }
 }
 
@@ -271,12 +271,12 @@ void FloatFMatrix::Flush() {
 
 void FloatFMatrix::CheckRow(int row) const {
     if (row < fileFirstRow_ || row > fileLastRow_)
-        xvt_dm_post_fatal_exit("%s", "FloatFMatrix: Row index out of range!");
+        kst::ReportFatal("%s", "FloatFMatrix: Row index out of range!");
 }
 
 void FloatFMatrix::CheckColumn(int col) const {
     if (col < firstCol_ || col > lastCol_)
-        xvt_dm_post_fatal_exit("%s", "FloatFMatrix: Column index out of range!");
+        kst::ReportFatal("%s", "FloatFMatrix: Column index out of range!");
 }
 
 // --- row and element access -----------------------------------------------

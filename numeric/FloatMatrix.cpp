@@ -3,7 +3,7 @@
 #include "numeric/xMatrixCore.h"
 #include "rw/rwfile.h"
 #include "rw/vstream.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,20 +197,20 @@ bool FloatMatrix::operator==(const FloatMatrix& o) const { return Core::Equal(*t
 bool FloatMatrix::IsEqualShape(const FloatMatrix& o) const { return Core::EqualShape(*this, o); }
 
 void FloatMatrix::InsertRow(int, const FloatArray*) {
-    xvt_dm_post_note("%s", "WARNING: FloatMatrix::InsertRow() not implemented!");
+    kst::ReportNote("%s", "WARNING: FloatMatrix::InsertRow() not implemented!");
 }
 void FloatMatrix::DeleteRow(int) {
-    xvt_dm_post_note("%s", "WARNING: FloatMatrix::DeleteRow() not implemented!");
+    kst::ReportNote("%s", "WARNING: FloatMatrix::DeleteRow() not implemented!");
 }
 void FloatMatrix::AppendRow(const FloatArray*) {
-    xvt_dm_post_note("%s", "WARNING: FloatMatrix::AppendRow() not implemented!");
+    kst::ReportNote("%s", "WARNING: FloatMatrix::AppendRow() not implemented!");
 }
 
 FloatMatrix operator*(const FloatMatrix& a, const FloatMatrix& b) { return Core::Product(a, b); }
 
 FloatMatrix operator-(const FloatMatrix& a, const FloatMatrix& b) {
     if (!a.HasSameBounds(b))
-        xvt_dm_post_fatal_exit("%s", "FloatMatrix::operator-() matrix subtraction, dimension error.");
+        kst::ReportFatal("%s", "FloatMatrix::operator-() matrix subtraction, dimension error.");
     FloatMatrix c(a.GetRowFirst(), a.GetRowLast(), a.GetColFirst(), a.GetColLast());
     const std::ptrdiff_t n = std::min({c.GetDataSize(), a.GetDataSize(), b.GetDataSize()}) / 4;
     const float* pa = a.GetData();

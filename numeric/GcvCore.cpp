@@ -1,6 +1,6 @@
 #include "numeric/GcvCore.h"
 
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +118,7 @@ double Prep(int m, int n, const Vec& x, const Vec& w, const Band& we)
         const double y = x(i1);
         for (int i = i1 + 1; i <= i2; ++i) {
             const double d = y - x(i);
-            if (d == 0.0) xvt_dm_post_error("PREP: Y-X[I]");
+            if (d == 0.0) kst::ReportError("PREP: Y-X[I]");
             ff /= d;
         }
         e(jj) = ff;
@@ -150,7 +150,7 @@ double Prep(int m, int n, const Vec& x, const Vec& w, const Band& we)
     for (int i = 1; i <= n; ++i) {
         const double wi = w(i);
         for (int l = -m; l <= m; ++l) {
-            if (wi == 0.0) xvt_dm_post_error("PREP: WI");
+            if (wi == 0.0) kst::ReportError("PREP: WI");
             double& v = we(l, i);
             v /= wi;
             norm += std::fabs(v);
@@ -179,7 +179,7 @@ void Bandet(const Band& e, int m, int n)
                 }
                 e(l, i) = du;
             }
-            if (di == 0.0) xvt_dm_post_error("BANDET- DI");
+            if (di == 0.0) kst::ReportError("BANDET- DI");
             e(-l, i + l) = dl / di;
         }
     }
@@ -190,7 +190,7 @@ namespace {
 // Divides row i of c (k values) by d; a zero divisor posts msg first.
 inline void DivideRow(double* row, int k, double d, const char* msg)
 {
-    if (d == 0.0) xvt_dm_post_error("%s", msg);
+    if (d == 0.0) kst::ReportError("%s", msg);
     for (int j = 0; j < k; ++j) row[j] /= d;
 }
 

@@ -33,7 +33,7 @@ LongArray::LongArray() { Core::Own(*this, 0, 1); }
 LongArray::LongArray(int n) { Core::Own(*this, 0, n); }
 
 LongArray::LongArray(int first, int last) {
-    if (last < first) xvt_dm_post_fatal_exit("%s", kOutOfOrder);
+    if (last < first) kst::ReportFatal("%s", kOutOfOrder);
     Core::Range(*this, first, last, true);
 }
 
@@ -56,7 +56,7 @@ LongArray& LongArray::operator=(const LongArray& o) {
 void LongArray::Resize(int n) { Core::Rebuffer(*this, 0, n - 1); }
 
 void LongArray::ResizeBounds(int first, int last) {
-    if (last < first) xvt_dm_post_fatal_exit("%s", kOutOfOrder);
+    if (last < first) kst::ReportFatal("%s", kOutOfOrder);
     Core::Rebuffer(*this, first, last);
 }
 

@@ -1,6 +1,6 @@
 #include "numeric/SvdCore.h"
 
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,7 +217,7 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                 }
                 break;
             }
-            if (its == 30) xvt_dm_post_error("no convergence in 30 svdcmp iterations");
+            if (its == 30) kst::ReportError("no convergence in 30 svdcmp iterations");
             // Shift from the bottom 2 x 2 minor.
             x = W(l);
             nm = k - 1;

@@ -12,7 +12,7 @@
 #include "rw/collect.h"
 #include "rw/rwfile.h"
 #include "rw/vstream.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +60,7 @@ template <class A, class Text> struct ArrayCore {
 
     static T* NewBuffer(std::int64_t n, const char* message) {
         T* p = nullptr;
-        if (!AllocZeroed(n, p)) xvt_dm_post_fatal_exit("%s", message);
+        if (!AllocZeroed(n, p)) kst::ReportFatal("%s", message);
         return p;
     }
 
@@ -160,7 +160,7 @@ template <class A, class Text> struct ArrayCore {
     // Arithmetic.
 
     static void CheckBounds(const A& a, const A& o, const char* message) {
-        if (o.first_ != a.first_ || o.last_ != a.last_) xvt_dm_post_fatal_exit("%s", message);
+        if (o.first_ != a.first_ || o.last_ != a.last_) kst::ReportFatal("%s", message);
     }
     // The other array's elements in position order: its buffer when its
     // element access is the class's own, else through its operator().
@@ -254,13 +254,13 @@ template <class A, class Text> struct ArrayCore {
     static void WriteText(const A& a, std::ostream& os, int width) {
         for (int k = 0; k < a.length_; ++k) os << std::setw(width) << a.data_[k];
         os << Text::kEndl;
-        if (!os.good()) xvt_dm_post_fatal_exit("%s", Text::kWriteText);
+        if (!os.good()) kst::ReportFatal("%s", Text::kWriteText);
     }
     // Reads length elements; a failed read ends the program when the class
     // has a message for it.
     static void ReadText(A& a, std::istream& is) {
         for (int k = 0; k < a.length_; ++k) is >> a.data_[k];
-        if (Text::kReadText && is.fail()) xvt_dm_post_fatal_exit("%s", Text::kReadText);
+        if (Text::kReadText && is.fail()) kst::ReportFatal("%s", Text::kReadText);
     }
     // To standard output: the elements in fields of 14, then the rule line
     // that names the class.

@@ -2,7 +2,7 @@
 
 #include "numeric/FloatMatrix.h"
 #include "numeric/GcvCore.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,15 +73,15 @@ void xBCVSpline::ShapeWork()
 void xBCVSpline::SetRowRange(int first, int last)
 {
     if (!origin_) {
-        xvt_dm_post_error("xBCVSpline: Origin matrix must be defined first!");
+        kst::ReportError("xBCVSpline: Origin matrix must be defined first!");
         return;
     }
     if (first < origin_->GetRowFirst()) {
-        xvt_dm_post_error("xBCVSpline: Low limit of row range for smoothing corrected to be .GE. RowFirst");
+        kst::ReportError("xBCVSpline: Low limit of row range for smoothing corrected to be .GE. RowFirst");
         first = origin_->GetRowFirst();
     }
     if (last > origin_->GetRowLast()) {
-        xvt_dm_post_error("xBCVSpline: Upper limit of row range for smoothing corrected to be .LE. RowLast");
+        kst::ReportError("xBCVSpline: Upper limit of row range for smoothing corrected to be .LE. RowLast");
         last = origin_->GetRowLast();
     }
     firstRow_ = first;
@@ -94,15 +94,15 @@ void xBCVSpline::SetRowRange(int first, int last)
 void xBCVSpline::SetColumnRange(int first, int last)
 {
     if (!origin_) {
-        xvt_dm_post_error("xBCVSpline: Origin matrix must be defined first!");
+        kst::ReportError("xBCVSpline: Origin matrix must be defined first!");
         return;
     }
     if (first < origin_->GetColFirst()) {
-        xvt_dm_post_error("xBCVSpline: Low limit of column range for smoothing corrected to be .GE. ColFirst");
+        kst::ReportError("xBCVSpline: Low limit of column range for smoothing corrected to be .GE. ColFirst");
         first = origin_->GetColFirst();
     }
     if (last > origin_->GetColLast()) {
-        xvt_dm_post_error("xBCVSpline: Upper limit of column range for smoothing corrected to be .LE. ColLast");
+        kst::ReportError("xBCVSpline: Upper limit of column range for smoothing corrected to be .LE. ColLast");
         last = origin_->GetColLast();
     }
     firstCol_ = first;
@@ -122,7 +122,7 @@ void xBCVSpline::SetRanges(int firstRow, int lastRow, int firstCol, int lastCol)
 bool xBCVSpline::Prepare()
 {
     if (!origin_ || !rowsSet_ || !columnsSet_) {
-        xvt_dm_post_error("xBCVSpline: Origin matrix and Dimensions for smoothing must be defined first!");
+        kst::ReportError("xBCVSpline: Origin matrix and Dimensions for smoothing must be defined first!");
         return false;
     }
     const int n = Rows();
@@ -184,14 +184,14 @@ bool xBCVSpline::EstimateNoise()
                                       value, M(coefficients_), kst::gcv::Stats{statistics_.GetData()}, d);
     switch (code) {
     case 1:
-        xvt_dm_post_error("Noise Estimation: Error( Buffer size=%ld is too short)", static_cast<long>(n));
+        kst::ReportError("Noise Estimation: Error( Buffer size=%ld is too short)", static_cast<long>(n));
         return false;
     case 2:
-        xvt_dm_post_error("Noise Estimation: Error( Knot sequence is not strictly increasing or some "
+        kst::ReportError("Noise Estimation: Error( Knot sequence is not strictly increasing or some "
                           "weighting factor is not positive.)");
         return false;
     case 3:
-        xvt_dm_post_error("Noise Estimation: Error( Wrong mode parameter or value )");
+        kst::ReportError("Noise Estimation: Error( Wrong mode parameter or value )");
         return false;
     default:
         fitted_ = true;
@@ -255,7 +255,7 @@ xTdiMatrixRowValue::xTdiMatrixRowValue(FloatArray* row, long rowIndex, CNotifier
 
 void xTdiMatrixRowValue::SetRow(FloatArray* row)
 {
-    if (!row) xvt_dm_post_error("xTdiMatrixRowValue: Cannot be initialized with NULL pointer..");
+    if (!row) kst::ReportError("xTdiMatrixRowValue: Cannot be initialized with NULL pointer..");
     row_ = row;
 }
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "numeric/xMatrixAlgo.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -80,12 +80,12 @@ template <class M, class Text> struct MatrixCore {
     // two messages.
     static void Allocate(M& m) {
         m.Release();
-        if (m.nrows_ < 0 || m.ncols_ < 0) xvt_dm_post_fatal_exit("%s", Text::kNoMemory);
+        if (m.nrows_ < 0 || m.ncols_ < 0) kst::ReportFatal("%s", Text::kNoMemory);
         m.nelements_ = std::ptrdiff_t(m.nrows_) * m.ncols_;
-        if (!AllocZeroed(m.nelements_, m.data_)) xvt_dm_post_fatal_exit("%s", Text::kNoMemory);
+        if (!AllocZeroed(m.nelements_, m.data_)) kst::ReportFatal("%s", Text::kNoMemory);
         if (m.nrows_ > 0) {
             void* block = ::operator new(sizeof(Row) * std::size_t(m.nrows_), std::nothrow);
-            if (!block) xvt_dm_post_fatal_exit("%s", Text::kNoViewMemory);
+            if (!block) kst::ReportFatal("%s", Text::kNoViewMemory);
             m.rows_ = static_cast<Row*>(block);
             for (int p = 0; p < m.nrows_; ++p)
                 new (&m.rows_[p]) Row(m.data_ + std::ptrdiff_t(p) * m.ncols_, m.firstCol_, m.lastCol_);
@@ -255,7 +255,7 @@ template <class M, class Text> struct MatrixCore {
     // their ranges (pages of a file matrix) are read through a full
     // in-memory copy.
     static M Product(const M& a, const M& b) {
-        if (a.GetNCols() != b.GetNRows()) xvt_dm_post_fatal_exit("%s", Text::kProductDimension);
+        if (a.GetNCols() != b.GetNRows()) kst::ReportFatal("%s", Text::kProductDimension);
         const int n = a.GetNRows(), m = a.GetNCols(), p = b.GetNCols();
         M c(1, n, 1, p);
         auto whole = [](const M& x, std::ptrdiff_t rows, std::ptrdiff_t cols) {
@@ -304,7 +304,7 @@ template <class M, class Text> struct MatrixCore {
         for (int r = 0; r < m.nrows_; ++r) {
             for (int c = 0; c < m.ncols_; ++c) {
                 os << std::setw(width) << *p++ << ' ';
-                if (!os.good()) xvt_dm_post_error("%s", Text::kWriteText);
+                if (!os.good()) kst::ReportError("%s", Text::kWriteText);
             }
             os << "\n";
         }
@@ -317,7 +317,7 @@ template <class M, class Text> struct MatrixCore {
         m.ResizeBounds(fr, lr, fc, lc);
         for (std::ptrdiff_t k = 0; k < m.nelements_; ++k) {
             is >> m.data_[k];
-            if (is.fail()) xvt_dm_post_error("%s", Text::kReadText);
+            if (is.fail()) kst::ReportError("%s", Text::kReadText);
         }
     }
 };

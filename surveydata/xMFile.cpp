@@ -3,7 +3,7 @@
 #include "numeric/FloatMatrix.h"
 #include "surveydata/BinaryIO.h"
 #include "surveydata/xMLine.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,12 +77,12 @@ std::int64_t xMFile::FileSizeNow() {
 }
 
 bool xMFile::ReadError(const char* cls) {
-    xvt_dm_post_error("%s::Error reading header from file < %s >", cls, GetFileName().data());
+    kst::ReportError("%s::Error reading header from file < %s >", cls, GetFileName().data());
     return false;
 }
 
 void xMFile::WriteError(const char* cls) {
-    xvt_dm_post_fatal_exit("%s::Error writing header to file < %s >", cls, GetFileName().data());
+    kst::ReportFatal("%s::Error writing header to file < %s >", cls, GetFileName().data());
 }
 
 bool xMFile::WriteOut(const void* p, std::size_t n) {
@@ -113,7 +113,7 @@ bool xMFile::ReadHeader() {
     if (!in || readLimit_ < 4)
         return ReadError("xMFile");
     if (version < kMinVersion) {
-        xvt_dm_post_error("xMFile::Unsupported format of data in %s. Update your data files to version %d.",
+        kst::ReportError("xMFile::Unsupported format of data in %s. Update your data files to version %d.",
                           GetFileName().data(), kWriteVersion);
         return false;
     }
@@ -355,7 +355,7 @@ bool xMFile::ReadNextLine(xMLine& line) {
         return false;
     const std::int64_t pos = lineCounter_ > 0 ? line.MoveToNext() : TellG();
     if (pos < 0 || !CheckLineRecord(line, pos) || !line.OpenAt(pos)) {
-        xvt_dm_post_error("xMFile::Error reading line record from file < %s >", GetFileName().data());
+        kst::ReportError("xMFile::Error reading line record from file < %s >", GetFileName().data());
         return false;
     }
     ++lineCounter_;

@@ -1,7 +1,7 @@
 #include "surveydata/xMIterator.h"
 
 #include "surveydata/xMLine.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,7 +57,7 @@ FloatArray* xMIterator::GetRecord(std::int32_t row) { return line_.RowAt(row); }
 
 bool xMIterator::FillBuffer() {
     if (!buffer_) {
-        xvt_dm_post_note("Attempt to fill undefined buffer in xMIterator.");
+        kst::ReportNote("Attempt to fill undefined buffer in xMIterator.");
         return false;
     }
     const std::int32_t last = line_.GetRowLast();

@@ -4,7 +4,7 @@
 #include "core/xDoc.h"
 #include "surveydata/BinaryIO.h"
 #include "surveydata/xMData.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +30,7 @@ std::int32_t ClampRow(double g, std::int32_t first, std::int32_t last) {
 
 xMLine::xMLine(xMFile* file) : FloatFMatrix(file), file_(file) {
     if (!file)
-        xvt_dm_post_fatal_exit("XVT-Power++ Error: #%ld, File:%s, Line:%d", 2500L, "xmline", __LINE__);
+        kst::ReportFatal("XVT-Power++ Error: #%ld, File:%s, Line:%d", 2500L, "xmline", __LINE__);
     SetRecordWidth(file->xMFile::GetRecordLength());
 }
 

@@ -4,7 +4,7 @@
 #include "rw/vstream.h"
 #include "core/xDoc.h"
 #include "surveydata/xMFile.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +22,7 @@ xSplineMLine::xSplineMLine(xMFile* file) : xBufMLine(file), spline_(this) {
 xSplineMLine::~xSplineMLine() { smoothedPages_.clearAndDestroy(); }
 
 void xSplineMLine::SetPageSize(int) {
-    xvt_dm_post_error("xSplineMLine instance cannot change a buffer size. Default value will be used..");
+    kst::ReportError("xSplineMLine instance cannot change a buffer size. Default value will be used..");
 }
 
 void xSplineMLine::SetSmoothingMode(int mode) {
@@ -107,7 +107,7 @@ void xSplineMLine::Write() {
     if (!PackBlock(block)) {
         // The block keeps its 1024 bytes: a list that does not fit is not
         // stored, and the line reads back as one without smoothed pages.
-        xvt_dm_post_error("xSplineMLine::Write() - the list of %zu smoothed pages of line %d does not fit in "
+        kst::ReportError("xSplineMLine::Write() - the list of %zu smoothed pages of line %d does not fit in "
                           "the line block; it is not stored.",
                           smoothedPages_.entries(), lineNumber_);
         block[0] = 0;

@@ -3,7 +3,7 @@
 #include "sysdesc/DscText.h"
 
 #include "rw/collstr.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <algorithm>
 #include <istream>
@@ -351,7 +351,7 @@ void xEMDesc::checkPositions() const {
     RWCString label;
     std::int32_t position = 0;
     if (format_->FindPositionOutOfRange(label, position)) {
-        xvt_dm_post_error("xEMDesc::Read()  Data format position %d of \"%s\" lies outside the %d "
+        kst::ReportError("xEMDesc::Read()  Data format position %d of \"%s\" lies outside the %d "
                           "items of a data record.",
                           static_cast<int>(position), label.data(),
                           static_cast<int>(format_->GetItemsPerRecord()));
@@ -363,7 +363,7 @@ void xEMDesc::checkPositions() const {
 bool xEMDesc::Write() {
     std::ostream* os = GetStream();
     if (!os) {
-        xvt_dm_post_error("%s", kWriteError);
+        kst::ReportError("%s", kWriteError);
         return false;
     }
     return WriteTo(*os);
@@ -412,7 +412,7 @@ bool xEMDesc::WriteTo(std::ostream& os) {
     os << format;
     os.flush();
     if (!os) {
-        xvt_dm_post_error("%s", kWriteError);
+        kst::ReportError("%s", kWriteError);
         return false;
     }
     return true;
@@ -423,7 +423,7 @@ bool xEMDesc::WriteTo(std::ostream& os) {
 bool xEMDesc::Read() {
     std::istream* is = GetInStream();
     if (!is) {
-        xvt_dm_post_error("%s", kReadError);
+        kst::ReportError("%s", kReadError);
         return false;
     }
     return ReadFrom(*is);
@@ -446,14 +446,14 @@ bool xEMDesc::ReadFrom(std::istream& is) {
         switch (version) {
         case 5: ok = readVersion5(is, 5); break;
         case 6:
-            xvt_dm_post_note("Currently unsupported version of EM descriptor (version %d)",
+            kst::ReportNote("Currently unsupported version of EM descriptor (version %d)",
                              static_cast<int>(version));
             break;
         case 7: ok = readVersion7(is); break;
         case 8:
         case 9: ok = readVersion89(is, version); break;
         default:
-            xvt_dm_post_note("Unknown version of EM descriptor (version %d). Conversion to version "
+            kst::ReportNote("Unknown version of EM descriptor (version %d). Conversion to version "
                              "8 is not guaranteed.",
                              static_cast<int>(version));
             ok = readVersion5(is, version);
@@ -461,7 +461,7 @@ bool xEMDesc::ReadFrom(std::istream& is) {
         }
     }
     if (!ok || !is) {
-        xvt_dm_post_error("%s", readError_.isNull() ? kReadError : readError_.data());
+        kst::ReportError("%s", readError_.isNull() ? kReadError : readError_.data());
         *header_ = xEMSysHeader();
         *format_ = xEMFDesc(1);
         makeDefault();

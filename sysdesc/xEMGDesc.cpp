@@ -5,7 +5,7 @@
 #include "sysdesc/xTRClasf.h"
 
 #include "rw/collstr.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <cmath>
 #include <iomanip>
@@ -100,7 +100,7 @@ void xEMSensorType::AddComponent(std::int32_t axis) {
     if (IsDipole()) {
         AddDipoleComponent(axis);
     } else if (IsElBipole()) {
-        xvt_dm_post_warning("xEMSensorType::AddComponent() bipole not supported yet!.");
+        kst::ReportWarning("xEMSensorType::AddComponent() bipole not supported yet!.");
     } else if (IsLargeLoop()) {
         AddLoopComponent(axis, 10.0f);
     }
@@ -342,7 +342,7 @@ std::int32_t xEMGDesc::GetTxComponent() const {
             axis = a;
         }
     }
-    if (count != 1) xvt_dm_post_note("ERROR xEMGDesc::GetTxComponent() counter = %d", count);
+    if (count != 1) kst::ReportNote("ERROR xEMGDesc::GetTxComponent() counter = %d", count);
     return axis;
 }
 
@@ -351,13 +351,13 @@ bool xEMGDesc::PrimaryField(std::int32_t txAxis, float x, float y, float z, Floa
         if (tx_.IsLargeLoop()) return LoopField(txAxis, x, y, z, out);
         if (tx_.IsDipole()) return DipoleField(txAxis, x, y, z, out);
     }
-    xvt_dm_post_error("Used Transmitter type is not supported!");
+    kst::ReportError("Used Transmitter type is not supported!");
     return false;
 }
 
 bool xEMGDesc::DipoleField(std::int32_t txAxis, float x, float y, float z, FloatArray& out) const {
     if (txAxis < 1 || txAxis > 3) {
-        xvt_dm_post_warning("xEMGDesc::DipoleField() Illegal Tx component passed in.");
+        kst::ReportWarning("xEMGDesc::DipoleField() Illegal Tx component passed in.");
         return false;
     }
     const float m[3] = {txAxis == 1 ? 1.0f : 0.0f, txAxis == 2 ? 1.0f : 0.0f,

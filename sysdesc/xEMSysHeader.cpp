@@ -4,7 +4,7 @@
 
 #include "rw/collstr.h"
 #include "rw/ordcltn.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <istream>
 #include <ostream>
@@ -127,7 +127,7 @@ std::istream& operator>>(std::istream& is, xEMSysHeader& h) {
     RWCString caption = dsc::ReadLine(is);
     if (!is) return is;
     if (caption != kNormalizedCaption) {
-        xvt_dm_post_note("Old system descriptor, will be updated to support waveform normalization.");
+        kst::ReportNote("Old system descriptor, will be updated to support waveform normalization.");
         if (before != std::istream::pos_type(-1)) is.seekg(before);
     } else {
         h.normalization_ = dsc::ReadLine(is);

@@ -4,7 +4,7 @@
 #include "sysdesc/NumAccess.h"
 
 #include "rw/ordcltn.h"
-#include "xvt/xvt_dm.h"
+#include "core/xReport.h"
 
 #include <iomanip>
 #include <istream>
@@ -123,7 +123,7 @@ bool xTRClasf::HasTxComponent(std::int32_t axis) const {
         return IsSet(first) || IsSet(first + 1) || IsSet(first + 2);
     }
     if (axis == 4) return IsSet(kFirst);
-    xvt_dm_post_warning("xTRClasf::HasTxComponent()  Unknown component.");
+    kst::ReportWarning("xTRClasf::HasTxComponent()  Unknown component.");
     return false;
 }
 
@@ -131,7 +131,7 @@ bool xTRClasf::HasRxComponent(std::int32_t axis) const {
     if (axis >= 1 && axis <= 3) return IsSet(kFirst + axis) || IsSet(kFirst + axis + 3) ||
                                        IsSet(kFirst + axis + 6);
     if (axis == 4) return IsSet(kFirst);
-    xvt_dm_post_warning("xTRClasf::HasRxComponent()  Unknown component.");
+    kst::ReportWarning("xTRClasf::HasRxComponent()  Unknown component.");
     return false;
 }
 

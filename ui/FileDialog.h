@@ -1,16 +1,10 @@
 // The program's one file-selection routine, in its open and save forms.
 #pragma once
 
+#include "core/FileChoice.h"
 #include "xvt/xvt_type.h"
 
 class CView;
-
-// What FileDialog answers.
-enum FileDialogResult {
-    kFileDialogError = 0,      // a message was shown
-    kFileDialogCancelled = 1,  // the specification is exactly as it was
-    kFileDialogChosen = 2,     // the specification holds the chosen folder and name
-};
 
 // Shows the open (open non-zero) or save dialog in the specification's
 // folder with the filter "Open file <type>" / "*.type"; title null gives the

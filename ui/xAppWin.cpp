@@ -4,7 +4,6 @@
 #include "powerpp/menu.h"
 #include "ui/xApplication.h"
 #include "core/xIniSettings.h"
-#include "shell/survey/xSurveyInfo.h"
 #include "ui/xTdiObjListValue.h"
 
 #include <string>
@@ -15,6 +14,10 @@ CFont GetSettingsFont() {
 }
 
 namespace {
+
+const SurveyInfoState* gSurveyInfo = nullptr;
+bool SurveyInfoExists() { return gSurveyInfo && gSurveyInfo->exists(); }
+bool SurveyInfoOpen() { return gSurveyInfo && gSurveyInfo->isOpen(); }
 
 inline constexpr long kSurveyInfoTag = 5013;
 inline constexpr long kHelpMenuTag = 32450;
@@ -28,6 +31,8 @@ public:
 };
 
 } // namespace
+
+void SetSurveyInfoState(const SurveyInfoState* state) { gSurveyInfo = state; }
 
 xAppWin::xAppWin(CDocument* doc, const CRect& frame, const RWCString& title, long wattrs, WIN_TYPE type,
                  int menubarId, WINDOW parent)
@@ -127,7 +132,7 @@ void xAppWin::DoActivateWindow() {
 // ---------------------------------------------------------------------------
 void xDataWin::UpdateMenus(CMenuBar* bar) {
     if (!bar || !bar->HasItem(kSurveyInfoTag)) return;
-    bar->EnableItem(kSurveyInfoTag, SurveyDatabaseExists(GetSurveyDatabaseName()));
+    bar->EnableItem(kSurveyInfoTag, SurveyInfoExists());
     CWindow::UpdateMenus(bar);
 }
 
@@ -141,7 +146,7 @@ BOOLEAN xDataWin::Close() {
 void xDataWin::AddViewMenuItems(long viewMenuTag) {
     CMenuBar* bar = GetMenuBar();
     if (!bar) return;
-    int flags = IsSurveyDatabaseOpen() ? (MENU_ENABLED | MENU_CHECKABLE) : MENU_CHECKABLE;
+    int flags = SurveyInfoOpen() ? (MENU_ENABLED | MENU_CHECKABLE) : MENU_CHECKABLE;
     auto* item = new CMenuItem("SurveyInfo", kSurveyInfoTag, 'I', flags);
     if (CSubmenu* view = bar->FindSubmenu(viewMenuTag)) {
         view->AppendSeparator();

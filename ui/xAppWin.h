@@ -13,6 +13,15 @@
 
 #include "powerpp/window.h"
 
+// The survey information database as the View menu sees it: whether its
+// file exists, and whether it is open. The survey library installs it;
+// without it there is no database.
+struct SurveyInfoState {
+    bool (*exists)();
+    bool (*isOpen)();
+};
+void SetSurveyInfoState(const SurveyInfoState* state);
+
 // The font of the settings file ([SYSTEM]), or the standard font when there
 // are no settings.
 CFont GetSettingsFont();

@@ -3,7 +3,7 @@
 #include "testsupport.h"
 #include "win32/win32.h"
 #include "xvt/xvt_fsys.h"
-#include "xvt/xvt_test.h"
+#include "xvt/xvt_seam.h"
 
 using kst::test::ReadText;
 using kst::test::TempDir;

@@ -52,3 +52,8 @@ const std::vector<FileDialogRequest>& FileDialogs();
 std::size_t PendingAnswers();
 
 } // namespace xvt::seam
+
+namespace xvt::test {
+// How often xvt_scr_beep sounded.
+int BeepCount();
+} // namespace xvt::test

@@ -4,6 +4,7 @@
 // events and window pictures.
 #pragma once
 
+#include "xvt/xvt_seam.h"
 #include "xvt/xvt_win.h"
 
 #include <functional>
@@ -88,7 +89,6 @@ bool GrabToPng(WINDOW win, const std::string& path, const RCT* r = nullptr);
 COLOR PixelAt(WINDOW win, int x, int y);
 
 // What the window system was asked to do, for assertions.
-int BeepCount();
 long LastHelpTopic();
 // Every window that exists, in creation order (task and screen excluded).
 std::vector<WINDOW> Windows();

@@ -6,6 +6,7 @@
 #include "rw/filepath.h"
 #include "rw/ordcltn.h"
 #include "shell/survey/xGSurveyDispatcher.h"
+#include "ui/xAppWin.h"
 #include "core/xException.h"
 #include "core/xSelectableItem.h"
 #include "xvt/xvt_dm.h"
@@ -149,6 +150,13 @@ bool FlushSurveyDatabase() {
 bool SurveyDatabaseExists(const RWCString& name) { return fileExists(name); }
 bool IsSurveyDatabaseOpen() { return db().fm != nullptr; }
 RWCString GetSurveyDatabaseName() { return db().name; }
+
+namespace {
+// The data windows' View menu asks these.
+const SurveyInfoState kSurveyInfoState = {[] { return SurveyDatabaseExists(GetSurveyDatabaseName()); },
+                                          &IsSurveyDatabaseOpen};
+const bool kSurveyInfoStateInstalled = (SetSurveyInfoState(&kSurveyInfoState), true);
+} // namespace
 void SetSurveyDatabaseName(const RWCString& name) { db().name = name; }
 RWoffset GetSurveyRootLocation() { return db().rootLocation; }
 
