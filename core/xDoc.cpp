@@ -9,6 +9,8 @@
 #include "xvt/xvt_fsys.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -29,7 +31,6 @@ template <std::size_t N> void copyText(char (&dst)[N], const char* src) {
     std::memset(dst + n, 0, N - n);
 }
 
-constexpr const char* kTempSuffix = ".kst-new";
 
 DIRECTORY defaultDirectory() {
     DIRECTORY d;
@@ -213,6 +214,10 @@ bool xDoc::SaveAsDialog(const RWCString& prompt, const DIRECTORY* dir) {
 }
 
 void xDoc::Close() {
+    if (IsReplacing()) {
+        AbandonReplace();
+        return;
+    }
     if (buf_ && buf_->is_open()) buf_->close();
 }
 
@@ -268,31 +273,78 @@ bool xDoc::Store() {
 
     // Written beside the target first; the target is replaced only when the
     // whole body went out.
-    makeDirectoryCurrent();
-    const std::string target = nativePath();
-    const std::string temp = target + kTempSuffix;
-    if (!openBuffer(temp, std::ios_base::in | std::ios_base::out | std::ios_base::trunc)) {
-        makeStreams();
-        Close();
-        return false;
-    }
-    makeStreams();
+    if (!openReplacement(false)) return false;
     bool ok = Write();
-    out_->flush();
-    ok = ok && out_->good();
-    // Close and check that the data reached the file.
-    ok = (buf_->close() != nullptr) && ok;
-    std::error_code ec;
-    if (ok) {
-        fs::file_status old = fs::status(target, ec);
-        if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
-        ec.clear();
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok) fs::remove(temp, ec);
+    const std::string target = replaceTarget_;
+    ok = commitReplacement(false) && ok;
     openPath_ = target;
     return ok;
+}
+
+// --- replacing the file on commit -------------------------------------------
+
+namespace {
+std::string reason() { return errno ? std::strerror(errno) : std::string("write failed"); }
+} // namespace
+
+bool xDoc::openReplacement(bool report) {
+    if (IsReplacing()) AbandonReplace();
+    makeDirectoryCurrent();
+    const std::string target = nativePath();
+    errno = 0;
+    const std::string temp = kst::MakeTempBeside(target);
+    if (temp.empty()) {
+        if (report) kst::ReportError("%s: %s", target.c_str(), reason().c_str());
+        return false;
+    }
+    readOnly_ = false;
+    openBuffer(temp, std::ios_base::in | std::ios_base::out);
+    makeStreams();
+    replaceTarget_ = target;
+    if (!IsGood()) {
+        if (report) kst::ReportError("%s: %s", target.c_str(), reason().c_str());
+        AbandonReplace();
+        return false;
+    }
+    return true;
+}
+
+bool xDoc::commitReplacement(bool report) {
+    if (!IsReplacing()) return false;
+    const std::string target = replaceTarget_;
+    const std::string temp = openPath_;
+    replaceTarget_.clear();
+    errno = 0;
+    bool ok = out_ && out_->flush().good();
+    // Close and check that the data reached the file.
+    ok = (buf_->close() != nullptr) && ok;
+    ok = kst::FinishReplace(temp, target, ok);
+    if (!ok && report) kst::ReportError("%s: %s", target.c_str(), reason().c_str());
+    openPath_ = target;
+    return ok;
+}
+
+bool xDoc::OpenForReplace(const FILE_SPEC* spec) {
+    if (spec) SetFileSpec(*spec);
+    // A file this user may not write is not replaced either.
+    const std::string target = nativePath();
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+        kst::ReportError("%s: %s", target.c_str(), std::strerror(errno));
+        return false;
+    }
+    return openReplacement(true);
+}
+
+bool xDoc::CommitReplace() { return commitReplacement(true); }
+
+void xDoc::AbandonReplace() {
+    if (!IsReplacing()) return;
+    const std::string temp = openPath_;
+    replaceTarget_.clear();
+    if (buf_ && buf_->is_open()) buf_->close();
+    std::error_code ec;
+    fs::remove(temp, ec);
+    openPath_.clear();
 }
 
 // --- stream access ---------------------------------------------------------
@@ -366,6 +418,12 @@ bool xDoc::CanWrite() const { return !readOnly_ && out_ && out_->good(); }
 bool xDoc::FileExists() const { return FileSpecStat(spec(), kStatIsFile) == 1; }
 
 long xDoc::GetFileSize() {
+    if (IsReplacing()) {
+        // What was written so far: the replacement stays open.
+        if (out_) out_->flush();
+        struct stat st{};
+        return ::stat(openPath_.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+    }
     if (!FileExists()) return 0;
     bool wasOpen = IsOpen();
     if (wasOpen) Close();
@@ -454,24 +512,75 @@ BOOLEAN xDoc::CloseAll() {
 }
 
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t n) {
-    const std::string temp = path + kTempSuffix;
+    const std::string temp = kst::MakeTempBeside(path);
+    if (temp.empty()) return false;
     std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, n, f) == n;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    std::error_code ec;
-    if (ok) {
-        fs::file_status old = fs::status(path, ec);
-        if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
-        ec.clear();
-        fs::rename(temp, path, ec);
-        ok = !ec;
+    bool ok = f != nullptr;
+    if (f) {
+        ok = std::fwrite(data, 1, n, f) == n;
+        ok = (std::fflush(f) == 0) && ok;
+        ok = (std::fclose(f) == 0) && ok;
     }
-    if (!ok) fs::remove(temp, ec);
+    return kst::FinishReplace(temp, path, ok);
+}
+
+namespace kst {
+
+std::string MakeTempBeside(const std::string& target) {
+    std::string pattern = target + ".kst-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return std::string();
+    ::close(fd);
+    return pattern;
+}
+
+namespace {
+// The permissions a new file gets: all read and write bits less the umask.
+fs::perms defaultPermissions() {
+    static const mode_t mask = [] {
+        mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return static_cast<fs::perms>(0666 & ~mask);
+}
+
+bool syncFile(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
     return ok;
 }
+} // namespace
+
+bool FinishReplace(const std::string& temp, const std::string& target, bool ok) {
+    std::error_code ec;
+    if (ok) ok = syncFile(temp, O_RDONLY);
+    if (ok) {
+        fs::file_status old = fs::status(target, ec);
+        fs::permissions(temp, !ec && fs::exists(old) ? old.permissions() : defaultPermissions(), ec);
+        ec.clear();
+        fs::rename(temp, target, ec);
+        if (ec) errno = ec.value();
+        ok = !ec;
+    }
+    if (!ok) {
+        int saved = errno;
+        fs::remove(temp, ec);
+        errno = saved;
+        return false;
+    }
+    // The new name reaches the disk with the folder.
+    const std::size_t slash = target.find_last_of('/');
+    syncFile(slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : target.substr(0, slash)),
+             O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+} // namespace kst
 
 // --- field-format language and text lines ----------------------------------
 

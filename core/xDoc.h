@@ -78,12 +78,29 @@ public:
     bool IsOpen() const;
     void RemoveFile();
 
+    // --- replacing the file on commit ---
+    // Opens a new, uniquely named temporary file in the folder of the target
+    // (spec, or the document's own specification) for output; positioned
+    // writes work as with OpenForOutput. The target stays as it was until
+    // CommitReplace. False (and the error reported naming the file) when the
+    // temporary file cannot be made.
+    bool OpenForReplace(const FILE_SPEC* spec = nullptr);
+    // Flushes, syncs and closes the temporary file and renames it over the
+    // target, which keeps its permissions. False when any step fails: the
+    // temporary file is removed, the target stays as it was and the error
+    // is reported naming the file.
+    bool CommitReplace();
+    // Removes the temporary file; the target stays as it was. Close() and
+    // the destructor do the same for a replacement not committed.
+    void AbandonReplace();
+    bool IsReplacing() const { return !replaceTarget_.empty(); }
+
     // --- whole-document access ---
     // Opens when needed, reads from position 0 through Read and closes.
     bool Load();
     // Writes the whole document through Write. A closed document is written
-    // into a temporary file beside the target, which then replaces it, so a
-    // failed write leaves the old file whole; an open one is rewritten from
+    // as a replacement (OpenForReplace, CommitReplace, silently), so a failed
+    // write leaves the old file whole; an open one is rewritten from
     // position 0 and cut at the end of what was written.
     bool Store();
     // The document body; false (or a failed stream) makes Load/Store fail.
@@ -117,7 +134,9 @@ public:
     // --- file queries ---
     bool FileExists() const;
     // Size in bytes, 0 when missing. An open document is closed for the
-    // query and opened again for input (new streams, position 0).
+    // query and opened again for input (new streams, position 0); a
+    // replacement answers the size of what was written so far and stays
+    // open.
     long GetFileSize();
     // The change stamp of the file: its modification time, local, to the
     // nanosecond ("YYYY-MM-DD HH:MM:SS.nnnnnnnnn"); empty when missing.
@@ -158,11 +177,14 @@ private:
     void makeStreams();
     std::string nativePath() const;
     bool makeDirectoryCurrent() const;
+    bool openReplacement(bool report);
+    bool commitReplacement(bool report);
 
     std::unique_ptr<std::istream> in_;
     std::unique_ptr<std::ostream> out_;
     std::unique_ptr<std::filebuf> buf_;
     std::string openPath_;
+    std::string replaceTarget_;   // the file a replacement goes to; empty when none
     std::int32_t binary_ = 1;
     bool readOnly_ = false;
     RWCString savePrompt_ = "Save As :";
@@ -180,6 +202,18 @@ void ApplyFieldWidth(const RWCString& format, std::ostream& os);
 // a temporary file beside it, which is renamed over it only when every byte
 // reached the disk, so a failure leaves the old file whole.
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t n);
+
+namespace kst {
+// The steps of every whole-file replacement. MakeTempBeside creates a new,
+// uniquely named, empty file in the folder of target and answers its path
+// (empty, with errno set, on failure). FinishReplace takes the closed
+// temporary file: when ok, it syncs it to the disk, gives it the target's
+// permissions (a new file gets the usual ones) and renames it over the
+// target; it removes it when anything failed. Both keep errno of the step
+// that failed.
+std::string MakeTempBeside(const std::string& target);
+bool FinishReplace(const std::string& temp, const std::string& target, bool ok);
+} // namespace kst
 
 // The next text line of the stream; a line ends at CR, LF, CR LF or the end
 // of the stream (a byte 255 counts as the end), which is not part of it.

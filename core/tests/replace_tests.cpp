@@ -1,0 +1,211 @@
+// Replacing a file on commit: whatever fails before the rename leaves the
+// old file byte for byte and no temporary file behind.
+#include "core/xDoc.h"
+
+#include "testsupport.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using kst::test::ReadBytes;
+using kst::test::ReadText;
+using kst::test::TempDir;
+using kst::test::WriteText;
+using testing::ElementsAre;
+
+namespace {
+
+// Writes beyond the given size fail with EFBIG, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A document written in two parts, the second at a position before the end
+// of the first, as the binary writers do with their headers.
+class BodyDoc : public xDoc {
+public:
+    std::string body;
+    bool Write() override {
+        WriteBytes(body.data(), body.size());
+        return true;
+    }
+    bool WriteReplacing() {
+        if (!OpenForReplace()) return false;
+        WriteBytes(body.data(), body.size());
+        SeekP(0);
+        WriteBytes("HEAD", 4);
+        SeekToEnd();
+        WriteBytes("END", 3);
+        return CommitReplace();
+    }
+};
+
+std::string Body(std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('a' + i % 26));
+    return s;
+}
+
+} // namespace
+
+TEST(ReplaceOnCommit, AFailingWriteAtEveryPositionLeavesTheOldFile) {
+    TempDir t;
+    const std::string path = t.file("DATA.BIN");
+    WriteText(path, "the old contents, whole");
+    const std::vector<unsigned char> old = ReadBytes(path);
+    BodyDoc doc;
+    doc.SetPath(path.c_str());
+    doc.body = Body(300);
+    const std::size_t total = doc.body.size() + 3;
+
+    for (std::size_t limit = 0; limit < total; ++limit) {
+        SCOPED_TRACE(limit);
+        xvt::seam::ClearPosted();
+        bool ok;
+        {
+            FileSizeLimit full(limit);
+            ok = doc.WriteReplacing();
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_THAT(FilesIn(t.path()), ElementsAre("DATA.BIN"));
+        EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Error), ElementsAre(path + ": File too large"));
+        EXPECT_FALSE(doc.IsReplacing());
+    }
+
+    // With room for every byte the file is replaced.
+    {
+        FileSizeLimit room(total);
+        EXPECT_TRUE(doc.WriteReplacing());
+    }
+    EXPECT_EQ(ReadText(path), "HEAD" + doc.body.substr(4) + "END");
+    EXPECT_THAT(FilesIn(t.path()), ElementsAre("DATA.BIN"));
+}
+
+TEST(ReplaceOnCommit, StoreAndWholeFileWritesShareItSilently) {
+    TempDir t;
+    const std::string path = t.file("PROJECT.INI");
+    WriteText(path, "[OLD]\n");
+    BodyDoc doc;
+    doc.SetPath(path.c_str());
+    doc.body = Body(100);
+    const std::string bytes = Body(50);
+    for (std::size_t limit : {0u, 1u, 49u, 99u}) {
+        SCOPED_TRACE(limit);
+        FileSizeLimit full(limit);
+        EXPECT_FALSE(doc.Store());
+        EXPECT_FALSE(WriteFileReplacing(path, bytes.data(), limit < 50 ? bytes.size() : 100));
+    }
+    EXPECT_EQ(ReadText(path), "[OLD]\n");
+    EXPECT_THAT(FilesIn(t.path()), ElementsAre("PROJECT.INI"));
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+
+    EXPECT_TRUE(doc.Store());
+    EXPECT_EQ(ReadText(path), doc.body);
+    EXPECT_TRUE(WriteFileReplacing(path, bytes.data(), bytes.size()));
+    EXPECT_EQ(ReadText(path), bytes);
+    EXPECT_THAT(FilesIn(t.path()), ElementsAre("PROJECT.INI"));
+}
+
+TEST(ReplaceOnCommit, EndsWithoutCommitLeaveTheTarget) {
+    TempDir t;
+    const std::string path = t.file("a.txt");
+    struct Case {
+        const char* what;
+        void (*end)(BodyDoc*&);
+    };
+    const Case cases[] = {
+        {"abandoned", [](BodyDoc*& d) { d->AbandonReplace(); }},
+        {"closed", [](BodyDoc*& d) { d->Close(); }},
+        {"destroyed", [](BodyDoc*& d) {
+             delete d;
+             d = nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(path, "kept");
+        auto* doc = new BodyDoc;
+        doc->SetPath(path.c_str());
+        ASSERT_TRUE(doc->OpenForReplace());
+        doc->WriteBytes("new bytes", 9);
+        EXPECT_EQ(doc->GetFileSize(), 9);   // what was written so far; still open
+        EXPECT_TRUE(doc->IsOpen());
+        EXPECT_EQ(FilesIn(t.path()).size(), 2u);
+        c.end(doc);
+        EXPECT_EQ(ReadText(path), "kept");
+        EXPECT_THAT(FilesIn(t.path()), ElementsAre("a.txt"));
+        EXPECT_FALSE(doc && doc->CommitReplace());
+        delete doc;
+    }
+}
+
+TEST(ReplaceOnCommit, NewFilesPermissionsAndTwoWritersAtOnce) {
+    TempDir t;
+    // A missing target is created with the usual permissions.
+    const std::string fresh = t.file("new.dat");
+    BodyDoc a;
+    a.SetPath(fresh.c_str());
+    ASSERT_TRUE(a.OpenForReplace());
+    a.WriteBytes("1", 1);
+    ASSERT_TRUE(a.CommitReplace());
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st{};
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    // An existing one keeps its own.
+    chmod(fresh.c_str(), 0640);
+    // Two writers of one file at once get their own temporary files; the
+    // last commit wins whole.
+    BodyDoc b;
+    b.SetPath(fresh.c_str());
+    ASSERT_TRUE(a.OpenForReplace());
+    ASSERT_TRUE(b.OpenForReplace());
+    EXPECT_EQ(FilesIn(t.path()).size(), 3u);
+    a.WriteBytes("first writer", 12);
+    b.WriteBytes("second", 6);
+    EXPECT_TRUE(a.CommitReplace());
+    EXPECT_TRUE(b.CommitReplace());
+    EXPECT_EQ(ReadText(fresh), "second");
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_THAT(FilesIn(t.path()), ElementsAre("new.dat"));
+
+    // No folder, no replacement: the message names the file.
+    const std::string nowhere = t.file("missing/x.dat");
+    BodyDoc c;
+    c.SetPath(nowhere.c_str());
+    EXPECT_FALSE(c.OpenForReplace());
+    EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Error, nowhere + ": No such file or directory"));
+}
