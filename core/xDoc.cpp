@@ -274,11 +274,13 @@ bool xDoc::Store() {
     // Written beside the target first; the target is replaced only when the
     // whole body went out.
     if (!openReplacement(false)) return false;
-    bool ok = Write();
     const std::string target = replaceTarget_;
-    ok = commitReplacement(false) && ok;
-    openPath_ = target;
-    return ok;
+    if (!Write()) {
+        AbandonReplace();
+        openPath_ = target;
+        return false;
+    }
+    return commitReplacement(false);
 }
 
 // --- replacing the file on commit -------------------------------------------
