@@ -11,7 +11,7 @@ xAPCont::xAPCont(std::int32_t id) : xPrsCont(id | kCommonVersion3) {
     SetOutputFilter("*.ANM");
 }
 
-void xAPCont::ShowParameters(CSubview* view) { ShowCommonSection(view); }
+std::vector<xParameterRow> xAPCont::GetParameterRows() const { return CommonRows(); }
 
 xAnmPicker::xAnmPicker(CApplication* app, long id) : xAPPrs(app, id) {
     if (id == 705) TakeParameters(new xAPCont(705));

@@ -10,7 +10,7 @@
 class xAPCont : public xPrsCont {
 public:
     explicit xAPCont(std::int32_t id = 705);
-    void ShowParameters(CSubview* view) override;
+    std::vector<xParameterRow> GetParameterRows() const override;
 };
 
 class xAPPrs : public xSurveyPrs {

@@ -13,7 +13,7 @@ xCondaParams::xCondaParams() : xPrsCont(704 | kCommonVersion3) {
     SetOutputFilter("*.CND");
 }
 
-void xCondaParams::ShowParameters(CSubview* view) { ShowCommonSection(view); }
+std::vector<xParameterRow> xCondaParams::GetParameterRows() const { return CommonRows(); }
 
 xCondaPrs::xCondaPrs(CApplication* app, long id) : xSurveyPrs(app, id) {
     TakeParameters(new xCondaParams);

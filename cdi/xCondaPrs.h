@@ -10,7 +10,7 @@
 class xCondaParams : public xPrsCont {
 public:
     xCondaParams();
-    void ShowParameters(CSubview* view) override;
+    std::vector<xParameterRow> GetParameterRows() const override;
 };
 
 class xCondaPrs : public xSurveyPrs {

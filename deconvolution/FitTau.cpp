@@ -12,7 +12,7 @@ xFitParams::xFitParams() : xPrsCont(703 | 0x30000 | kCommonVersion3) {
     SetDisplayOptions(0);
 }
 
-void xFitParams::ShowParameters(CSubview* view) { ShowCommonSection(view); }
+std::vector<xParameterRow> xFitParams::GetParameterRows() const { return CommonRows(); }
 
 FitTau::FitTau(CApplication* app, long id) : xObject(app, id) {
     TakeParameters(new xFitParams);

@@ -10,7 +10,7 @@
 class xFitParams : public xPrsCont {
 public:
     xFitParams();
-    void ShowParameters(CSubview* view) override;
+    std::vector<xParameterRow> GetParameterRows() const override;
 };
 
 class FitTau : public xObject {

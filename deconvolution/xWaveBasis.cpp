@@ -12,7 +12,7 @@ xWavParams::xWavParams() : xPrsCont(702 | kCommonVersion3) {
     SetDisplayOptions(0);
 }
 
-void xWavParams::ShowParameters(CSubview* view) { ShowCommonSection(view); }
+std::vector<xParameterRow> xWavParams::GetParameterRows() const { return CommonRows(); }
 
 xWaveBasis::xWaveBasis(CApplication* app, long id) : xObject(app, id) {
     TakeParameters(new xWavParams);

@@ -8,7 +8,7 @@
 class xWavParams : public xPrsCont {
 public:
     xWavParams();
-    void ShowParameters(CSubview* view) override;
+    std::vector<xParameterRow> GetParameterRows() const override;
 };
 
 class xWaveBasis : public xObject {

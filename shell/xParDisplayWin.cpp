@@ -299,33 +299,39 @@ void ParShowHeader(CSubview* view) {
 
 // --- the containers' sections ------------------------------------------------------
 
-void xPrsCont::ShowParameters(CSubview* view) { ParShowHeader(view); }
-
-CPoint xPrsCont::DisplayLabel(CSubview* view, const CPoint& pos, const RWCString& text, COLOR color, long id) {
-    return ParDisplayLabel(view, pos, text, color, id == -1 ? GetProcessId(GetFlags()) : id);
-}
-
-void xPrsCont::DisplayText(CSubview* view, const CPoint& pos, const RWCString& text, COLOR color, long id) {
-    ParDisplayText(view, pos, text, color, id == -1 ? GetProcessId(GetFlags()) : id);
-}
-
-CPoint xPrsCont::ColumnOffset(int n) { return ParColumnOffset(n); }
-
-CPoint xPrsCont::NextLinePosition(CSubview* view, long id) {
-    return ParNextLinePosition(view, id == -1 ? GetProcessId(GetFlags()) : id);
-}
-
-void xPrsCont::ShowCommonSection(CSubview* view) {
+void ParShowSection(CSubview* view, long id, const std::vector<xParameterRow>& rows) {
     if (!view) return;
-    CPoint pos = NextLinePosition(view);
-    pos = pos + DisplayLabel(view, pos, GetTitle(), kParLabelColor);
-    if (const xPrsParams* r = GetRecord()) {
-        const RWCString rows[2][2] = {{"Input:", r->inputEntry}, {"Output:", r->outputName}};
-        for (const auto& row : rows) {
-            DisplayLabel(view, pos, row[0], kParLabelColor);
-            pos = pos + DisplayLabel(view, pos + ColumnOffset(1), row[1], kParValueColor);
+    CPoint pos = ParNextLinePosition(view, id);
+    for (const xParameterRow& row : rows) {
+        if (row.heading) {
+            pos = pos + ParDisplayLabel(view, pos, row.label, kParLabelColor, id);
+            continue;
         }
+        ParDisplayLabel(view, pos, row.label, kParLabelColor, id);
+        pos = pos + ParDisplayLabel(view, pos + ParColumnOffset(1), row.value, kParValueColor, id);
     }
     if (auto* pv = dynamic_cast<xParPrintView*>(view->GetEnclosure())) pv->UpdateScrollRange();
     view->Invalidate();
 }
+
+void ParShowParameters(CSubview* view, const xPrsCont& container) {
+    std::vector<xParameterRow> rows = container.GetParameterRows();
+    if (rows.empty()) ParShowHeader(view);
+    else ParShowSection(view, xPrsCont::GetProcessId(container.GetFlags()), rows);
+}
+
+namespace {
+// The display shows what the containers give it.
+class ContainerDisplay : public xPrsCont::Display {
+public:
+    void ContainerCreated(xPrsCont&) override {
+        if (GetParDisplayWin()) return;
+        if (xParDisplayWin* display = CreateParDisplayWin()) ParShowHeader(display->GetView());
+    }
+    void Show(xPrsCont& container) override {
+        if (xParDisplayWin* display = GetParDisplayWin()) ParShowParameters(display->GetView(), container);
+    }
+};
+ContainerDisplay gContainerDisplay;
+const bool kContainerDisplayInstalled = (xPrsCont::SetDisplay(&gContainerDisplay), true);
+} // namespace

@@ -11,9 +11,11 @@
 
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
+#include "shell/xPrsCont.h"
 #include "ui/xAppWin.h"
 
 #include <string>
+#include <vector>
 
 class xPrsCont;
 
@@ -103,3 +105,9 @@ inline CPoint ParColumnOffset(int n) { return CPoint(n * kParColumnStep, 0); }
 CPoint ParNextLinePosition(CSubview* view, long id);
 // The header block: project, descriptor and program version.
 void ParShowHeader(CSubview* view);
+// A container's section from its rows (see xPrsCont::GetParameterRows),
+// drawn again in place: headings alone, labels with their values in the
+// first value column.
+void ParShowSection(CSubview* view, long id, const std::vector<xParameterRow>& rows);
+// The container's section, or the header block for a container without rows.
+void ParShowParameters(CSubview* view, const xPrsCont& container);

@@ -4,7 +4,6 @@
 #include "rw/rwfile.h"
 #include "rw/rwtime.h"
 #include "shell/xLatestFile.h"
-#include "shell/xParDisplayWin.h"
 #include "core/PathHelpers.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
@@ -162,8 +161,23 @@ xPrsCont::xPrsCont(std::int32_t flags) : xDoc(nullptr) {
     SetFlags(flags);
     // The first container of a run opens the Parameters Display with its
     // header block.
-    if (!GetParDisplayWin())
-        if (xParDisplayWin* display = CreateParDisplayWin()) xPrsCont::ShowParameters(display->GetView());
+    if (Display* display = GetDisplay()) display->ContainerCreated(*this);
+}
+
+namespace {
+xPrsCont::Display* gDisplay = nullptr;
+} // namespace
+
+void xPrsCont::SetDisplay(Display* display) { gDisplay = display; }
+xPrsCont::Display* xPrsCont::GetDisplay() { return gDisplay; }
+
+std::vector<xParameterRow> xPrsCont::CommonRows() const {
+    std::vector<xParameterRow> rows{{GetTitle(), RWCString(), true}};
+    if (const xPrsParams* r = GetRecord()) {
+        rows.push_back({"Input:", r->inputEntry});
+        rows.push_back({"Output:", r->outputName});
+    }
+    return rows;
 }
 
 xPrsCont::~xPrsCont() = default;
@@ -421,7 +435,7 @@ bool xPrsCont::LoadParameters(const RWCString& name, const DIRECTORY* folder) {
         Close();
     }
     if (haveSaved) xvt_fsys_set_dir(&saved);
-    if (xParDisplayWin* display = GetParDisplayWin()) ShowParameters(display->GetView());
+    if (Display* display = GetDisplay()) display->Show(*this);
     return result;
 }
 

@@ -31,7 +31,13 @@
 #include <memory>
 #include <vector>
 
-class CSubview;
+// One row of a container's section in the Parameters Display: a heading
+// (the label alone) or a label with its value.
+struct xParameterRow {
+    RWCString label;
+    RWCString value;
+    bool heading = false;
+};
 class RWFile;
 class xPrsDlg;
 
@@ -171,20 +177,28 @@ public:
     // one counts as 0); answers the dialog's result word with bits 31 and
     // 30 set, -1 when the user cancelled, 0 without a record.
     virtual std::int32_t EditParameters(std::int32_t startPlane);
-    // Draws the container's section into the Parameters Display; the base
-    // draws the header block.
-    virtual void ShowParameters(CSubview* view);
+    // The rows of the container's section in the Parameters Display, which
+    // draws them; none (the base) means that the display shows its header
+    // block for the container.
+    virtual std::vector<xParameterRow> GetParameterRows() const { return {}; }
     // Binds the common part of the record to the dialog's "Input/Output File
     // Selection" and "Display Options" planes.
     void SetUpFileSelection(xPrsDlg* dialog);
-    // The drawing operations of a section; id -1 is the container's process
-    // id.
-    CPoint DisplayLabel(CSubview* view, const CPoint& pos, const RWCString& text, COLOR color, long id = -1);
-    void DisplayText(CSubview* view, const CPoint& pos, const RWCString& text, COLOR color, long id = -1);
-    static CPoint ColumnOffset(int n);
-    CPoint NextLinePosition(CSubview* view, long id = -1);
-    // A section of the common part: the title, the input and the output.
-    void ShowCommonSection(CSubview* view);
+    // The rows of the common part: the title, the input and the output.
+    std::vector<xParameterRow> CommonRows() const;
+
+    // What shows the containers' parameters: the Parameters Display installs
+    // itself. ContainerCreated opens it with its header block for the first
+    // container of a run; Show draws a container's rows again after they
+    // were read or edited.
+    class Display {
+    public:
+        virtual ~Display() = default;
+        virtual void ContainerCreated(xPrsCont& container) = 0;
+        virtual void Show(xPrsCont& container) = 0;
+    };
+    static void SetDisplay(Display* display);
+    static Display* GetDisplay();
 
     bool OpenParFile(const RWCString& name, const DIRECTORY* folder);
     // Positions at the data of this container's record.

@@ -446,6 +446,6 @@ std::int32_t xPrsCont::EditParameters(std::int32_t startPlane) {
     dialog->SetLayout(CPoint(20, 100), CPoint(100, 20));
     dialog->RunModal(&r->dialogResult, startPlane);
     if (r->dialogResult != 0)
-        if (xParDisplayWin* display = GetParDisplayWin()) ShowParameters(display->GetView());
+        if (Display* display = GetDisplay()) display->Show(*this);
     return r->dialogResult | static_cast<std::int32_t>(0xC0000000u);
 }

@@ -255,3 +255,42 @@ TEST(ParametersDisplay, PrintsItsTextOnPagesAndKeepsItsScrollPosition) {
     EXPECT_GT(std::filesystem::file_size(dir.file("par.pdf")), 0u);
     EXPECT_EQ(display->GetPrintView()->GetScrollOrigin(), CPoint(0, 130));
 }
+
+TEST(ParametersDisplay, DrawsTheRowsAContainerGivesInPlace) {
+    AppFixture fx;
+    struct Section : xPrsCont {
+        Section() : xPrsCont(702 | kCommonVersion3) {
+            auto* r = new xPrsParams;
+            SetRecord(r);
+            r->inputEntry = "LINES.BIN";
+            r->outputName = "BASIS.BIN";
+            SetTitle("Wave Basis");
+        }
+        std::vector<xParameterRow> GetParameterRows() const override { return CommonRows(); }
+    };
+    xPrsCont header(0);   // opens the display; a container without rows shows the header
+    CSubview* view = GetParDisplayWin()->GetView();
+    ASSERT_EQ(view->GetSubviews().size(), 6u);
+
+    Section section;
+    const std::vector<xParameterRow> rows = section.GetParameterRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].heading);
+    EXPECT_EQ(rows[0].label, "Wave Basis");
+    EXPECT_EQ(rows[2].label, "Output:");
+    EXPECT_EQ(rows[2].value, "BASIS.BIN");
+
+    for (int pass = 0; pass < 2; ++pass) {   // drawn twice: the same items at the same places
+        ParShowParameters(view, section);
+        std::vector<std::string> texts;
+        std::vector<float> lefts;
+        for (CView* v : view->GetSubviews())
+            if (v->GetId() == 702) {
+                texts.push_back(static_cast<CText*>(v)->GetText().data());
+                lefts.push_back(v->GetFrame().left);
+            }
+        EXPECT_THAT(texts, testing::ElementsAre("Wave Basis", "Input:", "LINES.BIN", "Output:", "BASIS.BIN"));
+        EXPECT_THAT(lefts, testing::ElementsAre(26, 26, 26 + 130, 26, 26 + 130));
+        EXPECT_EQ(view->GetSubviews().size(), 11u);
+    }
+}

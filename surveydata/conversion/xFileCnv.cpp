@@ -11,7 +11,7 @@ xCnvParams::xCnvParams() : xPrsCont(701 | kCommonVersion3) {
     SetOutputFilter("*.BIN");
 }
 
-void xCnvParams::ShowParameters(CSubview* view) { ShowCommonSection(view); }
+std::vector<xParameterRow> xCnvParams::GetParameterRows() const { return CommonRows(); }
 
 xFileCnv::xFileCnv(CApplication* app, long id) : xSurveyPrs(app, id) {
     TakeParameters(new xCnvParams);

@@ -8,7 +8,7 @@
 class xCnvParams : public xPrsCont {
 public:
     xCnvParams();
-    void ShowParameters(CSubview* view) override;
+    std::vector<xParameterRow> GetParameterRows() const override;
 };
 
 class xFileCnv : public xSurveyPrs {
