@@ -154,6 +154,14 @@ bool xGSurveyDispatcher::ConnectItem(CNotifier* view, long number, std::int32_t 
     return true;
 }
 
+namespace {
+// A node's check flag reaches the dispatcher's list and dependants.
+const bool kCheckFlagListenerInstalled = (SetCheckFlagListener([](long number, std::int32_t type, std::int16_t flag) {
+                                              GetSurveyDispatcher()->SetItemState(number, type, flag);
+                                          }),
+                                          true);
+} // namespace
+
 void xGSurveyDispatcher::SetItemState(long number, std::int32_t type, std::int16_t state) {
     try {
         xSelectableItem probe(number);

@@ -5,7 +5,6 @@
 #include "rw/filemgr.h"
 #include "rw/filepath.h"
 #include "rw/ordcltn.h"
-#include "shell/survey/xGSurveyDispatcher.h"
 #include "ui/xAppWin.h"
 #include "core/xException.h"
 #include "core/xSelectableItem.h"
@@ -413,9 +412,19 @@ bool xSurveyInfoNode::OpenPath(RWOrdered& path) {
 
 long xSurveyInfoNode::GetLineNumber() const { return std::strtol(name_.data(), nullptr, 10); }
 
+namespace {
+CheckFlagListener gCheckFlagListener = nullptr;
+} // namespace
+
+CheckFlagListener SetCheckFlagListener(CheckFlagListener listener) {
+    CheckFlagListener old = gCheckFlagListener;
+    gCheckFlagListener = listener;
+    return old;
+}
+
 void xSurveyInfoNode::SetCheckFlag(std::int16_t flag) {
     record_.SetCheckFlag(flag);
-    GetSurveyDispatcher()->SetItemState(GetLineNumber(), record_.GetType(), flag);
+    if (gCheckFlagListener) gCheckFlagListener(GetLineNumber(), record_.GetType(), flag);
 }
 
 // --- the record ------------------------------------------------------------

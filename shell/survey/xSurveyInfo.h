@@ -31,6 +31,11 @@ bool OpenSurveyDatabase(const RWCString& name);
 void CloseSurveyDatabase();
 // Writes pending data to the file; false (after a report) when that fails.
 bool FlushSurveyDatabase();
+// Hears the check flag a node was given: the line's number, the node's type
+// and the flag. The survey dispatcher installs itself; answers the previous.
+using CheckFlagListener = void (*)(long lineNumber, std::int32_t type, std::int16_t flag);
+CheckFlagListener SetCheckFlagListener(CheckFlagListener listener);
+
 bool SurveyDatabaseExists(const RWCString& name);
 bool IsSurveyDatabaseOpen();
 RWCString GetSurveyDatabaseName();
@@ -84,7 +89,8 @@ public:
     const xSurveyInfoRecord& GetItem() const { return record_; }
     xSurveyInfoRecord& GetItem() { return record_; }
     long GetLineNumber() const;
-    // Sets the record's selection flag and tells the survey dispatcher; the
+    // Sets the record's selection flag and reports it to the check-flag
+    // listener (the survey dispatcher, which tells its dependants); the
     // caller stores the node.
     void SetCheckFlag(std::int16_t flag);
 
