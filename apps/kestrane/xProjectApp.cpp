@@ -2,11 +2,13 @@
 
 #include "core/xEventPump.h"
 
-#include "anomaly/xAnmPicker.h"
+#include "anomaly/RegisterAnomaly.h"
+#include "cdi/RegisterCdi.h"
 #include "cdi/xCondaPrs.h"
-#include "deconvolution/FitTau.h"
-#include "deconvolution/xWaveBasis.h"
-#include "inversion/xInvPrs.h"
+#include "deconvolution/RegisterDeconvolution.h"
+#include "inversion/RegisterInversion.h"
+#include "shell/project/xProcessRegistry.h"
+#include "shell/project/xSurveyPrs.h"
 #include "platform/win32/win32.h"
 #include "powerpp/menu.h"
 #include "powerpp/window.h"
@@ -20,7 +22,7 @@
 #include "shell/xLatestFile.h"
 #include "shell/xParDisplayWin.h"
 #include "shell/xPrsCont.h"
-#include "surveydata/conversion/xFileCnv.h"
+#include "surveydata/conversion/RegisterConversion.h"
 #include "core/PathHelpers.h"
 #include "ui/xNoteWin.h"
 #include "xvt/xvt_dm.h"
@@ -56,6 +58,12 @@ int xProjectApp::GetGraphColorType() { return gGraphColorType; }
 xProjectApp::xProjectApp() {
     CApplication::SetInstantiated(FALSE);
     SetLiveProcessCount(0);
+    // The processing steps, in the order their parameters are read.
+    RegisterConversionSteps();
+    RegisterDeconvolutionSteps();
+    RegisterAnomalySteps();
+    RegisterCdiSteps();
+    RegisterInversionSteps();
 }
 
 xProjectApp::~xProjectApp() {
@@ -166,20 +174,11 @@ void xProjectApp::ReadParameterFiles() {
     auto* note = new xNoteWin("Reading the parameter file. Please wait..", 0);
     const RWCString name = GetParFileName();
     const DIRECTORY dir = GetParDirectory();
-    std::unique_ptr<xPrsCont> containers[] = {
-        std::make_unique<xCnvParams>(), nullptr, nullptr, nullptr, nullptr, nullptr,
-    };
-    containers[0]->LoadParameters(name, &dir);
-    containers[1] = std::make_unique<xWavParams>();
-    containers[1]->LoadParameters(name, &dir);
-    containers[2] = std::make_unique<xFitParams>();
-    containers[2]->LoadParameters(name, &dir);
-    containers[3] = std::make_unique<xAPCont>(705);
-    containers[3]->LoadParameters(name, &dir);
-    containers[4] = std::make_unique<xCondaParams>();
-    containers[4]->LoadParameters(name, &dir);
-    containers[5] = std::make_unique<xInvCont>(706);
-    containers[5]->LoadParameters(name, &dir);
+    std::vector<std::unique_ptr<xPrsCont>> containers;
+    for (const xProcessEntry& e : xProcessRegistry::Entries()) {
+        containers.push_back(e.makeParameters());
+        containers.back()->LoadParameters(name, &dir);
+    }
     for (auto& c : containers) c.reset();
     note->Close();
 }
@@ -309,17 +308,12 @@ BOOLEAN xProjectApp::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
 // --- launching ---------------------------------------------------------------------
 
 xObject* xProjectApp::CreateProcess(long id) {
-    xObject* p = nullptr;
     switch (id) {
-    case 701: p = new xFileCnv(this, 701); break;
-    case 702: return new xWaveBasis(this, 702);
-    case 703: p = new FitTau(this, 703); break;
     case 704:
         if (isOpen(this, 703)) {
             xvt_dm_post_error("System detected running <Deconvolution>. Before invoking CDI close Deconvolution, please..");
             return nullptr;
         }
-        p = new xCondaPrs(this, 704);
         break;
     case 705:
         if (isOpen(this, 703)) {
@@ -327,7 +321,6 @@ xObject* xProjectApp::CreateProcess(long id) {
                               "Deconvolution, please..");
             return nullptr;
         }
-        p = new xAnmPicker(this, 705);
         break;
     case 706:
         if (isOpen(this, 703)) {
@@ -339,11 +332,13 @@ xObject* xProjectApp::CreateProcess(long id) {
             xvt_dm_post_error("System detected running <Anomaly Picker>. Before invoking Inverter close the Picker, please..");
             return nullptr;
         }
-        p = new xInvPrs(this, 706);
         break;
     case 711: xvt_dm_post_error("Not implemented. (will display bodies on top of CDIs."); return nullptr;
-    default: return nullptr;
+    default: break;
     }
+    const xProcessEntry* entry = xProcessRegistry::Find(id);
+    if (!entry) return nullptr;
+    xObject* p = entry->create(this, id);
     if (auto* survey = dynamic_cast<xSurveyPrs*>(p))
         if (xGSurveyDispatcher* d = GetSurveyDispatcher()) survey->SetDispatcher(d);
     return p;

@@ -1,19 +1,14 @@
 #include "apps/kestrane/xPrsChainWin.h"
 
-#include "anomaly/xAnmPicker.h"
-#include "cdi/xCondaPrs.h"
-#include "deconvolution/FitTau.h"
-#include "deconvolution/xWaveBasis.h"
-#include "inversion/xInvPrs.h"
 #include "powerpp/application.h"
 #include "powerpp/menu.h"
 #include "rw/filepath.h"
 #include "shell/project/xObject.h"
+#include "shell/project/xProcessRegistry.h"
 #include "core/xIniSettings.h"
 #include "shell/xLatestFile.h"
 #include "shell/xPrsCont.h"
 #include "shell/xPrsNodeButton.h"
-#include "surveydata/conversion/xFileCnv.h"
 #include "core/PathHelpers.h"
 #include "ui/xButton.h"
 #include "ui/xNoteWin.h"
@@ -507,17 +502,9 @@ void xPrsChainWin::EditNode(xPrsNodeButton* node) {
     EVENT_MASK mask = xvt_win_get_event_mask(win);
     xvt_win_set_event_mask(win, EM_UPDATE);
     std::unique_ptr<xPrsCont> cont;
-    switch (node->GetId()) {
-    case 701: cont = std::make_unique<xCnvParams>(); break;
-    case 702: cont = std::make_unique<xWavParams>(); break;
-    case 703: cont = std::make_unique<xFitParams>(); break;
-    case 704: cont = std::make_unique<xCondaParams>(); break;
-    case 705: cont = std::make_unique<xAPCont>(705); break;
-    case 706: cont = std::make_unique<xInvCont>(706); break;
-    case 711: cont = std::make_unique<xPrsCont>(711); break;
-    case kEditorNodeId: LaunchDescriptorEditor(); break;
-    default: break;
-    }
+    if (const xProcessEntry* entry = xProcessRegistry::Find(node->GetId())) cont = entry->makeParameters();
+    else if (node->GetId() == 711) cont = std::make_unique<xPrsCont>(711);
+    else if (node->GetId() == kEditorNodeId) LaunchDescriptorEditor();
     if (cont) {
         cont->LoadParameters(GetParFileName(), &GetParDirectory());
         std::int32_t result = cont->EditParameters(-1);

@@ -1,0 +1,10 @@
+#include "anomaly/RegisterAnomaly.h"
+
+#include "anomaly/xAnmPicker.h"
+#include "shell/project/xProcessRegistry.h"
+
+void RegisterAnomalySteps() {
+    xProcessRegistry::Register({705, "Anomaly Picker", "Anm.Picker/",
+                                [](CApplication* app, long id) -> xObject* { return new xAnmPicker(app, id); },
+                                []() -> std::unique_ptr<xPrsCont> { return std::make_unique<xAPCont>(705); }});
+}

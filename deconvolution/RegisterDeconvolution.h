@@ -1,0 +1,4 @@
+// Enters the processes of this step library in the process registry.
+#pragma once
+
+void RegisterDeconvolutionSteps();

@@ -1,0 +1,10 @@
+#include "inversion/RegisterInversion.h"
+
+#include "inversion/xInvPrs.h"
+#include "shell/project/xProcessRegistry.h"
+
+void RegisterInversionSteps() {
+    xProcessRegistry::Register({706, "Inverter", "Inverter/",
+                                [](CApplication* app, long id) -> xObject* { return new xInvPrs(app, id); },
+                                []() -> std::unique_ptr<xPrsCont> { return std::make_unique<xInvCont>(706); }});
+}

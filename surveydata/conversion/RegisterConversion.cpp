@@ -1,0 +1,10 @@
+#include "surveydata/conversion/RegisterConversion.h"
+
+#include "surveydata/conversion/xFileCnv.h"
+#include "shell/project/xProcessRegistry.h"
+
+void RegisterConversionSteps() {
+    xProcessRegistry::Register({701, "ASCII->Binary Conversion", "ASCII->BIN/",
+                                [](CApplication* app, long id) -> xObject* { return new xFileCnv(app, id); },
+                                []() -> std::unique_ptr<xPrsCont> { return std::make_unique<xCnvParams>(); }});
+}
