@@ -204,22 +204,32 @@ private:
             }
         }
         // Qt stays in the platform's .cpp files and the private headers that
-        // only they include.
+        // only they reach: which headers does code outside platform/ reach,
+        // directly or through other headers?
+        std::map<std::string, std::vector<std::string>> includes;   // file -> resolved includes
+        for (const auto& [header, by] : includers)
+            for (const std::string& file : by) includes[file].push_back(header);
+        std::map<std::string, std::string> reachedFrom;
+        std::deque<std::string> todo;
+        for (const auto& [file, list] : includes)
+            if (file.rfind("platform/", 0) != 0) {
+                for (const std::string& h : list)
+                    if (reachedFrom.emplace(h, file).second) todo.push_back(h);
+            }
+        while (!todo.empty()) {
+            const std::string at = todo.front();
+            todo.pop_front();
+            for (const std::string& h : includes[at])
+                if (reachedFrom.emplace(h, reachedFrom[at]).second) todo.push_back(h);
+        }
         for (const auto& [file, lines] : qtIncludes) {
             const bool platform = file.rfind("platform/", 0) == 0;
             if (platform && EndsWith(file, ".cpp")) continue;
-            std::string outsider;
-            if (platform) {
-                for (const std::string& by : includers[file])
-                    if (by.rfind("platform/", 0) != 0 || !EndsWith(by, ".cpp")) {
-                        outsider = by;
-                        break;
-                    }
-                if (outsider.empty()) continue;
-            }
+            auto reached = reachedFrom.find(file);
+            if (platform && reached == reachedFrom.end()) continue;
             for (const std::string& line : lines)
                 problems_.push_back(file + ":" + line +
-                                    (platform ? " in a header that " + outsider + " includes"
+                                    (platform ? " in a header that " + reached->second + " includes"
                                               : " outside the .cpp files of platform/"));
         }
     }
