@@ -1,5 +1,7 @@
 #include "shell/project/xObject.h"
 
+#include "shell/project/xProject.h"
+
 #include "powerpp/application.h"
 #include "powerpp/window.h"
 #include "rw/filepath.h"
@@ -19,31 +21,20 @@
 #include <ctime>
 
 namespace {
-
-// Process-wide state of the project and its processes.
-std::int32_t gLiveProcesses = 0;
-RWCString gProjectName;
-DIRECTORY gProjectDir{};
-RWCString gInfix;
-RWCString gRunningProcess;
-
-xEMDesc* gDescriptor = nullptr;
-std::int32_t gDescriptorUsers = 0;
-std::int16_t gFrequencyDomain = 0;
-
 const char* const kComponentNames[] = {"TxRx", "TxRy", "TxRz", "TyRx", "TyRy", "TyRz", "TzRx", "TzRy", "TzRz"};
-
 } // namespace
 
-const RWCString& GetProjectName() { return gProjectName; }
-void SetProjectName(const RWCString& name) { gProjectName = name; }
-const DIRECTORY& GetProjectDirectory() { return gProjectDir; }
-void SetProjectDirectory(const DIRECTORY& dir) { gProjectDir = dir; }
-const RWCString& GetFileNameInfix() { return gInfix; }
-const RWCString& GetRunningProcessName() { return gRunningProcess; }
-void SetRunningProcessName(const RWCString& name) { gRunningProcess = name; }
-std::int32_t GetLiveProcessCount() { return gLiveProcesses; }
-void SetLiveProcessCount(std::int32_t n) { gLiveProcesses = n; }
+// --- the program's project ----------------------------------------------------------
+
+const RWCString& GetProjectName() { return xProject::Current().GetName(); }
+void SetProjectName(const RWCString& name) { xProject::Current().SetName(name); }
+const DIRECTORY& GetProjectDirectory() { return xProject::Current().GetDirectory(); }
+void SetProjectDirectory(const DIRECTORY& dir) { xProject::Current().SetDirectory(dir); }
+const RWCString& GetFileNameInfix() { return xProject::Current().GetFileNameInfix(); }
+const RWCString& GetRunningProcessName() { return xProject::Current().GetRunningProcessName(); }
+void SetRunningProcessName(const RWCString& name) { xProject::Current().SetRunningProcessName(name); }
+std::int32_t GetLiveProcessCount() { return xProject::Current().GetLiveProcessCount(); }
+void SetLiveProcessCount(std::int32_t n) { xProject::Current().SetLiveProcessCount(n); }
 
 RWCString GetComponentName(std::int32_t id) {
     if (id >= 101 && id <= 109) return kComponentNames[id - 101];
@@ -55,68 +46,19 @@ void DetachFromApplication(CDocument* doc) {
     if (CApplication* app = CApplication::GetApplication()) app->ForgetDocument(doc);
 }
 
-// --- the shared descriptor ------------------------------------------------------
-
-xEMDesc* GetEMDescriptor() { return gDescriptor; }
-std::int32_t GetEMDescriptorUsers() { return gDescriptorUsers; }
-bool IsEMDescriptorFrequencyDomain() { return gFrequencyDomain != 0; }
-
-bool OpenEMDescriptor() {
-    if (gDescriptor) {
-        ++gDescriptorUsers;
-        return true;
-    }
-    auto* desc = new xEMDesc;
-    DetachFromApplication(desc);
-    desc->SetFile(GetDescriptorFileName(), &GetDescriptorDirectory(), "DSC");
-    bool ok;
-    if (desc->FileExists()) {
-        ok = desc->OpenForInput();
-    } else {
-        ok = desc->OpenDialog("Open Descriptor file");
-        if (!ok) xvt_dm_post_error("xObject: Cannot open DSC file.");
-    }
-    ok = ok && desc->Load();
-    if (!ok) {
-        delete desc;
-        return false;
-    }
-    gDescriptor = desc;
-    gFrequencyDomain = desc->IsFrequencyDomain() ? 1 : 0;
-    ++gDescriptorUsers;
-    return true;
-}
-
-std::int32_t ReleaseEMDescriptor() {
-    if (gDescriptorUsers > 0) --gDescriptorUsers;
-    if (gDescriptorUsers > 0) return gDescriptorUsers;
-    if (!gDescriptor) return -1;
-    CloseEMDescriptor();
-    return 0;
-}
-
-void CloseEMDescriptor() {
-    if (gDescriptor) {
-        gDescriptor->Close();
-        delete gDescriptor;
-    }
-    gDescriptor = nullptr;
-    gDescriptorUsers = 0;
-}
-
-bool ReloadEMDescriptor() {
-    if (!gDescriptor) return false;
-    gDescriptor->Close();
-    bool ok = gDescriptor->Load();
-    gFrequencyDomain = gDescriptor->IsFrequencyDomain() ? 1 : 0;
-    return ok;
-}
+xEMDesc* GetEMDescriptor() { return xProject::Current().GetDescriptor(); }
+std::int32_t GetEMDescriptorUsers() { return xProject::Current().GetDescriptorUsers(); }
+bool IsEMDescriptorFrequencyDomain() { return xProject::Current().IsFrequencyDomain(); }
+bool OpenEMDescriptor() { return xProject::Current().OpenDescriptor(); }
+std::int32_t ReleaseEMDescriptor() { return xProject::Current().ReleaseDescriptor(); }
+void CloseEMDescriptor() { xProject::Current().CloseDescriptor(); }
+bool ReloadEMDescriptor() { return xProject::Current().ReloadDescriptor(); }
 
 // --- project files ----------------------------------------------------------------
 
 bool FileExistsInProject(const RWCString& name) {
     FILE_SPEC fs{};
-    fs.dir = gProjectDir;
+    fs.dir = GetProjectDirectory();
     std::snprintf(fs.name, sizeof fs.name, "%s", name.data());
     long r = FileSpecStat(&fs, kStatIsFile);
     return r != 0 && r != -1;
@@ -148,16 +90,18 @@ bool FindLatestFile(RWCString& name, const RWCString& mask) {
 
 // --- xObject ------------------------------------------------------------------------
 
-xObject::xObject(CApplication* app, long commandId) : xDocument(app, 20000) {
+xObject::xObject(CApplication* app, long commandId) : xObject(app, commandId, xProject::Current()) {}
+
+xObject::xObject(CApplication* app, long commandId, xProject& project) : xDocument(app, 20000), project_(&project) {
     if (app) {
         if (CDocument* old = app->FindDocument(commandId); old && old != this) delete old;
     }
     SetId(commandId);
-    ++gLiveProcesses;
+    project_->ProcessStarted();
 }
 
-xObject::xObject(const xObject& other) : xDocument(other.GetApplication(), 20000) {
-    ++gLiveProcesses;
+xObject::xObject(const xObject& other) : xDocument(other.GetApplication(), 20000), project_(other.project_) {
+    project_->ProcessStarted();
     xvt_dm_post_error("xObject copy constructor is  not implemented");
 }
 
@@ -166,7 +110,7 @@ xObject::~xObject() {
         CTdiBooleanValue gone(FALSE, this);
         TdiNotify(1215, &gone);
     }
-    --gLiveProcesses;
+    project_->ProcessEnded();
     if (container_) {
         container_->SaveParameters();
         if (ownsContainer_) delete container_;
@@ -188,13 +132,13 @@ void xObject::SetParameters(xPrsCont* container) {
     }
     container_ = container;
     container_->LoadParameters(GetParFileName(), &GetParDirectory());
-    gProjectDir = GetParDirectory();
+    project_->SetDirectory(GetParDirectory());
     RWCString par = GetParFileName();
     std::size_t dot = par.first('.');
-    gProjectName = dot == RW_NPOS ? par : par(0, dot);
+    project_->SetName(dot == RW_NPOS ? par : par(0, dot));
     if (xLatestFile* latest = GetLatestFile()) {
-        latest->SetProjectName(gProjectName);
-        latest->SetSuffix(gInfix);
+        latest->SetProjectName(project_->GetName());
+        latest->SetSuffix(project_->GetFileNameInfix());
     }
 }
 
@@ -264,7 +208,7 @@ bool xObject::CheckInputFiles(const RWCString& mask, const RWCString& title) {
 bool xObject::OpenInputFile(xDoc* doc, const RWCString& name, const RWCString& prompt, bool ask) {
     if (!doc) return false;
     DetachFromApplication(doc);
-    doc->SetFile(name, &gProjectDir, doc->GetFileType());
+    doc->SetFile(name, &project_->GetDirectory(), doc->GetFileType());
     if (doc->FileExists()) return doc->OpenForInput();
     if (!ask) return false;
     if (!doc->OpenDialog(prompt)) {
@@ -279,9 +223,9 @@ bool xObject::OpenInputFile(xDoc* doc, const RWCString& name, const RWCString& p
 bool xObject::OpenOutputFile(xDoc* doc, const RWCString& name, const RWCString& prompt, bool ask) {
     if (!doc) return false;
     DetachFromApplication(doc);
-    doc->SetFile(name, &gProjectDir, doc->GetFileType());
-    if (!ask) return doc->Create(name, &gProjectDir, doc->GetFileType());
-    if (doc->FileExists() && doc->Create(name, &gProjectDir, doc->GetFileType())) return true;
+    doc->SetFile(name, &project_->GetDirectory(), doc->GetFileType());
+    if (!ask) return doc->Create(name, &project_->GetDirectory(), doc->GetFileType());
+    if (doc->FileExists() && doc->Create(name, &project_->GetDirectory(), doc->GetFileType())) return true;
     if (!doc->SaveAsDialog(prompt)) {
         xvt_dm_post_error("Cannot open %s file. The application will quit!", name.data());
         DoCommand(kQuitCmd, this);
@@ -294,11 +238,11 @@ bool xObject::OpenOutputFile(xDoc* doc, const RWCString& name, const RWCString& 
 xMData* xObject::OpenRawData() {
     auto* data = new xMData;
     DetachFromApplication(data);
-    RWCString path = MakePath(&gProjectDir, gProjectName + ".BIN");
+    RWCString path = MakePath(&project_->GetDirectory(), project_->GetName() + ".BIN");
     data->SetPath(path);
     if (!data->OpenForInput() || !data->ReadHeader()) {
         delete data;
-        xvt_dm_post_error("WARNING: File <%s.BIN> containing raw data could not be opened.", gProjectName.data());
+        xvt_dm_post_error("WARNING: File <%s.BIN> containing raw data could not be opened.", project_->GetName().data());
         return nullptr;
     }
     data->Rewind();

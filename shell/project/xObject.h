@@ -27,6 +27,7 @@ class xMFile;
 class xPrsCont;
 class xPrsParams;
 class xPrsProgressDlg;
+class xProject;
 
 // Commands of the process protocol.
 inline constexpr long kCloseCmd = 18;
@@ -41,7 +42,7 @@ inline constexpr long kStopRequestCmd = 1218;
 inline constexpr long kLaunchingOffCmd = 1219;
 inline constexpr long kLaunchingOnCmd = 1220;
 
-// --- process-wide project state ------------------------------------------------
+// --- the program's project (see xProject.h) --------------------------------------
 
 // The .PAR file name up to its first "." (no folder).
 const RWCString& GetProjectName();
@@ -95,12 +96,16 @@ void DetachFromApplication(CDocument* doc);
 
 class xObject : public xDocument {
 public:
+    // A process of the program's project.
     xObject(CApplication* app, long commandId);
+    // A process of the given project, which outlives it.
+    xObject(CApplication* app, long commandId, xProject& project);
     // Builds an empty process document with id 20000 and reports that
     // copying is not implemented.
     xObject(const xObject& other);
     ~xObject() override;
 
+    xProject& GetProject() const { return *project_; }
     void SetProcessDir(const RWCString& dir) { processDir_ = dir; }
     RWCString GetProcessDir() const { return processDir_; }
     void SetStatus(std::int32_t status) { status_ = status; }
@@ -163,6 +168,7 @@ protected:
 private:
     void closeWindow(long command, void* data);
 
+    xProject* project_;
     xPrsCont* container_ = nullptr;
     xPrsProgressDlg* progress_ = nullptr;
     RWCString name1_, name2_;

@@ -4,6 +4,7 @@
 
 #include "powerpp/testkit.h"
 #include "shell/project/xObject.h"
+#include "shell/project/xProject.h"
 #include "ui/xAppWin.h"
 #include "shell/xLatestFile.h"
 #include "core/xPrsFactory.h"
@@ -25,6 +26,7 @@ namespace {
 class TestProcess : public xObject {
 public:
     TestProcess(CApplication* app, long id) : xObject(app, id) {}
+    TestProcess(CApplication* app, long id, xProject& project) : xObject(app, id, project) {}
     // A container with the common record.
     void UseRecord() {
         auto* c = new xPrsCont(static_cast<std::int32_t>(GetId()));
@@ -80,6 +82,29 @@ TEST(SharedDescriptor, UsersAreCountedAndTheLastReleaseClosesIt) {
     EXPECT_EQ(GetEMDescriptorUsers(), 0);
     // The descriptor is not one of the application's documents.
     EXPECT_TRUE(fx.app()->GetDocuments().size() == 1);
+}
+
+TEST(Project, AProcessCountsInItsOwnProjectAndSharesItsDescriptor) {
+    AppFixture fx;
+    kst::test::TempDir dir;
+    kst::test::WriteDescriptor(dir.file("A.DSC"));
+    UseDescriptor(dir.file("A.DSC"));
+    xProject project;
+    const std::int32_t programs = GetLiveProcessCount();
+    {
+        TestProcess p(nullptr, 703, project);
+        EXPECT_EQ(&p.GetProject(), &project);
+        EXPECT_EQ(project.GetLiveProcessCount(), 1);
+        EXPECT_EQ(GetLiveProcessCount(), programs);
+        ASSERT_TRUE(p.GetProject().OpenDescriptor());
+        ASSERT_TRUE(project.OpenDescriptor());
+        EXPECT_EQ(project.GetDescriptorUsers(), 2);
+        EXPECT_EQ(GetEMDescriptor(), nullptr);   // the program's project has none
+    }
+    EXPECT_EQ(project.GetLiveProcessCount(), 0);
+    EXPECT_EQ(project.ReleaseDescriptor(), 1);
+    EXPECT_EQ(project.ReleaseDescriptor(), 0);
+    EXPECT_EQ(project.GetDescriptor(), nullptr);
 }
 
 TEST(SharedDescriptor, AMissingFileCancelledIsReportedAndALaterOpenStartsAfresh) {
