@@ -1,10 +1,11 @@
 #include "anomaly/RegisterAnomaly.h"
 
+#include "shell/project/xProcessIds.h"
 #include "anomaly/xAnmPicker.h"
 #include "shell/project/xProcessRegistry.h"
 
 void RegisterAnomalySteps() {
-    xProcessRegistry::Register({705, "Anomaly Picker", "Anm.Picker/",
+    xProcessRegistry::Register({kAnomalyPickerProcessId, "Anomaly Picker", "Anm.Picker/",
                                 [](CApplication* app, long id) -> xObject* { return new xAnmPicker(app, id); },
                                 []() -> std::unique_ptr<xPrsCont> { return std::make_unique<xAPCont>(705); }});
 }

@@ -1,5 +1,6 @@
 #include "core/xDoc.h"
 
+#include "core/xCommands.h"
 #include "core/FileChoice.h"
 #include "core/FileHelpers.h"
 #include "core/PathHelpers.h"
@@ -480,10 +481,10 @@ void xDoc::UpdateMenus(CMenuBar* menuBar) {
     if (menuBar) {
         const bool exists = FileExists();
         const pp::WindowCalls& windows = pp::Windows();
-        windows.enableMenuItem(menuBar, 32005, NeedsSaving());
-        windows.enableMenuItem(menuBar, 32004, NeedsSaving() && exists);
-        windows.enableMenuItem(menuBar, 32007, exists && !IsBinary());
-        windows.enableMenuItem(menuBar, 32008, exists && !IsBinary());
+        windows.enableMenuItem(menuBar, kFileSaveAsTag, NeedsSaving());
+        windows.enableMenuItem(menuBar, kFileSaveTag, NeedsSaving() && exists);
+        windows.enableMenuItem(menuBar, kFilePrintSetupTag, exists && !IsBinary());
+        windows.enableMenuItem(menuBar, kFilePrintTag, exists && !IsBinary());
     }
     CDocument::UpdateMenus(menuBar);
 }

@@ -1,5 +1,6 @@
 #include "core/xPrsFactory.h"
 
+#include "core/xCommands.h"
 #include "core/xEventPump.h"
 
 xPrsFactory& xPrsFactory::operator=(const xPrsFactory& other) {
@@ -23,10 +24,10 @@ void xPrsFactory::notify(long command, void* data) {
     if (owner_) owner_->DoCommand(command, data);
 }
 
-void xPrsFactory::NotifyRange(std::int32_t* steps) { notify(1207, steps); }
-void xPrsFactory::NotifyStep(std::int32_t* count) { notify(1205, count); }
-void xPrsFactory::NotifyItem(const RWCString& text) { notify(1206, const_cast<RWCString*>(&text)); }
-void xPrsFactory::NotifyMessage(const RWCString& text) { notify(1216, const_cast<RWCString*>(&text)); }
+void xPrsFactory::NotifyRange(std::int32_t* steps) { notify(kFactoryRangeNotice, steps); }
+void xPrsFactory::NotifyStep(std::int32_t* count) { notify(kFactoryStepNotice, count); }
+void xPrsFactory::NotifyItem(const RWCString& text) { notify(kFactoryItemNotice, const_cast<RWCString*>(&text)); }
+void xPrsFactory::NotifyMessage(const RWCString& text) { notify(kFactoryMessageNotice, const_cast<RWCString*>(&text)); }
 
 void xPrsFactory::PumpEvents(bool wait) { kst::PumpEvents(wait); }
 

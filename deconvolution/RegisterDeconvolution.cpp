@@ -1,14 +1,15 @@
 #include "deconvolution/RegisterDeconvolution.h"
 
+#include "shell/project/xProcessIds.h"
 #include "deconvolution/FitTau.h"
 #include "deconvolution/xWaveBasis.h"
 #include "shell/project/xProcessRegistry.h"
 
 void RegisterDeconvolutionSteps() {
-    xProcessRegistry::Register({702, "Wave Basis", "Basis Functions/",
+    xProcessRegistry::Register({kWaveBasisProcessId, "Wave Basis", "Basis Functions/",
                                 [](CApplication* app, long id) -> xObject* { return new xWaveBasis(app, id); },
                                 []() -> std::unique_ptr<xPrsCont> { return std::make_unique<xWavParams>(); }});
-    xProcessRegistry::Register({703, "Deconvolution", "Deconvolution/",
+    xProcessRegistry::Register({kDeconvolutionProcessId, "Deconvolution", "Deconvolution/",
                                 [](CApplication* app, long id) -> xObject* { return new FitTau(app, id); },
                                 []() -> std::unique_ptr<xPrsCont> { return std::make_unique<xFitParams>(); }});
 }

@@ -1,5 +1,6 @@
 #include "ui/xAppWin.h"
 
+#include "ui/xWindowCommands.h"
 #include "powerpp/document.h"
 #include "powerpp/menu.h"
 #include "ui/xApplication.h"
@@ -19,8 +20,6 @@ const SurveyInfoState* gSurveyInfo = nullptr;
 bool SurveyInfoExists() { return gSurveyInfo && gSurveyInfo->exists(); }
 bool SurveyInfoOpen() { return gSurveyInfo && gSurveyInfo->isOpen(); }
 
-inline constexpr long kSurveyInfoTag = 5013;
-inline constexpr long kHelpMenuTag = 32450;
 
 // The window's enter/leave handler: the library's tracking, kept by the
 // window.
@@ -51,7 +50,7 @@ xAppWin::xAppWin(CDocument* doc, const CRect& frame, const RWCString& title, lon
     xvt_vobj_get_client_rect(GetOwnXVTWindow(), &client);
     fullFrame_ = CRect(client);
     if (title.isNull()) SetTitle("Window " + RWCString(std::to_string(GetId())));
-    if (GetDocument()) GetDocument()->DoCommand(505, &menuTag_);
+    if (GetDocument()) GetDocument()->DoCommand(kAddWindowItemCmd, &menuTag_);
 }
 
 void xAppWin::SendToSubviews(long command, void* data) {
@@ -73,14 +72,14 @@ void xAppWin::MoveTo(const CRect& size) {
 
 BOOLEAN xAppWin::DoCommand(long command, void* data) {
     switch (command) {
-    case 353:
+    case kRedrawWindowCmd:
         // The whole window is drawn again.
         xvt_dwin_invalidate_rect(GetOwnXVTWindow(), nullptr);
         xvt_dwin_update(GetOwnXVTWindow());
         return TRUE;
-    case 501: MoveTo(fullFrame_); return TRUE;
-    case 502: MoveTo(smallFrame_); return TRUE;
-    case 506: {
+    case kFullSizeCmd: MoveTo(fullFrame_); return TRUE;
+    case kSmallSizeCmd: MoveTo(smallFrame_); return TRUE;
+    case kInstallWindowsMenuCmd: {
         auto* sub = static_cast<CSubmenu*>(data);
         CMenuBar* bar = GetMenuBar();
         if (!sub || !bar) return TRUE;
@@ -90,8 +89,8 @@ BOOLEAN xAppWin::DoCommand(long command, void* data) {
         bar->Update();
         return TRUE;
     }
-    case 513:
-        if (data && *static_cast<short*>(data) == menuTag_ && GetDocument()) GetDocument()->DoCommand(512, this);
+    case kFindWindowOwnerCmd:
+        if (data && *static_cast<short*>(data) == menuTag_ && GetDocument()) GetDocument()->DoCommand(kWindowOwnerCmd, this);
         return TRUE;
     case NULLcmd: return TRUE;
     default: return CWindow::DoCommand(command, data);
@@ -106,10 +105,10 @@ BOOLEAN xAppWin::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
 void xAppWin::SetTitle(const RWCString& title) {
     if (title == GetTitle()) return;
     CDocument* doc = GetDocument();
-    if (doc) doc->DoCommand(503, &menuTag_);
+    if (doc) doc->DoCommand(kRemoveWindowItemCmd, &menuTag_);
     CWindow::SetTitle(title);
     if (title.isNull()) CWindow::SetTitle("Window " + RWCString(std::to_string(GetId())));
-    if (doc) doc->DoCommand(505, &menuTag_);
+    if (doc) doc->DoCommand(kAddWindowItemCmd, &menuTag_);
 }
 
 WINDOW xAppWin::GetXVTWindow() const {
@@ -120,13 +119,13 @@ WINDOW xAppWin::GetXVTWindow() const {
 
 BOOLEAN xAppWin::Close() {
     if (IsClosed()) return TRUE;
-    if (GetDocument()) GetDocument()->DoCommand(503, &menuTag_);
+    if (GetDocument()) GetDocument()->DoCommand(kRemoveWindowItemCmd, &menuTag_);
     return CWindow::Close();
 }
 
 void xAppWin::DoActivateWindow() {
     CWindow::DoActivateWindow();
-    if (GetDocument()) GetDocument()->DoCommand(505, &menuTag_);
+    if (GetDocument()) GetDocument()->DoCommand(kAddWindowItemCmd, &menuTag_);
 }
 
 // ---------------------------------------------------------------------------
@@ -138,7 +137,7 @@ void xDataWin::UpdateMenus(CMenuBar* bar) {
 
 BOOLEAN xDataWin::Close() {
     if (IsClosed()) return TRUE;
-    if (GetDocument()) GetDocument()->DoCommand(503, &menuTag_);
+    if (GetDocument()) GetDocument()->DoCommand(kRemoveWindowItemCmd, &menuTag_);
     NotifyClosing();
     return CWindow::Close();
 }

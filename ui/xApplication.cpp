@@ -1,5 +1,6 @@
 #include "ui/xApplication.h"
 
+#include "ui/xWindowCommands.h"
 #include "powerpp/window.h"
 #include "xvt/xvt_win.h"
 
@@ -42,13 +43,13 @@ BOOLEAN xApplication::DoNew() { return TRUE; }
 
 BOOLEAN xApplication::DoCommand(long command, void* data) {
     switch (command) {
-    case 501:
-    case 502:
-    case 510:
-    case 511:
+    case kFullSizeCmd:
+    case kSmallSizeCmd:
+    case kCascadeCmd:
+    case kRaiseWindowCmd:
     case NULLcmd: return TRUE;
-    case 507:
-        if (auto* asker = static_cast<CBoss*>(data)) asker->DoCommand(508, windowsMenu_);
+    case kAskWindowsMenuCmd:
+        if (auto* asker = static_cast<CBoss*>(data)) asker->DoCommand(kWindowsMenuCmd, windowsMenu_);
         return TRUE;
     default: return CApplication::DoCommand(command, data);
     }
@@ -57,13 +58,13 @@ BOOLEAN xApplication::DoCommand(long command, void* data) {
 BOOLEAN xApplication::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
     CPoint point(1, static_cast<float>(GetTitleBarHeight() + 1));
     switch (tag) {
-    case kRestoreSizeTag: SendToDocuments(501, &point); return TRUE;
-    case kMinimizeTag: SendToDocuments(502, &point); return TRUE;
+    case kRestoreSizeTag: SendToDocuments(kFullSizeCmd, &point); return TRUE;
+    case kMinimizeTag: SendToDocuments(kSmallSizeCmd, &point); return TRUE;
     case kCascadeTag: CascadeWindows(point); return TRUE;
     default: {
         BOOLEAN r = CApplication::DoMenuCommand(tag, shift, control);
         short t = static_cast<short>(tag);
-        SendToDocuments(511, &t);
+        SendToDocuments(kRaiseWindowCmd, &t);
         return r;
     }
     }

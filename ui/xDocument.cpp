@@ -1,5 +1,6 @@
 #include "ui/xDocument.h"
 
+#include "ui/xWindowCommands.h"
 #include "powerpp/application.h"
 #include "ui/xAppWin.h"
 #include "ui/xApplication.h"
@@ -13,7 +14,7 @@ long xDocument::GetCascadeStep() {
 }
 
 xDocument::xDocument(CApplication* app, long id) : CDocument(app, id) {
-    if (app) app->DoCommand(507, this);
+    if (app) app->DoCommand(kAskWindowsMenuCmd, this);
     if (!submenu_) {
         submenu_ = new CSubmenu("Windows", kWindowsMenuTag, 'W', MENU_ENABLED);
         submenu_->AppendItem(new CMenuItem("Cascade", kCascadeTag, 'C', MENU_ENABLED));
@@ -56,28 +57,28 @@ void xDocument::CascadeWindows(CPoint offset) {
 
 BOOLEAN xDocument::DoCommand(long command, void* data) {
     switch (command) {
-    case 352: SendToWindows(353, nullptr); return TRUE;
-    case 353:
-    case 506:
-    case 513:
+    case kRedrawCmd: SendToWindows(kRedrawWindowCmd, nullptr); return TRUE;
+    case kRedrawWindowCmd:
+    case kInstallWindowsMenuCmd:
+    case kFindWindowOwnerCmd:
     case NULLcmd:
     case 20012:
     case 20013: return TRUE;
-    case 501:
-    case 502:
+    case kFullSizeCmd:
+    case kSmallSizeCmd:
         SendToWindows(command, this);
         if (data) CascadeWindows(*static_cast<CPoint*>(data));
         return TRUE;
-    case 503: RemoveWindowItem(static_cast<short*>(data)); return TRUE;
-    case 505: AddWindowItem(static_cast<short*>(data)); return TRUE;
-    case 508: submenu_ = static_cast<CSubmenu*>(data); return TRUE;
-    case 510:
+    case kRemoveWindowItemCmd: RemoveWindowItem(static_cast<short*>(data)); return TRUE;
+    case kAddWindowItemCmd: AddWindowItem(static_cast<short*>(data)); return TRUE;
+    case kWindowsMenuCmd: submenu_ = static_cast<CSubmenu*>(data); return TRUE;
+    case kCascadeCmd:
         if (data) CascadeWindows(*static_cast<CPoint*>(data));
         return TRUE;
-    case 511:
+    case kRaiseWindowCmd:
         if (data) RaiseWindowByTag(*static_cast<short*>(data));
         return TRUE;
-    case 512: answering_ = static_cast<CWindow*>(data); return TRUE;
+    case kWindowOwnerCmd: answering_ = static_cast<CWindow*>(data); return TRUE;
     default: return CDocument::DoCommand(command, data);
     }
 }
@@ -88,9 +89,9 @@ BOOLEAN xDocument::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
     if (tag == NULLcmd) return TRUE;
     if (tag >= kRestoreSizeTag && tag <= kCascadeTag) {
         if (!ownsSubmenu_) return app ? app->DoMenuCommand(tag, shift, control) : FALSE;
-        if (tag == kCascadeTag) return DoCommand(510, &offset);
-        if (tag == kMinimizeTag) return DoCommand(502, &offset);
-        return DoCommand(501, &offset);
+        if (tag == kCascadeTag) return DoCommand(kCascadeCmd, &offset);
+        if (tag == kMinimizeTag) return DoCommand(kSmallSizeCmd, &offset);
+        return DoCommand(kFullSizeCmd, &offset);
     }
     if (ownsSubmenu_) RaiseWindowByTag(static_cast<short>(tag));
     return app ? app->DoMenuCommand(tag, shift, control) : FALSE;
@@ -117,7 +118,7 @@ void xDocument::UncheckWindowItems() {
 
 CWindow* xDocument::AskOwner(short tag) {
     answering_ = nullptr;
-    SendToWindows(513, &tag);
+    SendToWindows(kFindWindowOwnerCmd, &tag);
     CWindow* w = answering_;
     answering_ = nullptr;
     return w;
@@ -137,10 +138,10 @@ void xDocument::AddWindowItem(short* tag) {
         item2->Check();
         submenu_->AppendItem(item2);
     }
-    SendToWindows(506, submenu_);
+    SendToWindows(kInstallWindowsMenuCmd, submenu_);
     RemoveWindow(owner);
     AddWindow(owner);
-    owner->DoCommand(506, submenu_);
+    owner->DoCommand(kInstallWindowsMenuCmd, submenu_);
 }
 
 void xDocument::RemoveWindowItem(const short* tag) {

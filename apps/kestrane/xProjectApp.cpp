@@ -7,6 +7,7 @@
 #include "cdi/xCondaPrs.h"
 #include "deconvolution/RegisterDeconvolution.h"
 #include "inversion/RegisterInversion.h"
+#include "shell/project/xProcessIds.h"
 #include "shell/project/xProcessRegistry.h"
 #include "shell/project/xSurveyPrs.h"
 #include "platform/win32/win32.h"
@@ -25,6 +26,7 @@
 #include "surveydata/conversion/RegisterConversion.h"
 #include "core/PathHelpers.h"
 #include "ui/xNoteWin.h"
+#include "ui/xWindowCommands.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
 #include "xvt/xvt_help.h"
@@ -262,20 +264,20 @@ BOOLEAN xProjectApp::DoCommand(long command, void* data) {
             xvt_dm_post_warning("Cannot find \"Kestrane.hlp\" file in current directory. Please copy this file to "
                                 "Kestrane directory from your installation disk and try again");
         return TRUE;
-    case 665: QuitPrompt(); return TRUE;
-    case 352:
-    case 353:
-    case 708:
+    case kQuitCmd: QuitPrompt(); return TRUE;
+    case kRedrawCmd:
+    case kRedrawWindowCmd:
+    case kEditorProcessId:
     case NULLcmd: return TRUE;
-    case 701:
-    case 702:
-    case 703:
-    case 704:
-    case 705:
-    case 706:
-    case 711: LaunchProcess(command, data); return TRUE;
-    case 1219: launching_ = 0; return TRUE;
-    case 1220: launching_ = 1; return TRUE;
+    case kConversionProcessId:
+    case kWaveBasisProcessId:
+    case kDeconvolutionProcessId:
+    case kCdiProcessId:
+    case kAnomalyPickerProcessId:
+    case kInverterProcessId:
+    case kBodiesProcessId: LaunchProcess(command, data); return TRUE;
+    case kLaunchingOffCmd: launching_ = 0; return TRUE;
+    case kLaunchingOnCmd: launching_ = 1; return TRUE;
     default: return xApplication::DoCommand(command, data);
     }
 }
@@ -284,7 +286,7 @@ BOOLEAN xProjectApp::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
     switch (tag) {
     case 107:
         gGraphColorType = gGraphColorType == 2 ? 3 : 2;
-        SendToDocuments(352, nullptr);
+        SendToDocuments(kRedrawCmd, nullptr);
         return TRUE;
     case 1030:
         if (xParDisplayWin* display = GetParDisplayWin()) {
@@ -294,13 +296,13 @@ BOOLEAN xProjectApp::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
             CDesktop::Get()->SetFrontWindow(display);
         }
         return TRUE;
-    case 5013:
+    case kSurveyInfoTag:
         // The Survey Info window is not part of the program yet.
         xvt_dm_post_error("Sorry, cannot open Survey Info window.");
         return TRUE;
     case 5014: return TRUE;
-    case 32001: NewProjectPrompt(); return TRUE;
-    case 32009: return DoCommand(665, nullptr);
+    case kFileNewTag: NewProjectPrompt(); return TRUE;
+    case kFileExitTag: return DoCommand(kQuitCmd, nullptr);
     default: return xApplication::DoMenuCommand(tag, shift, control);
     }
 }
@@ -309,31 +311,31 @@ BOOLEAN xProjectApp::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
 
 xObject* xProjectApp::CreateProcess(long id) {
     switch (id) {
-    case 704:
-        if (isOpen(this, 703)) {
+    case kCdiProcessId:
+        if (isOpen(this, kDeconvolutionProcessId)) {
             xvt_dm_post_error("System detected running <Deconvolution>. Before invoking CDI close Deconvolution, please..");
             return nullptr;
         }
         break;
-    case 705:
-        if (isOpen(this, 703)) {
+    case kAnomalyPickerProcessId:
+        if (isOpen(this, kDeconvolutionProcessId)) {
             xvt_dm_post_error("System detected running <Deconvolution>. Before invoking <Anomaly Picker> close "
                               "Deconvolution, please..");
             return nullptr;
         }
         break;
-    case 706:
-        if (isOpen(this, 703)) {
+    case kInverterProcessId:
+        if (isOpen(this, kDeconvolutionProcessId)) {
             xvt_dm_post_error(
                 "System detected running <Deconvolution>. Before invoking <Inverter> close Deconvolution, please..");
             return nullptr;
         }
-        if (isOpen(this, 705)) {
+        if (isOpen(this, kAnomalyPickerProcessId)) {
             xvt_dm_post_error("System detected running <Anomaly Picker>. Before invoking Inverter close the Picker, please..");
             return nullptr;
         }
         break;
-    case 711: xvt_dm_post_error("Not implemented. (will display bodies on top of CDIs."); return nullptr;
+    case kBodiesProcessId: xvt_dm_post_error("Not implemented. (will display bodies on top of CDIs."); return nullptr;
     default: break;
     }
     const xProcessEntry* entry = xProcessRegistry::Find(id);
@@ -378,8 +380,8 @@ void xProjectApp::LaunchProcess(long id, void* caller) {
         delete process;
         stillOpen = false;
     }
-    if (stillOpen && (id == 703 || id == 705)) {
-        while (isOpen(this, 703) && !ending_) xvt_app_process_pending_events();
+    if (stillOpen && (id == kDeconvolutionProcessId || id == kAnomalyPickerProcessId)) {
+        while (isOpen(this, kDeconvolutionProcessId) && !ending_) xvt_app_process_pending_events();
     }
-    while (isOpen(this, 705) && !ending_) xvt_app_process_pending_events();
+    while (isOpen(this, kAnomalyPickerProcessId) && !ending_) xvt_app_process_pending_events();
 }

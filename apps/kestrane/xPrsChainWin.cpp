@@ -1,5 +1,6 @@
 #include "apps/kestrane/xPrsChainWin.h"
 
+#include "shell/project/xProcessIds.h"
 #include "powerpp/application.h"
 #include "powerpp/menu.h"
 #include "rw/filepath.h"
@@ -102,30 +103,30 @@ const NodeSpec kNodeSpecs[] = {
 
 RWCString nodeDescription(long id) {
     switch (id) {
-    case 708:
+    case kEditorProcessId:
         return "Editor.  Defines the EM system waveform, geometry & the data format as\n" + GetParFileName() +
                "  file.\n\n## Double click on this button to invoke external Wyndle Editor Application ##\n";
-    case 701:
+    case kConversionProcessId:
         return "ASCII->Binary.  Converts data into an internal binary file needed for\n"
                "all subsequent steps. Error checking - MAX Gradients by use defined\n"
                "Critical USER step is correct definition of data format xxxxx.EMF";
-    case 702:
+    case kWaveBasisProcessId:
         return "Basis Functions.  This step creates a set of basis functions by convolving\n"
                "exponential decays with the system waveform xxx.EMW as previously\n"
                "defined. Critical for subsequent steps is selection of an optimised\n"
                "set of taus.";
-    case 703:
+    case kDeconvolutionProcessId:
         return "Deconv. to Tau Domain.  The data is deconvolved into the tau domain (system\n"
                "waveform independent) on a point by point basis. Of the fitting algorithms\n"
                "available PLS the fastest for data of monotonic decreasing positive amplitudes\n"
                "(commonly AEM or in-loop data). RMS error determines the best fit.\n"
                "Suggest you experiment with fitting options before running whole survey.";
-    case 704:
+    case kCdiProcessId:
         return "Conductivity Depth Images. This CDI process converts the tau domain data\n"
                "into a conductivity depth images. There are processing & plotting options\n"
                "to test on individual data sets before batch processing. Files can be saved\n"
                "to make maps and 3D images.";
-    case 706:
+    case kInverterProcessId:
         return "Inverts Resistive or Inductive Limit responses into physical property values for\n"
                "the chosen target type model.";
     default: return "";
@@ -503,7 +504,7 @@ void xPrsChainWin::EditNode(xPrsNodeButton* node) {
     xvt_win_set_event_mask(win, EM_UPDATE);
     std::unique_ptr<xPrsCont> cont;
     if (const xProcessEntry* entry = xProcessRegistry::Find(node->GetId())) cont = entry->makeParameters();
-    else if (node->GetId() == 711) cont = std::make_unique<xPrsCont>(711);
+    else if (node->GetId() == kBodiesProcessId) cont = std::make_unique<xPrsCont>(kBodiesProcessId);
     else if (node->GetId() == kEditorNodeId) LaunchDescriptorEditor();
     if (cont) {
         cont->LoadParameters(GetParFileName(), &GetParDirectory());

@@ -14,6 +14,8 @@
 #pragma once
 
 #include "rw/cstring.h"
+#include "core/xCommands.h"
+#include "shell/project/xProcessIds.h"
 #include "ui/xDocument.h"
 #include "xvt/xvt_type.h"
 
@@ -34,10 +36,10 @@ inline constexpr long kCloseCmd = 18;
 inline constexpr long kQuitCmd = 665;
 inline constexpr long kEditParametersCmd = 61;
 inline constexpr long kEditParametersCmd2 = 666;
-inline constexpr long kFactoryStepCmd = 1205;
-inline constexpr long kFactoryItemCmd = 1206;
-inline constexpr long kFactoryRangeCmd = 1207;
-inline constexpr long kFactoryMessageCmd = 1216;
+inline constexpr long kFactoryStepCmd = kFactoryStepNotice;
+inline constexpr long kFactoryItemCmd = kFactoryItemNotice;
+inline constexpr long kFactoryRangeCmd = kFactoryRangeNotice;
+inline constexpr long kFactoryMessageCmd = kFactoryMessageNotice;
 inline constexpr long kStopRequestCmd = 1218;
 inline constexpr long kLaunchingOffCmd = 1219;
 inline constexpr long kLaunchingOnCmd = 1220;
