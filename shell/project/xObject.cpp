@@ -251,11 +251,14 @@ xMData* xObject::OpenRawData() {
 
 void xObject::SetLaunching(bool off) { DoCommand(off ? kLaunchingOffCmd : kLaunchingOnCmd, this); }
 
-void xObject::closeWindow(long command, void* data) {
+void xObject::CloseRequested(long command, const void* sender) {
     if (GetNumWindows() == 0) return;
+    // The sender is one of the process's windows, or the process itself (its
+    // Close or Exit menu), or nobody: found by identity, never by a cast.
     CWindow* window = nullptr;
-    if (data && data != this) {
-        window = dynamic_cast<CWindow*>(static_cast<CBoss*>(data));
+    if (sender && sender != this) {
+        for (CWindow* w : GetWindows())
+            if (static_cast<const void*>(static_cast<CBoss*>(w)) == sender) window = w;
         if (!window) {
             xvt_dm_post_error("Debug: Wrong CWindow pointer casting");
             return;
@@ -265,11 +268,12 @@ void xObject::closeWindow(long command, void* data) {
         if (CBoss* app = GetSupervisor()) app->DoCommand(command, this);
         return;
     }
-    // The process itself as data (its Close or Exit menu): the front window
-    // of the process goes.
+    // The process itself as sender: the front window of the process goes.
     if (!window) window = GetWindows().back();
     window->Close();
 }
+
+void xObject::ProgressItem(const RWCString& text) { SetProgressItem(text); }
 
 BOOLEAN xObject::DoCommand(long command, void* data) {
     struct Busy {
@@ -279,7 +283,7 @@ BOOLEAN xObject::DoCommand(long command, void* data) {
     } busy(busy_);
     switch (command) {
     case kCloseCmd:
-    case kQuitCmd: closeWindow(command, data); return TRUE;
+    case kQuitCmd: CloseRequested(command, data); return TRUE;
     case kEditParametersCmd:
     case kEditParametersCmd2: EditParameters(1, 0); return TRUE;
     case kProgressStepCmd:
@@ -290,7 +294,7 @@ BOOLEAN xObject::DoCommand(long command, void* data) {
     case kFactoryRangeCmd: SendToWindows(kProgressRangeCmd, data); return TRUE;
     case kFactoryMessageCmd: SendToWindows(kProgressMessageCmd, data); return TRUE;
     case kFactoryItemCmd:
-        if (data) SetProgressItem(*static_cast<RWCString*>(data));
+        if (data) ProgressItem(*static_cast<const RWCString*>(data));
         return TRUE;
     case kStopRequestCmd: SetStatus(1); return TRUE;
     default: return xDocument::DoCommand(command, data);

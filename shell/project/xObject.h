@@ -143,7 +143,17 @@ public:
     // 1219 (true: stop launching the rest of the chain) or 1220 (false).
     void SetLaunching(bool off);
 
+    // The process protocol: DoCommand hands each command's data on as its
+    // type (kCloseCmd, kQuitCmd: the sender, a window of the process or the
+    // process itself; kFactoryItemCmd: RWCString*; the factory's step,
+    // range and message notices go on to the windows).
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    // A window of the process, or the process itself (its front window),
+    // asks to close; the last window hands the command to the application.
+    // A sender that is neither is refused with a message.
+    virtual void CloseRequested(long command, const void* sender);
+    // The item the factory works on, shown in the progress window.
+    virtual void ProgressItem(const RWCString& text);
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
     void BuildWindow() override;
     // The last window went: the application deletes the process.
@@ -168,7 +178,6 @@ protected:
     }
 
 private:
-    void closeWindow(long command, void* data);
 
     xProject* project_;
     xPrsCont* container_ = nullptr;

@@ -179,6 +179,15 @@ TEST(ProcessDocument, CloseCommandsCloseTheSenderOrGoToTheApplication) {
     auto* p = new TestProcess(app, 704);
     xDataWin* a = Window(p);
     xDataWin* b = Window(p);
+    // Anything but a window of the process or the process itself is refused.
+    RWCString notAWindow("x");
+    p->DoCommand(kQuitCmd, &notAWindow);
+    EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Error, "Debug: Wrong CWindow pointer casting"));
+    EXPECT_EQ(p->GetNumWindows(), 2);
+    // The process itself: its front window goes.
+    Window(p);
+    p->DoCommand(kQuitCmd, p);
+    EXPECT_EQ(p->GetNumWindows(), 2);
     p->DoCommand(kQuitCmd, b);
     EXPECT_EQ(p->GetNumWindows(), 1);
     EXPECT_EQ(p->GetWindows().front(), a);
