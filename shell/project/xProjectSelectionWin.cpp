@@ -42,6 +42,13 @@ bool fileExists(const RWCString& path) {
     return r != 0 && r != -1;
 }
 
+// A parameter file that exists is replaced only when the user says so, as
+// the save dialog asks; "No" keeps the file.
+bool mayReplace(const RWCString& path) {
+    if (!fileExists(path)) return true;
+    return xvt_dm_post_ask("Yes", "No", nullptr, "Replace existing file %s", GetFileName(path).data()) == 0;
+}
+
 // A path from the root ("/..", "\..") or with a drive ("C:..").
 bool isAbsolute(const RWCString& path) {
     if (path.isNull()) return false;
@@ -404,6 +411,7 @@ void xProjectSelectionWin::CreateNewProject() {
     *descriptorName_ = "";
     RWCString copyPath = copyField->GetPath();
     if (copyPath.isNull()) {
+        if (!mayReplace(parPath)) return;
         std::vector<char> header = MakeParHeader(GetFileName(parPath), RWCString());
         if (!WriteFileReplacing(kst::ResolvePath(parPath.data()), header.data(), header.size())) {
             xvt_scr_beep();
@@ -413,11 +421,15 @@ void xProjectSelectionWin::CreateNewProject() {
     } else {
         FILE_SPEC fs{};
         SetFileSpec(&fs, copyPath, "PAR", "");
-        if (CheckParFile(fs) && !CopyParFile(copyPath, parPath)) {
-            // Going on would leave a project without its parameter file.
-            xvt_scr_beep();
-            xvt_dm_post_error("Cannot copy <%s> into the new parameter file <%s>.", copyPath.data(), parPath.data());
-            return;
+        if (CheckParFile(fs)) {
+            if (!mayReplace(parPath)) return;
+            if (!CopyParFile(copyPath, parPath)) {
+                // Going on would leave a project without its parameter file.
+                xvt_scr_beep();
+                xvt_dm_post_error("Cannot copy <%s> into the new parameter file <%s>.", copyPath.data(),
+                                  parPath.data());
+                return;
+            }
         }
     }
     RWCString descPath = descField->GetPath();

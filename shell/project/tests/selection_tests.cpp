@@ -170,6 +170,7 @@ TEST(ProjectSelection, ANewProjectGetsAFreshParameterFileThatNamesItsDescriptor)
     EXPECT_FALSE(s.win->IsClosed());
 
     v->GetDescriptorField()->GetEdit()->SetTitle(dir.file("NEWPROJ.DSC").c_str());
+    xvt::seam::QueueAnswer(0);   // "Replace existing file NEWPROJ.PAR": Yes
     s.win->DoCommand(kNewProjectOkCmd, s.win);
     EXPECT_EQ(s.cancel, 0);
     EXPECT_EQ(s.parName, "NEWPROJ.PAR");
@@ -177,6 +178,35 @@ TEST(ProjectSelection, ANewProjectGetsAFreshParameterFileThatNamesItsDescriptor)
     EXPECT_EQ(GetProjectName(), "NEWPROJ");
     EXPECT_EQ(kst::test::StoredDescriptorPath(dir.file("NEWPROJ.PAR")), dir.path().string() + "\\NEWPROJ.DSC");
     EXPECT_EQ(std::filesystem::file_size(dir.file("NEWPROJ.PAR")), 1329u);
+}
+
+// A new project over an existing parameter file asks first, whether it is
+// made fresh or copied; "No" keeps the file byte for byte and the panel open.
+TEST(ProjectSelection, ANewProjectOverAnExistingParameterFileAsksBeforeReplacingIt) {
+    kst::test::TempDir dir;
+    const std::string source = kst::test::WriteProject(dir, "SRC");
+    const std::string target = kst::test::WriteProject(dir, "OLD");
+    std::vector<unsigned char> records = kst::test::ReadBytes(target);
+    records.resize(records.size() + 5000, 0x5a);   // a stored process record
+    kst::test::WriteBytes(target, records);
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copied" : "fresh");
+        Selection s;
+        xNewProjectView* v = s.NewProject();
+        v->GetNewParField()->GetEdit()->SetTitle(target.c_str());
+        v->GetDescriptorField()->GetEdit()->SetTitle(dir.file("OLD.DSC").c_str());
+        if (copy) v->GetCopyParField()->GetEdit()->SetTitle(source.c_str());
+        xvt::seam::ClearPosted();
+        xvt::seam::QueueAnswer(1);   // No
+        s.cancel = 1;
+        s.win->DoCommand(kNewProjectOkCmd, s.win);
+        EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Ask, "Replace existing file OLD.PAR"));
+        EXPECT_TRUE(xvt::seam::Texts(xvt::Gravity::Error).empty());
+        EXPECT_EQ(kst::test::ReadBytes(target), records);
+        EXPECT_EQ(s.cancel, 1);
+        EXPECT_FALSE(s.win->IsClosed());
+        EXPECT_EQ(s.win->GetMode(), 1);
+    }
 }
 
 TEST(ProjectSelection, ANewProjectWhoseCopyFailsStaysInTheDialog) {
