@@ -249,46 +249,34 @@ bool xDoc::Load() {
     return ok;
 }
 
-bool xDoc::Store() {
+namespace {
+std::string reason() { return errno ? std::strerror(errno) : std::string("write failed"); }
+} // namespace
+
+bool xDoc::Store() { return store(false); }
+
+bool xDoc::store(bool report) {
     if (readOnly_) {
         kst::ReportWarning("Attempt to write to read only file.");
         return false;
     }
-    if (IsOpen()) {
-        if (!out_ || !out_->good()) return false;
-        out_->seekp(0);
-        bool ok = Write();
-        out_->flush();
-        ok = ok && out_->good();
-        if (ok) {
-            // A shorter body must not keep the old tail.
-            std::streamoff end = buf_->pubseekoff(0, std::ios_base::cur, std::ios_base::out);
-            std::error_code ec;
-            if (end < 0) ok = false;
-            else fs::resize_file(openPath_, static_cast<std::uintmax_t>(end), ec);
-            if (ec) ok = false;
-        }
-        Close();
-        return ok;
-    }
-
     // Written beside the target first; the target is replaced only when the
-    // whole body went out.
-    if (!openReplacement(false)) return false;
+    // whole body went out, so an open document is closed and not rewritten
+    // in place.
+    Close();
+    if (!openReplacement(report)) return false;
     const std::string target = replaceTarget_;
-    if (!Write()) {
+    errno = 0;
+    if (!Write() || !out_->good()) {
+        if (report) kst::ReportError("%s: %s", target.c_str(), reason().c_str());
         AbandonReplace();
         openPath_ = target;
         return false;
     }
-    return commitReplacement(false);
+    return commitReplacement(report);
 }
 
 // --- replacing the file on commit -------------------------------------------
-
-namespace {
-std::string reason() { return errno ? std::strerror(errno) : std::string("write failed"); }
-} // namespace
 
 bool xDoc::openReplacement(bool report) {
     if (IsReplacing()) AbandonReplace();
@@ -457,15 +445,18 @@ BOOLEAN xDoc::DoPrint() {
 
 BOOLEAN xDoc::DoSave() {
     if (!FileExists()) return DoSaveAs();
-    if (!Store()) return FALSE;
+    if (!store(true)) return FALSE;
     SetSave(FALSE);
     return TRUE;
 }
 
 BOOLEAN xDoc::DoSaveAs() {
-    if (!SaveAsDialog()) return FALSE;
+    // The chosen file is not opened here: it is replaced whole by store,
+    // so a failed save leaves an existing file as it was.
+    if (kst::ChooseFileToSave(spec(), savePrompt_.data()) != kFileDialogChosen) return FALSE;
+    SetFileName(RWCString(spec()->name));
     for (CWindow* w : GetWindows()) pp::Windows().setTitle(w, GetFileName());
-    if (!Store()) return FALSE;
+    if (!store(true)) return FALSE;
     SetSave(FALSE);
     return TRUE;
 }

@@ -98,10 +98,9 @@ public:
     // --- whole-document access ---
     // Opens when needed, reads from position 0 through Read and closes.
     bool Load();
-    // Writes the whole document through Write. A closed document is written
-    // as a replacement (OpenForReplace, CommitReplace, silently), so a failed
-    // write leaves the old file whole; an open one is rewritten from
-    // position 0 and cut at the end of what was written.
+    // Writes the whole document through Write as a replacement
+    // (OpenForReplace, CommitReplace, silently), so a failed write leaves
+    // the old file whole; an open document is closed first.
     bool Store();
     // The document body; false (or a failed stream) makes Load/Store fail.
     virtual bool Read() { return true; }
@@ -146,7 +145,8 @@ public:
     // Binary documents are not printed: a warning and false.
     BOOLEAN DoPrint() override;
     // Stores the document (through DoSaveAs when its file does not exist
-    // yet); clears the needs-saving flag on success.
+    // yet); clears the needs-saving flag on success. A failure is reported
+    // naming the file, which stays as it was.
     BOOLEAN DoSave() override;
     // Chooses a file, retitles the document's windows with its name and
     // saves.
@@ -179,6 +179,7 @@ private:
     bool makeDirectoryCurrent() const;
     bool openReplacement(bool report);
     bool commitReplacement(bool report);
+    bool store(bool report);
 
     std::unique_ptr<std::istream> in_;
     std::unique_ptr<std::ostream> out_;

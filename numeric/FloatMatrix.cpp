@@ -1,5 +1,6 @@
 #include "numeric/FloatMatrix.h"
 
+#include "core/xDoc.h"
 #include "numeric/xMatrixCore.h"
 #include "rw/rwfile.h"
 #include "rw/vstream.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iomanip>
+#include <sstream>
 #include <ostream>
 
 namespace {
@@ -230,7 +232,7 @@ void FloatMatrix::WriteASCII(std::ostream& os) const { Core::WriteText(*this, os
 void FloatMatrix::ReadASCII(std::istream& is) { Core::ReadText(*this, is); }
 
 void FloatMatrix::Dump(const char* title) {
-    std::ofstream f("dump");
+    std::ostringstream f;
     f << (title ? title : "") << "\n";
     f << "   ---  ";
     for (int j = firstCol_; j <= lastCol_; ++j) f << "   [" << std::setw(3) << j << "]";
@@ -242,6 +244,9 @@ void FloatMatrix::Dump(const char* title) {
         for (int c = 0; c < ncols_; ++c) f << std::setw(8) << p[c];
         f << "\n";
     }
+    // Replaces the file whole, as every file of the program is written.
+    const std::string text = f.str();
+    WriteFileReplacing("dump", text.data(), text.size());
 }
 
 RWspace FloatMatrix::binaryStoreSize() const {

@@ -8,9 +8,12 @@
 #include "rw/filepath.h"
 #include "xvt/xvt_fsys.h"
 #include "xvt/xvt_print.h"
+#include "core/xDoc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -206,37 +209,38 @@ void xParDisplayWin::SaveAsText() {
     char dir[513];
     if (!xvt_fsys_convert_dir_to_str(&fs.dir, dir, sizeof dir)) dir[0] = '\0';
     RWCString path = RWCString(dir) + "\\" + fs.name;
-    WriteText(path);
+    errno = 0;
+    if (!WriteText(path)) xvt_dm_post_error("%s: %s", path.data(), errno ? std::strerror(errno) : "write failed");
 }
 
 bool xParDisplayWin::WriteText(const RWCString& path) const {
-    std::string host = kst::ResolvePath(path.data());
-    FILE* f = std::fopen(host.c_str(), "w");
-    if (!f) return false;
+    std::string out;
     float last = 0;
     for (CView* v : view_->GetContents()->GetSubviews()) {
         if (auto* t = dynamic_cast<CText*>(v)) {
             float top = v->GetFrame().top;
             if (top > last) {
                 int n = static_cast<int>((top - last) / kParLineStep);
-                for (int i = 0; i < n; ++i) std::fputc('\n', f);
+                out.append(static_cast<std::size_t>(n), '\n');
                 last = static_cast<float>(static_cast<int>(top));
             }
-            std::fprintf(f, "%-35s", t->GetText().data());
+            std::string cell = t->GetText().data();
+            if (cell.size() < 35) cell.resize(35, ' ');
+            out += cell;
         } else if (auto* list = dynamic_cast<NTextEdit*>(v)) {
-            std::fputc('\n', f);
+            out += '\n';
             RWCString text = list->GetText();
             std::size_t start = 0;
             const std::string s = text.data();
             while (start < s.size()) {
                 std::size_t end = s.find('\n', start);
                 if (end == std::string::npos) end = s.size();
-                std::fprintf(f, "   %s\n", s.substr(start, end - start).c_str());
+                out += "   " + s.substr(start, end - start) + "\n";
                 start = end + 1;
             }
         }
     }
-    return std::fclose(f) == 0;
+    return WriteFileReplacing(kst::ResolvePath(path.data()), out.data(), out.size());
 }
 
 xParDisplayWin* GetParDisplayWin() { return gDisplay; }

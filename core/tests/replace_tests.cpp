@@ -209,3 +209,55 @@ TEST(ReplaceOnCommit, NewFilesPermissionsAndTwoWritersAtOnce) {
     EXPECT_FALSE(c.OpenForReplace());
     EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Error, nowhere + ": No such file or directory"));
 }
+
+// Saving a document that is open, and Save As over an existing file, never
+// write in place: a full disk at any byte leaves the old file whole, and the
+// user is told which file could not be written.
+TEST(ReplaceOnCommit, SavingAnOpenDocumentOrSavingAsOverAFileKeepsItOnAFullDisk) {
+    TempDir t;
+    const std::string path = t.file("REPORT.TXT");
+    const std::string old = Body(40);
+    BodyDoc doc;
+    doc.body = Body(120);
+    for (std::size_t limit : {0u, 1u, 39u, 40u, 119u}) {
+        SCOPED_TRACE(limit);
+        WriteText(path, old);
+        doc.SetPath(path.c_str());
+        xvt::seam::ClearPosted();
+        {
+            ASSERT_TRUE(doc.OpenForInput());
+            FileSizeLimit full(limit);
+            EXPECT_FALSE(doc.Store());
+        }
+        EXPECT_EQ(ReadText(path), old);
+        EXPECT_FALSE(doc.IsOpen());
+        {
+            ASSERT_TRUE(doc.OpenForInput());
+            FileSizeLimit full(limit);
+            EXPECT_FALSE(doc.DoSave());
+        }
+        EXPECT_EQ(ReadText(path), old);
+        EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Error), ElementsAre(path + ": File too large"));
+
+        // Save As, chosen over the existing file and confirmed.
+        doc.SetPath(t.file("other.txt").c_str());
+        xvt::seam::ClearPosted();
+        xvt::seam::QueueFile(path);
+        xvt::seam::QueueAnswer(0);   // "Replace existing file REPORT.TXT": Yes
+        {
+            FileSizeLimit full(limit);
+            EXPECT_FALSE(doc.DoSaveAs());
+        }
+        EXPECT_EQ(ReadText(path), old);
+        EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Error, path + ": File too large"));
+        EXPECT_THAT(FilesIn(t.path()), ElementsAre("REPORT.TXT"));
+    }
+    xvt::seam::QueueFile(path);
+    xvt::seam::QueueAnswer(0);
+    EXPECT_TRUE(doc.DoSaveAs());
+    EXPECT_EQ(ReadText(path), doc.body);
+    ASSERT_TRUE(doc.OpenForInput());
+    doc.body = "short";
+    EXPECT_TRUE(doc.DoSave());
+    EXPECT_EQ(ReadText(path), "short");
+}
