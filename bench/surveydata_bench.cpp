@@ -1,16 +1,21 @@
 // Survey multi-files: writing and reading a BIN of 100 lines x 5,000
-// records x 40 columns (about 80 MB) line by line, beside a plain
-// sequential read of the same file. Throughput is reported as bytes of the
-// file per second. The line read runs with the default page of 100 rows
-// (argument 0) and with pages of 1000 rows.
+// records x 40 columns (about 80 MB) line by line, each beside a plain
+// sequential write or read of as many bytes (1 MiB blocks through read(2)
+// and write(2), the read summing one value per record as the line walk
+// does). Throughput is reported as bytes of the file per second. The line
+// read runs with the page size chosen from the record width (argument 0)
+// and with pages of 100 and 1000 rows.
+#include "numeric/FloatMatrix.h"
 #include "surveydata/xMData.h"
 #include "surveydata/xMLine.h"
+#include "bench/BesideBaseline.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,18 +45,22 @@ void WriteBin(const std::string& path) {
     f.OpenForOutput();
     f.WriteHeader();
     const int width = f.xMFile::GetRecordLength();
-    FloatArray rec(0, width - 1);
+    // The records are made once, so that only writing is measured.
+    static const FloatMatrix records = [width] {
+        FloatMatrix m(kRecords, width);
+        for (int r = 0; r < kRecords; ++r)
+            for (int c = 0; c < width; ++c)
+                m(r, c) = static_cast<float>(r) * 0.5f + static_cast<float>(c);
+        return m;
+    }();
     xMLine line(&f);
     for (int l = 0; l < kLines; ++l) {
         line.Create(f.SeekToEnd(), width, 0, 0);
         line.SetLineNumber(1000 + l);
         line.SetState(1);
-        float* v = rec.GetData();
         for (int r = 0; r < kRecords; ++r) {
-            for (int c = 0; c < width; ++c)
-                v[c] = static_cast<float>(r) * 0.5f + static_cast<float>(c);
-            line.UpdateRanges(rec);
-            line.AppendRow(&rec);
+            line.UpdateRanges(records[r]);
+            line.AppendRow(&records[r]);
         }
         line.Flush();
         f.UpdateRanges(line);
@@ -70,47 +79,70 @@ const std::string& SharedFile() {
     return path;
 }
 
+// Reads the file in 1 MiB blocks, summing every 40th float (one value per
+// record, as the line walk does).
+double PlainRead(const std::string& path, std::vector<float>& buf) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    double sum = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size() * sizeof(float));
+        if (n <= 0)
+            break;
+        const std::size_t floats = static_cast<std::size_t>(n) / sizeof(float);
+        for (std::size_t k = 6; k < floats; k += kChannels + 12)
+            sum += buf[k];
+    }
+    ::close(fd);
+    return sum;
+}
+
+// Writes bytes of the buffer in 1 MiB blocks.
+void PlainWrite(const std::string& path, const std::vector<char>& buf, std::int64_t bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (std::int64_t done = 0; done < bytes;) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(bytes - done, static_cast<std::int64_t>(buf.size())));
+        if (::write(fd, buf.data(), n) != static_cast<ssize_t>(n))
+            break;
+        done += static_cast<std::int64_t>(n);
+    }
+    ::close(fd);
+}
+
 void BM_WriteBinLineByLine(benchmark::State& state) {
     const std::string path = BenchPath("kst-bench-survey-write.bin");
-    for (auto _ : state)
-        WriteBin(path);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    const std::string plain = BenchPath("kst-bench-survey-plain.bin");
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(SharedFile()));
+    const std::vector<char> buf(1 << 20, 1);
+    const std::int64_t calls = kst::bench::BesideBaseline(
+        state, [&] { WriteBin(path); }, [&] { PlainWrite(plain, buf, bytes); });
+    state.SetBytesProcessed(calls * bytes);
     std::filesystem::remove(path);
+    std::filesystem::remove(plain);
 }
 
 void BM_ReadBinLineByLine(benchmark::State& state) {
     const std::string& path = SharedFile();
     double sum = 0;
-    for (auto _ : state) {
-        xMData f;
-        f.OpenPath(path.c_str());
-        xMLine line(&f);
-        if (state.range(0) > 0)
-            line.SetPageSize(static_cast<int>(state.range(0)));
-        while (f.ReadNextLine(line)) {
-            for (int r = line.GetRowFirst(); r <= line.GetRowLast(); ++r)
-                sum += (*line.RowAt(r))(6);
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
-}
-
-void BM_PlainSequentialRead(benchmark::State& state) {
-    const std::string& path = SharedFile();
-    std::vector<char> buf(1 << 20);
-    std::int64_t total = 0;
-    for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0)
-            total += in.gcount();
-        benchmark::DoNotOptimize(buf.data());
-    }
-    state.SetBytesProcessed(total);
+    std::vector<float> buf(1 << 18);
+    const std::int64_t calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            xMData f;
+            f.OpenPath(path.c_str());
+            xMLine line(&f);
+            if (state.range(0) > 0)
+                line.SetPageSize(static_cast<int>(state.range(0)));
+            while (f.ReadNextLine(line)) {
+                for (int r = line.GetRowFirst(); r <= line.GetRowLast(); ++r)
+                    sum += (*line.RowAt(r))(6);
+            }
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] { benchmark::DoNotOptimize(PlainRead(path, buf)); });
+    state.SetBytesProcessed(calls * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
 } // namespace
 
-BENCHMARK(BM_WriteBinLineByLine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadBinLineByLine)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBinLineByLine)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBinLineByLine)->Arg(0)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -377,10 +377,11 @@ void xDoc::SeekG(long pos, std::ios_base::seekdir mode) {
 
 long xDoc::SeekToEnd() {
     if (!IsOpen()) return 0;
-    TellP();   // flushes pending output
-    long size = GetFileSize();
-    SeekP(size);
-    return TellP();
+    // Pending output is written first; the file stays open, so appending
+    // line after line costs no reopening.
+    ClearState();
+    const auto end = buf_->pubseekoff(0, std::ios_base::end, std::ios_base::out);
+    return end == std::streampos(-1) ? TellP() : static_cast<long>(end);
 }
 
 void xDoc::Rewind() {

@@ -93,16 +93,38 @@ void FloatFMatrix::CreateOwnFile(const char* fileName) {
     }
 }
 
-int FloatFMatrix::TakePageSize(int requested) {
+int FloatFMatrix::PageRowsFor(int cols) {
+    const std::int64_t rowBytes = 4 * std::int64_t(std::max(cols, 1));
+    return static_cast<int>(std::max<std::int64_t>(2, kPageBytes / rowBytes));
+}
+
+int FloatFMatrix::TakePageSize(int requested, int cols) {
     if (requested != 0) pendingPageSize_ = requested;
-    return pendingPageSize_;
+    return pendingPageSize_ != 0 ? pendingPageSize_ : PageRowsFor(cols);
+}
+
+void FloatFMatrix::SizePageBuffer(int rows, int cols) {
+    // Walking from line to line reuses the buffer instead of allocating
+    // (and zeroing) a new one per line.
+    if (rows > 0 && AllocatedRows() == rows && ncols_ == cols && firstCol_ == 0) {
+        SetRowRange(0, rows - 1);
+        return;
+    }
+    FloatMatrix::Resize(rows, cols);
+}
+
+void FloatFMatrix::PlaceInput(std::int64_t pos) {
+    doc_->ClearState();
+    // Pages read one after the other need no seek, which would also drop
+    // what the stream has buffered.
+    if (doc_->TellG() != pos) doc_->SeekG(static_cast<long>(pos));
 }
 
 // --- placing ---------------------------------------------------------------
 
 void FloatFMatrix::Init(std::int64_t offset, int pageSize, int rows, int cols) {
     fileOffset_ = offset;
-    pageSize_ = TakePageSize(pageSize);
+    pageSize_ = TakePageSize(pageSize, cols);
     pageIter_ = 0;
     const bool fresh = rows != 0 || cols != 0;
     if (fresh) {
@@ -116,7 +138,7 @@ void FloatFMatrix::Init(std::int64_t offset, int pageSize, int rows, int cols) {
     }
     if (pageSize_ < 2) pageSize_ = pendingPageSize_ = 2;
     pageCount_ = CountPages();
-    FloatMatrix::Resize(pageSize_, ncols_);
+    SizePageBuffer(pageSize_, ncols_);
     if (fresh)
         Fill(0.0f);
     else
@@ -124,20 +146,24 @@ void FloatFMatrix::Init(std::int64_t offset, int pageSize, int rows, int cols) {
 }
 
 void FloatFMatrix::Open(std::int64_t offset, int pageSize) {
-    fileOffset_ = offset;
-    pageSize_ = TakePageSize(pageSize);
-    ReadHeader();
-    FloatMatrix::Resize(pageSize_, ncols_);
+    PlaceAt(offset, pageSize);
     LoadPage(0);
+}
+
+void FloatFMatrix::PlaceAt(std::int64_t offset, int pageSize) {
+    fileOffset_ = offset;
+    pageSize_ = TakePageSize(pageSize, ncols_);
+    ReadHeader();
+    SizePageBuffer(pageSize_, ncols_);
 }
 
 void FloatFMatrix::Create(std::int64_t offset, int cols, int rows, int pageSize) {
     fileOffset_ = offset;
-    pageSize_ = TakePageSize(pageSize);
+    pageSize_ = TakePageSize(pageSize, cols);
     totalRows_ = rows;
     fileFirstRow_ = 0;
     fileLastRow_ = rows - 1;
-    FloatMatrix::Resize(pageSize_, cols);
+    SizePageBuffer(pageSize_, cols);
     SetWindow(0, pageSize_ - 1);
     pageCount_ = CountPages();
     WriteHeader();
@@ -156,7 +182,10 @@ void FloatFMatrix::SetShapeLike(const FloatMatrix& other) {
     const int cols = other.GetColLast() - other.GetColFirst() + 1;
     // The page buffer follows a change of width, so the window never
     // reaches past it.
-    if (cols != ncols_) FloatMatrix::Resize(std::max(pageSize_, 1), cols);
+    if (cols != ncols_) {
+        if (pendingPageSize_ == 0) pageSize_ = PageRowsFor(cols);
+        SizePageBuffer(std::max(pageSize_, 1), cols);
+    }
     SetColumnRange(other.GetColFirst(), other.GetColLast());
     SetWindow(fileFirstRow_, fileFirstRow_ - 1);
 }
@@ -188,8 +217,10 @@ int FloatFMatrix::ReadHeader() {
     fileLastRow_ = lr;
     totalRows_ = lr - fr + 1;
     // The page buffer takes the stored width at once (columns from 0), so
-    // no page is ever read into a buffer of another width.
-    FloatMatrix::Resize(std::max(pageSize_, 1), lc - fc + 1);
+    // no page is ever read into a buffer of another width; a page size not
+    // given follows that width.
+    if (pendingPageSize_ == 0) pageSize_ = PageRowsFor(lc - fc + 1);
+    SizePageBuffer(std::max(pageSize_, 1), lc - fc + 1);
     SetWindow(fileFirstRow_, fileFirstRow_ - 1);
     pageCount_ = CountPages();
     return pageCount_;
@@ -216,8 +247,7 @@ void FloatFMatrix::SetWindow(int first, int last) {
 void FloatFMatrix::LoadRows(int first, int last) {
     SetWindow(first, last);
     if (!doc_ || !doc_->GetInStream()) return;
-    doc_->ClearState();
-    doc_->SeekG(static_cast<long>(RowPosition(firstRow_)));
+    PlaceInput(RowPosition(firstRow_));
     FloatMatrix::ReadBinary(*doc_->GetInStream(), false);
 }
 
@@ -337,7 +367,15 @@ void FloatFMatrix::Fill(float value) {
 void FloatFMatrix::AppendRow(const FloatArray* row) {
     if (!(firstRow_ + pageSize_ - 1 > fileLastRow_)) {
         WritePage();
-        LoadRows(fileLastRow_, fileLastRow_);
+        // The next page starts at the last row; when it is in memory it
+        // is moved to the top of the buffer rather than read back.
+        if (InWindow(fileLastRow_) && ncols_ > 0) {
+            const float* last = data_ + std::ptrdiff_t(fileLastRow_ - firstRow_) * ncols_;
+            std::memmove(data_, last, sizeof(float) * ncols_);
+            SetWindow(fileLastRow_, fileLastRow_);
+        } else {
+            LoadRows(fileLastRow_, fileLastRow_);
+        }
     }
     ++fileLastRow_;
     ++totalRows_;

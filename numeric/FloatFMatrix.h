@@ -18,6 +18,10 @@
 // Failing to create a file of its own ends the program with a message, so
 // rows are never written into nothing.
 //
+// Unless a page size is given, a page holds about kPageBytes of rows for
+// the matrix's width, so a walk through the rows reads and writes the file
+// in large blocks.
+//
 // Its source is built into kst_numeric_file, which links the document layer.
 #pragma once
 
@@ -31,7 +35,10 @@ class xDoc;
 
 class FloatFMatrix : public FloatMatrix {
 public:
-    static constexpr int kDefaultPageSize = 100;
+    // The bytes of rows a page holds when no page size is given.
+    static constexpr int kPageBytes = 1 << 20;
+    // Rows of a page of about kPageBytes for cols columns (at least 2).
+    static int PageRowsFor(int cols);
 
     // On the caller's document; nothing is read or written until Open or
     // Create.
@@ -52,7 +59,8 @@ public:
     // --- placing a matrix in the file ---
     // A new matrix (rows or cols not 0: header written, zero-filled) or the
     // existing one at offset (header read, first page loaded). A page size
-    // of 0 keeps the current one; below 2 becomes 2.
+    // of 0 keeps the current one (none given: chosen from the width); below
+    // 2 becomes 2.
     void Init(std::int64_t offset, int pageSize, int rows, int cols);
     // The matrix already in the file at offset; its first page is loaded.
     void Open(std::int64_t offset, int pageSize);
@@ -73,7 +81,8 @@ public:
     using FloatMatrix::Dump;
     // Page iterator to 0; loads the first page when it is not in memory.
     virtual void Rewind();
-    // Takes effect at the next Init, Open or Create.
+    // Takes effect at the next Init, Open or Create; 0 chooses the page
+    // size from the width again.
     virtual void SetPageSize(int n) { pendingPageSize_ = n; }
     virtual void WriteHeader();
     // Reads the header; answers the page count.
@@ -139,24 +148,34 @@ protected:
     }
     // Writes the current page back and loads the page centred on row.
     void PageInCentred(int row, bool writeBack);
+    // Open without loading a page: the header read and the page buffer
+    // sized, the window empty.
+    void PlaceAt(std::int64_t offset, int pageSize);
 
     std::int32_t totalRows_ = 0;
     std::int32_t fileFirstRow_ = 0;
     std::int32_t fileLastRow_ = -1;
     std::int32_t pageIter_ = 0;
     std::int32_t pageCount_ = 0;
-    std::int32_t pageSize_ = kDefaultPageSize;
+    std::int32_t pageSize_ = 2;
     std::int64_t fileOffset_ = 0;
     xDoc* doc_ = nullptr;
 
 private:
     // The file of its own: created (fatal on failure) and opened.
     void CreateOwnFile(const char* fileName);
-    int TakePageSize(int requested);
+    // Takes a requested page size (0: keep the pending one) and answers
+    // the page size for cols columns.
+    int TakePageSize(int requested, int cols);
+    // A page buffer of pageSize_ rows by cols columns; the one in memory is
+    // kept when it already has that shape.
+    void SizePageBuffer(int rows, int cols);
+    // Positions the input (or output) at pos unless it is already there.
+    void PlaceInput(std::int64_t pos);
     template <class Better, class PageResult, class Start>
     float CombinePages(const float* dummy, Better better, PageResult page, Start start) const;
 
-    std::int32_t pendingPageSize_ = kDefaultPageSize;
+    std::int32_t pendingPageSize_ = 0;   // 0: from the width
     std::unique_ptr<RWCString> fileName_;
     std::unique_ptr<xDoc> ownDoc_;
     std::int16_t temporary_ = 0;

@@ -73,7 +73,14 @@ std::int32_t xMFile::HeaderSize() const {
 
 std::int64_t xMFile::FileSizeNow() {
     std::istream* in = GetInStream();
-    return in ? kst::bin::StreamSize(*in) : -1;
+    knownSize_ = in ? kst::bin::StreamSize(*in) : -1;
+    return knownSize_;
+}
+
+std::int64_t xMFile::KnownFileSize(std::int64_t end) {
+    if (knownSize_ >= 0 && knownSize_ >= end)
+        return knownSize_;
+    return FileSizeNow();
 }
 
 bool xMFile::ReadError(const char* cls) {
@@ -108,7 +115,7 @@ std::int32_t xMFile::ReadVersion() {
 
 bool xMFile::ReadHeader() {
     std::int32_t version = ReadVersion();
-    readLimit_ = FileSizeNow();
+    readLimit_ = KnownFileSize(0);   // measured by ReadVersion
     std::istream* in = GetInStream();
     if (!in || readLimit_ < 4)
         return ReadError("xMFile");
@@ -325,8 +332,16 @@ void xMFile::Rewind() {
 }
 
 bool xMFile::CheckLineRecord(xMLine& line, std::int64_t pos) {
-    std::istream* in = GetInStream();
+    if (knownSize_ >= 0 && CheckLineRecordWithin(line, pos, knownSize_))
+        return true;
+    // The file may have grown since its size was measured.
+    const std::int64_t was = knownSize_;
     const std::int64_t size = FileSizeNow();
+    return size != was && CheckLineRecordWithin(line, pos, size);
+}
+
+bool xMFile::CheckLineRecordWithin(xMLine& line, std::int64_t pos, std::int64_t size) {
+    std::istream* in = GetInStream();
     if (!in || size < 0)
         return false;
     BinReader r(*in, pos, size);
@@ -346,7 +361,9 @@ bool xMFile::CheckLineRecord(xMLine& line, std::int64_t pos) {
     return left >= 0 && (cols == 0 || rows <= left / (4 * cols));
 }
 
-bool xMFile::ReadNextLine(xMLine& line) {
+bool xMFile::ReadNextLine(xMLine& line) { return StepToNextLine(line, true); }
+
+bool xMFile::StepToNextLine(xMLine& line, bool loadPage) {
     if (!IsOpen() && !OpenForInput())
         return false;
     if (TellG() == 0 && !ReadHeader())
@@ -354,7 +371,7 @@ bool xMFile::ReadNextLine(xMLine& line) {
     if (lineCounter_ >= nLines_)
         return false;
     const std::int64_t pos = lineCounter_ > 0 ? line.MoveToNext() : TellG();
-    if (pos < 0 || !CheckLineRecord(line, pos) || !line.OpenAt(pos)) {
+    if (pos < 0 || !CheckLineRecord(line, pos) || !line.OpenAt(pos, loadPage)) {
         kst::ReportError("xMFile::Error reading line record from file < %s >", GetFileName().data());
         return false;
     }
@@ -364,9 +381,18 @@ bool xMFile::ReadNextLine(xMLine& line) {
 
 bool xMFile::FindLine(std::int32_t lineNumber, xMLine& line) {
     Rewind();
-    while (ReadNextLine(line))
-        if (line.GetLineNumber() == lineNumber)
+    // Lines passed over are read no further than their headers; the line
+    // the search ends on has its first page loaded, as a walk leaves it.
+    bool placed = false;
+    while (StepToNextLine(line, false)) {
+        placed = true;
+        if (line.GetLineNumber() == lineNumber) {
+            line.LoadPage(0);
             return true;
+        }
+    }
+    if (placed)
+        line.LoadPage(0);
     return false;
 }
 

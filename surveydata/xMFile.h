@@ -127,6 +127,10 @@ public:
     // Size of the open file, -1 when it cannot be told; the read position
     // is kept.
     std::int64_t FileSizeNow();
+    // The size measured when the header was read while that reaches `end`;
+    // otherwise (a file that grew since) measured again. The line walk
+    // checks every record against it without asking the file each time.
+    std::int64_t KnownFileSize(std::int64_t end);
 
 protected:
     static float StatOf(const FloatArray& a, int i) { return a.IsValidIndex(i) ? a(i) : 0.0f; }
@@ -165,8 +169,14 @@ protected:
     std::int32_t defaultChannels_ = 0;
     // Size of the file while its header is read, for the checks.
     std::int64_t readLimit_ = 0;
+    // The size last measured, -1 when none.
+    std::int64_t knownSize_ = -1;
 
 private:
     std::int64_t RecordLength64() const;
     bool CheckLineRecord(xMLine& line, std::int64_t pos);
+    bool CheckLineRecordWithin(xMLine& line, std::int64_t pos, std::int64_t size);
+    // Places line on the next line record; its first page is loaded only
+    // when loadPage is set.
+    bool StepToNextLine(xMLine& line, bool loadPage);
 };

@@ -82,7 +82,7 @@ void xMLine::Write() {
 
 bool xMLine::ReadStatistics(char* block) {
     std::istream* in = doc_ ? doc_->GetInStream() : nullptr;
-    const std::int64_t size = file_->FileSizeNow();
+    const std::int64_t size = file_->KnownFileSize(fileOffset_ + BinaryStoreSize());
     if (!in || size < 0)
         return false;
     BinReader r(*in, fileOffset_ + 16, size);
@@ -113,9 +113,12 @@ int xMLine::Read() {
     return pages;
 }
 
-bool xMLine::OpenAt(std::int64_t pos) {
+bool xMLine::OpenAt(std::int64_t pos, bool loadPage) {
     readFailed_ = false;
-    Open(pos, 0);
+    if (loadPage)
+        Open(pos, 0);
+    else
+        PlaceAt(pos, 0);
     return !readFailed_;
 }
 
@@ -131,10 +134,12 @@ void xMLine::UpdateRanges(const FloatArray& record) {
         return;
     }
     const int n = std::min({record.GetLength(), min_.GetLength(), max_.GetLength(), mean_.GetLength()});
-    const float* v = record.GetData();
-    float* mn = min_.GetData();
-    float* mx = max_.GetData();
-    float* me = mean_.GetData();
+    // Distinct arrays (the record is never one of the statistics), so the
+    // loops below run on whole vectors of columns.
+    const float* __restrict v = record.GetData();
+    float* __restrict mn = min_.GetData();
+    float* __restrict mx = max_.GetData();
+    float* __restrict me = mean_.GetData();
     const float k = static_cast<float>(folded_);
     if (dummy_) {
         // Values equal to the dummy are skipped; the mean is still weighted
@@ -153,10 +158,8 @@ void xMLine::UpdateRanges(const FloatArray& record) {
     } else {
         for (int i = 0; i < n; ++i) {
             const float x = v[i];
-            if (x > mx[i])
-                mx[i] = x;
-            if (!(x >= mn[i]))
-                mn[i] = x;
+            mx[i] = x > mx[i] ? x : mx[i];
+            mn[i] = !(x >= mn[i]) ? x : mn[i];
             me[i] = (k * me[i] + x) / (k + 1);
         }
     }
@@ -197,19 +200,17 @@ float xMLine::GetComponentMin(std::int32_t id) const {
 
 // --- rows ---
 
-FloatArray* xMLine::RowAt(std::int32_t row) {
+FloatArray* xMLine::RowOutsidePage(std::int32_t row) {
     if (row < fileFirstRow_ || row > fileLastRow_)
         return nullptr;
-    if (!InWindow(row)) {
-        // A walk forwards or backwards takes the next page whole, so every
-        // row is read once; a jump loads the page centred on the row.
-        if (row == lastRow_ + 1)
-            LoadPage(row);
-        else if (row == firstRow_ - 1)
-            LoadPage(row - pageSize_ + 1);
-        else
-            PageInCentred(row, false);
-    }
+    // A walk forwards or backwards takes the next page whole, so every row
+    // is read once; a jump loads the page centred on the row.
+    if (row == lastRow_ + 1)
+        LoadPage(row);
+    else if (row == firstRow_ - 1)
+        LoadPage(row - pageSize_ + 1);
+    else
+        PageInCentred(row, false);
     return &FloatMatrix::GetRowView(row);
 }
 

@@ -44,9 +44,9 @@ public:
     virtual int BinaryStoreSize() const;
 
     // Places the line on the record at pos (header read and checked, first
-    // page loaded); false when the record's statistics do not match its
-    // columns.
-    bool OpenAt(std::int64_t pos);
+    // page loaded unless loadPage is false); false when the record's
+    // statistics do not match its columns.
+    bool OpenAt(std::int64_t pos, bool loadPage = true);
 
     // Sizes the three statistics arrays to n columns, all 0.
     void SetRecordWidth(int n);
@@ -126,7 +126,10 @@ public:
     // The row for reading, or null outside the line. Reading never writes
     // a page back; walking on from the page in memory loads the next page
     // whole.
-    virtual FloatArray* RowAt(std::int32_t row);
+    virtual FloatArray* RowAt(std::int32_t row) {
+        // A row of the page in memory costs no call.
+        return InWindow(row) ? &ViewAt(row - firstRow_) : RowOutsidePage(row);
+    }
 
 protected:
     static float StatOf(const FloatArray& a, int i) { return a.IsValidIndex(i) ? a(i) : 0.0f; }
@@ -141,6 +144,8 @@ protected:
     // and later); the spline line stores none.
     virtual bool StoresMean() const;
     float ValueAt(std::int32_t row, int column);
+    // RowAt for a row outside the page in memory.
+    FloatArray* RowOutsidePage(std::int32_t row);
     // Writes the line number, the block and the statistics behind the
     // matrix header.
     void WriteStatistics(const char* block);
