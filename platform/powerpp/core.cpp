@@ -15,9 +15,16 @@
 
 // ---------------------------------------------------------------------------
 PNT CPoint::ToPNT() const {
+    // Out of 16 bits (or not a number) clamps instead of wrapping around.
+    auto clampShort = [](float v) {
+        if (!(v == v)) return short(0);
+        if (v > 32767.f) return short(32767);
+        if (v < -32768.f) return short(-32768);
+        return static_cast<short>(v);
+    };
     PNT p;
-    p.h = static_cast<short>(x);
-    p.v = static_cast<short>(y);
+    p.h = clampShort(x);
+    p.v = clampShort(y);
     return p;
 }
 
@@ -35,6 +42,7 @@ CRect CRect::Union(const CRect& o) const {
 
 RCT CRect::ToRCT() const {
     auto clampShort = [](float v) {
+        if (!(v == v)) return short(0);
         if (v > 32767.f) return short(32767);
         if (v < -32768.f) return short(-32768);
         return static_cast<short>(v);

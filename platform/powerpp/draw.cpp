@@ -95,10 +95,7 @@ void CDrawingContext::SetClip(const CRect& localClip) {
 }
 
 PNT CDrawingContext::P(const CPoint& p) const {
-    PNT r;
-    r.h = static_cast<short>(std::floor(p.x + origin_.x));
-    r.v = static_cast<short>(std::floor(p.y + origin_.y));
-    return r;
+    return CPoint(std::floor(p.x + origin_.x), std::floor(p.y + origin_.y)).ToPNT();
 }
 
 RCT CDrawingContext::R(const CRect& r) const {

@@ -3,12 +3,18 @@
 #include "powerpp/shapes.h"
 #include "powerpp/window.h"
 
+#include "powerpp/wireframe.h"
+
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 PP_DEFINE_TYPE(CText, 5000030, "CText", CView::TypeInfo())
 PP_DEFINE_TYPE(CRectangle, 5000031, "CRectangle", CSubview::TypeInfo())
-PP_DEFINE_TYPE(CLine, 5000032, "CLine", CView::TypeInfo())
+PP_DEFINE_TYPE(CShape, 5000061, "CShape", CView::TypeInfo())
+PP_DEFINE_TYPE(CLine, 5000032, "CLine", CShape::TypeInfo())
+PP_DEFINE_TYPE(CCircle, 5000062, "CCircle", CShape::TypeInfo())
+PP_DEFINE_TYPE(CPolygon, 5000063, "CPolygon", CShape::TypeInfo())
 PP_DEFINE_TYPE(CButton, 5000033, "CButton", CSubview::TypeInfo())
 PP_DEFINE_TYPE(CPictureView, 5000034, "CPictureView", CView::TypeInfo())
 
@@ -112,22 +118,118 @@ void CPictureView::Draw(const CRect&) {
 }
 
 CLine::CLine(CSubview* enclosure, const CPoint& from, const CPoint& to)
-    : CView(enclosure, CRect(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+    : CShape(enclosure, CRect(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
                              std::max(from.y, to.y) + 1)),
       from_(from), to_(to) {}
+
+void CLine::ILine(BOOLEAN arrowAtBegin, BOOLEAN arrowAtEnd, BOOLEAN visible, unsigned long glue) {
+    arrowBegin_ = arrowAtBegin;
+    arrowEnd_ = arrowAtEnd;
+    SetGlue(glue);
+    if (visible) Show();
+    else Hide();
+}
 
 void CLine::SetPoints(const CPoint& from, const CPoint& to) {
     from_ = from;
     to_ = to;
-    Size(CRect(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
-               std::max(from.y, to.y) + 1));
+    CView::DoSize(CRect(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                        std::max(from.y, to.y) + 1));
     Invalidate();
 }
 
+void CLine::Size(const CRect& frame) {
+    CPoint d = frame.GetTopLeft() - GetFrame().GetTopLeft();
+    from_ = from_ + d;
+    to_ = to_ + d;
+    CView::Size(frame);
+}
+
+namespace {
+// An arrow head at tip pointing away from tail: two strokes of 5 pixels.
+void DrawArrow(CDrawingContext& dc, const CPoint& tip, const CPoint& tail) {
+    float dx = tip.x - tail.x, dy = tip.y - tail.y;
+    float len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0) return;
+    dx /= len;
+    dy /= len;
+    const float l = 5, w = 3;
+    CPoint a(tip.x - dx * l + dy * w, tip.y - dy * l - dx * w);
+    CPoint b(tip.x - dx * l - dy * w, tip.y - dy * l + dx * w);
+    dc.DrawLine(tip, a);
+    dc.DrawLine(tip, b);
+}
+} // namespace
+
 void CLine::Draw(const CRect&) {
     CDrawingContext dc(this);
+    if (!dc.IsValid()) return;
+    // Arrow heads reach beyond the line's own frame.
+    if (arrowBegin_ || arrowEnd_) {
+        CRect room = GetLocalFrame();
+        room.Inflate(6);
+        dc.SetClip(room);
+    }
     CPoint o = GetFrame().GetTopLeft();
     dc.DrawLine(from_ - o, to_ - o);
+    if (arrowBegin_) DrawArrow(dc, from_ - o, to_ - o);
+    if (arrowEnd_) DrawArrow(dc, to_ - o, from_ - o);
+}
+
+// ---------------------------------------------------------------------------
+CCircle::CCircle(CSubview* enclosure, const CPoint& centre, float radius)
+    : CShape(enclosure, CRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius)) {}
+
+CPoint CCircle::GetCentre() const {
+    const CRect& f = GetFrame();
+    return {(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+}
+
+void CCircle::Draw(const CRect&) {
+    CDrawingContext dc(this);
+    if (dc.IsValid()) dc.DrawOval(GetLocalFrame());
+}
+
+// ---------------------------------------------------------------------------
+CRect CPolygon::BoundsOf(const CPoint* points, int count) {
+    if (!points || count <= 0) return CRect();
+    CRect r(points[0].x, points[0].y, points[0].x, points[0].y);
+    for (int i = 1; i < count; ++i) {
+        r.left = std::min(r.left, points[i].x);
+        r.top = std::min(r.top, points[i].y);
+        r.right = std::max(r.right, points[i].x);
+        r.bottom = std::max(r.bottom, points[i].y);
+    }
+    r.right += 1;
+    r.bottom += 1;
+    return r;
+}
+
+CPolygon::CPolygon(CSubview* enclosure, const CPoint* points, int count)
+    : CShape(enclosure, BoundsOf(points, count)), points_(points, points + std::max(0, count)) {}
+
+CPolygon::CPolygon(CSubview* enclosure, const std::vector<CPoint>& points)
+    : CPolygon(enclosure, points.data(), static_cast<int>(points.size())) {}
+
+void CPolygon::SetPoints(const CPoint* points, int count) {
+    points_.assign(points, points + std::max(0, count));
+    CView::Size(BoundsOf(points, count));
+    Invalidate();
+}
+
+void CPolygon::Size(const CRect& frame) {
+    CPoint d = frame.GetTopLeft() - GetFrame().GetTopLeft();
+    for (CPoint& p : points_) p = p + d;
+    CView::Size(frame);
+}
+
+void CPolygon::Draw(const CRect&) {
+    CDrawingContext dc(this);
+    if (!dc.IsValid() || points_.empty()) return;
+    CPoint o = GetFrame().GetTopLeft();
+    std::vector<CPoint> local(points_.size());
+    for (size_t i = 0; i < points_.size(); ++i) local[i] = points_[i] - o;
+    dc.DrawPolygon(local.data(), static_cast<int>(local.size()));
 }
 
 // ---------------------------------------------------------------------------

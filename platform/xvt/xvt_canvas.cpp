@@ -232,6 +232,10 @@ QImage Picture(WINDOW win) {
         return w->canvas->grab().toImage();
     }
     if (w->top) return w->top->grab().toImage();
+    if (w->pixmap) {
+        EndPainting(w);
+        return w->surface;
+    }
     return {};
 }
 

@@ -305,6 +305,12 @@ XVT_FNTID xvt_dwin_get_font(WINDOW win) {
     return w ? &w->font : xvt_font_get_std();
 }
 
+long xvt_dwin_get_font_size(WINDOW win) { return xvt_font_get_size(xvt_dwin_get_font(win)); }
+
+void xvt_dwin_set_font_size(WINDOW win, long size) {
+    if (XvtWindow* w = Get(win); w && size > 0) w->font.size = size;
+}
+
 int xvt_dwin_get_text_width(WINDOW win, const char* text, int len) {
     return xvt_font_get_text_width(xvt_dwin_get_font(win), text, len);
 }

@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 using namespace xvt::qt;
 
 struct XvtImage {
@@ -94,9 +96,37 @@ void xvt_image_fill_rect(XVT_IMAGE img, COLOR c, const RCT* r) {
             for (int x = area.left(); x <= area.right(); ++x) line[x] = static_cast<uchar>(idx);
         }
     } else {
-        QPainter p(&img->img);
-        p.fillRect(area, ToQColor(c));
+        // Scanlines of one resolved colour: no painter per call.
+        const QRgb v = ToQColor(c).rgb();
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img->img.scanLine(y));
+            std::fill(line + area.left(), line + area.right() + 1, v);
+        }
     }
+}
+
+BOOLEAN xvt_image_get_from_pmap(XVT_IMAGE img, WINDOW pmap, const RCT* src, const RCT* dst) {
+    XvtWindow* w = Get(pmap);
+    if (!img || !w || w->surface.isNull()) return FALSE;
+    EndPainting(w);
+    QRect s = src ? QRect(src->left, src->top, src->right - src->left, src->bottom - src->top) : w->surface.rect();
+    s = s.intersected(w->surface.rect());
+    QRect d = dst ? QRect(dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top)
+                  : QRect(QPoint(0, 0), s.size());
+    QImage part = w->surface.copy(s);
+    if (part.size() != d.size()) part = part.scaled(d.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (img->format == XVT_IMAGE_CL8) {
+        QImage conv = part.convertToFormat(QImage::Format_Indexed8, img->img.colorTable());
+        for (int y = 0; y < conv.height(); ++y) {
+            if (y + d.top() < 0 || y + d.top() >= img->img.height()) continue;
+            for (int x = 0; x < conv.width(); ++x)
+                if (img->img.valid(x + d.left(), y + d.top())) img->img.setPixel(x + d.left(), y + d.top(), conv.pixelIndex(x, y));
+        }
+    } else {
+        QPainter p(&img->img);
+        p.drawImage(d.topLeft(), part);
+    }
+    return TRUE;
 }
 
 XVT_IMAGE xvt_image_read_bmp(const char* path) {

@@ -29,5 +29,9 @@ BOOLEAN xvt_image_write_bmp(XVT_IMAGE img, const char* path);
 BOOLEAN xvt_image_write_bmp_to_iostr(XVT_IMAGE img, std::ostream& out);
 // A scaled copy (nearest pixel).
 XVT_IMAGE xvt_image_scaled(XVT_IMAGE img, short width, short height);
+// Copies src of the pixmap (null: all of it) into dst of the image (null:
+// its top-left corner, unscaled); an indexed image takes each pixel's
+// nearest table entry. FALSE when either is missing.
+BOOLEAN xvt_image_get_from_pmap(XVT_IMAGE img, WINDOW pmap, const RCT* src, const RCT* dst);
 // Draws src of the image into dst of the window (scaled when they differ).
 void xvt_dwin_draw_image(WINDOW win, XVT_IMAGE img, const RCT* dst, const RCT* src);

@@ -62,6 +62,7 @@ struct XvtWindow {
     std::unique_ptr<QPainter> print_painter;   // a print window draws on the printer's pages
     QSize print_size;                          // a print window's page
     long seq = 0;                      // creation order
+    bool pixmap = false;               // an offscreen pixmap: a surface without widgets
 };
 
 namespace xvt::qt {

@@ -121,6 +121,27 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
     return win;
 }
 
+WINDOW xvt_pmap_create(WINDOW parent, short width, short height) {
+    if (width < 1 || height < 1) return NULL_WIN;
+    EnsureApp();
+    auto* w = new XvtWindow;
+    w->type = W_PIXMAP;
+    w->parent = parent;
+    w->pixmap = true;
+    w->seq = ++gSeq;
+    w->background = COLOR_WHITE;
+    w->tools.back_color = w->background;
+    w->surface = QImage(width, height, QImage::Format_RGB32);
+    if (w->surface.isNull()) {
+        delete w;
+        return NULL_WIN;
+    }
+    w->surface.fill(Qt::white);
+    gLive.insert(w);
+    gOrder.push_back(w);
+    return reinterpret_cast<WINDOW>(w);
+}
+
 void xvt_vobj_destroy(WINDOW win) {
     XvtWindow* w = Get(win);
     if (!w || w == &gScreen || !w->alive) return;
@@ -204,6 +225,8 @@ RCT* xvt_vobj_get_client_rect(WINDOW win, RCT* r) {
                      static_cast<short>(std::min(w->print_size.height(), 32767)));
     } else if (w->canvas) {
         xvt_rect_set(r, 0, 0, static_cast<short>(w->canvas->width()), static_cast<short>(w->canvas->height()));
+    } else if (w->pixmap) {
+        xvt_rect_set(r, 0, 0, static_cast<short>(w->surface.width()), static_cast<short>(w->surface.height()));
     }
     return r;
 }

@@ -44,6 +44,7 @@ inline constexpr WIN_TYPE W_BALLOON = 2;  // frameless tip window
 inline constexpr WIN_TYPE W_MODAL = 9;    // modal dialog window
 inline constexpr WIN_TYPE W_TASK = 100;   // the task window (made by the application)
 inline constexpr WIN_TYPE W_SCREEN = 101; // the screen (no drawing)
+inline constexpr WIN_TYPE W_PIXMAP = 102; // an offscreen drawing surface (xvt_pmap_create)
 
 // Window attribute bits.
 inline constexpr long WSF_SIZE = 0x0001;        // sizeable
@@ -247,6 +248,10 @@ void xvt_vobj_destroy(WINDOW win);
 // Gives the window its event handler (events before this are not delivered).
 void xvt_win_set_handler(WINDOW win, xvt::EventHandler* handler);
 BOOLEAN xvt_vobj_is_valid(WINDOW win);
+// An offscreen pixmap: a window with a white surface of the size and no
+// widget. Every xvt_dwin_* call, the drawing record and PixelAt work on it;
+// xvt_vobj_destroy releases it. Null for a size below 1.
+WINDOW xvt_pmap_create(WINDOW parent, short width, short height);
 WIN_TYPE xvt_vobj_get_type(WINDOW win);
 WINDOW xvt_vobj_get_parent(WINDOW win);
 long xvt_vobj_get_attrs(WINDOW win);   // the attribute bits given at creation
@@ -327,6 +332,9 @@ void xvt_dwin_set_font(WINDOW win, XVT_FNTID f);
 // The window's current font (owned by the window).
 XVT_FNTID xvt_dwin_get_font(WINDOW win);
 int xvt_dwin_get_text_width(WINDOW win, const char* text, int len);
+// The size of the window's current font, and a new size for it.
+long xvt_dwin_get_font_size(WINDOW win);
+void xvt_dwin_set_font_size(WINDOW win, long size);
 void xvt_dwin_get_font_metrics(WINDOW win, int* leading, int* ascent, int* descent);
 
 void xvt_dwin_draw_set_pos(WINDOW win, PNT p);
