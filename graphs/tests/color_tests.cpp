@@ -72,7 +72,9 @@ TEST(ColorMapTest, PackedLevelsAndMixing) {
     EXPECT_EQ(two(packed), 0x7F7F7F);   // each channel halved, then OR
     // Level 0 of the first ramp reads no colour (never the entry before the
     // list); level 0 of the second reads the first ramp's last colour.
-    EXPECT_EQ(two(1), 0);
+    xColorMap one(1, 5);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_EQ(one[5], 0xFF0000);
     EXPECT_EQ(two[0], 0x00FFFF);
     EXPECT_FALSE(two.IsValidIndex(-1));
     EXPECT_FALSE(two.IsValidIndex(6));
