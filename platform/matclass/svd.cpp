@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 void svdDec::capture(const matrix& m) {
     a_ = m.eigen();
@@ -74,6 +75,13 @@ int svdDec::rank() {
 }
 
 bool svdDec::solve(matrix& b) {
+    matrix x;
+    if (!solve(b, x)) return false;
+    b = std::move(x);
+    return true;
+}
+
+bool svdDec::solve(const matrix& b, matrix& out) {
     if (!ok() || b.rows() != rows()) return false;
     // x = V diag(1/s) U^T b over the values that are not zero.
     work_.noalias() = u_.transpose() * b.eigen();
@@ -83,8 +91,8 @@ bool svdDec::solve(matrix& b) {
         else
             work_.row(i).setZero();
     }
-    Eigen::MatrixXd& x = b.eigen();
-    x.resize(v_.rows(), work_.cols());
+    Eigen::MatrixXd& x = out.eigen();
+    if (x.rows() != v_.rows() || x.cols() != work_.cols()) x.resize(v_.rows(), work_.cols());
     x.noalias() = v_ * work_;
     return true;
 }

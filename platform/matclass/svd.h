@@ -39,6 +39,9 @@ public:
     // solution (columns of the captured matrix x k); false, b unchanged,
     // when the decomposition is not ok or b's rows do not match.
     bool solve(matrix& b);
+    // The same into x, which keeps its storage when its shape already fits
+    // (for solving many right-hand sides with one decomposition).
+    bool solve(const matrix& b, matrix& x);
 
     int rows() const { return static_cast<int>(a_.rows()); }
     int columns() const { return static_cast<int>(a_.cols()); }

@@ -1,0 +1,411 @@
+#include "deconvolution/engine/xL1TauFitter.h"
+#include "deconvolution/engine/xPLSTauFitter.h"
+#include "deconvolution/engine/xSVDTauFitter.h"
+
+#include "FitterSystems.h"
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace kst::fit;
+
+namespace {
+
+FloatMatrix RandomBasis(int taus, int windows, std::mt19937& gen) {
+    std::normal_distribution<double> nd;
+    FloatMatrix b(1, taus, 1, windows);
+    for (int j = 1; j <= taus; ++j)
+        for (int i = 1; i <= windows; ++i) b(j, i) = static_cast<float>(nd(gen));
+    return b;
+}
+
+// The fitter's system as Eigen matrices (design, right-hand side).
+Eigen::MatrixXd DesignOf(const xTauFitter& f) {
+    Eigen::MatrixXd a(f.GetEquationCount(), f.GetVariableCount());
+    for (int r = 1; r <= f.GetEquationCount(); ++r)
+        for (int c = 1; c <= f.GetVariableCount(); ++c) a(r - 1, c - 1) = f.GetDesignMatrix()(r, c);
+    return a;
+}
+Eigen::VectorXd RhsOf(const xTauFitter& f) {
+    Eigen::VectorXd b(f.GetEquationCount());
+    for (int r = 1; r <= f.GetEquationCount(); ++r) b(r - 1) = f.GetRightHandSide()(r);
+    return b;
+}
+Eigen::VectorXd Amplitudes(const FloatArray& a, int n) {
+    Eigen::VectorXd v(n);
+    for (int j = 1; j <= n; ++j) v(j - 1) = a(j);
+    return v;
+}
+
+// Textbook Lawson-Hanson NNLS, each passive subproblem solved afresh by a
+// pivoted QR.
+Eigen::VectorXd LawsonHanson(const Eigen::MatrixXd& A, const Eigen::VectorXd& b) {
+    const int n = static_cast<int>(A.cols());
+    Eigen::VectorXd x = Eigen::VectorXd::Zero(n);
+    std::vector<bool> passive(n, false);
+    for (int iter = 0; iter < 10 * n; ++iter) {
+        Eigen::VectorXd w = A.transpose() * (b - A * x);
+        int t = -1;
+        double best = 1e-12;
+        for (int j = 0; j < n; ++j)
+            if (!passive[j] && w(j) > best) best = w(j), t = j;
+        if (t < 0) break;
+        passive[t] = true;
+        for (;;) {
+            std::vector<int> idx;
+            for (int j = 0; j < n; ++j)
+                if (passive[j]) idx.push_back(j);
+            Eigen::MatrixXd Ap(A.rows(), idx.size());
+            for (std::size_t k = 0; k < idx.size(); ++k) Ap.col(k) = A.col(idx[k]);
+            Eigen::VectorXd zp = Ap.colPivHouseholderQr().solve(b);
+            Eigen::VectorXd z = Eigen::VectorXd::Zero(n);
+            for (std::size_t k = 0; k < idx.size(); ++k) z(idx[k]) = zp(k);
+            bool allPositive = true;
+            double alpha = 1.0;
+            for (int j : idx)
+                if (z(j) <= 0) {
+                    allPositive = false;
+                    alpha = std::min(alpha, x(j) / (x(j) - z(j)));
+                }
+            if (allPositive) {
+                x = z;
+                break;
+            }
+            x += alpha * (z - x);
+            for (int j : idx)
+                if (x(j) <= 1e-12) passive[j] = false, x(j) = 0;
+        }
+    }
+    return x;
+}
+
+// The L1 objective: sum |a| + 10 sum over windows |W^T a - b|.
+double L1Objective(const Eigen::MatrixXd& A, const Eigen::VectorXd& b, const Eigen::VectorXd& a) {
+    return a.cwiseAbs().sum() + 10.0 * (A * a - b).cwiseAbs().sum();
+}
+
+// Its minimum by enumerating the vertices of the arrangement of the planes
+// a_t = 0 and (A a)_i = b_i (the objective is convex and piecewise linear,
+// so a vertex holds the minimum); positive: only vertices with a >= 0.
+double L1MinimumByVertices(const Eigen::MatrixXd& A, const Eigen::VectorXd& b, bool positive) {
+    const int n = static_cast<int>(A.cols()), m = static_cast<int>(A.rows());
+    const int planes = n + m;
+    double best = 1e300;
+    std::vector<int> pick(n);
+    std::function<void(int, int)> choose = [&](int start, int depth) {
+        if (depth == n) {
+            Eigen::MatrixXd P(n, n);
+            Eigen::VectorXd q(n);
+            for (int k = 0; k < n; ++k) {
+                if (pick[k] < n) {
+                    P.row(k).setZero();
+                    P(k, pick[k]) = 1.0;
+                    q(k) = 0.0;
+                } else {
+                    P.row(k) = A.row(pick[k] - n);
+                    q(k) = b(pick[k] - n);
+                }
+            }
+            Eigen::FullPivLU<Eigen::MatrixXd> lu(P);
+            if (!lu.isInvertible()) return;
+            Eigen::VectorXd a = lu.solve(q);
+            if (positive && a.minCoeff() < -1e-12) return;
+            best = std::min(best, L1Objective(A, b, a));
+            return;
+        }
+        for (int p = start; p < planes; ++p) {
+            pick[depth] = p;
+            choose(p + 1, depth + 1);
+        }
+    };
+    choose(0, 0);
+    return best;
+}
+
+void Prepare(xTauFitter& f, const FloatMatrix& basis, const FloatArray& weights, float smoothing = 0.0f,
+             float ratio = 1.0f) {
+    f.SetTolerance(1e-5f);
+    f.SetConstraints(smoothing, ratio, 0.0f, 0.0f);
+    f.SetBasis(basis, weights);
+    f.BuildDesignMatrix();
+}
+
+} // namespace
+
+TEST(TauFitterBase, SystemRowsForSmoothingConstraintAndPrimaryField) {
+    FloatMatrix basis = ExponentialBasis(8, 5);
+    FloatArray weights(1, 5);
+    for (int i = 1; i <= 5; ++i) weights(i) = static_cast<float>(i);
+    FloatArray primary(0, 4);
+    for (int i = 0; i < 5; ++i) primary(i) = 0.1f * (i + 1);
+
+    // Plain: the weighted basis transposed.
+    xPLSTauFitter plain;
+    Prepare(plain, basis, weights);
+    ASSERT_EQ(plain.GetEquationCount(), 5);
+    ASSERT_EQ(plain.GetVariableCount(), 8);
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 8; ++j) EXPECT_FLOAT_EQ(plain.GetDesignMatrix()(i, j), basis(j, i) * weights(i));
+
+    // Smoothing and the primary-field column (unweighted).
+    xPLSTauFitter smooth;
+    smooth.SetPrimaryFieldTerm(true, 0.0f);
+    smooth.SetPrimaryField(primary);
+    Prepare(smooth, basis, weights, 0.3f, 2.0f);
+    ASSERT_EQ(smooth.GetEquationCount(), 12);
+    ASSERT_EQ(smooth.GetVariableCount(), 9);
+    for (int i = 1; i <= 5; ++i) EXPECT_FLOAT_EQ(smooth.GetDesignMatrix()(i, 9), 0.1f * i);
+    for (int j = 1; j <= 7; ++j) {
+        for (int c = 1; c <= 9; ++c) {
+            const float expected = c == j ? 0.3f : c == j + 1 ? -0.6f : 0.0f;
+            EXPECT_FLOAT_EQ(smooth.GetDesignMatrix()(5 + j, c), expected) << "row " << 5 + j << " col " << c;
+        }
+    }
+    FloatArray data = Ones(5);
+    smooth.SetData(data);
+    for (int k = 6; k <= 12; ++k) EXPECT_EQ(smooth.GetRightHandSide()(k), 0.0f);
+
+    // A constraint offset alone: a row of the offset, right-hand side 0.
+    xPLSTauFitter offset;
+    offset.SetConstraints(0.0f, 0.0f, 0.0f, 0.5f);
+    offset.SetBasis(basis, weights);
+    offset.SetImageRatio(2.0f);
+    offset.SetScaling(1.0f, 1.0f, nullptr);
+    offset.BuildDesignMatrix();
+    ASSERT_EQ(offset.GetEquationCount(), 6);
+    for (int j = 1; j <= 8; ++j) EXPECT_FLOAT_EQ(offset.GetDesignMatrix()(6, j), 0.5f);
+    offset.SetData(data);
+    EXPECT_EQ(offset.GetRightHandSide()(6), 0.0f);
+
+    // A constraint value: (P x scale / factor) / ratio + c, right-hand side P.
+    xPLSTauFitter constraint;
+    FloatArray factors(1, 8);
+    for (int j = 1; j <= 8; ++j) factors(j) = static_cast<float>(j);
+    constraint.SetConstraints(0.0f, 0.0f, 4.0f, 0.25f);
+    constraint.SetBasis(basis, weights);
+    constraint.SetImageRatio(2.0f);
+    constraint.SetScaling(3.0f, 1.0f, &factors);
+    constraint.BuildDesignMatrix();
+    for (int j = 1; j <= 8; ++j) EXPECT_FLOAT_EQ(constraint.GetDesignMatrix()(6, j), (4.0f * 3.0f / j) / 2.0f + 0.25f);
+    constraint.SetData(data);
+    EXPECT_EQ(constraint.GetRightHandSide()(6), 4.0f);
+}
+
+TEST(TauFitterBase, FittedDataIgnoresWeightsAndTheErrorUsesThem) {
+    FloatMatrix basis = ExponentialBasis(4, 10);
+    FloatArray weights(1, 10);
+    for (int i = 1; i <= 10; ++i) weights(i) = 1.0f / i;
+    const std::vector<double> truth{0.0, 1.5, 0.0, 0.5};
+    FloatArray data = Decay(basis, truth);
+    data(3) += 0.2f;   // one misfit window
+    xSVDTauFitter f;
+    Prepare(f, basis, weights);
+    f.SetData(data);
+    FloatArray a(1, 4);
+    f.Fit(a);
+    FloatArray fitted(1, 10);
+    f.GetFittedData(fitted);
+    double err = 0.0;
+    for (int i = 1; i <= 10; ++i) {
+        double plain = 0.0, weighted = 0.0;
+        for (int j = 1; j <= 4; ++j) {
+            plain += basis(j, i) * a(j);
+            weighted += basis(j, i) * weights(i) * a(j);
+        }
+        EXPECT_NEAR(fitted(i), plain, 1e-6);
+        err += std::fabs(weighted - data(i) * weights(i));
+    }
+    EXPECT_NEAR(f.GetError(), err / 10, 1e-6);
+    EXPECT_GT(f.GetError(), 1e-4);
+}
+
+TEST(L1TauFitter, OptimumEqualsTheVertexEnumerationMinimum) {
+    std::mt19937 gen(11);
+    std::normal_distribution<double> nd;
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        const int n = 2 + trial % 2, m = 4 + trial % 3;
+        FloatMatrix basis = RandomBasis(n, m, gen);
+        FloatArray weights(1, m);
+        for (int i = 1; i <= m; ++i) weights(i) = static_cast<float>(0.5 + std::fabs(nd(gen)));
+        FloatArray data(1, m);
+        for (int i = 1; i <= m; ++i) data(i) = static_cast<float>(nd(gen));   // both signs
+        for (bool positive : {false, true}) {
+            xL1TauFitter free;
+            xL1TauFitterPos pos;
+            xTauFitter& f = positive ? static_cast<xTauFitter&>(pos) : free;
+            Prepare(f, basis, weights);
+            f.SetData(data);
+            FloatArray a(1, n);
+            ASSERT_EQ(f.Fit(a), 0);
+            Eigen::MatrixXd A(m, n);
+            for (int i = 1; i <= m; ++i)
+                for (int j = 1; j <= n; ++j) A(i - 1, j - 1) = f.GetWeightedBasis()(j, i);
+            const Eigen::VectorXd b = RhsOf(f);
+            const double best = L1MinimumByVertices(A, b, positive);
+            const Eigen::VectorXd got = Amplitudes(a, n);
+            if (positive) {
+                EXPECT_GE(got.minCoeff(), 0.0);
+            }
+            EXPECT_NEAR(L1Objective(A, b, got), best, 1e-5 * (1.0 + best)) << (positive ? "positive" : "free");
+        }
+    }
+}
+
+TEST(L1TauFitter, OneTauComesBackExactlyWithEitherSign) {
+    FloatMatrix basis = ExponentialBasis(6, 12);
+    FloatArray data = Decay(basis, {0, 0, 2.5, 0, 0, 0});
+    FloatArray negative = data;
+    negative *= -1.0f;
+    struct Case {
+        bool positive;
+        const FloatArray* data;
+        float expected;
+    } cases[] = {{false, &data, 2.5f}, {false, &negative, -2.5f}, {true, &data, 2.5f}, {true, &negative, 0.0f}};
+    for (const Case& c : cases) {
+        xL1TauFitter free;
+        xL1TauFitterPos pos;
+        xTauFitter& f = c.positive ? static_cast<xTauFitter&>(pos) : free;
+        f.SetPrimaryFieldTerm(true, 0.0f);
+        f.SetPrimaryField(Ones(12));
+        Prepare(f, basis, Ones(12));
+        f.SetData(*c.data);
+        FloatArray a(1, 7);   // the primary-field variable stays 0
+        a.Fill(9.0f);
+        f.Fit(a);
+        for (int j = 1; j <= 7; ++j) EXPECT_NEAR(a(j), j == 3 ? c.expected : 0.0f, 1e-5) << "tau " << j;
+    }
+}
+
+TEST(PLSTauFitter, MatchesLawsonHansonWithKktOnExponentialBases) {
+    std::mt19937 gen(5);
+    const FloatMatrix basis = ExponentialBasis(12, 20);
+    for (float smoothing : {0.0f, 0.2f}) {
+        xPLSTauFitter f;
+        Prepare(f, basis, Ones(20), smoothing, 1.0f);
+        const Eigen::MatrixXd A = DesignOf(f);
+        for (int rec = 0; rec < 150; ++rec) {
+            SCOPED_TRACE(testing::Message() << "smoothing " << smoothing << " record " << rec);
+            FloatArray d = NoisyDecay(basis, gen, 0.02);
+            float scale = std::max(std::fabs(d.GetMax()), std::fabs(d.GetMin()));
+            d /= scale;
+            const bool negate = rec % 7 == 3;
+            if (negate) d *= -1.0f;
+            f.SetData(d);
+            const Eigen::VectorXd b = RhsOf(f);
+            FloatArray a(1, 12);
+            f.Fit(a);
+            EXPECT_EQ(f.NegatedSolutionKept(), negate);
+            const Eigen::VectorXd target = negate ? Eigen::VectorXd(-b) : b;
+            const Eigen::VectorXd x = Amplitudes(a, 12);
+            const Eigen::VectorXd ref = LawsonHanson(A, target);
+            const double rx = (A * x - target).norm(), rr = (A * ref - target).norm();
+            EXPECT_LE(rx, rr * (1 + 1e-5) + 1e-6);
+            EXPECT_GE(x.minCoeff(), 0.0);
+            const Eigen::VectorXd g = A.transpose() * (target - A * x);
+            for (int j = 0; j < 12; ++j) {
+                EXPECT_LE(g(j), 1e-4);
+                if (x(j) > 1e-5) {
+                    EXPECT_NEAR(g(j), 0.0, 1e-4);
+                }
+            }
+        }
+    }
+}
+
+TEST(PLSTauFitter, WideSystemsAndEqualGradients) {
+    std::mt19937 gen(3);
+    // Fewer equations than variables: at most M active.
+    const FloatMatrix wide = ExponentialBasis(12, 5);
+    xPLSTauFitter f;
+    Prepare(f, wide, Ones(5));
+    const Eigen::MatrixXd A = DesignOf(f);
+    for (int rec = 0; rec < 30; ++rec) {
+        FloatArray d = NoisyDecay(wide, gen, 0.05);
+        f.SetData(d);
+        FloatArray a(1, 12);
+        f.Fit(a);
+        EXPECT_LE(f.GetActiveCount(), 5);
+        const Eigen::VectorXd b = RhsOf(f);   // negated by the second solve
+        const Eigen::VectorXd target = f.NegatedSolutionKept() ? b : Eigen::VectorXd(-b);
+        const Eigen::VectorXd ref = LawsonHanson(A, target);
+        EXPECT_LE((A * Amplitudes(a, 12) - target).norm(), (A * ref - target).norm() + 1e-5);
+    }
+    EXPECT_FALSE(f.AddToActiveSet(0));
+    EXPECT_FALSE(f.AddToActiveSet(13));
+
+    // Two identical taus: the first one takes the amplitude.
+    FloatMatrix twin = ExponentialBasis(4, 10);
+    for (int i = 1; i <= 10; ++i) twin(2, i) = twin(1, i);
+    xPLSTauFitter t;
+    Prepare(t, twin, Ones(10));
+    t.SetData(Decay(twin, {1.0, 0.0, 0.0, 0.3}));
+    FloatArray a(1, 4);
+    t.Fit(a);
+    EXPECT_NEAR(a(1), 1.0f, 1e-4);
+    EXPECT_EQ(a(2), 0.0f);
+    EXPECT_NEAR(a(4), 0.3f, 1e-4);
+}
+
+TEST(SVDTauFitter, LeastSquaresMinimumNormAndSplitsOfEqualTaus) {
+    std::mt19937 gen(17);
+    FloatArray w(1, 20);
+    for (int i = 1; i <= 20; ++i) w(i) = 1.0f + 0.05f * i;
+
+    // Full rank: Eigen's least squares on the same system.
+    const FloatMatrix basis = ExponentialBasis(4, 20);
+    xSVDTauFitter f;
+    Prepare(f, basis, w);
+    const Eigen::MatrixXd A = DesignOf(f);
+    for (int rec = 0; rec < 10; ++rec) {
+        f.SetData(NoisyDecay(basis, gen, 0.03));
+        FloatArray a(1, 4);
+        f.Fit(a);
+        const Eigen::VectorXd ref = A.colPivHouseholderQr().solve(RhsOf(f));
+        EXPECT_LT((Amplitudes(a, 4) - ref).norm(), 1e-4 * (1.0 + ref.norm()));
+    }
+
+    // Two identical taus share the amplitude equally.
+    FloatMatrix twin = ExponentialBasis(4, 20);
+    for (int i = 1; i <= 20; ++i) twin(3, i) = twin(2, i);
+    xSVDTauFitter t;
+    Prepare(t, twin, Ones(20));
+    t.SetData(Decay(twin, {0.5, 1.0, 0.0, 0.2}));
+    FloatArray a(1, 4);
+    t.Fit(a);
+    EXPECT_NEAR(a(2), 0.5f, 1e-4);
+    EXPECT_NEAR(a(3), 0.5f, 1e-4);
+    EXPECT_NEAR(a(1), 0.5f, 1e-4);
+
+    // Wide: the minimum-norm solution.
+    const FloatMatrix wide = RandomBasis(8, 5, gen);
+    xSVDTauFitter wf;
+    Prepare(wf, wide, Ones(5));
+    FloatArray d(1, 5);
+    for (int i = 1; i <= 5; ++i) d(i) = static_cast<float>(i);
+    wf.SetData(d);
+    FloatArray x(1, 8);
+    wf.Fit(x);
+    const Eigen::MatrixXd Aw = DesignOf(wf);
+    const Eigen::VectorXd ref = Aw.completeOrthogonalDecomposition().pseudoInverse() * RhsOf(wf);
+    EXPECT_LT((Amplitudes(x, 8) - ref).norm(), 1e-4 * (1.0 + ref.norm()));
+
+    // The offset never makes a constraint row; a value does.
+    xSVDTauFitter off;
+    off.SetConstraints(0.0f, 0.0f, 0.0f, 0.7f);
+    off.SetBasis(basis, w);
+    EXPECT_EQ(off.GetEquationCount(), 20);
+    EXPECT_EQ(off.GetConstraintOffset(), 0.0f);
+
+    // An all-zero system: zero amplitudes, no failure.
+    FloatMatrix zero(1, 3, 1, 6);
+    xSVDTauFitter z;
+    Prepare(z, zero, Ones(6));
+    z.SetData(Ones(6));
+    FloatArray za(1, 3);
+    z.Fit(za);
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(za(j), 0.0f);
+}

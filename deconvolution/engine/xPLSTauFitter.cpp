@@ -1,0 +1,244 @@
+#include "deconvolution/engine/xPLSTauFitter.h"
+
+#include "core/xReport.h"
+
+#include <cmath>
+
+void xPLSTauFitter::SetBasis(const FloatMatrix& basis, const FloatArray& weights) {
+    xTauFitter::SetBasis(basis, weights);
+    Size();
+}
+
+void xPLSTauFitter::Size() {
+    M_ = nEquations_;
+    n_ = nVariables_;
+    const std::size_t n1 = static_cast<std::size_t>(n_) + 1, m1 = static_cast<std::size_t>(M_) + 1;
+    position_.assign(n1, 0);
+    list_.assign(n1, 0);
+    removal_.assign(n1, 0);
+    diagonal_.assign(n1, 0.0);
+    z_.assign(n1, 0.0);
+    x_.assign(n1, 0.0);
+    kept_.assign(n1, 0.0);
+    gradient_.assign(n1, 0.0);
+    b0_.assign(m1, 0.0);
+    b_.assign(m1, 0.0);
+    residual_.assign(m1, 0.0);
+    q_.assign(n1 * m1, 0.0);
+}
+
+void xPLSTauFitter::SetData(const FloatArray& data) {
+    xTauFitter::SetData(data);
+    if (primaryTerm_ && primarySubtraction_ != 0.0f)
+        for (int i = 1; i <= nWindows_; ++i) B(i) += primarySubtraction_ * Primary(i);
+}
+
+int xPLSTauFitter::Fit(FloatArray& amplitudes) {
+    amplitudes_ = &amplitudes;
+    if (M_ != nEquations_ || n_ != nVariables_) Size();
+    auto store = [&]() {
+        for (int j = 1; j <= n_; ++j) amplitudes(j) = static_cast<float>(x_[j]);
+    };
+    amplitudes.Fill(0.0f);
+    codes_[0] = SolveNonNegative();
+    store();
+    const float e1 = GetError();
+    kept_ = x_;
+    for (int k = 1; k <= nEquations_; ++k) B(k) = -B(k);
+    amplitudes.Fill(0.0f);
+    codes_[1] = SolveNonNegative();
+    store();
+    const float e2 = GetError();
+    negatedKept_ = !(e2 > e1);
+    if (!negatedKept_) {
+        x_ = kept_;
+        store();
+    }
+    return 0;
+}
+
+void xPLSTauFitter::ApplyTransformation(int pos, int var, int column) {
+    const double beta = -diagonal_[var] * Q(pos, var);
+    if (beta == 0.0) return;
+    double s = 0.0;
+    for (int k = pos; k <= M_; ++k) s += Q(k, column) * Q(k, var);
+    const double tau = s / beta;
+    for (int k = pos; k <= M_; ++k) Q(k, column) -= tau * Q(k, var);
+}
+
+void xPLSTauFitter::ApplyTransformationToB(int pos, int var) {
+    const double beta = -diagonal_[var] * Q(pos, var);
+    if (beta == 0.0) return;
+    double s = 0.0;
+    for (int k = pos; k <= M_; ++k) s += b_[k] * Q(k, var);
+    const double tau = s / beta;
+    for (int k = pos; k <= M_; ++k) b_[k] -= tau * Q(k, var);
+}
+
+// Builds the transformation of the column of var at position pos; false
+// when the column has (almost) nothing left below the diagonal.
+bool xPLSTauFitter::Triangularise(int pos, int var) {
+    double h = 0.0;
+    for (int k = pos; k <= M_; ++k) h += Q(k, var) * Q(k, var);
+    h = std::sqrt(h);
+    if (Q(pos, var) < 0.0) h = -h;
+    diagonal_[var] = -h;
+    const double v = h + Q(pos, var);
+    if (std::fabs(v) < tolerance_) return false;
+    Q(pos, var) = v;
+    return true;
+}
+
+void xPLSTauFitter::BackSubstitute() {
+    const int c = activeCount_;
+    for (int k = c; k >= 1; --k) {
+        const int g = list_[k];
+        double s = b_[k];
+        for (int i = k + 1; i <= c; ++i) s -= Q(k, list_[i]) * z_[list_[i]];
+        z_[g] = s / diagonal_[g];
+    }
+}
+
+bool xPLSTauFitter::AddToActiveSet(int d) {
+    if (d < 1 || d > n_ || activeCount_ >= M_) return false;
+    const int c = ++activeCount_;
+    list_[c] = d;
+    position_[d] = c;
+    for (int k = 1; k <= M_; ++k) Q(k, d) = A(k, d);
+    for (int j = 1; j < c; ++j) ApplyTransformation(j, list_[j], d);
+    if (c < M_) {
+        if (!Triangularise(c, d)) {
+            // The column lies in the span of the active ones: it does not
+            // enter.
+            list_[c] = 0;
+            position_[d] = 0;
+            --activeCount_;
+            return false;
+        }
+        ApplyTransformationToB(c, d);
+    } else {
+        diagonal_[d] = Q(c, d);
+    }
+    BackSubstitute();
+    return true;
+}
+
+bool xPLSTauFitter::RemoveFromActiveSet(int d) {
+    if (d < 1 || d > n_ || position_[d] == 0) return false;
+    const int i = position_[d];
+    const int count = activeCount_;
+    for (int p = i + 1; p <= count; ++p)
+        for (int k = 1; k <= M_; ++k) Q(k, list_[p]) = A(k, list_[p]);
+    for (int k = 1; k <= M_; ++k) b_[k] = b0_[k];
+    for (int j = 1; j < i; ++j) {
+        for (int p = i + 1; p <= count; ++p) ApplyTransformation(j, list_[j], list_[p]);
+        ApplyTransformationToB(j, list_[j]);
+    }
+    for (int p = i; p < count; ++p) {
+        list_[p] = list_[p + 1];
+        position_[list_[p]] = p;
+    }
+    position_[d] = 0;
+    list_[count] = 0;
+    activeCount_ = count - 1;
+    bool ok = true;
+    for (int k = i; k <= activeCount_; ++k) {
+        const int e = list_[k];
+        if (!Triangularise(k, e)) {
+            ok = false;
+            break;
+        }
+        for (int p = k + 1; p <= activeCount_; ++p) ApplyTransformation(k, e, list_[p]);
+        ApplyTransformationToB(k, e);
+    }
+    z_[d] = 0.0;
+    BackSubstitute();
+    return ok;
+}
+
+int xPLSTauFitter::SolveNonNegative() {
+    const int n = n_, M = M_, m = nWindows_;
+    const double tol = tolerance_;
+    activeCount_ = 0;
+    std::fill(position_.begin(), position_.end(), 0);
+    std::fill(list_.begin(), list_.end(), 0);
+    std::fill(removal_.begin(), removal_.end(), 0);
+    std::fill(diagonal_.begin(), diagonal_.end(), 0.0);
+    std::fill(z_.begin(), z_.end(), 0.0);
+    std::fill(x_.begin(), x_.end(), 0.0);
+    for (int k = 1; k <= M; ++k) b0_[k] = b_[k] = 0.0;
+    for (int k = 1; k <= m && k <= M; ++k) b0_[k] = b_[k] = B(k);
+    if (constraintValue_ != 0.0f && M > m) b0_[m + 1] = b_[m + 1] = static_cast<double>(constraintValue_) * imageRatio_;
+
+    for (int outer = 0; outer < 3 * n; ++outer) {
+        for (int i = 1; i <= M; ++i) {
+            double r = b0_[i];
+            for (int j = 1; j <= n; ++j)
+                if (x_[j] != 0.0) r -= A(i, j) * x_[j];
+            residual_[i] = r;
+        }
+        int t = 0;
+        double best = 0.0;
+        for (int j = 1; j <= n; ++j) {
+            if (position_[j] != 0) continue;
+            double g = 0.0;
+            for (int i = 1; i <= M; ++i) g += A(i, j) * residual_[i];
+            gradient_[j] = g;
+            if (g > best) {
+                best = g;
+                t = j;
+            }
+        }
+        if (t == 0) return 0;
+        if (!AddToActiveSet(t)) {
+            if (reportErrors_) {
+                kst::ReportError("Error in add");
+                return 1;
+            }
+            // The chosen column cannot enter; nothing more can improve.
+            continue;
+        }
+        double q = 0.0;
+        for (int p = 1; p <= activeCount_; ++p)
+            if (z_[list_[p]] < q) q = z_[list_[p]];
+        if (q < -tol) {
+            for (int inner = 0; inner < n; ++inner) {
+                double alpha = 1e30;
+                for (int p = 1; p <= activeCount_; ++p) {
+                    const int l = list_[p];
+                    if (z_[l] > 0.0) continue;
+                    const double den = x_[l] - z_[l];
+                    const double w = den > 0.0 ? x_[l] / den : 0.0;
+                    if (w < alpha) alpha = w;
+                }
+                if (alpha > 1.0) alpha = 1.0;
+                for (int p = 1; p <= activeCount_; ++p) {
+                    const int l = list_[p];
+                    x_[l] += alpha * (z_[l] - x_[l]);
+                }
+                int nr = 0;
+                for (int l = 1; l <= n; ++l)
+                    if (position_[l] != 0 && x_[l] <= tol) removal_[++nr] = l;
+                for (int k = 1; k <= nr; ++k) {
+                    x_[removal_[k]] = 0.0;
+                    if (!RemoveFromActiveSet(removal_[k]) && reportErrors_) {
+                        kst::ReportError("Sub error");
+                        return 2;
+                    }
+                }
+                int worst = 0;
+                q = 0.0;
+                for (int p = 1; p <= activeCount_; ++p) {
+                    const int l = list_[p];
+                    if (z_[l] <= q) {
+                        q = z_[l];
+                        worst = l;
+                    }
+                }
+                if (!(worst != 0 && q <= -tol)) break;
+            }
+        }
+        for (int l = 1; l <= n; ++l) x_[l] = position_[l] != 0 ? z_[l] : 0.0;
+    }
+    return 3;
+}

@@ -1,0 +1,52 @@
+// xPLSTauFitter: the tau fitter that solves the system in the least-squares
+// sense with every variable kept non-negative, by an active-set method on a
+// Householder factorisation that is updated one column at a time (a column
+// entering the set is transformed and appended; a column leaving it makes
+// only the later columns be refactored). It fits the data and the negated
+// data and keeps the solution with the smaller mean absolute residual;
+// NegatedSolutionKept tells which one it kept, so the caller can give the
+// amplitudes of a negative decay their sign.
+//
+// The step of the inner loop moves towards the trial solution only as far
+// as the first active variable whose trial value is not positive reaches 0
+// (alpha = min x / (x - z) over those variables), as in Lawson and Hanson.
+#pragma once
+
+#include "deconvolution/engine/xTauFitter.h"
+
+#include <vector>
+
+class xPLSTauFitter : public xTauFitter {
+public:
+    void SetBasis(const FloatMatrix& basis, const FloatArray& weights) override;
+    // The base right-hand side with the subtracted primary field added back.
+    void SetData(const FloatArray& data) override;
+    int Fit(FloatArray& amplitudes) override;
+
+    // 0 converged, 1 an addition failed, 2 a removal failed, 3 iteration
+    // limit reached.
+    int SolveNonNegative();
+    bool AddToActiveSet(int d);
+    bool RemoveFromActiveSet(int d);
+
+    bool NegatedSolutionKept() const { return negatedKept_; }
+    int GetActiveCount() const { return activeCount_; }
+    // Return codes of the two solves of the last Fit.
+    int GetLastCodes(int which) const { return codes_[which & 1]; }
+
+private:
+    void Size();
+    double& Q(int r, int c) { return q_[static_cast<std::size_t>(c) * (M_ + 1) + r]; }
+    void ApplyTransformation(int pos, int var, int column);   // to a column of Q
+    void ApplyTransformationToB(int pos, int var);
+    bool Triangularise(int pos, int var);
+    void BackSubstitute();
+
+    int M_ = 0;   // equations
+    int n_ = 0;   // variables
+    int activeCount_ = 0;
+    std::vector<int> position_, list_, removal_;
+    std::vector<double> diagonal_, z_, x_, b0_, b_, residual_, gradient_, q_, kept_;
+    bool negatedKept_ = false;
+    int codes_[2] = {0, 0};
+};

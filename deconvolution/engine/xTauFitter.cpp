@@ -1,0 +1,155 @@
+#include "deconvolution/engine/xTauFitter.h"
+
+#include <cmath>
+
+namespace {
+// Element i (1-based index) of an array whose indices cover 1..n.
+inline const float* OneBased(const FloatArray& a) { return a.GetData() + (0 - a.GetFirst()); }
+inline float* OneBased(FloatArray& a) { return a.GetData() + (0 - a.GetFirst()); }
+} // namespace
+
+xTauFitter::xTauFitter() { BindViews(); }
+
+xTauFitter::~xTauFitter() = default;
+
+void xTauFitter::BindViews() {
+    weightedData_ = weighted_.GetData();
+    rhsData_ = rhs_.GetData();
+}
+
+void xTauFitter::SetConstraints(float smoothing, float tauRatio, float constraintValue, float constraintOffset) {
+    smoothing_ = smoothing;
+    tauRatio_ = tauRatio;
+    constraintValue_ = constraintValue;
+    constraintOffset_ = constraintOffset;
+}
+
+void xTauFitter::SetPrimaryFieldTerm(bool on, float subtractionScale) {
+    primaryTerm_ = on ? 1 : 0;
+    primarySubtraction_ = subtractionScale;
+}
+
+void xTauFitter::SetScaling(float dataScale, float primaryScale, const FloatArray* tauNormalization) {
+    dataScale_ = dataScale;
+    primaryScale_ = primaryScale;
+    tauNormalization_ = tauNormalization;
+}
+
+void xTauFitter::SetPrimaryField(const FloatArray& coefficients) {
+    primary_ = coefficients;
+    primary_.SetFirst(1);
+}
+
+void xTauFitter::ResizeSystem() {
+    nEquations_ = nWindows_;
+    if (smoothing_ != 0.0f && nTaus_ > 1) nEquations_ += nTaus_ - 1;
+    if (constraintValue_ != 0.0f || constraintOffset_ != 0.0f) nEquations_ += 1;
+    nVariables_ = nTaus_ + (primaryTerm_ ? 1 : 0);
+    if (design_.GetRowFirst() != 1 || design_.GetNRows() != nEquations_ || design_.GetColFirst() != 1 ||
+        design_.GetNCols() != nVariables_)
+        design_.ResizeBounds(1, nEquations_, 1, nVariables_);
+    if (rhs_.GetFirst() != 1 || rhs_.GetLength() != nEquations_) rhs_.ResizeBounds(1, nEquations_);
+    BindViews();
+}
+
+void xTauFitter::SetBasis(const FloatMatrix& basis, const FloatArray& weights) {
+    nTaus_ = basis.GetNRows();
+    nWindows_ = basis.GetNCols();
+    ResizeSystem();
+    SetWeights(weights);
+    WeightBasis(basis);
+}
+
+void xTauFitter::SetWeights(const FloatArray& weights) {
+    if (weights_.GetLength() == weights.GetLength() && weights_.GetFirst() == weights.GetFirst())
+        weights_.CopyValues(weights, weights.GetLength());
+    else
+        weights_ = weights;
+}
+
+float xTauFitter::WeightAt(int i) const {
+    return i <= weights_.GetLength() ? weights_.GetData()[i - 1] : 1.0f;
+}
+
+void xTauFitter::WeightBasis(const FloatMatrix& basis) {
+    basis_ = &basis;
+    if (!weighted_.HasSameBounds(basis)) weighted_.ResizeLike(basis);
+    BindViews();
+    const float* src = basis.GetData();
+    const int n = basis.GetNRows();
+    const int m = basis.GetNCols();
+    for (int i = 1; i <= m; ++i) {
+        const float w = WeightAt(i);
+        for (int j = 0; j < n; ++j) weightedData_[j * m + (i - 1)] = src[j * m + (i - 1)] * w;
+    }
+}
+
+void xTauFitter::SetData(const FloatArray& data) {
+    const float* d = OneBased(data);
+    rhs_.Fill(0.0f);
+    const int m = nWindows_;
+    if (constraintValue_ != 0.0f && nEquations_ > m) B(m + 1) = constraintValue_;
+    const bool subtract = primaryTerm_ == 1;
+    for (int i = 1; i <= m; ++i) {
+        const float v = subtract ? d[i] - primarySubtraction_ * Primary(i) : d[i];
+        B(i) = v * WeightAt(i);
+    }
+}
+
+void xTauFitter::BuildDesignMatrix() {
+    design_.Fill(0.0f);
+    float* a = design_.GetData();
+    const int n = nTaus_;
+    const int m = nWindows_;
+    const int v = nVariables_;
+    auto at = [&](int r, int c) -> float& { return a[(r - 1) * v + (c - 1)]; };
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) at(i, j) = W(j, i);
+    if (primaryTerm_)
+        for (int i = 1; i <= m; ++i) at(i, n + 1) = Primary(i);
+    if (nEquations_ == m) return;
+    int k = m + 1;
+    const float p = constraintValue_;
+    const float c = constraintOffset_;
+    if (p != 0.0f || c != 0.0f) {
+        for (int j = 1; j <= n; ++j) {
+            const float norm = tauNormalization_ ? tauNormalization_->GetData()[j - 1] : 1.0f;
+            at(k, j) = (p * dataScale_ / norm) / imageRatio_ + c;
+        }
+        if (primaryTerm_) at(k, n + 1) = -(p * dataScale_ / primaryScale_) / imageRatio_ + c;
+        ++k;
+    }
+    if (smoothing_ != 0.0f) {
+        for (int j = 1; k <= nEquations_ && j < n; ++j, ++k) {
+            at(k, j) = smoothing_;
+            at(k, j + 1) = -smoothing_ * tauRatio_;
+        }
+    }
+}
+
+float xTauFitter::GetError() const {
+    if (!amplitudes_ || nWindows_ == 0) return 0.0f;
+    const float* a = OneBased(*amplitudes_);
+    double sum = 0.0;
+    for (int i = 1; i <= nWindows_; ++i) {
+        double f = 0.0;
+        for (int j = 1; j <= nTaus_; ++j) f += static_cast<double>(W(j, i)) * a[j];
+        sum += std::fabs(f - B(i));
+    }
+    return static_cast<float>(sum / nWindows_);
+}
+
+void xTauFitter::GetFittedData(FloatArray& out) const {
+    out.Fill(0.0f);
+    if (!amplitudes_ || !basis_) return;
+    float* o = OneBased(out);
+    const float* a = OneBased(*amplitudes_);
+    const float* src = basis_->GetData();
+    const int m = nWindows_;
+    for (int i = 1; i <= m; ++i) {
+        double f = 0.0;
+        for (int j = 1; j <= nTaus_; ++j) f += static_cast<double>(src[(j - 1) * m + (i - 1)]) * a[j];
+        if (primaryTerm_) f += static_cast<double>(Primary(i)) * a[nTaus_ + 1];
+        o[i] = static_cast<float>(f);
+    }
+}
