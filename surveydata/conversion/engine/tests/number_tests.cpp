@@ -1,0 +1,51 @@
+#include "surveydata/conversion/engine/CnvNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// What C-locale stream extraction makes of a whole token: accepted only
+// when it reads the token to its end.
+bool StreamReads(const std::string& token, float& value) {
+    std::istringstream is(token);
+    is.imbue(std::locale::classic());
+    value = 0;
+    is >> value;
+    return !is.fail() && is.eof();
+}
+
+std::uint32_t Bits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+TEST(CnvNumber, AgreesWithStreamExtractionOnEveryToken) {
+    const char* tokens[] = {
+        "1", "+1", "-1", "0", "-0", "+0.0", "00012", ".5", "5.", "+.5", "-.5e-3", "1.e5", "1.5E-3", "1e5",
+        "3.4028235e38", "-3.4028235e38", "1e-38", "1e-40", "1e-45",   // normal, subnormal
+        "1e-50", "-1e-50", "7e-46", "1e-400",                         // below the range: zero
+        "3.4028236e38", "1e39", "-1e400", "1e99999",                  // above the range: refused
+        "9999999999999999999999999", "123456789.123456789",
+        "+-1", "-+1", "--1", "+", "-", ".", "-.", ".e1", "e5", "1e", "1e+", "1e-",   // malformed
+        "nan", "NaN", "inf", "-inf", "infinity", "+inf",                             // not numbers to a stream
+        "0x1A", "12.5abc", "1,5", "1.2.3", "1e5.5", "1d5", "*", "N/A", "abc", "\xEF\xBB\xBF" "1",
+        "-9999", "-32767", "1e+05", "2.5e-3x",
+    };
+    for (const char* t : tokens) {
+        std::string s(t);
+        float expected = 0, got = 0;
+        const bool streamOk = StreamReads(s, expected);
+        const bool ok = kst::cnv::ParseFloat(s.data(), s.data() + s.size(), got);
+        EXPECT_EQ(ok, streamOk) << "token " << s;
+        if (ok && streamOk) {
+            EXPECT_EQ(Bits(got), Bits(expected)) << "token " << s;
+        }
+    }
+}
+
+} // namespace

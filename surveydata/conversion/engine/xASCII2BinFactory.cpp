@@ -1,0 +1,598 @@
+#include "surveydata/conversion/engine/xASCII2BinFactory.h"
+
+#include "core/xEventPump.h"
+#include "core/xReport.h"
+#include "rw/collstr.h"
+#include "rw/filepath.h"
+#include "surveydata/conversion/engine/CnvNumber.h"
+#include "surveydata/conversion/engine/xCnvChecker.h"
+#include "surveydata/xMData.h"
+#include "surveydata/xMLine.h"
+#include "sysdesc/xEMDesc.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <ostream>
+
+short xASCII2BinFactory::skipAll_ = 0;
+short xASCII2BinFactory::floatLabelWarned_ = 0;
+
+namespace {
+// Records between progress steps and event pumps.
+constexpr std::int32_t kRecordsPerPump = 2048;
+constexpr float kMissing = -32767.0f;
+
+float CellOr0(const FloatMatrix& m, std::int32_t r, std::int32_t c) {
+    if (r < m.GetRowFirst() || r > m.GetRowLast() || c < m.GetColFirst() || c > m.GetColLast()) return 0.0f;
+    return const_cast<FloatMatrix&>(m)(r, c);
+}
+
+std::int32_t Position(float v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+RWCString NamePart(const RWCString& path) {
+    std::string s = path.data();
+    auto slash = s.find_last_of("/\\");
+    return RWCString(slash == std::string::npos ? s : s.substr(slash + 1));
+}
+
+bool IsLineWord(const char* b, const char* e) {
+    if (e - b != 4) return false;
+    const char* w = "LINE";
+    for (int i = 0; i < 4; ++i)
+        if (std::toupper(static_cast<unsigned char>(b[i])) != w[i]) return false;
+    return true;
+}
+} // namespace
+
+xASCII2BinFactory::xASCII2BinFactory() : norm_(101, 109), out_(0, -1) { norm_.Fill(1.0f); }
+
+xASCII2BinFactory::xASCII2BinFactory(CBoss* owner) : xPrsFactory(owner), norm_(101, 109), out_(0, -1) {
+    norm_.Fill(1.0f);
+}
+
+xASCII2BinFactory::xASCII2BinFactory(const xASCII2BinFactory& other)
+    : xPrsFactory(other), norm_(101, 109), out_(0, -1) {
+    norm_.Fill(1.0f);
+    *this = other;
+}
+
+xASCII2BinFactory::~xASCII2BinFactory() = default;
+
+xPrsFactory& xASCII2BinFactory::operator=(const xPrsFactory& other) {
+    xPrsFactory::operator=(other);
+    if (auto* o = dynamic_cast<const xASCII2BinFactory*>(&other)) {
+        files_ = o->files_;
+        hasFiles_ = o->hasFiles_;
+        bin_ = o->bin_;
+        checker_ = nullptr;
+        x0_ = y0_ = 0;
+        altitudeWarning_ = true;
+        ask_ = o->ask_;
+        edit_ = o->edit_;
+        desc_ = nullptr;
+        SetDescriptor(o->desc_);
+    }
+    return *this;
+}
+
+xASCII2BinFactory& xASCII2BinFactory::operator=(const xASCII2BinFactory& other) {
+    if (this != &other) operator=(static_cast<const xPrsFactory&>(other));
+    return *this;
+}
+
+int xASCII2BinFactory::ProgressShift(std::int64_t totalBytes) {
+    int shift = 0;
+    while ((totalBytes >> shift) > INT32_MAX) ++shift;
+    return shift;
+}
+
+void xASCII2BinFactory::SetDescriptor(xEMDesc* desc) {
+    if (!desc) return;
+    desc_ = desc;
+    BuildPositions();
+    BuildWeights();
+}
+
+// --- set-up ------------------------------------------------------------------
+
+void xASCII2BinFactory::BuildPositions() {
+    frequencyDomain_ = desc_->IsFrequencyDomain();
+    counts_ = desc_->GetChannelCounts();
+    std::int32_t largest = 1;
+    for (std::int32_t c = 101; c <= 109; ++c) largest = std::max(largest, counts_.Entry(c));
+    const xEMFDesc& f = desc_->GetFormat();
+    if (frequencyDomain_) {
+        const std::int32_t half = std::max(1, largest / 2);
+        inPhasePos_.ResizeBounds(100, 109, 1, half);
+        quadPos_.ResizeBounds(100, 109, 1, half);
+        inPhasePos_.Fill(0.0f);
+        quadPos_.Fill(0.0f);
+        for (std::int32_t r = 101; r <= 109; ++r)
+            for (std::int32_t k = 1; k <= half; ++k) {
+                float ip = CellOr0(f.GetInPhasePositions(), r, k);
+                float qu = CellOr0(f.GetQuadraturePositions(), r, k);
+                if (ip != 0.0f && qu != 0.0f) {
+                    inPhasePos_(r, k) = ip;
+                    quadPos_(r, k) = qu;
+                }
+            }
+    } else {
+        chanPos_.ResizeBounds(100, 109, 1, largest);
+        chanPos_.Fill(0.0f);
+        for (std::int32_t r = 101; r <= 109; ++r)
+            for (std::int32_t k = 1; k <= largest; ++k) chanPos_(r, k) = CellOr0(f.GetChannelPositions(), r, k);
+    }
+}
+
+void xASCII2BinFactory::BuildWeights() {
+    std::int32_t largest = 1;
+    for (std::int32_t c = 101; c <= 109; ++c) largest = std::max(largest, counts_.Entry(c));
+    weights_.ResizeBounds(101, 109, 1, largest);
+    weights_.Fill(1.0f);
+    for (std::int32_t c = 101; c <= 109; ++c) {
+        FloatArray w;
+        if (!desc_->GetWindowWeights(w, c) || w.GetLength() < 1) continue;
+        for (std::int32_t k = 1; k <= largest && k <= w.GetLength(); ++k) weights_(c, k) = w(w.GetFirst() + k - 1);
+    }
+}
+
+bool xASCII2BinFactory::CheckPositions() {
+    const xEMFDesc& f = desc_->GetFormat();
+    n_ = f.GetItemsPerRecord();
+    if (n_ < 1) {
+        initError_ = kst::Format(": %d items per record", n_).c_str();
+        return false;
+    }
+    struct Required {
+        xEMFDesc::Item item;
+        bool needed;
+    } required[] = {{xEMFDesc::kFID, true}, {xEMFDesc::kEast, true}, {xEMFDesc::kNorth, true},
+                    {xEMFDesc::kLine, !f.IsGeosoft()}};
+    for (const Required& r : required) {
+        const std::int32_t p = f.GetPosition(r.item);
+        if (r.needed && (p < 1 || p > n_)) {
+            initError_ = kst::Format(": %s at position %d", xEMFDesc::StandardLabel(r.item), p).c_str();
+            return false;
+        }
+    }
+    RWCString label;
+    std::int32_t position = 0;
+    if (f.FindPositionOutOfRange(label, position)) {
+        initError_ = kst::Format(": %s at position %d", label.data(), position).c_str();
+        return false;
+    }
+    // Positions of the tables the factory reads (the data format checks
+    // those of its current mode only).
+    for (const FloatMatrix* m : {&chanPos_, &inPhasePos_, &quadPos_})
+        for (std::int32_t r = 101; r <= 109; ++r)
+            for (std::int32_t k = m->GetColFirst(); k <= m->GetColLast() && m->GetNRows() > 0; ++k) {
+                const std::int32_t p = Position(CellOr0(*m, r, k));
+                if (p < 0 || p > n_) {
+                    initError_ = kst::Format(": %s channel %d at position %d", xTRClasf::ComponentName(r).data(), int(k), int(p))
+                                     .c_str();
+                    return false;
+                }
+            }
+    return true;
+}
+
+bool xASCII2BinFactory::Initialize() {
+    initialized_ = false;
+    initError_ = "";
+    if (!desc_ || !bin_ || !hasFiles_) return false;
+    if (!CheckPositions()) return false;
+    const xEMFDesc& f = desc_->GetFormat();
+    xTRClasf components = desc_->GetComponents();
+    RWOrdered user;
+    desc_->GetDefinedItemPositions(user);
+    userItems_.clear();
+    for (std::size_t i = 0; i < user.entries(); ++i)
+        userItems_.push_back(static_cast<RWCollectableInt*>(user[i])->value());
+    user.clearAndDestroy();
+
+    // Channels only for the components the data format holds.
+    LongArray counts(100, 109);
+    counts.Fill(0);
+    for (std::int32_t c = 101; c <= 109; ++c)
+        if (components.IsSet(c)) counts(c) = counts_.Entry(c);
+    bin_->DefineLayout(counts, components, static_cast<std::int32_t>(userItems_.size()));
+    bin_->WriteHeader();
+
+    // Normalisation by the primary field of each component's transmitter.
+    norm_.Fill(1.0f);
+    if (desc_->GetHeader().IsNormalizedByComponent()) {
+        for (std::int32_t c = 101; c <= 109; ++c) {
+            if (!components.IsSet(c)) continue;
+            const float h = desc_->GetHorizontalSeparation(c);
+            const float v = desc_->GetVerticalSeparation(c);
+            FloatArray p(1, 3);
+            if (!desc_->PrimaryField(c, h, 0.0f, v, p)) continue;
+            const float len = std::sqrt(p(1) * p(1) + p(2) * p(2) + p(3) * p(3));
+            if (len != 0.0f) norm_(c) = std::fabs(p(xTRClasf::TxOrientation(c)) / len);
+        }
+    }
+
+    labelPos_ = f.GetPosition(xEMFDesc::kLine);
+    fidPos_ = f.GetPosition(xEMFDesc::kFID);
+    xPos_ = f.GetPosition(xEMFDesc::kEast);
+    yPos_ = f.GetPosition(xEMFDesc::kNorth);
+    zPos_ = f.GetPosition(xEMFDesc::kZTopo);
+    altPos_ = f.GetPosition(xEMFDesc::kAltitude);
+    zaslPos_ = desc_->GetZASLPosition();
+    angleItems_[0] = f.GetPosition(xEMFDesc::kRxPitch);
+    angleItems_[1] = f.GetPosition(xEMFDesc::kRxYaw);
+    angleItems_[2] = f.GetPosition(xEMFDesc::kRxRoll);
+    angleItems_[3] = f.GetPosition(xEMFDesc::kTxPitch);
+    angleItems_[4] = f.GetPosition(xEMFDesc::kTxYaw);
+    angleItems_[5] = f.GetPosition(xEMFDesc::kTxRoll);
+    lineHeader_ = f.IsGeosoft();
+    commentLines_ = f.GetCommentLines();
+
+    used_.assign(static_cast<std::size_t>(n_) + 1, 0);
+    const RWOrdered& positions = f.GetItemPositions();
+    for (std::size_t i = 0; i < positions.entries(); ++i) {
+        const std::int32_t p = static_cast<const RWCollectableInt*>(positions[i])->value();
+        if (p >= 1 && p <= n_) used_[static_cast<std::size_t>(p)] = 1;
+    }
+    items_.assign(static_cast<std::size_t>(n_) + 1, 0.0f);
+
+    BuildColumnTable();
+    const std::int32_t length = bin_->xMFile::GetRecordLength();
+    if (length < 6) return false;
+    out_.ResizeBounds(0, length - 1);
+    out_.Fill(0.0f);
+    initialized_ = true;
+    return true;
+}
+
+void xASCII2BinFactory::BuildColumnTable() {
+    channels_.clear();
+    for (std::int32_t c = 101; c <= 109; ++c) {
+        if (!bin_->HasComponent(c)) continue;
+        const std::int32_t first = bin_->GetFirstChannel(c);
+        const std::int32_t count = bin_->GetNumberOfChannels(c);
+        if (frequencyDomain_) {
+            const std::int32_t m = count / 2;
+            for (std::int32_t k = 1; k <= m; ++k) {
+                const float factor = norm_(c) * CellOr0(weights_, c, k);
+                channels_.push_back({Position(CellOr0(inPhasePos_, c, k)), first + k - 1, factor});
+                channels_.push_back({Position(CellOr0(quadPos_, c, k)), first + m + k - 1, factor});
+            }
+        } else {
+            for (std::int32_t k = 1; k <= count; ++k)
+                channels_.push_back({Position(CellOr0(chanPos_, c, k)), first + k - 1,
+                                     norm_(c) * CellOr0(weights_, c, k)});
+        }
+    }
+    userFirst_ = bin_->GetNumberOfColumns();
+    angleFirst_ = bin_->GetRecordLength();
+}
+
+// --- the run -----------------------------------------------------------------
+
+void xASCII2BinFactory::ConvertFiles() {
+    complete_ = false;
+    writeFailed_ = false;
+    if (!Initialize()) {
+        kst::ReportError("xASCII2BinFactory is not initialized properly%s", initError_.data());
+        return;
+    }
+    skipAll_ = 0;
+    floatLabelWarned_ = 0;
+    consumed_ = 0;
+    unitsSent_ = 0;
+    sincePump_ = 0;
+    for (const RWCString& path : files_) {
+        if (IsSet(Stop)) break;
+        ConvertFile(path);
+        if (!WriteOk()) break;
+    }
+    if (!WriteOk()) return;
+    bin_->WriteHeader();
+    bin_->Flush();
+    if (!WriteOk()) return;
+    complete_ = !IsSet(Stop);
+}
+
+bool xASCII2BinFactory::WriteOk() {
+    if (writeFailed_) return false;
+    std::ostream* os = bin_->GetStream();
+    if (os && os->good()) return true;
+    writeFailed_ = true;
+    SetState(Stop);
+    kst::ReportError("xASCII2BinFactory: Error writing file <%s>", bin_->GetFileName().data());
+    return false;
+}
+
+void xASCII2BinFactory::ConvertFile(const RWCString& path) {
+    fileName_ = NamePart(path);
+    if (!reader_.Open(kst::ResolvePath(path.data()))) {
+        kst::ReportError("xFileConverter: Error opening ASCII file <%s>", fileName_.data());
+        return;
+    }
+    RWCString message;
+    if (fileType_ == 0) {
+        std::string first;
+        switch (reader_.ReadLine(first)) {
+        case kst::cnv::CnvTextReader::LineEnd::CRLF: message = "System detected DOS ASCII file format.."; break;
+        case kst::cnv::CnvTextReader::LineEnd::LF: message = "System detected UNIX ASCII file format.."; break;
+        case kst::cnv::CnvTextReader::LineEnd::CR: message = "System detected MAC ASCII file format.."; break;
+        // A file of one line without a line end, or an empty one: its records
+        // are converted all the same.
+        case kst::cnv::CnvTextReader::LineEnd::None: message = "System detected UNKOWN ASCII file format.."; break;
+        }
+        reader_.Seek(0);
+    } else {
+        message = "System detected " + fileTypeName_ + " file format..";
+    }
+    NotifyMessage(message);
+    for (std::int32_t k = 0; k < commentLines_ && !reader_.AtEnd(); ++k) reader_.SkipLine();
+
+    firstRecordOfFile_ = true;
+    singleLineRecords_ = false;
+    while (!IsSet(Stop)) {
+        Read r = ReadRecord();
+        if (r == Read::End) break;
+        if (r == Read::NoRecord) {
+            FinishLine();
+            continue;
+        }
+        MapRecord();
+        const bool first = !line_ || line_->GetLineNumber() != label_;
+        if (first) {
+            FinishLine();
+            StartLine();
+        }
+        SetDistance(first);
+        const float fid = out_(0);
+        if (lineRecords_ > 0) {
+            if (fid < prevFid_) fidsRise_ = false;
+            if (fid > prevFid_) fidsFall_ = false;
+        }
+        prevFid_ = fid;
+        if (checker_) {
+            checker_->CheckRecord(out_);
+            if (checker_->IsQuitRequested()) SetState(Stop);
+        }
+        line_->UpdateRanges(out_);
+        line_->AppendRow(&out_);
+        ++lineRecords_;
+        Progress(false);
+        if (!reader_.Good()) break;
+    }
+    if (IsSet(Stop))
+        line_.reset();   // the run ends here; its line is not counted
+    else
+        FinishLine();
+    Progress(true);
+    consumed_ += reader_.Size();
+    reader_.Close();
+}
+
+void xASCII2BinFactory::StartLine() {
+    line_ = std::make_unique<xMLine>(bin_);
+    line_->SetMissingValue(kMissing);
+    line_->Create(bin_->SeekToEnd(), bin_->xMFile::GetRecordLength(), 0, 0);
+    line_->SetState(1);
+    line_->SetLineNumber(label_);
+    lineRecords_ = 0;
+    fidsRise_ = fidsFall_ = true;
+    RWCString lineText = kst::Format("LINE  %ld", static_cast<long>(label_)).c_str();
+    NotifyItem(lineText);
+    if (checker_) {
+        checker_->SetLinePrefix(" in file " + fileName_ + ", " + lineText + ", FID ");
+        checker_->SetFirstRecord(true);
+    }
+}
+
+void xASCII2BinFactory::FinishLine() {
+    if (!line_) return;
+    line_->Flush();
+    bool increasing = fidsRise_;
+    if (line_->GetNRows() > 1 && line_->GetLastFid() < line_->GetFirstFid()) {
+        line_->ReverseRows();
+        line_->Flush();
+        increasing = fidsFall_;
+    }
+    if (!increasing && checker_)
+        checker_->Log(("\nIn file " + fileName_ + ", LINE  " + line_->GetLineNumberText() +
+                       ": fiducials do not increase along the line")
+                          .data());
+    bin_->UpdateRanges(*line_);
+    line_.reset();
+}
+
+void xASCII2BinFactory::Progress(bool force) {
+    if (!force && ++sincePump_ < kRecordsPerPump) return;
+    sincePump_ = 0;
+    const std::int64_t units = (consumed_ + reader_.Tell()) >> shift_;
+    if (units > unitsSent_) {
+        std::int32_t step = static_cast<std::int32_t>(std::min<std::int64_t>(units - unitsSent_, INT32_MAX));
+        unitsSent_ += step;
+        NotifyStep(&step);
+    }
+    kst::PumpEvents();
+}
+
+// --- records -------------------------------------------------------------------
+
+void xASCII2BinFactory::TakeLabel(float value) {
+    const float clamped = std::clamp(value, -2147483520.0f, 2147483520.0f);
+    const std::int32_t label = static_cast<std::int32_t>(clamped);
+    if (static_cast<float>(label) != value && !floatLabelWarned_) {
+        kst::ReportError("ASCII->Bin Conversion Warning: Line labels in float format is not supported. Label <%g> "
+                         "will be trancated to <%ld>.",
+                         static_cast<double>(value), static_cast<long>(label));
+        floatLabelWarned_ = 1;
+    }
+    label_ = label;
+}
+
+xASCII2BinFactory::Read xASCII2BinFactory::ReadRecord() {
+    if (lineHeader_) return ReadLineHeaderRecord();
+    Read r = ReadValues();
+    if (r == Read::Record) TakeLabel(items_[static_cast<std::size_t>(labelPos_)]);
+    return r;
+}
+
+xASCII2BinFactory::Read xASCII2BinFactory::ReadLineHeaderRecord() {
+    int headers = 0;
+    for (;;) {
+        bool lineEnd = false;
+        if (reader_.PeekNonBlank(lineEnd) < 0) return Read::End;
+        const std::int64_t start = reader_.Tell();
+        kst::cnv::CnvTextReader::Token t;
+        reader_.NextToken(t);
+        if (*t.begin == '/') {   // a comment runs to the end of its line
+            reader_.SkipLine();
+            continue;
+        }
+        if (!IsLineWord(t.begin, t.end)) {
+            reader_.Seek(start);
+            return ReadValues();
+        }
+        kst::cnv::CnvTextReader::Token number;
+        float value = 0;
+        if (!reader_.NextToken(number) || number.afterLineEnd || !kst::cnv::ParseFloat(number.begin, number.end, value)) {
+            // No line number: the header is read as data, where the user is
+            // asked about it.
+            reader_.Seek(start);
+            return ReadValues();
+        }
+        TakeLabel(value);
+        reader_.SkipLine();
+        if (++headers >= 10) return Read::NoRecord;
+    }
+}
+
+std::string xASCII2BinFactory::TakeRecordLine() {
+    reader_.Seek(recordStart_);
+    std::string text;
+    reader_.ReadLine(text);
+    return text;
+}
+
+void xASCII2BinFactory::ReportSkipped(const std::string& line) {
+    if (checker_) checker_->Report("\nIn file " + std::string(fileName_.data()) + ",  line skiped: " + line);
+}
+
+xASCII2BinFactory::Read xASCII2BinFactory::ReadValues() {
+    using Token = kst::cnv::CnvTextReader::Token;
+    for (;;) {
+        bool lineEnd = false;
+        if (reader_.PeekNonBlank(lineEnd) < 0) return Read::End;
+        recordStart_ = reader_.Tell();
+        std::int32_t onFirstLine = 0;
+        bool wrapped = false;
+        bool restart = false;
+        Token t;
+        for (std::int32_t i = 1; i <= n_; ++i) {
+            if (!reader_.NextToken(t)) {
+                // The file ends inside the record: it is dropped.
+                ReportSkipped(TakeRecordLine());
+                reader_.Seek(reader_.Size());
+                return Read::End;
+            }
+            if (i > 1 && t.afterLineEnd) {
+                if (singleLineRecords_) {
+                    // A short row: skipped rather than completed from the next line.
+                    ReportSkipped(TakeRecordLine());
+                    restart = true;
+                    break;
+                }
+                wrapped = true;
+            }
+            if (!wrapped) ++onFirstLine;
+            float v = 0;
+            if (kst::cnv::ParseFloat(t.begin, t.end, v)) {
+                items_[static_cast<std::size_t>(i)] = v;
+                continue;
+            }
+            if (!used_[static_cast<std::size_t>(i)]) {
+                items_[static_cast<std::size_t>(i)] = 0.0f;
+                continue;
+            }
+            // A used item that is not a number.
+            int answer = kSkipRecord;
+            if (!skipAll_) {
+                const std::string text = "Found an ASCII value that cannot be interpreted..";
+                answer = ask_ ? ask_(text, &skipAll_)
+                              : kst::GetReportSink().Ask(text, "Terminate", "Text Editor", "Skip record");
+            }
+            if (answer == kTextEditor) {
+                if (edit_) edit_(reader_.GetPath(), recordStart_, t.offset);
+                reader_.Reopen(recordStart_);
+                restart = true;
+                break;
+            }
+            if (answer == kSkipRecord) {
+                ReportSkipped(TakeRecordLine());
+                restart = true;
+                break;
+            }
+            SetState(Stop);
+            if (checker_) checker_->Report("\nFatal Error in file " + std::string(fileName_.data()));
+            return Read::End;
+        }
+        if (restart) continue;
+        bool lineDone = false;
+        if (firstRecordOfFile_) {
+            // Count the items of the first record's line and warn once per
+            // file when they are not the data format's number.
+            if (!wrapped) {
+                while (reader_.PeekNonBlank(lineEnd) >= 0 && !lineEnd) {
+                    reader_.NextToken(t);
+                    ++onFirstLine;
+                }
+                lineDone = true;   // the peek went past the line's end
+            }
+            if (onFirstLine != n_)
+                kst::ReportWarning("ASCII->Bin Conversion Warning: the first record of <%s> has %d items on its "
+                                   "line, the data format expects %d.",
+                                   fileName_.data(), onFirstLine, n_);
+            singleLineRecords_ = onFirstLine >= n_;
+            firstRecordOfFile_ = false;
+        }
+        if (!lineDone) reader_.SkipLine();
+        return Read::Record;
+    }
+}
+
+void xASCII2BinFactory::MapRecord() {
+    const float* item = items_.data();
+    float* out = out_.GetData();
+    out[0] = item[fidPos_];
+    out[1] = item[xPos_];
+    out[2] = item[yPos_];
+    if (altPos_ > 0) {
+        out[4] = item[altPos_];
+    } else {
+        out[4] = 0.0f;
+        if (altitudeWarning_) {
+            kst::ReportWarning("%s", "Flight altitude has not been defined in the system descriptor.");
+            altitudeWarning_ = false;
+        }
+    }
+    if (zPos_ > 0)
+        out[3] = item[zPos_];
+    else if (zaslPos_ > 0)
+        out[3] = item[zaslPos_] - out[4];
+    else
+        out[3] = 0.0f;
+    for (const ChannelColumn& c : channels_) out[c.column] = item[c.item] * c.factor;
+    std::int32_t column = userFirst_;
+    for (std::int32_t p : userItems_) out[column++] = item[p];
+    for (int a = 0; a < 6; ++a)
+        if (angleItems_[a] > 0) out[angleFirst_ + a] = item[angleItems_[a]];
+}
+
+void xASCII2BinFactory::SetDistance(bool first) {
+    float* out = out_.GetData();
+    if (first) {
+        x0_ = out[1];
+        y0_ = out[2];
+    }
+    const float dx = out[1] - x0_, dy = out[2] - y0_;
+    out[5] = std::sqrt(dx * dx + dy * dy);
+}

@@ -1,0 +1,194 @@
+// xASCII2BinFactory: reads the survey's ASCII files record by record as
+// the EM system descriptor's data format describes them and writes the
+// records, line by line, into the project's BIN file (xMData).
+//
+// A record is N whitespace-separated numbers that may span text lines.
+// Plain files carry the line label as an item; line-header files (the data
+// format's Geosoft flag) start each line with "LINE <number>" (any case)
+// and may hold "/" comment lines. Each token is judged whole at its own
+// position: a token that is not a number (CnvNumber.h) gives 0 at a
+// position the data format does not use, and asks the user ("Terminate",
+// "Text Editor", "Skip record", with "Skip all") at one it uses.
+//
+// BIN record (columns from 0): FID, East, North, Z (the Z item, else
+// z(ASL) minus altitude, else 0), Altitude, Distance from the line's first
+// record, per component present the channels (time domain) or in-phase then
+// quadrature values (frequency domain), each item x normalisation of the
+// component x window weight, then the user items, then receiver pitch, yaw,
+// roll and transmitter pitch, yaw, roll. Lines whose FIDs decrease are
+// stored reversed; line records skip -32767 in their statistics.
+//
+// The factory allocates nothing per record: one reusable record, a fixed
+// table of where every column comes from, and the reader's one buffer.
+// Progress steps and event pumping are coalesced; the stop bit is tested
+// before every record.
+#pragma once
+
+#include "core/xPrsFactory.h"
+#include "numeric/FloatArray.h"
+#include "numeric/FloatMatrix.h"
+#include "rw/cstring.h"
+#include "sysdesc/xTRClasf.h"
+#include "surveydata/conversion/engine/CnvTextReader.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class xCnvChecker;
+class xEMDesc;
+class xMData;
+class xMLine;
+
+class xASCII2BinFactory : public xPrsFactory {
+public:
+    // Answers of the bad-value question.
+    enum BadValueAnswer { kTerminate = 0, kTextEditor = 1, kSkipRecord = 2 };
+    // The bad-value question: the text and the "Skip all" flag the user may
+    // set; answers one of BadValueAnswer.
+    using AskBadValue = std::function<int(const std::string& text, short* skipAll)>;
+    // Lets the user edit the file between two byte offsets ("ASCII Editor").
+    using EditText = std::function<void(const std::string& path, std::int64_t from, std::int64_t to)>;
+
+    xASCII2BinFactory();
+    explicit xASCII2BinFactory(CBoss* owner);
+    // Takes descriptor, BIN file and file list; the checker and the line
+    // origin start afresh, and positions and weights are built again.
+    xASCII2BinFactory(const xASCII2BinFactory& other);
+    xASCII2BinFactory& operator=(const xASCII2BinFactory& other);
+    xPrsFactory& operator=(const xPrsFactory& other) override;
+    ~xASCII2BinFactory() override;
+
+    void SetChecker(xCnvChecker* checker) { checker_ = checker; }
+    // The BIN file, open for output (a replacement), not owned.
+    void SetOutput(xMData* bin) { bin_ = bin; }
+    // Ignores null; otherwise builds positions and weights.
+    void SetDescriptor(xEMDesc* desc);
+    void SetFileList(const std::vector<RWCString>& paths) {
+        files_ = paths;
+        hasFiles_ = true;
+    }
+    // 0 "ASCII", 1 "BINARY" (read as text all the same).
+    void SetFileType(std::int32_t index, const RWCString& name) {
+        fileType_ = index;
+        fileTypeName_ = name;
+    }
+    void SetAskBadValue(AskBadValue ask) { ask_ = std::move(ask); }
+    void SetTextEditor(EditText edit) { edit_ = std::move(edit); }
+    // Progress counts bytes of input shifted right by this (ProgressShift).
+    void SetProgressShift(int shift) { shift_ = shift; }
+    // The shift that brings a byte count into a 32-bit progress range.
+    static int ProgressShift(std::int64_t totalBytes);
+
+    // Sets up the BIN layout and writes its header; false (with the reason
+    // in GetInitError) when a descriptor, the BIN file or the file list is
+    // missing or a position of the data format cannot index a record.
+    virtual bool Initialize();
+    // Converts every file of the list; the caller then reads IsComplete.
+    virtual void ConvertFiles();
+    // Every file was read to its end and the BIN written: no stop, no
+    // failed write, no refused set-up.
+    bool IsComplete() const { return complete_; }
+    const RWCString& GetInitError() const { return initError_; }
+
+    // Column tables (time domain: channel positions; frequency domain:
+    // in-phase and quadrature positions), normalisation and weights.
+    const FloatArray& GetNormalization() const { return norm_; }
+    const FloatMatrix& GetWeights() const { return weights_; }
+
+    // Shared by all factories of the program, cleared at ConvertFiles.
+    static bool IsSkipAll() { return skipAll_ != 0; }
+
+private:
+    enum class Read { Record, NoRecord, End };
+
+    void BuildPositions();
+    void BuildWeights();
+    bool CheckPositions();
+    void BuildColumnTable();
+    void ConvertFile(const RWCString& path);
+    Read ReadRecord();
+    Read ReadLineHeaderRecord();
+    Read ReadValues();
+    // The record start's text line, for the log; the reader moves past it.
+    std::string TakeRecordLine();
+    void ReportSkipped(const std::string& line);
+    void MapRecord();
+    void SetDistance(bool first);
+    void StartLine();
+    void FinishLine();
+    void TakeLabel(float value);
+    void Progress(bool force);
+    bool WriteOk();
+
+    xEMDesc* desc_ = nullptr;
+    xMData* bin_ = nullptr;
+    std::vector<RWCString> files_;
+    bool hasFiles_ = false;
+    xCnvChecker* checker_ = nullptr;
+    std::int32_t fileType_ = 0;
+    RWCString fileTypeName_ = "ASCII";
+    AskBadValue ask_;
+    EditText edit_;
+
+    // Positions, weights and normalisation.
+    xTRClasf counts_;
+    FloatMatrix chanPos_{100, 109, 1, 1};
+    FloatMatrix inPhasePos_{100, 109, 1, 1};
+    FloatMatrix quadPos_{100, 109, 1, 1};
+    FloatArray norm_;
+    FloatMatrix weights_{101, 109, 1, 1};
+    bool frequencyDomain_ = false;
+
+    // Where each column of the record comes from.
+    struct ChannelColumn {
+        std::int32_t item;
+        std::int32_t column;
+        float factor;
+    };
+    std::vector<ChannelColumn> channels_;
+    std::vector<std::int32_t> userItems_;   // item positions, in column order
+    std::int32_t userFirst_ = 0;
+    std::int32_t angleItems_[6] = {};       // receiver pitch, yaw, roll, transmitter pitch, yaw, roll
+    std::int32_t angleFirst_ = 0;
+    std::int32_t n_ = 0;                    // items per record
+    std::int32_t labelPos_ = 0, fidPos_ = 0, xPos_ = 0, yPos_ = 0, zPos_ = 0, altPos_ = 0, zaslPos_ = 0;
+    bool lineHeader_ = false;
+    std::int32_t commentLines_ = 0;
+    std::vector<char> used_;
+    std::vector<float> items_;
+
+    FloatArray out_;
+    float x0_ = 0, y0_ = 0;
+    std::int32_t label_ = 0;
+    bool altitudeWarning_ = true;
+
+    // The file being read.
+    kst::cnv::CnvTextReader reader_;
+    RWCString fileName_;
+    std::int64_t recordStart_ = 0;
+    bool firstRecordOfFile_ = true;
+    bool singleLineRecords_ = false;
+
+    // The line being written.
+    std::unique_ptr<xMLine> line_;
+    std::int32_t lineRecords_ = 0;
+    float prevFid_ = 0;
+    bool fidsRise_ = true, fidsFall_ = true;
+
+    // Progress.
+    int shift_ = 0;
+    std::int64_t consumed_ = 0;      // bytes of earlier files
+    std::int64_t unitsSent_ = 0;
+    std::int32_t sincePump_ = 0;
+
+    bool initialized_ = false;
+    bool complete_ = false;
+    bool writeFailed_ = false;
+    RWCString initError_;
+
+    static short skipAll_;
+    static short floatLabelWarned_;
+};
