@@ -100,7 +100,7 @@ int CnvTextReader::PeekNonBlank(bool& lineEndBefore) {
     }
 }
 
-bool CnvTextReader::NextToken(Token& t) {
+bool CnvTextReader::NextTokenSlow(Token& t) {
     bool lineEnd = false;
     if (PeekNonBlank(lineEnd) < 0) return false;
     t.afterLineEnd = lineEnd;

@@ -46,7 +46,26 @@ public:
     bool Good() const { return !error_; }
 
     // The next token (C-locale white space separates); false at the end.
-    bool NextToken(Token& t);
+    // The usual case, a token wholly inside the buffer, is taken here.
+    bool NextToken(Token& t) {
+        const char* b = buf_.data();
+        std::size_t p = pos_;
+        bool lineEnd = false;
+        while (p < len_ && IsBlank(static_cast<unsigned char>(b[p]))) {
+            lineEnd |= b[p] == '\n' || b[p] == '\r';
+            ++p;
+        }
+        std::size_t q = p;
+        while (q < len_ && !IsBlank(static_cast<unsigned char>(b[q]))) ++q;
+        if (q == len_) return NextTokenSlow(t);
+        t.begin = b + p;
+        t.end = b + q;
+        t.offset = bufStart_ + static_cast<std::int64_t>(p);
+        t.afterLineEnd = lineEnd;
+        t.truncated = false;
+        pos_ = q;
+        return true;
+    }
     // The next byte that is not white space, without taking it; -1 at the end.
     int PeekNonBlank(bool& lineEndBefore);
     // Takes the text up to the end of the current line and that end.
@@ -54,9 +73,11 @@ public:
     // Skips past the end of the current line.
     void SkipLine();
 
-    static bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static bool IsBlank(unsigned char c) { return c <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r')); }
 
 private:
+    // A token that reaches the end of the buffer, or none left in it.
+    bool NextTokenSlow(Token& t);
     // Makes room by dropping the bytes before keep and reads more; false
     // when nothing more could be read.
     bool More(std::size_t keep);
