@@ -260,6 +260,10 @@ void NEditControl::SetLimit(int chars) {
     if (auto* e = qobject_cast<QLineEdit*>(impl()->widget.data())) e->setMaxLength(chars);
 }
 
+void NEditControl::SelectAll() {
+    if (auto* e = qobject_cast<QLineEdit*>(impl()->widget.data())) e->selectAll();
+}
+
 void NEditControl::TypeText(const RWCString& text) {
     CView::SetTitle(text);
     if (auto* e = qobject_cast<QLineEdit*>(impl()->widget.data())) {

@@ -109,6 +109,8 @@ public:
     long GetLoseFocusCommand() const { return focusOut_; }
     void SetReadOnly(BOOLEAN on);
     void SetLimit(int chars);
+    // Selects the whole text.
+    void SelectAll();
     // As typed by the user (sends the text command).
     void TypeText(const RWCString& text);
     void FocusEvent(bool gained);
