@@ -159,6 +159,12 @@ void xDoc::makeStreams() {
 bool xDoc::OpenForInput(const FILE_SPEC* spec) {
     if (spec) SetFileSpec(*spec);
     if (!FileExists()) {
+        if (FileSpecStat(this->spec(), kStatIsFile) == 0) {
+            // Something else (a folder) stands under the name.
+            const bool folder = FileSpecStat(this->spec(), kStatIsDirectory) == 1;
+            kst::ReportError("%s: %s", nativePath().c_str(), folder ? std::strerror(EISDIR) : "Not a regular file");
+            return false;
+        }
         kst::ReportWarning("File %s does not exist.", GetFullPath().data());
         return false;
     }
@@ -170,7 +176,11 @@ bool xDoc::OpenForInput(const FILE_SPEC* spec) {
                 (::stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)));
     makeDirectoryCurrent();
     std::ios_base::openmode mode = readOnly_ ? std::ios_base::in : (std::ios_base::in | std::ios_base::out);
-    openBuffer(path, mode);
+    errno = 0;
+    if (!openBuffer(path, mode)) {
+        const int why = errno;
+        kst::ReportError("%s: %s", path.c_str(), why ? std::strerror(why) : "cannot be opened");
+    }
     makeStreams();
     return IsGood();
 }

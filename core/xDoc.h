@@ -61,6 +61,9 @@ public:
     RWCString GetDirectoryText() const;
 
     // --- opening and closing ---
+    // Opens the file for reading (and writing, when this user may). A
+    // missing file is warned about; one that exists but cannot be opened (no
+    // permission, a folder under its name) is reported as "<file>: <reason>".
     bool OpenForInput(const FILE_SPEC* spec = nullptr);
     bool Open(const RWCString& name, const DIRECTORY* dir, const RWCString& type);
     bool OpenPath(const RWCString& path);

@@ -1,5 +1,7 @@
 #include "shell/xPrsCont.h"
 
+#include "core/FileHelpers.h"
+
 #include "rw/filepath.h"
 #include "rw/rwfile.h"
 #include "rw/rwtime.h"
@@ -7,11 +9,14 @@
 #include "core/PathHelpers.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
+#include "win32/win32.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -317,6 +322,9 @@ bool xPrsCont::OpenParFile(const RWCString& name, const DIRECTORY* folder) {
         if (ok) n.parName = name;
         return ok;
     }
+    // Something that is not a file under the name is refused with its
+    // reason, and no other file is offered or made in its place.
+    if (FileSpecStat(GetFileSpecPtr(), kStatIsFile) == 0) return OpenForInput();
     // The user may pick the file; otherwise it is created under the name.
     if (!OpenDialog("Select Parameter File", &n.parDir)) {
         SetFile(name, &n.parDir, "PAR");
@@ -399,11 +407,38 @@ bool xPrsCont::FindRecord() {
     return s == Search::Found;
 }
 
+namespace {
+int& lockWait() {
+    static int ms = 5000;
+    return ms;
+}
+} // namespace
+
+void xPrsCont::SetLockWait(int milliseconds) { lockWait() = milliseconds; }
+
+bool xPrsCont::lockFile(kst::win32::FileLock& lock) {
+    // The file is opened again under the lock: another program may have
+    // replaced it (a new header, an upgrade) before the lock was had.
+    Close();
+    const std::string path = kst::ResolvePath(GetFullPath().str());
+    if (!lock.Lock(path, lockWait())) {
+        if (errno == EWOULDBLOCK)
+            xvt_dm_post_error("xPrsCont: The parameter file %s is in use by another program; nothing has been "
+                              "written to it.",
+                              GetFullPath().data());
+        else
+            xvt_dm_post_error("%s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return OpenForInput();
+}
+
 bool xPrsCont::LoadParameters(const RWCString& name, const DIRECTORY* folder) {
     DIRECTORY saved;
     const bool haveSaved = xvt_fsys_get_dir(&saved);
     bool result = false;
-    if (OpenParFile(name, folder)) {
+    kst::win32::FileLock lock;
+    if (OpenParFile(name, folder) && lockFile(lock)) {
         if (GetFileSize() == 0) {
             ParNames& n = names();
             if (writeNewFile(MakeParHeader(n.parName, MakeDescriptorPath(n.descriptorDir, n.descriptorName))))
@@ -447,8 +482,12 @@ bool xPrsCont::SaveParameters() {
         if (haveSaved) xvt_fsys_set_dir(&saved);
         return r;
     };
-    if (!OpenParFile(names().parName, &names().parDir)) return finish(false);
+    kst::win32::FileLock lock;
+    if (!OpenParFile(names().parName, &names().parDir) || !lockFile(lock)) return finish(false);
     if (GetFileSize() == 0 || !ReadParHeader()) return finish(false);
+    // An old file was upgraded into a new one: the lock moves to it.
+    if (!lock.IsOn(kst::ResolvePath(GetFullPath().str())) && (!lockFile(lock) || !ReadParHeader()))
+        return finish(false);
 
     std::int32_t at = 0;
     Search s = findRecord(at);
@@ -487,6 +526,12 @@ bool xPrsCont::SaveParameters() {
         os->flush();
         ok = !os->fail();
     }
-    if (!ok) xvt_dm_post_error("xPrsCont: Cannot write the parameter file %s.", GetFullPath().data());
+    if (!ok) {
+        Close();
+        // An appended record that did not reach the disk whole is cut off,
+        // so the records before it stay readable.
+        if (s == Search::NotFound) ::truncate(kst::ResolvePath(GetFullPath().str()).c_str(), at);
+        xvt_dm_post_error("xPrsCont: Cannot write the parameter file %s.", GetFullPath().data());
+    }
     return finish(ok);
 }

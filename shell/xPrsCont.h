@@ -40,6 +40,9 @@ struct xParameterRow {
 };
 class RWFile;
 class xPrsDlg;
+namespace kst::win32 {
+class FileLock;
+}
 
 inline constexpr std::int32_t kParHeaderSize = 1329;
 inline constexpr std::int32_t kParOldHeaderSize = 560;
@@ -165,7 +168,15 @@ public:
     // place when it is there, else appended. False (with an error) when the
     // file cannot be opened, its header is refused, its records are damaged,
     // the record does not fit in 5000 bytes or a write fails.
+    //
+    // Saving and loading hold the file's lock from the moment the record
+    // table is read until the file is closed, so that two programs on one
+    // project never write a record over the other's; when the lock cannot
+    // be had within the wait (5 seconds; SetLockWait) the user is told and
+    // nothing is written. An append that fails cuts the file back to its
+    // old length.
     virtual bool SaveParameters();
+    static void SetLockWait(int milliseconds);
     // Reads the record from the PAR file; true only when a record of this
     // container's id was found and read. An empty file gets its header.
     virtual bool LoadParameters(const RWCString& name, const DIRECTORY* folder);
@@ -215,6 +226,7 @@ private:
     enum class Search { Found, NotFound, Damaged };
     Search findRecord(std::int32_t& dataStart);
     bool writeNewFile(const std::vector<char>& bytes);
+    bool lockFile(kst::win32::FileLock& lock);
 
     std::unique_ptr<xPrsParams> record_;
     std::int32_t recordSize_ = 0;

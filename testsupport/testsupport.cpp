@@ -3,8 +3,10 @@
 #include "xvt/xvt_seam.h"
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kst::test {
@@ -41,6 +43,38 @@ std::string ReadText(const std::string& path) {
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+    rlimit r{};
+    getrlimit(RLIMIT_FSIZE, &r);
+    oldSoft_ = r.rlim_cur;
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit r{};
+    getrlimit(RLIMIT_FSIZE, &r);
+    r.rlim_cur = oldSoft_;
+    setrlimit(RLIMIT_FSIZE, &r);
+    std::signal(SIGXFSZ, oldHandler_);
+}
+
+Unreadable::Unreadable(const std::string& path) : path_(path) {
+    std::filesystem::permissions(path_, std::filesystem::perms::none);
+    if (geteuid() == 0) {
+        wasRoot_ = seteuid(65534) == 0;
+        EXPECT_TRUE(wasRoot_) << "cannot give up the superuser's rights";
+    }
+}
+
+Unreadable::~Unreadable() {
+    if (wasRoot_) EXPECT_EQ(seteuid(0), 0);
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                            std::filesystem::perms::owner_exec, ec);
 }
 
 std::filesystem::path OutputDir() {

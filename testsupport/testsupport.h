@@ -30,6 +30,36 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 
+// While the object lives, writes that would make a file longer than the
+// given size fail (EFBIG), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long oldSoft_ = 0;
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// Makes the path unreadable and unwritable for the test (mode 000) and,
+// while the object lives, takes away the rights of the superuser from the
+// test program (it runs as "nobody"), so that the file really cannot be
+// opened. Everything else the test does meanwhile must work for any user.
+class Unreadable {
+public:
+    explicit Unreadable(const std::string& path);
+    ~Unreadable();
+    Unreadable(const Unreadable&) = delete;
+    Unreadable& operator=(const Unreadable&) = delete;
+
+private:
+    std::string path_;
+    bool wasRoot_ = false;
+};
+
 // The folder where tests leave screenshots and other things to look at.
 std::filesystem::path OutputDir();
 

@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -84,6 +85,32 @@ TEST(xDocFiles, MissingFileWarnsAndLoadDoesNotRead) {
     EXPECT_EQ(d.GetFileDate(), "");
     EXPECT_EQ(d.SeekToEnd(), 0);
     EXPECT_FALSE(d.IsOpen());
+}
+
+// A file that is there but cannot be read is refused with its name and the
+// reason, not taken for a missing one.
+TEST(xDocFiles, AFileThatCannotBeOpenedIsReportedByNameAndReason) {
+    TempDir t;
+    const std::string folder = t.file("DATA.BIN");
+    std::filesystem::create_directory(folder);
+    TextDoc d;
+    d.SetPath(folder.c_str());
+    EXPECT_FALSE(d.Load());
+    EXPECT_EQ(xvt::seam::Texts(G::Error), std::vector<std::string>{folder + ": Is a directory"});
+
+    xvt::seam::ClearPosted();
+    const std::string locked = t.file("PROJ.DSC");
+    WriteText(locked, "body");
+    d.SetPath(locked.c_str());
+    {
+        kst::test::Unreadable noRights(locked);
+        EXPECT_FALSE(d.OpenForInput());
+        EXPECT_FALSE(d.Load());
+    }
+    EXPECT_EQ(d.reads, 0);
+    EXPECT_EQ(xvt::seam::Texts(G::Error),
+              (std::vector<std::string>{locked + ": Permission denied", locked + ": Permission denied"}));
+    EXPECT_TRUE(xvt::seam::Texts(G::Warning).empty());
 }
 
 TEST(xDocFiles, ReadOnlyFileRefusesWrites) {

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -183,3 +186,52 @@ void SetProgramStarter(std::function<unsigned(const std::vector<std::string>&)> 
 unsigned WinExec(const char* cmdLine, int) {
     return kst::win32::StartProgram(kst::win32::SplitCommandLine(cmdLine ? cmdLine : ""));
 }
+
+namespace kst::win32 {
+
+namespace {
+bool sameFile(int fd, const std::string& path) {
+    struct stat held{}, named{};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+} // namespace
+
+bool FileLock::Lock(const std::string& path, int waitMs) {
+    Unlock();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int r;
+        do r = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (r != 0 && errno == EINTR);
+        if (r == 0) {
+            // Still the file under the name? One renamed over it while we
+            // waited is the one to lock.
+            if (sameFile(fd, path)) {
+                fd_ = fd;
+                return true;
+            }
+            ::close(fd);
+            continue;
+        }
+        const int why = errno;
+        ::close(fd);
+        if (why != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            errno = why;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool FileLock::IsOn(const std::string& path) const { return fd_ >= 0 && sameFile(fd_, path); }
+
+void FileLock::Unlock() {
+    if (fd_ < 0) return;
+    ::close(fd_);   // closing the only descriptor of the lock releases it
+    fd_ = -1;
+}
+
+} // namespace kst::win32

@@ -37,6 +37,32 @@ std::vector<std::string> SplitCommandLine(std::string_view cmd);
 // kBadFormat, or 0 for any other failure.
 unsigned StartProgram(const std::vector<std::string>& argv);
 
+// An exclusive advisory lock of a whole file, held until Unlock or the end
+// of the object. Other programs (and other objects of this one) that lock
+// the same file wait; readers and writers that do not lock are not held
+// back. The lock belongs to the file under the name when it was taken: a
+// file renamed over the name while waiting is locked in its stead.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock() { Unlock(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Takes the lock of the file at path (a host path), trying for at most
+    // waitMs milliseconds. False when the file cannot be opened (errno says
+    // why) or another holder kept it that long (errno EWOULDBLOCK).
+    bool Lock(const std::string& path, int waitMs);
+    void Unlock();
+    bool IsLocked() const { return fd_ >= 0; }
+    // Whether the locked file is still the one under the name (not replaced
+    // by a rename since).
+    bool IsOn(const std::string& path) const;
+
+private:
+    int fd_ = -1;
+};
+
 // Replaceable sources, for tests: an empty function restores the system's.
 void SetFreeDiskSpaceSource(std::function<std::optional<double>()> source);
 void SetProgramStarter(std::function<unsigned(const std::vector<std::string>&)> starter);

@@ -3,10 +3,14 @@
 
 #include "powerpp/testkit.h"
 #include "testsupport.h"
+#include "win32/win32.h"
 #include "xvt/xvt_fsys.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using kst::test::ReadBytes;
 using kst::test::TempDir;
@@ -313,4 +317,125 @@ TEST(xLatestFile, IsTheApplicationsGlobalUser) {
     EXPECT_EQ(std::string(h.begin() + 4, h.begin() + 8), "APP ");
     EXPECT_EQ(latest.GetNamedString(), "Latest Created File");
     app.app()->IApplication(nullptr);
+}
+
+// A parameter file that is there but cannot be read is refused with its
+// name and reason; nothing is offered or made in its place.
+TEST_F(ParFile, AParameterFileThatCannotBeReadIsReportedAndLeftAlone) {
+    std::filesystem::create_directory(path);
+    TestCont c(701);
+    EXPECT_FALSE(c.LoadParameters("Proj.par", &GetParDirectory()));
+    EXPECT_EQ(Texts(G::Error), std::vector<std::string>{path + ": Is a directory"});
+    EXPECT_TRUE(xvt::seam::FileDialogs().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    std::filesystem::remove(path);
+
+    xvt::seam::ClearPosted();
+    WriteBytes(path, {});
+    ASSERT_FALSE(c.LoadParameters("Proj.par", &GetParDirectory()));   // the header
+    ASSERT_TRUE(c.SaveParameters());
+    const Bytes before = ReadBytes(path);
+    {
+        kst::test::Unreadable locked(path);
+        EXPECT_FALSE(c.LoadParameters("Proj.par", &GetParDirectory()));
+        EXPECT_FALSE(c.SaveParameters());
+    }
+    EXPECT_EQ(Texts(G::Error), (std::vector<std::string>{path + ": Permission denied", path + ": Permission denied"}));
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A full disk at any point of an appended record leaves the file as it was,
+// so the records already there stay readable and a later save succeeds.
+TEST_F(ParFile, AnAppendThatFailsIsCutBackToTheOldFile) {
+    WriteBytes(path, {});
+    TestCont conv(701), basis(702), cdi(704);
+    conv.LoadParameters("Proj.par", &GetParDirectory());
+    ASSERT_TRUE(conv.SaveParameters());
+    ASSERT_TRUE(basis.SaveParameters());
+    const Bytes before = ReadBytes(path);
+    ASSERT_EQ(before.size(), 11329u);
+    for (unsigned long room : {0ul, 1ul, 8ul, 959ul, 4095ul, 4999ul}) {
+        SCOPED_TRACE(room);
+        xvt::seam::ClearPosted();
+        {
+            kst::test::FileSizeLimit full(before.size() + room);
+            EXPECT_FALSE(cdi.SaveParameters());
+        }
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(Texts(G::Error), std::vector<std::string>{"xPrsCont: Cannot write the parameter file " +
+                                                            t.path().string() + "\\Proj.par."});
+        TestCont other(705);
+        EXPECT_FALSE(other.LoadParameters("Proj.par", &GetParDirectory()));   // missing, not damaged
+        TestCont again(702);
+        EXPECT_TRUE(again.LoadParameters("Proj.par", &GetParDirectory()));
+        EXPECT_EQ(Texts(G::Error).size(), 1u);
+    }
+    EXPECT_TRUE(cdi.SaveParameters());
+    EXPECT_EQ(ReadBytes(path).size(), 16329u);
+}
+
+// Two programs saving new records into one parameter file at the same
+// instant: each waits for the other's lock, and every record is there.
+TEST_F(ParFile, TwoProgramsAppendingAtOnceLoseNoRecord) {
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        WriteBytes(path, {});
+        TestCont header(701);
+        header.LoadParameters("Proj.par", &GetParDirectory());
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t children[2];
+        for (int k = 0; k < 2; ++k) {
+            children[k] = fork();
+            ASSERT_GE(children[k], 0);
+            if (children[k] == 0) {
+                close(go[1]);
+                char c;
+                if (read(go[0], &c, 1) != 0) _exit(3);   // released when the parent closes the pipe
+                bool ok = true;
+                for (std::int32_t id : {701 + k, 703 + k, 705 + k}) {
+                    TestCont mine(id);
+                    mine.P().count = id * 10;
+                    ok = mine.SaveParameters() && ok;
+                }
+                _exit(ok ? 0 : 1);
+            }
+        }
+        close(go[0]);
+        close(go[1]);   // both start now
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(ReadBytes(path).size(), 1329u + 6 * 5000);
+        for (std::int32_t id = 701; id <= 706; ++id) {
+            TestCont c(id);
+            EXPECT_TRUE(c.LoadParameters("Proj.par", &GetParDirectory())) << id;
+            EXPECT_EQ(c.P().count, id * 10);
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_TRUE(Texts(G::Error).empty());
+}
+
+// A lock another program keeps beyond the wait: the user is told and
+// nothing is written.
+TEST_F(ParFile, AFileLockedBeyondTheWaitIsNotWritten) {
+    WriteBytes(path, {});
+    TestCont c(701);
+    c.LoadParameters("Proj.par", &GetParDirectory());
+    const Bytes before = ReadBytes(path);
+    xPrsCont::SetLockWait(0);
+    {
+        kst::win32::FileLock other;
+        ASSERT_TRUE(other.Lock(path, 0));
+        EXPECT_FALSE(c.SaveParameters());
+    }
+    xPrsCont::SetLockWait(5000);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(Texts(G::Error), std::vector<std::string>{"xPrsCont: The parameter file " + t.path().string() +
+                                                        "\\Proj.par is in use by another program; nothing has "
+                                                        "been written to it."});
+    EXPECT_TRUE(c.SaveParameters());
 }
