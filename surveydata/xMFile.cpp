@@ -55,7 +55,7 @@ std::int32_t xMFile::GetRecordLength() const { return static_cast<std::int32_t>(
 
 std::int64_t xMFile::RecordLength64() const {
     std::int64_t n = GetNumberOfStandardItems();
-    n += static_cast<std::int64_t>(GetItemsPerComponent()) * nSetComponents_;
+    n += ComponentAreaWidth();
     for (int i = channels_.GetFirst(); i <= channels_.GetLast(); ++i)
         n += channels_(i);
     n += static_cast<std::int64_t>(extraItems_) + orientationItems_;
@@ -144,7 +144,7 @@ bool xMFile::ReadHeader() {
     channels.Fill(0);
     std::int16_t reservedField = reservedField_;
     if (version >= 7) {
-        orientation = 6;
+        orientation = OrientationItemsOf(version);
         std::int32_t first = 0, last = 0;
         // The channel table and the reserved field must fit in the block.
         if (r.Bounds(first, last) && 8 + 4 * (static_cast<std::int64_t>(last) - first + 1) <= budget - 2 &&

@@ -57,6 +57,14 @@ public:
     virtual bool ReadHeader();
     virtual std::int32_t GetNumberOfStandardItems() const { return 0; }
     virtual std::int32_t GetItemsPerComponent() const { return 0; }
+    // Columns of the per-component area of a record: the items per
+    // component for every set component (a conductivity file keeps one
+    // area for all of them).
+    virtual std::int64_t ComponentAreaWidth() const {
+        return static_cast<std::int64_t>(GetItemsPerComponent()) * nSetComponents_;
+    }
+    // Orientation angles behind every record of a file of that version.
+    virtual std::int32_t OrientationItemsOf(std::int32_t version) const { return version >= 7 ? 6 : 0; }
     // The bytes WriteHeader writes.
     virtual std::int32_t HeaderSize() const;
 
