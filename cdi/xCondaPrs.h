@@ -1,16 +1,48 @@
 // The CDI process (704), its parameter container and the CDI dialog's list
-// of extra output items. The imaging is not built yet: running it reports
-// so.
+// of extra output items.
 #pragma once
 
+#include "cdi/engine/xCondaValues.h"
 #include "rw/ordcltn.h"
 #include "shell/xPrsCont.h"
 #include "shell/project/xSurveyPrs.h"
 
+// The record of the CDI container: the common part, then the CDI values.
+class xCondaRecord : public xPrsParams, public xCondaValues {};
+
+// The CDI parameter container. Its record's own part, little-endian, no
+// padding, behind the common part (N conductivities, L path bytes):
+//   0 int32 max altitude, 4 int32 max depth, 8 int32 depth resolution,
+//   12 int16 use all taus, 14 int32 first tau, 18 int32 last tau,
+//   22 float cut-off, 26 int16 mode, 28 int16 force to surface, 30 int16
+//   cut, 32 int16 predict, 34 int32 output code, 38 uint32 graphs, 42
+//   int32 layers, 46 int32 N, 50 N floats, 50+4N 9 floats weights
+//   101..109, 86+4N int16 manual selection, 88+4N int16 penetration,
+//   90+4N 10 int32 cross components 100..109 (version 1), 130+4N int32
+//   log depths (1), 134+4N int16 define automatically (2), 136+4N int16
+//   topography (4), 138+4N int32 L and L path bytes (4), 142+4N+L int32
+//   background (8), 146+4N+L int32 conductors in air (9), 150+4N+L
+//   layer boundaries (10: int16, later int32), 154+4N+L int16 altitude
+//   (12). Written as version 12; versions without a row read like the one
+//   below them.
 class xCondaParams : public xPrsCont {
 public:
+    static constexpr std::int32_t kVersion = 12;
+    static constexpr std::int32_t kMaxPath = 512;
+
     xCondaParams();
+    xCondaRecord* GetCondaRecord() const { return static_cast<xCondaRecord*>(GetRecord()); }
+
+    void WriteRecord() override;
+    void ReadRecord() override;
     std::vector<xParameterRow> GetParameterRows() const override;
+
+    // Every field of the record to its default; the output file is the
+    // parameter file's name up to its first dot with ".CND".
+    void SetDefaults(xCondaRecord& record);
+    // The record's conductivities log-spaced from minimum to maximum over
+    // its count; false when they already were.
+    bool EnsureConductivityRange(float minimum, float maximum);
 };
 
 class xCondaPrs : public xSurveyPrs {

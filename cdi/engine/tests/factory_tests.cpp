@@ -1,0 +1,470 @@
+// The CDI factory against independent computations: the dipole image
+// tables in closed form, the conductance of a single exponential decay,
+// the limits, weighting, rotation, short-tau corrections, and whole runs
+// of amplitude files into conductivity files.
+#include "CdiFixture.h"
+
+#include "cdi/engine/xCondaCrossFactory.h"
+
+#include <cmath>
+#include <limits>
+
+using kst::cdi_test::AmpRecord;
+using kst::cdi_test::AmpWriter;
+using kst::cdi_test::LogTaus;
+using kst::cdi_test::CdiRunner;
+using kst::test::TempDir;
+
+namespace {
+
+constexpr float kMissing = -32767.0f;
+const std::vector<float> kTaus = LogTaus(16, 1e-5f, 1e-2f);
+
+// One line of records over the two components.
+std::string WriteAmp(TempDir& dir, const std::vector<AmpRecord>& recs, std::int32_t approximation = 0,
+                     const std::vector<float>& taus = kTaus) {
+    AmpWriter w(taus, approximation);
+    const std::string path = dir.file("T.AMP");
+    w.Write(path, {{1010, recs}});
+    return path;
+}
+
+std::vector<float> Single(std::size_t j, float a) {
+    std::vector<float> v(kTaus.size(), 0.0f);
+    v[j] = a;
+    return v;
+}
+
+// Exposes the tables and the state the profile operations work on.
+struct Probe : xCondaFactory {
+    using xCondaFactory::A_;
+    using xCondaFactory::classes_;
+    using xCondaFactory::depths_;
+    using xCondaFactory::layers_;
+    using xCondaFactory::profile_;
+    using xCondaFactory::output_;
+};
+
+struct CrossProbe : xCondaCrossFactory {
+    using xCondaFactory::depths_;
+    using xCondaFactory::profile_;
+};
+
+double Dipole(double g) { return std::pow(30.0 / (2.0 * g + 30.0), 3.0); }
+
+} // namespace
+
+// A(g) of a z dipole 30 m above its receiver is (30 / (2g + 30))^3; I is
+// its trapezoid tail and D its central difference, summed here in double.
+TEST(CdiTables, DipoleImageTablesMatchTheClosedForm) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND")));
+    const xCondaFactory& f = *run.factory;
+    const int last = 800;
+    std::vector<double> tail(static_cast<std::size_t>(last + 2), 0.0);
+    tail[last] = Dipole(last) / 2;
+    for (int g = last - 1; g >= 1; --g)
+        tail[static_cast<std::size_t>(g)] = (Dipole(g) + Dipole(g + 1)) / 2 + tail[static_cast<std::size_t>(g + 1)];
+    for (int g : {1, 2, 15, 60, 200, 799, 800}) {
+        SCOPED_TRACE(g);
+        EXPECT_NEAR(f.GetAmplitudeTable()(g, 109), Dipole(g), 1e-5 * Dipole(g));
+        EXPECT_EQ(f.GetAmplitudeTable()(g, 107), 0.0f);   // no x field straight below a z dipole
+        EXPECT_NEAR(f.GetIntegratedTable()(g, 109), tail[static_cast<std::size_t>(g)], 1e-4 * tail[static_cast<std::size_t>(g)]);
+        if (g > 1 && g < last) {
+            const double d = (Dipole(g + 1) - Dipole(g - 1)) / 2;
+            EXPECT_NEAR(f.GetGradientTable()(g, 109), d, 1e-4 * std::fabs(d));
+        }
+    }
+    // Time samples: t1 = 0, ti = d 10^(i s), reaching 100 x the last tau at 4n.
+    const FloatArray& t = f.GetTimeSamples();
+    ASSERT_EQ(t.GetLast(), 65);
+    EXPECT_EQ(t(1), 0.0f);
+    EXPECT_NEAR(t(64), 100 * kTaus.back(), 1e-4);
+    EXPECT_NEAR(t(2) / t(3), t(40) / t(41), 1e-5);
+}
+
+// A0 exp(-t/tau) with Cut and Predict off: S = -D(g) tau 1000 / (mu0 x)
+// wherever the crossing tau ln(A0/x) lies inside the samples and the next
+// sample comes before T k; -32767 where the decay never reaches x or only
+// after T k. RL = A0 tau, IL = A0.
+TEST(CdiTransform, SingleExponentialGivesTheClosedFormConductance) {
+    TempDir dir;
+    const std::size_t j0 = 11;
+    const float tau = kTaus[j0], a0 = 0.9f;
+    AmpRecord rec;
+    rec.a109 = Single(j0, a0);
+    CdiRunner run;
+    run.values.shortTauPredict = 0;
+    run.values.weights(107) = 0.0f;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {rec}), dir.file("T.CND")));
+    xCondaFactory& f = *run.factory;
+    AmpWriter w(kTaus);
+    FloatArray r = kst::fixture::Record(w.Row(rec));
+    FloatArray o(0, run.cnd->GetRecordLength() - 1);
+    ASSERT_TRUE(f.ProcessComponent(r, o, 109));
+    EXPECT_FLOAT_EQ(o(7), a0 * tau);
+    EXPECT_FLOAT_EQ(o(8), a0);
+
+    const FloatArray& times = f.GetTimeSamples();
+    const float limit = f.GetTimeSpan() * run.values.cutOff;
+    ASSERT_GT(limit, 0.0f);
+    const int h = 60 - 30;
+    int valued = 0, missing = 0;
+    for (int i = f.GetDepthLevels().GetFirst(); i <= f.GetDepthLevels().GetLast(); ++i) {
+        const int g = std::clamp(h + static_cast<int>(f.GetDepthLevels()(i)), 2, 799);
+        const double x = f.GetAmplitudeTable()(g, 109);
+        const double tc = tau * std::log(a0 / x);
+        int next = 0;
+        for (int k = times.GetFirst(); k <= times.GetLast(); ++k)
+            if (times(k) >= tc) {
+                next = k;
+                break;
+            }
+        const float s = f.GetProfile()(i);
+        if (x >= a0 || next == 0 || times(next) >= limit) {
+            EXPECT_EQ(s, kMissing) << i;
+            ++missing;
+        } else {
+            const double want = -f.GetGradientTable()(g, 109) * tau * 1000.0 / (1.256e-6 * x);
+            EXPECT_NEAR(s, want, 1e-3 * std::fabs(want)) << i;
+            ++valued;
+        }
+    }
+    EXPECT_GT(valued, 3);
+    EXPECT_GT(missing, 3);
+}
+
+// No amplitudes: nothing is crossed; RL, IL and the conductances are 0,
+// every level is -32767 and the penetration is the deepest level.
+TEST(CdiTransform, AllZeroAmplitudesResolveNothing) {
+    TempDir dir;
+    CdiRunner run;
+    run.values.shortTauPredict = 0;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND")));
+    AmpWriter w(kTaus);
+    const FloatArray o = run.Record(w.Row(AmpRecord{}));
+    for (int j : {7, 8, 9, 10})
+        EXPECT_EQ(o(j), 0.0f) << j;
+    const int b2 = run.cnd->GetBlockStart(2);
+    for (int i = 0; i < run.cnd->GetNumDepths(); ++i) {
+        EXPECT_EQ(o(b2 + i), kMissing);
+        EXPECT_EQ(o(run.cnd->GetBlockStart(0) + i), kMissing);
+    }
+    EXPECT_EQ(o(13), -300.0f);
+    EXPECT_EQ(o(4), 60.0f);
+}
+
+// A component of weight 1 reproduces itself; scaling every weight alike
+// changes nothing.
+TEST(CdiTransform, WeightingOfComponents) {
+    TempDir dir;
+    AmpRecord rec;
+    rec.altitude = 80;
+    rec.z = 12;
+    rec.m1 = 0.25f;
+    rec.permittivity = 3.0f;
+    for (std::size_t j = 0; j < kTaus.size(); ++j) {
+        rec.a109.push_back(0.3f * std::exp(-0.3f * static_cast<float>(j)));
+        rec.a107.push_back(0.1f * std::exp(-0.2f * static_cast<float>(j)));
+    }
+    const std::string amp = WriteAmp(dir, {rec});
+    AmpWriter w(kTaus);
+    const auto row = w.Row(rec);
+
+    auto record = [&](float w107, float w109) {
+        CdiRunner run;
+        run.values.weights(107) = w107;
+        run.values.weights(109) = w109;
+        EXPECT_TRUE(run.Start(amp, dir.file("W.CND")));
+        const FloatArray o = run.Record(row);
+        return std::vector<float>(o.GetData(), o.GetData() + o.GetLength());
+    };
+    // Component 109 alone against its own transform.
+    CdiRunner alone;
+    alone.values.weights(107) = 0.0f;
+    ASSERT_TRUE(alone.Start(amp, dir.file("A.CND")));
+    FloatArray r = kst::fixture::Record(row);
+    FloatArray oc(0, alone.cnd->GetRecordLength() - 1);
+    ASSERT_TRUE(alone.factory->ProcessComponent(r, oc, 109));
+    const FloatArray own = alone.factory->GetProfile();
+    const std::vector<float> one = record(0.0f, 1.0f);
+    for (int j : {7, 8, 9, 10, 11, 12, 14})
+        EXPECT_FLOAT_EQ(one[static_cast<std::size_t>(j)], oc(j)) << j;
+    EXPECT_FLOAT_EQ(one[12], 0.25f);
+    EXPECT_FLOAT_EQ(one[14], 3.0f);
+    EXPECT_FLOAT_EQ(one[4], 92.0f);   // altitude + Z
+    const int b2 = alone.cnd->GetBlockStart(2);
+    int valued = 0;
+    for (int i = 0; i < alone.cnd->GetNumDepths(); ++i) {
+        const float s = own(i);
+        EXPECT_EQ(one[static_cast<std::size_t>(b2 + i)], s > 0 ? s : kMissing) << i;
+        valued += s > 0;
+    }
+    EXPECT_GT(valued, 0);
+    EXPECT_EQ(record(1.0f, 1.0f), record(3.0f, 3.0f));
+}
+
+// Zero angles keep the table value; 90 degrees about z gives TzRx the
+// TzRy value.
+TEST(CdiTransform, RotationOfTheImageVector) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    p.A_(40, 107) = 0.5f;
+    p.A_(40, 108) = 0.25f;
+    p.A_(40, 109) = 0.125f;
+    AmpWriter w(kTaus);
+    AmpRecord rec;
+    FloatArray r = kst::fixture::Record(w.Row(rec));
+    EXPECT_EQ(p.GetAmpDepth(r, p.A_, 40, 107), 0.5f);
+    EXPECT_EQ(p.GetAmpDepth(r, p.A_, 40, 109), 0.125f);
+    rec.angles = {0, 0, 0, 0, 0, 90};
+    r = kst::fixture::Record(w.Row(rec));
+    EXPECT_NEAR(p.GetAmpDepth(r, p.A_, 40, 107), 0.25f, 1e-6);
+    EXPECT_NEAR(p.GetAmpDepth(r, p.A_, 40, 108), -0.5f, 1e-6);
+    EXPECT_NEAR(p.GetAmpDepth(r, p.A_, 40, 109), 0.125f, 1e-6);
+}
+
+// Predict adds the missing amplitude as one background exponential, so the
+// response at t = 0 reaches the table amplitude 5 m below the ground; Cut
+// reduces the first used amplitudes of the record in memory.
+TEST(CdiTransform, ShortTauPredictAndCut) {
+    TempDir dir;
+    const float m = static_cast<float>(Dipole(35));   // altitude 60, receiver 30 m down, + 5 m
+    {
+        CdiRunner run;
+        run.values.shortTauPredict = 1;
+        ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("P.CND")));
+        AmpWriter w(kTaus);
+        AmpRecord rec;
+        rec.a109 = Single(3, 0.01f);
+        FloatArray r = kst::fixture::Record(w.Row(rec));
+        run.factory->ComputeResponse(r, 109);
+        EXPECT_NEAR(run.factory->GetResponse(109, 1), m, 1e-6);
+        EXPECT_NEAR(run.factory->GetDerivative(109, 1), -(m - 0.01f) / (kTaus[0] / 2) - 0.01f / kTaus[3],
+                    1e-3 * m / kTaus[0]);
+    }
+    {
+        const std::vector<float> taus = LogTaus(4, 1e-4f, 1e-3f);
+        CdiRunner run;
+        run.values.shortTauPredict = 0;
+        run.values.shortTauCut = 1;
+        ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}, 0, taus), dir.file("C.CND")));
+        AmpWriter w(taus);
+        AmpRecord rec;
+        rec.a109 = {0.5f, 0.3f, 0.2f, 0.1f};
+        FloatArray r = kst::fixture::Record(w.Row(rec));
+        run.factory->ComputeResponse(r, 109);
+        const int fc = w.File().GetFirstChannel(109);
+        // IL 1.1 above M: the walk takes at most 4 - 1 - 1 amplitudes.
+        EXPECT_EQ(r(fc), 0.0f);
+        EXPECT_EQ(r(fc + 1), 0.0f);
+        EXPECT_EQ(r(fc + 2), 0.2f);
+        EXPECT_EQ(r(fc + 3), 0.1f);
+        rec.a109 = {0.01f, 0.005f, 0.002f, 0.001f};   // IL below M: nothing to cut
+        r = kst::fixture::Record(w.Row(rec));
+        run.factory->ComputeResponse(r, 109);
+        EXPECT_EQ(r(fc), 0.01f);
+        EXPECT_NEAR(m, 0.027, 1e-6);
+    }
+}
+
+// Discrete classes of the profile and the layered profile's layers, by
+// hand: classes 1, 10, 100; levels every 10 m.
+TEST(CdiProfiles, DiscreteLayeredAndCrossCodes) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    FloatArray classes(1, 3);
+    classes(1) = 1;
+    classes(2) = 10;
+    classes(3) = 100;
+    run.factory->SetConductivities(classes, 3);
+    auto& p = static_cast<Probe&>(*run.factory);
+    const float M = kMissing;
+    struct Case {
+        const char* name;
+        std::vector<float> S;
+        std::int32_t layers;
+        std::vector<float> discrete;   // block 0
+        std::vector<float> layered;    // block 1 (7 where untouched)
+    };
+    const std::vector<Case> cases = {
+        {"rising", {0, 100, 200, 1300}, 3, {1, 1, 10, 100}, {7, 7, 7, 7}},
+        {"top class edge", {0, 100, 200, 1115}, 3, {1, 1, 10, 10}, {7, 7, 7, 7}},
+        {"gap", {0, M, 200, 1300}, 3, {1, M, 1, 100}, {7, 7, 7, 7}},
+        {"all missing", {M, M, M, M}, 3, {M, M, M, M}, {7, 7, 7, 7}},
+        {"constant", {50, 50, 50, 50, 50}, 3, {10, 1, 1, 1, 1}, {7, 7, 7, 7, 7}},
+        {"one interior break", {0, 10, 20, 130, 240, 350}, 3, {1, 1, 1, 10, 10, 10}, {6, 6, 6, 6, 7, 7}},
+        {"two breaks", {0, 10, 20, 130, 240, 250, 260}, 3, {1, 1, 1, 10, 10, 1, 1}, {6, 6, 6, 6, 1, 7, 7}},
+        {"two breaks, one layer", {0, 10, 20, 130, 240, 250, 260}, 1, {1, 1, 1, 10, 10, 1, 1}, {5, 5, 5, 5, 5, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.S.size());
+        xMCond out;
+        FloatArray depths(0, n - 1);
+        for (int i = 0; i < n; ++i)
+            depths(i) = -10.0f * static_cast<float>(i);
+        out.SetLayout(depths, kst::fixture::Components({107, 109}));
+        p.output_ = &out;
+        p.depths_ = depths;
+        for (int i = 0; i < n; ++i)
+            p.depths_(i) = 10.0f * static_cast<float>(i);
+        p.profile_ = kst::fixture::Record(c.S);
+        p.layers_ = c.layers;
+        FloatArray o(0, out.GetRecordLength() - 1);
+        o.Fill(7.0f);
+        p.DiscreteProfile(o);
+        p.LayeredProfile(o);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(o(out.GetBlockStart(0) + i), c.discrete[static_cast<std::size_t>(i)]) << "discrete " << i;
+            EXPECT_EQ(o(out.GetBlockStart(1) + i), c.layered[static_cast<std::size_t>(i)]) << "layered " << i;
+        }
+    }
+
+    // The cross-component codes of the rising profile: gradients -10, 10,
+    // 10 and 110 give classes 1, 2, 2, 3, in field k; the three inside the
+    // histogram's edges are counted.
+    CrossProbe cp;
+    FloatArray crsClasses(1, 3);
+    crsClasses = classes;
+    xMCondCross crs(crsClasses);
+    FloatArray depths(0, 3);
+    for (int i = 0; i < 4; ++i)
+        depths(i) = -10.0f * static_cast<float>(i);
+    crs.SetLayout(depths, kst::fixture::Components({107, 109}));
+    cp.SetOutputFile(&crs);
+    cp.SetConductivities(classes, 3);
+    cp.SetHistogram(&run.histogram);
+    run.histogram.FillRow(1, 0.0f);
+    cp.depths_ = depths;
+    for (int i = 0; i < 4; ++i)
+        cp.depths_(i) = 10.0f * static_cast<float>(i);
+    cp.profile_ = kst::fixture::Record({0, 100, 200, 1300});
+    FloatArray o(0, crs.GetRecordLength() - 1);
+    cp.DiscreteCode(o, 0);
+    cp.DiscreteCode(o, 1);
+    const int b0 = crs.GetBlockStart(0);
+    EXPECT_EQ(o(b0), 1 + 256);
+    EXPECT_EQ(o(b0 + 1), 2 + 2 * 256);
+    EXPECT_EQ(o(b0 + 3), 3 + 3 * 256);
+    float counted = 0;
+    for (int j = 1; j <= 40; ++j)
+        counted += run.histogram(1, j);
+    EXPECT_EQ(counted, 6.0f);
+}
+
+// Values that are not numbers and altitudes that are missing make no NaN
+// and no out-of-table reads: the levels are -32767, the conductances 0.
+TEST(CdiRun, BadRecordsWriteNoNaN) {
+    TempDir dir;
+    AmpRecord nan;
+    nan.a109 = Single(5, std::numeric_limits<float>::quiet_NaN());
+    nan.a107 = Single(2, std::numeric_limits<float>::infinity());
+    AmpRecord noAltitude;
+    noAltitude.altitude = kMissing;
+    noAltitude.a109 = Single(5, 0.5f);
+    AmpRecord huge;
+    huge.altitude = 1e30f;
+    huge.a109 = Single(5, 0.5f);
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {nan, noAltitude, huge}), dir.file("T.CND")));
+    ASSERT_TRUE(run.ProcessAll());
+    xMCond back;
+    back.SetPath(run.cndPath.c_str());
+    ASSERT_TRUE(back.OpenForInput());
+    xMLine line(&back);
+    ASSERT_TRUE(back.ReadNextLine(line));
+    ASSERT_EQ(line.GetNRecords(), 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < back.GetRecordLength(); ++c)
+            EXPECT_TRUE(std::isfinite((*line.RowAt(r))(c))) << r << " " << c;
+    const FloatArray& first = *line.RowAt(0);
+    EXPECT_EQ(first(7), 0.0f);
+    EXPECT_EQ(first(back.GetBlockStart(2)), kMissing);
+}
+
+// A "Background" file images the background block of an AMP that has one;
+// the two per-component values still come from before the first block.
+TEST(CdiRun, BackgroundFileReadsTheBackgroundBlock) {
+    TempDir dir;
+    AmpRecord rec;
+    rec.a109 = Single(4, 0.9f);
+    rec.b109 = Single(6, 0.4f);
+    rec.m1 = 0.5f;
+    rec.permittivity = 2.0f;
+    CdiRunner run;
+    run.values.background = 1;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {rec}), dir.file("B.CND")));
+    AmpWriter w(kTaus);
+    FloatArray r = kst::fixture::Record(w.Row(rec));
+    FloatArray o(0, run.cnd->GetRecordLength() - 1);
+    ASSERT_TRUE(run.factory->ProcessComponent(r, o, 109));
+    EXPECT_FLOAT_EQ(o(7), 0.4f * kTaus[6]);
+    EXPECT_FLOAT_EQ(o(8), 0.4f);
+    EXPECT_EQ(o(12), 0.5f);
+    EXPECT_EQ(o(14), 2.0f);
+}
+
+// The spread bases weigh every tau by its power-law sums: with a step
+// factor of 0 every weight is 1 and the sums run to the end of the fine
+// grid, so IL is the amplitude times the number of fine taus from w on.
+TEST(CdiTransform, SpreadBasisLimits) {
+    TempDir dir;
+    const std::vector<float> taus = LogTaus(4, 1e-4f, 1e-3f);
+    AmpRecord rec;
+    rec.a109 = {0.0f, 0.5f, 0.0f, 0.0f};
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {rec}, 1, taus), dir.file("S.CND"),
+                          [] {
+                              auto f = std::make_unique<xCondaFactory>();
+                              FloatArray zero(101, 109);
+                              f->SetSpreadSettings(2, zero);
+                              return f;
+                          }()));
+    AmpWriter w(taus, 1);
+    FloatArray r = kst::fixture::Record(w.Row(rec));
+    // n = 4, m = 2: 12 fine taus; tau 2 starts at w = 1 x 2 + 2 = 4.
+    EXPECT_FLOAT_EQ(run.factory->GetInductiveLimit(r, 109), 0.5f * 9);
+    EXPECT_FLOAT_EQ(run.factory->GetResistiveLimit(r, 109), 0.5f * 9 * taus[1]);
+}
+
+// 10^5 records through the factory and back from the file.
+TEST(CdiRun, HundredThousandRecords) {
+    TempDir dir;
+    std::vector<AmpRecord> recs(100000);
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        AmpRecord& r = recs[i];
+        r.fid = static_cast<float>(i);
+        r.altitude = 30.0f + static_cast<float>(i % 90);
+        for (std::size_t j = 0; j < kTaus.size(); ++j) {
+            r.a109.push_back(0.2f * std::exp(-0.25f * static_cast<float>(j)) * (1.0f + 0.001f * static_cast<float>(i % 7)));
+            r.a107.push_back(0.05f * std::exp(-0.3f * static_cast<float>(j)));
+        }
+    }
+    CdiRunner run;
+    run.values.defineAutomatically = 0;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, recs), dir.file("BIG.CND")));
+    ASSERT_TRUE(run.ProcessAll());
+    xMCond back;
+    back.SetPath(run.cndPath.c_str());
+    ASSERT_TRUE(back.OpenForInput());
+    ASSERT_TRUE(back.ReadHeader());
+    EXPECT_EQ(back.GetNumberOfRecords(), 100000);
+    xMLine line(&back);
+    back.Rewind();
+    ASSERT_TRUE(back.ReadNextLine(line));
+    const FloatArray& last = *line.RowAt(99999);
+    EXPECT_EQ(last(0), 99999.0f);
+    int valued = 0;
+    for (int i = 0; i < back.GetNumDepths(); ++i)
+        valued += last(back.GetBlockStart(2) + i) != kMissing;
+    EXPECT_GT(valued, 0);
+    float counted = 0;
+    for (int j = 1; j <= 40; ++j)
+        counted += back.GetHistogram()(1, j);
+    EXPECT_GT(counted, 0.0f);
+}

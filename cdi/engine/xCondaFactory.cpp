@@ -1,0 +1,835 @@
+#include "cdi/engine/xCondaFactory.h"
+
+#include "core/FileHelpers.h"
+#include "core/xReport.h"
+#include "numeric/xVector3.h"
+#include "numeric/xWorldPoint.h"
+#include "surveydata/xMAmp.h"
+#include "surveydata/xMCond.h"
+#include "surveydata/xMLine.h"
+#include "sysdesc/xEMDesc.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::int32_t kFirstId = 101;
+constexpr std::int32_t kLastId = 109;
+constexpr float kMissing = xCondaFactory::kMissing;
+
+inline bool Finite(float v) { return std::isfinite(v); }
+
+} // namespace
+
+xCondaFactory::xCondaFactory(CBoss* owner) : xPrsFactory(owner) {
+    scales_.Fill(1.0f);
+    weights_.Fill(1.0f);
+    spreadFactors_.Fill(1.0f);
+}
+
+xCondaFactory::~xCondaFactory() = default;
+
+void xCondaFactory::SetConductivities(const FloatArray& classes, std::int32_t count) {
+    classes_ = classes;
+    nClasses_ = std::clamp<std::int32_t>(count, 1, std::max(1, classes_.GetLast()));
+}
+
+std::int32_t xCondaFactory::ClampRow(const FloatMatrix& m, double g) {
+    const std::int32_t lo = m.GetRowFirst(), hi = m.GetRowLast();
+    if (!(g >= lo))
+        return lo;
+    if (g >= hi)
+        return hi;
+    return static_cast<std::int32_t>(g);
+}
+
+// --- tables ---
+
+bool xCondaFactory::BuildAmplitudeTables(std::int32_t first, std::int32_t last) {
+    A_.ResizeBounds(first, last, kFirstId, kLastId);
+    I_.ResizeBounds(first, last, kFirstId, kLastId);
+    A_.Fill(0.0f);
+    I_.Fill(0.0f);
+    std::int32_t steps = (last - first) / 50;
+    NotifyRange(&steps);
+    if (!desc_)
+        return false;
+    const xTRClasf described = desc_->GetComponents();
+    for (std::int32_t c = kFirstId; c <= kLastId; ++c) {
+        if (!described.IsSet(c))
+            continue;
+        BuildAmplitudeTable(c, first, last);
+        if (IsStopped())
+            return false;
+    }
+    return true;
+}
+
+bool xCondaFactory::BuildAmplitudeTable(std::int32_t c, std::int32_t first, std::int32_t last) {
+    const float dx = desc_->GetRxOffsetX(c), dy = desc_->GetRxOffsetY(c), dz = desc_->GetRxOffsetZ(c);
+    FloatArray f(1, 3);
+    if (!desc_->PrimaryField(c, -dx, -dy, -dz, f)) {
+        SetStopped();
+        return false;
+    }
+    float p = std::sqrt(f(1) * f(1) + f(2) * f(2) + f(3) * f(3));
+    const RWCString name = xTRClasf::ComponentName(c);
+    if (p == 0.0f) {
+        kst::ReportError("CDI FACTORY ERROR: Primary Filed(%s) is 0!", name.data());
+        p = 1.0f;
+    }
+    const float sign = desc_->ComponentSign(c);
+    const std::int32_t axis = xTRClasf::RxOrientation(c);
+    NotifyItem(RWCString("Amp.LUT(") + name + ")");
+    for (std::int32_t g = last; g >= first; --g) {
+        if (g % 50 == 0)
+            NotifyStep();
+        if (!desc_->PrimaryField(c, -dx, -dy, 2.0f * static_cast<float>(g) - dz, f))
+            continue;
+        const float a = sign * f(axis) / p;
+        Cell(A_, g, c) = a;
+        Cell(I_, g, c) = g == last ? a / 2.0f : (a + Cell(A_, g + 1, c)) / 2.0f + Cell(I_, g + 1, c);
+    }
+    return true;
+}
+
+void xCondaFactory::BuildGradientTable(std::int32_t first, std::int32_t last) {
+    if (last - first < 2) {
+        D_.ResizeBounds(first, first, kFirstId, kLastId);
+        D_.Fill(0.0f);
+        return;
+    }
+    D_.ResizeBounds(first + 1, last - 1, kFirstId, kLastId);
+    NotifyItem("Derivatives..");
+    std::int32_t steps = (last - first - 2) / 50;
+    NotifyRange(&steps);
+    for (std::int32_t g = first + 1; g <= last - 1; ++g) {
+        if (g % 50 == 0)
+            NotifyStep();
+        for (std::int32_t c = kFirstId; c <= kLastId; ++c)
+            Cell(D_, g, c) = (Cell(A_, g + 1, c) - Cell(A_, g - 1, c)) / 2.0f;
+    }
+}
+
+// --- preparation ---
+
+void xCondaFactory::BuildTimeSamples() {
+    const std::int32_t n = taus_.GetLength();
+    const float ta = taus_(firstTau_), tb = taus_(lastTau_);
+    const double d = ta / 100.0;
+    const double s = std::log10(100.0 * tb / d) / (4.0 * n);
+    firstTime_ = 1;
+    lastTime_ = 4 * n + 1;
+    times_.ResizeBounds(1, lastTime_);
+    times_(1) = 0.0f;
+    for (std::int32_t i = 2; i <= lastTime_; ++i)
+        times_(i) = static_cast<float>(d * std::pow(10.0, i * s));
+}
+
+void xCondaFactory::BuildKernels() {
+    nUsed_ = lastTau_ - firstTau_ + 1;
+    const std::size_t rows = static_cast<std::size_t>(lastTime_ + 1);
+    const std::size_t used = static_cast<std::size_t>(nUsed_);
+    const float* t = &times_(1) - 1;   // t[i], i = 1..N
+    backgroundTau_ = taus_(firstTau_) / 2.0f;
+    bgExp_.assign(rows, 0.0f);
+    for (std::size_t i = 1; i < rows; ++i)
+        bgExp_[i] = std::exp(-t[i] / backgroundTau_);
+
+    expTable_.assign(rows * used, 0.0f);
+    for (std::size_t i = 1; i < rows; ++i)
+        for (std::size_t j = 0; j < used; ++j)
+            expTable_[i * used + j] = std::exp(-t[i] / taus_(firstTau_ + static_cast<std::int32_t>(j)));
+
+    for (auto& v : spreadExp_)
+        v.clear();
+    for (auto& v : spreadTotal_)
+        v.clear();
+    if (basisType_ == 0)
+        return;
+    // The spread bases: every tau stands for a power-law spread of
+    // exponentials over a finer log-even grid of taus.
+    const std::int32_t n = taus_.GetLength();
+    const std::int32_t m = std::max<std::int32_t>(0, extraTaus_);
+    std::int32_t nf = n + m * n;
+    if (nf % 2)
+        ++nf;
+    std::vector<float> fine(static_cast<std::size_t>(nf) + 1, 0.0f);
+    FillLogSpaced(fine.data() + 1, nf, taus_(taus_.GetFirst()), taus_(taus_.GetLast()));
+    const double span = nf > 1 ? std::log10(static_cast<double>(fine[static_cast<std::size_t>(nf)]) / fine[1]) / (nf - 1)
+                               : 0.0;
+    for (std::int32_t c : components_) {
+        const double step = span * spreadFactors_(c);
+        auto& e = spreadExp_[c - kFirstId];
+        auto& total = spreadTotal_[c - kFirstId];
+        e.assign(rows * used, 0.0f);
+        total.assign(used, 0.0f);
+        for (std::size_t j = 0; j < used; ++j) {
+            const std::int32_t jj = firstTau_ + static_cast<std::int32_t>(j) - taus_.GetFirst() + 1;
+            const std::int32_t w = (jj - 1) * m + jj;
+            for (std::int32_t l = w; l <= nf; ++l) {
+                const float q = static_cast<float>(std::pow(10.0, (w - l) * step));
+                if (q == 0.0f)
+                    break;
+                total[j] += q;
+                for (std::size_t i = 1; i < rows; ++i)
+                    e[i * used + j] += q * std::exp(-t[i] / fine[static_cast<std::size_t>(l)]);
+            }
+        }
+    }
+}
+
+bool xCondaFactory::Prepare() {
+    if (!input_ || !desc_ || !output_ || !hasTaus_ || !histogram_)
+        return false;
+    if (taus_.GetLength() < 1 || !taus_.IsValidIndex(firstTau_) || !taus_.IsValidIndex(lastTau_) ||
+        lastTau_ < firstTau_ || A_.GetNRows() < 3)
+        return false;
+    BuildTimeSamples();
+
+    const FloatArray& stored = output_->GetDepths();
+    depths_ = stored;
+    for (std::int32_t i = depths_.GetFirst(); i <= depths_.GetLast(); ++i)
+        depths_(i) = -stored(i);
+    profile_.ResizeBounds(stored.GetFirst(), stored.GetLast());
+
+    components_.clear();
+    for (std::int32_t c = kFirstId; c <= kLastId; ++c)
+        if (input_->HasComponent(c))
+            components_.push_back(c);
+
+    float sum = 0.0f;
+    for (std::int32_t c = kFirstId; c <= kLastId; ++c) {
+        if (!output_->HasComponent(c))
+            weights_(c) = 0.0f;
+        sum += weights_(c);
+    }
+    if (sum != 0.0f)
+        for (std::int32_t c = kFirstId; c <= kLastId; ++c)
+            weights_(c) /= sum;
+
+    timeSpan_ = 0.0f;
+    const bool fd = desc_->IsFrequencyDomain();
+    for (std::int32_t c = kFirstId; c <= kLastId; ++c) {
+        xWorldPoint rx;
+        if (desc_->GetRxPosition(rx, c))
+            rxHeight_[c - kFirstId] = static_cast<std::int32_t>(rx.GetZ());
+        FloatMatrix m(1, 1);
+        if (fd) {
+            if (desc_->GetFrequencies(m, c)) {
+                const std::int32_t row = m.GetRowLast();
+                float lowest = std::numeric_limits<float>::max();
+                for (std::int32_t j = m.GetColFirst(); j <= m.GetColLast(); ++j)
+                    lowest = std::min(lowest, m(row, j));
+                timeSpan_ = 1.0f / lowest;
+            }
+        } else if (desc_->GetWindowsInSeconds(m, c) && m.GetNCols() > 0) {
+            const std::int32_t r0 = m.GetRowFirst(), r1 = r0 + 1;
+            float s0 = m(r0, m.GetColFirst()), s1 = s0, e0 = m(r1, m.GetColFirst()), e1 = e0;
+            for (std::int32_t j = m.GetColFirst(); j <= m.GetColLast(); ++j) {
+                s0 = std::min(s0, m(r0, j));
+                s1 = std::max(s1, m(r0, j));
+                e0 = std::min(e0, m(r1, j));
+                e1 = std::max(e1, m(r1, j));
+            }
+            timeSpan_ = ((e1 - e0) + (s1 - s0)) / 2.0f;
+        }
+    }
+
+    histogram_->FillRow(histogram_->GetRowFirst(), 0.0f);
+    angleColumn_ = input_->GetRecordLength();
+    BuildKernels();
+
+    amp_.assign(static_cast<std::size_t>(nUsed_), 0.0f);
+    damp_.assign(static_cast<std::size_t>(nUsed_), 0.0f);
+    const std::size_t rows = static_cast<std::size_t>(lastTime_ + 1);
+    resp_.assign(9 * rows, 0.0f);
+    dresp_.assign(9 * rows, 0.0f);
+    const std::int32_t width = output_->GetRecordLength();
+    componentRecords_.assign(components_.size(), FloatArray(0, width - 1));
+    componentProfiles_.assign(components_.size(), FloatArray(profile_.GetFirst(), profile_.GetLast()));
+    const std::size_t levels = static_cast<std::size_t>(std::max(1, profile_.GetLength()));
+    slope_.assign(levels, 0.0f);
+    curvature_.assign(levels, 0.0f);
+    strength_.assign(levels, 0.0f);
+    boundary_.assign(levels, 0);
+    marked_.assign(levels, 0);
+    indexErrorReported_ = false;
+    return true;
+}
+
+void xCondaFactory::PrepareResponses() {
+    // The time rows and the background tau are fixed for the run; only the
+    // responses change per record.
+    std::fill(resp_.begin(), resp_.end(), 0.0f);
+    std::fill(dresp_.begin(), dresp_.end(), 0.0f);
+}
+
+// --- one component ---
+
+std::int32_t xCondaFactory::GetAmplitudeColumn(std::int32_t c) const {
+    if (output_ && output_->IsBackground() && input_->HasBackground())
+        return input_->GetBackgroundColumn(c);
+    return input_->GetFirstChannel(c);
+}
+
+float xCondaFactory::GetAmpDepth(const FloatArray& r, const FloatMatrix& table, std::int32_t row,
+                                 std::int32_t c) const {
+    const std::int32_t L = angleColumn_;
+    const float* p = r.GetData();
+    const bool angles = r.GetLength() >= L + 6 &&
+                        (p[L] != 0.0f || p[L + 1] != 0.0f || p[L + 2] != 0.0f || p[L + 3] != 0.0f ||
+                         p[L + 4] != 0.0f || p[L + 5] != 0.0f);
+    const std::int32_t axis = xTRClasf::RxOrientation(c);
+    if (!angles) {
+        if (axis < 1 || axis > 3) {
+            kst::ReportError("xCondaFactory::GetAmpDepth(..) incorrect R component. This is a bug.");
+            return 0.0f;
+        }
+        return Cell(table, row, c);
+    }
+    const std::int32_t b = xTRClasf::ComponentIdOf(xTRClasf::TxOrientation(c), 1);
+    xVector3 v(Cell(table, row, b), Cell(table, row, b + 1), Cell(table, row, b + 2));
+    v.Rotate(p[L + 3], p[L + 4], p[L + 5]);
+    v.Rotate(p[L], p[L + 1], p[L + 2]);
+    switch (axis) {
+    case 1: return v.x;
+    case 2: return v.y;
+    case 3: return v.z;
+    default:
+        kst::ReportError("xCondaFactory::GetAmpDepth(..) incorrect R component. This is a bug.");
+        return 0.0f;
+    }
+}
+
+float xCondaFactory::GetInductiveLimit(const FloatArray& r, std::int32_t c) const {
+    const float* a = r.GetData() + GetAmplitudeColumn(c) + (firstTau_ - taus_.GetFirst());
+    double il = 0.0;
+    if (basisType_ == 0) {
+        for (std::int32_t j = 0; j < nUsed_; ++j)
+            il += a[j];
+    } else {
+        const auto& total = spreadTotal_[c - kFirstId];
+        for (std::int32_t j = 0; j < nUsed_ && j < static_cast<std::int32_t>(total.size()); ++j)
+            if (a[j] != 0.0f)
+                il += a[j] * total[static_cast<std::size_t>(j)];
+    }
+    return static_cast<float>(il);
+}
+
+float xCondaFactory::GetResistiveLimit(const FloatArray& r, std::int32_t c) const {
+    const float* a = r.GetData() + GetAmplitudeColumn(c) + (firstTau_ - taus_.GetFirst());
+    const float* tau = &taus_(firstTau_);
+    double rl = 0.0;
+    if (basisType_ == 0) {
+        for (std::int32_t j = 0; j < nUsed_; ++j)
+            rl += a[j] * tau[j];
+    } else {
+        const auto& total = spreadTotal_[c - kFirstId];
+        for (std::int32_t j = 0; j < nUsed_ && j < static_cast<std::int32_t>(total.size()); ++j)
+            if (a[j] != 0.0f)
+                rl += a[j] * total[static_cast<std::size_t>(j)] * tau[j];
+    }
+    return static_cast<float>(rl);
+}
+
+float xCondaFactory::ComputeBackgroundAmplitude(FloatArray& r, std::int32_t c) {
+    float il = GetInductiveLimit(r, c);
+    const float m = Cell(A_, ClampRow(A_, std::trunc(static_cast<double>(r(4)) + rxHeight_[c - kFirstId] + kHeightMargin)), c);
+    if (m > il && predict_)
+        return m - il;
+    if (cut_) {
+        float* a = r.GetData() + GetAmplitudeColumn(c) + (firstTau_ - taus_.GetFirst());
+        const std::int32_t most = lastTau_ - firstTau_ - 1;
+        for (std::int32_t k = 0; k < most && il - m > 0.0f; ++k) {
+            const float x = il - m;
+            il -= a[k];
+            a[k] -= x;
+            if (a[k] < 0.0f)
+                a[k] = 0.0f;
+        }
+    }
+    return 0.0f;
+}
+
+void xCondaFactory::ComputeResponse(FloatArray& r, std::int32_t c) {
+    const float b = (cut_ || predict_) ? ComputeBackgroundAmplitude(r, c) / kBackgroundTaus : 0.0f;
+    const float* a = r.GetData() + GetAmplitudeColumn(c) + (firstTau_ - taus_.GetFirst());
+    const float* tau = &taus_(firstTau_);
+    const std::size_t used = static_cast<std::size_t>(nUsed_);
+    const std::vector<float>& e = basisType_ == 0 ? expTable_ : spreadExp_[c - kFirstId];
+    float* R = &resp_[RespIndex(c, 0)];
+    float* dR = &dresp_[RespIndex(c, 0)];
+    // Amplitudes and their derivative factors of the used taus.
+    float* amp = amp_.data();
+    float* damp = damp_.data();
+    const std::size_t n = used;
+    for (std::size_t j = 0; j < n; ++j) {
+        amp[j] = a[j];
+        damp[j] = a[j] / tau[j];
+    }
+    const float db = b / backgroundTau_;
+    for (std::int32_t i = firstTime_; i <= lastTime_; ++i) {
+        const float* row = e.data() + static_cast<std::size_t>(i) * used;
+        float v = 0.0f, dv = 0.0f;
+        if (b != 0.0f) {
+            v = b * bgExp_[static_cast<std::size_t>(i)];
+            dv = -db * bgExp_[static_cast<std::size_t>(i)];
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            if (amp[j] == 0.0f)
+                continue;
+            v += amp[j] * row[j];
+            dv -= damp[j] * row[j];
+        }
+        R[i] = v;
+        dR[i] = dv;
+    }
+}
+
+std::int32_t xCondaFactory::FindResponseCrossing(float x, std::int32_t c) const {
+    const float* R = &resp_[RespIndex(c, 0)];
+    const float* dR = &dresp_[RespIndex(c, 0)];
+    for (std::int32_t t = lastTime_; t > firstTime_; --t) {
+        if (dR[t] <= 0.0f) {
+            if (R[t] <= x && x < R[t - 1])
+                return t;
+        } else if (x < R[t] && R[t - 1] <= x) {
+            return t;
+        }
+    }
+    return 0;
+}
+
+std::int32_t xCondaFactory::FindFittedDistance(float x, std::int32_t c) const {
+    for (std::int32_t g = A_.GetRowLast(); g > A_.GetRowFirst(); --g)
+        if (x <= Cell(A_, g, c) && x <= Cell(A_, g - 1, c))
+            return g - 1;
+    return 0;
+}
+
+float xCondaFactory::GetSurfaceConductance(const FloatArray& r, std::int32_t c, float rl) const {
+    const std::int32_t e =
+        ClampRow(I_, std::trunc(static_cast<double>(I_.GetRowFirst()) + r(4) + rxHeight_[c - kFirstId]));
+    const float asc = 2.0f * rl / (kMu0 * Cell(I_, e, c));
+    return Finite(asc) ? asc : 0.0f;
+}
+
+float xCondaFactory::GetThinSheetConductance(float rl, std::int32_t c, std::int32_t g) const {
+    if (g == 0)
+        return 0.0f;
+    const float tsc = 2.0f * rl / (kMu0 * Cell(I_, ClampRow(I_, g), c));
+    return Finite(tsc) ? tsc : 0.0f;
+}
+
+void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t c, std::int32_t h) {
+    const float factor = static_cast<float>(kConductanceUnit) / kMu0;
+    const float limit = timeSpan_ * cutOff_;
+    const float* R = &resp_[RespIndex(c, 0)];
+    const float* dR = &dresp_[RespIndex(c, 0)];
+    const std::int32_t lo = A_.GetRowFirst() + 1, hi = A_.GetRowLast() - 1;
+    float* S = profile_.GetData() - profile_.GetFirst();
+    const float* depth = depths_.GetData() - depths_.GetFirst();
+    for (std::int32_t i = profile_.GetLast(); i >= profile_.GetFirst(); --i) {
+        if (S[i] == kMissing)
+            continue;
+        const double gd = std::trunc(static_cast<double>(h) + depth[i]);
+        const std::int32_t g = gd <= lo - 1 ? lo : gd >= hi + 1 ? hi : static_cast<std::int32_t>(gd);
+        const float x = GetAmpDepth(r, A_, g, c);
+        std::int32_t t = FindResponseCrossing(x, c);
+        if (t == 0 || times_(t) >= limit) {
+            S[i] = kMissing;
+            continue;
+        }
+        if (t <= firstTime_)
+            t = firstTime_ + 1;
+        const float f = (x - R[t]) / (R[t - 1] - R[t]);
+        const float y = f * dR[t - 1] + (1.0f - f) * dR[t];
+        const float s = GetAmpDepth(r, D_, g, c) / y * factor;
+        S[i] = Finite(s) ? s : kMissing;
+    }
+}
+
+bool xCondaFactory::ProcessComponent(FloatArray& r, FloatArray& o, std::int32_t c) {
+    const std::int32_t ac = GetAmplitudeColumn(c);
+    bool finite = true;
+    for (std::int32_t j = 0; j < nUsed_; ++j)
+        finite = finite && Finite(r(ac + (firstTau_ - taus_.GetFirst()) + j));
+    const std::int32_t h =
+        static_cast<std::int32_t>(std::clamp(std::trunc(static_cast<double>(r(4)) + rxHeight_[c - kFirstId]), -1e9, 1e9));
+    if (finite) {
+        ComputeResponse(r, c);
+        const float rl = GetResistiveLimit(r, c);
+        const float il = GetInductiveLimit(r, c);
+        const float asc = GetSurfaceConductance(r, c, rl);
+        const std::int32_t u = FindFittedDistance(il, c);
+        const float tsc = GetThinSheetConductance(rl, c, u);
+        o(7) = rl;
+        o(8) = il;
+        o(10) = asc;
+        o(9) = tsc;
+        o(11) = static_cast<float>(h - u);
+        ComputeConductanceProfile(r, c, h);
+    } else {
+        // Amplitudes that are not numbers resolve no level.
+        o(7) = o(8) = o(9) = o(10) = 0.0f;
+        o(11) = static_cast<float>(h);
+        profile_.Fill(kMissing);
+    }
+    if (input_->GetVersion() > 11) {
+        // The two per-component values stored just before the component's
+        // first channel, whichever amplitude block is imaged.
+        const std::int32_t fc = input_->GetFirstChannel(c);
+        const float m1 = r(fc - 1), perm = r(fc - 2);
+        o(12) = Finite(m1) ? m1 : 0.0f;
+        if (o.GetLast() >= 14)
+            o(14) = Finite(perm) ? perm : 0.0f;
+    }
+    PumpEvents();
+    return !IsStopped();
+}
+
+// --- the record ---
+
+void xCondaFactory::ApplyTauScaling(FloatArray& r) const {
+    for (std::int32_t c : components_) {
+        const float s = scales_(c);
+        const std::int32_t ac = GetAmplitudeColumn(c);
+        float* a = r.GetData() + ac + (firstTau_ - taus_.GetFirst());
+        for (std::int32_t j = 0; j < nUsed_; ++j)
+            a[j] *= s;
+        r(ac - 1) *= s;
+    }
+}
+
+bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
+    if (tauScaling_)
+        ApplyTauScaling(r);
+    PrepareResponses();
+    profile_.Fill(0.0f);
+    for (std::size_t k = 0; k < components_.size(); ++k) {
+        FloatArray& oc = componentRecords_[k];
+        std::copy_n(o.GetData(), o.GetLength(), oc.GetData());
+        profile_.Fill(0.0f);
+        if (!ProcessComponent(r, oc, components_[k]))
+            return false;
+        std::copy_n(profile_.GetData(), profile_.GetLength(), componentProfiles_[k].GetData());
+    }
+    CombineComponentItems(o);
+    CombineProfiles();
+    DiscreteProfile(o);
+    LayeredProfile(o);
+    WriteConductanceRow(o);
+    if (output_->GetNumberOfBlocks() > 2)
+        std::copy_n(profile_.GetData(), profile_.GetLength(), o.GetData() + output_->GetBlockStart(2));
+    AccumulateGradientHistogram();
+    o(13) = -GetPenetrationDepth();
+    o(4) = o(4) + o(3);
+    return !IsStopped();
+}
+
+void xCondaFactory::CombineComponentItems(FloatArray& o) {
+    static constexpr int kItems[] = {7, 8, 10, 9, 12, 11, 14};
+    for (std::size_t k = 0; k < components_.size(); ++k) {
+        const float w = weights_(components_[k]);
+        const FloatArray& oc = componentRecords_[k];
+        for (int j : kItems)
+            if (j <= o.GetLast())
+                o(j) += w * oc(j);
+    }
+    // The layer area of every component is copied from its record, which
+    // took it from o before the component was processed: nothing changes.
+}
+
+void xCondaFactory::CombineProfiles() {
+    float total = 0.0f;
+    for (std::int32_t c : components_)
+        total += weights_(c);
+    float* S = profile_.GetData();
+    const std::int32_t n = profile_.GetLength();
+    if (!(total > 0.0f)) {
+        std::fill(S, S + n, 0.0f);
+        return;
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        float num = 0.0f, den = 0.0f;
+        for (std::size_t k = 0; k < components_.size(); ++k) {
+            const float v = componentProfiles_[k].GetData()[i];
+            if (v == kMissing)
+                continue;
+            const float w = weights_(components_[k]);
+            num += w * v;
+            den += w;
+        }
+        const float s = num / den;
+        S[i] = num > 0.0f && Finite(s) ? s : kMissing;
+    }
+}
+
+std::int32_t xCondaFactory::ClassOf(float x) const {
+    const float* c = classes_.GetData() - classes_.GetFirst();
+    const std::int32_t K = nClasses_;
+    for (std::int32_t j = K; j >= 2; --j)
+        if (x <= c[j] && c[j - 1] <= x)
+            return j - 1;
+    if (x < c[1])
+        return 1;
+    if (x > c[K])
+        return K;
+    return 0;
+}
+
+void xCondaFactory::ReportIndexError() {
+    if (indexErrorReported_)
+        return;
+    indexErrorReported_ = true;
+    kst::ReportError("Index < 0");
+}
+
+void xCondaFactory::DiscreteProfile(FloatArray& o) {
+    const std::int32_t f = depths_.GetFirst(), L = depths_.GetLast();
+    if (L < f)
+        return;
+    const float* depth = depths_.GetData() - f;
+    const float* S = profile_.GetData() - f;
+    const float* c = classes_.GetData() - classes_.GetFirst();
+    float* out = o.GetData() + output_->GetBlockStart(0) - f;
+    float prev = L > f ? (depth[f] + depth[f + 1]) / 2.0f : depth[f];
+    float acc = 0.0f;
+    float m = 0.0f;
+    for (std::int32_t i = f; i <= L; ++i) {
+        m += std::fabs(std::trunc(depth[i] - prev));
+        out[i] = kMissing;
+        if (acc != kMissing && m > 0.0f && S[i] != kMissing) {
+            const float x = (S[i] - acc) / m;
+            const std::int32_t idx = ClassOf(x);
+            if (idx == 0) {
+                ReportIndexError();
+            } else {
+                out[i] = c[idx];
+                acc += c[idx] * m;
+                m = 0.0f;
+            }
+        }
+        prev = depth[i];
+    }
+}
+
+std::int32_t xCondaFactory::ClassIndex(float v) const {
+    const float* c = classes_.GetData() - classes_.GetFirst();
+    const std::int32_t K = nClasses_;
+    if (v < c[1])
+        return 1;
+    for (std::int32_t j = 1; j < K; ++j)
+        if (c[j] <= v && v < c[j + 1])
+            return j;
+    return K;
+}
+
+void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
+    const std::int32_t f = depths_.GetFirst(), L = depths_.GetLast();
+    if (L - f < 1)
+        return;
+    const float* depth = depths_.GetData() - f;
+    const float* S = profile_.GetData() - f;
+    float* d = slope_.data() - f;
+    float* q = curvature_.data() - f;
+    float* strength = strength_.data() - f;
+    std::int32_t* boundary = boundary_.data() - f;
+    char* marked = marked_.data() - f;
+    d[f] = 0.0f;
+    for (std::int32_t i = f + 1; i <= L; ++i)
+        d[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? S[i] - S[i - 1] : 0.0f;
+    q[f] = 0.0f;
+    if (L > f)
+        q[f + 1] = 0.0f;
+    for (std::int32_t i = f + 2; i <= L; ++i)
+        q[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? std::fabs(d[i] - d[i - 1]) : 0.0f;
+
+    // Candidate boundaries at the local maxima of the curvature.
+    float p = 0.0f, peak = 0.0f;
+    std::int32_t k = f;
+    for (std::int32_t i = f + 2; i <= L; ++i) {
+        if (q[i] < p) {
+            boundary[k] = i - 1;
+            strength[k] = p;
+            p = 0.0f;
+            ++k;
+        } else {
+            p = q[i];
+            peak = std::max(peak, q[i]);
+        }
+    }
+    k = std::min(k, L);
+    strength[k] = peak + 100.0f;
+    boundary[k] = L;
+
+    // The bottom and the strongest interior candidates.
+    const std::int32_t n = std::min(layers_, k - f);
+    std::fill(marked + f, marked + k + 1, 0);
+    for (std::int32_t t = 0; t < n; ++t) {
+        std::int32_t best = f;
+        for (std::int32_t j = f; j <= k; ++j)
+            if (strength[j] >= strength[best])
+                best = j;
+        strength[best] = 0.0f;
+        marked[best] = 1;
+    }
+
+    const float* c = classes_.GetData() - classes_.GetFirst();
+    const float lo = c[1];
+    const float hi = classes_(classes_.GetLast());
+    float* out = o.GetData() + output_->GetBlockStart(1);
+    std::int32_t start = f + 1;
+    for (std::int32_t j = f; j <= k; ++j) {
+        if (!marked[j])
+            continue;
+        const std::int32_t end = boundary[j];
+        if (end > start) {
+            double sum = 0.0;
+            for (std::int32_t a = start; a < end; ++a)
+                sum += d[a] / (depth[a] - depth[a - 1]);
+            const float mean = static_cast<float>(sum / (end - start));
+            const float value = std::fabs(mean) < lo ? lo : std::fabs(mean) > hi ? hi : mean;
+            for (std::int32_t a = start; a < end; ++a) {
+                float v = d[a] > 0.0f ? std::fabs(value) : lo;
+                float* cell = out + (a - 1 - f);
+                if (field < 0) {
+                    *cell = v < lo ? kMissing : v;
+                } else {
+                    *cell += static_cast<float>(ClassIndex(v) << (8 * field));
+                }
+            }
+        }
+        start = end;
+    }
+}
+
+float xCondaFactory::GetPenetrationDepth() {
+    const float a = timeSpan_ * static_cast<float>(kConductanceUnit) * cutOff_ / kMu0;
+    const std::int32_t f = depths_.GetFirst(), L = depths_.GetLast();
+    float result = L >= f ? depths_(L) : 0.0f;
+    for (std::int32_t i = f; i < L; ++i) {
+        const float s = profile_(i);
+        if (s != kMissing && s * depths_(i) > a) {
+            result = depths_(i);
+            break;
+        }
+    }
+    penetration_ = result;
+    return result;
+}
+
+void xCondaFactory::CountInHistogram(float x) {
+    FloatMatrix& h = *histogram_;
+    if (h.GetNRows() != 2 || h.GetNCols() != 40)
+        return;
+    const std::int32_t r0 = h.GetRowFirst();
+    for (std::int32_t j = h.GetColFirst(); j < h.GetColLast(); ++j) {
+        if (h(r0 + 1, j) < x && x <= h(r0 + 1, j + 1)) {
+            h(r0, j + 1) += 1.0f;
+            return;
+        }
+    }
+}
+
+void xCondaFactory::AccumulateGradientHistogram() {
+    const std::int32_t f = depths_.GetFirst(), L = depths_.GetLast();
+    for (std::int32_t i = f + 1; i <= L; ++i) {
+        const float e = std::fabs(std::trunc(depths_(i) - depths_(i - 1)));
+        const float s0 = profile_(i - 1), s1 = profile_(i);
+        if (s0 != kMissing && s1 != kMissing && e > 0.0f)
+            CountInHistogram((s1 - s0) / e);
+    }
+}
+
+// --- lines ---
+
+bool xCondaFactory::ProcessLine(xMLine& in, xMLine& out) {
+    const RWCString text = RWCString("Line: ") + in.GetLineNumberText();
+    WriteConductanceLine(text.data());
+    const std::int32_t width = output_->GetRecordLength();
+    out.Create(output_->SeekToEnd(), width, 0, 0);
+    out.SetState(1);
+    out.SetLineNumber(in.GetLineNumber());
+    NotifyItem(text);
+    FloatArray o(0, width - 1);
+    FloatArray r(0, std::max(0, input_->xMFile::GetRecordLength() - 1));
+    const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
+    for (std::int32_t row = 0; row < in.GetNRecords(); ++row) {
+        const FloatArray* src = in.RowAt(row);
+        if (!src)
+            break;
+        std::copy_n(src->GetData(), std::min(src->GetLength(), r.GetLength()), r.GetData());
+        o.Fill(0.0f);
+        std::copy_n(r.GetData(), standard, o.GetData());
+        if (!ProcessRecord(r, o))
+            break;
+        // No value that is not a number reaches the file.
+        float* p = o.GetData();
+        for (std::int32_t j = 0; j < width; ++j)
+            if (!Finite(p[j]))
+                p[j] = kMissing;
+        out.AppendRow(&o);
+        out.UpdateRanges(o);
+        NotifyStep();
+    }
+    output_->UpdateRanges(out);
+    out.Flush();
+    return !IsStopped();
+}
+
+// --- the conductance table ---
+
+void xCondaFactory::WriteConductanceLine(const std::string& text) {
+    if (!table_)
+        return;
+    *table_ += text;
+    *table_ += "\n";
+}
+
+void xCondaFactory::WriteConductanceRow(const FloatArray& o) {
+    if (!table_)
+        return;
+    (void)o;
+}
+
+// --- tau contribution scaling ---
+
+FloatArray xCondaFactory::EstimateTauScaling(std::vector<float>& list, std::int32_t limit) {
+    FloatArray scales(kFirstId, kLastId);
+    scales.Fill(1.0f);
+    input_->Rewind();
+    xMLine line(input_);
+    if (!input_->ReadNextLine(line))
+        return scales;
+    NotifyItem("Scaling");
+    std::int32_t steps = line.GetNRecords() / 50;
+    NotifyRange(&steps);
+    double q[9] = {}, p[9] = {};
+    const std::int32_t most = (limit == 0 ? line.GetNRecords() : limit) - 1;
+    FloatArray r(0, std::max(0, input_->xMFile::GetRecordLength() - 1));
+    for (std::int32_t row = 0; row < most && row < line.GetNRecords(); ++row) {
+        if (row % 50 == 0)
+            NotifyStep();
+        const FloatArray* src = line.RowAt(row);
+        if (!src)
+            break;
+        std::copy_n(src->GetData(), std::min(src->GetLength(), r.GetLength()), r.GetData());
+        for (std::int32_t c : components_) {
+            q[c - kFirstId] += GetInductiveLimit(r, c);
+            p[c - kFirstId] += Cell(A_, ClampRow(A_, std::trunc(static_cast<double>(r(4)) + rxHeight_[c - kFirstId] + kHeightMargin)), c);
+        }
+    }
+    for (std::int32_t c : components_) {
+        const double pc = p[c - kFirstId];
+        const float s = std::fabs(pc) >= 1e-10 ? static_cast<float>(q[c - kFirstId] / pc) : 1.0f;
+        scales(c) = s;
+        list.push_back(s);
+    }
+    input_->Rewind();
+    return scales;
+}

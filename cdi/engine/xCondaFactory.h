@@ -1,0 +1,232 @@
+// xCondaFactory: turns the tau amplitudes of an amplitude file (AMP) into
+// conductivity-depth records (CND), line by line.
+//
+// The method is an image method. For every whole distance g (metres)
+// between the receiver and a conducting sheet the descriptor gives the
+// field of a mirror image of the transmitter 2g below it; normalised by
+// the primary field this is the amplitude table A(g). The decay of a
+// record is rebuilt from its tau amplitudes as a response R(t) with its
+// derivative R'(t); for each depth level the time at which R equals the
+// table amplitude of that depth gives the apparent conductance down to it,
+// S = A'(g) / (mu0 R'(t)).
+//
+// Per run the factory keeps the exponentials of every time sample and tau
+// (and the spread sums of the ThinSheet and HalfSpace bases) in tables, so
+// a record costs multiply-adds only; nothing is allocated per record.
+#pragma once
+
+#include "core/xPrsFactory.h"
+#include "numeric/FloatArray.h"
+#include "numeric/FloatMatrix.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class xDoc;
+class xEMDesc;
+class xMAmp;
+class xMCond;
+class xMLine;
+
+class xCondaFactory : public xPrsFactory {
+public:
+    static constexpr float kMu0 = 1.256e-6f;
+    static constexpr std::int32_t kConductanceUnit = 1000;
+    static constexpr float kMissing = -32767.0f;
+    static constexpr std::int32_t kBackgroundTaus = 1;
+    static constexpr float kHeightMargin = 5.0f;
+
+    explicit xCondaFactory(CBoss* owner = nullptr);
+    ~xCondaFactory() override;
+    xCondaFactory(const xCondaFactory&) = delete;
+    xCondaFactory& operator=(const xCondaFactory&) = delete;
+
+    // --- configuration (before the tables and Prepare) ---
+    void SetInputFile(xMAmp* f) { input_ = f; }
+    void SetOutputFile(xMCond* f) { output_ = f; }
+    void SetDescriptor(xEMDesc* d) { desc_ = d; }
+    void SetTaus(const FloatArray& taus) {
+        taus_ = taus;
+        hasTaus_ = true;
+    }
+    void SetHistogram(FloatMatrix* h) { histogram_ = h; }
+    void SetFirstTau(std::int32_t i) { firstTau_ = i; }
+    void SetLastTau(std::int32_t i) { lastTau_ = i; }
+    void SetCutOffFactor(float k) { cutOff_ = k; }
+    void SetNumberOfLayers(std::int32_t n) { layers_ = n; }
+    void SetBasisType(std::int32_t t) { basisType_ = t; }
+    void SetTableEnabled(bool on) { tableEnabled_ = on; }
+    void SetTauScalingEnabled(bool on) { tauScaling_ = on; }
+    void SetShortTauOptions(bool cut, bool predict) {
+        cut_ = cut;
+        predict_ = predict;
+    }
+    // Classes 1..count of the array (which keeps its 250 elements: the
+    // layered profile's upper clamp is its last element).
+    void SetConductivities(const FloatArray& classes, std::int32_t count);
+    void SetComponentWeights(const FloatArray& w) { weights_ = w; }
+    void SetTauScaling(const FloatArray& s) { scales_ = s; }
+    // The spread bases: the settings' number of extra taus and the
+    // approximation factor of every component (101..109) of the basis.
+    void SetSpreadSettings(std::int32_t extraTaus, const FloatArray& factors) {
+        extraTaus_ = extraTaus;
+        spreadFactors_ = factors;
+    }
+    void SetStopped() { SetState(Stop); }
+    bool IsStopped() const { return IsSet(Stop); }
+
+    // --- tables (rows first..last, metres) ---
+    bool BuildAmplitudeTables(std::int32_t first, std::int32_t last);
+    bool BuildAmplitudeTable(std::int32_t component, std::int32_t first, std::int32_t last);
+    void BuildGradientTable(std::int32_t first, std::int32_t last);
+
+    // --- the run ---
+    virtual bool Prepare();
+    virtual bool ProcessLine(xMLine& in, xMLine& out);
+    // r is a working copy of the input record (the short-tau cut and the
+    // tau scaling change it); o is cleared and holds the standard values.
+    virtual bool ProcessRecord(FloatArray& r, FloatArray& o);
+    // The components of the input file, in id order.
+    const std::vector<std::int32_t>& GetInputComponents() const { return components_; }
+
+    // --- one component (r the input record, o the output record) ---
+    bool ProcessComponent(FloatArray& r, FloatArray& o, std::int32_t c);
+    void ComputeResponse(FloatArray& r, std::int32_t c);
+    void ComputeConductanceProfile(const FloatArray& r, std::int32_t c, std::int32_t h);
+    std::int32_t FindResponseCrossing(float x, std::int32_t c) const;
+    std::int32_t FindFittedDistance(float x, std::int32_t c) const;
+    float GetResistiveLimit(const FloatArray& r, std::int32_t c) const;
+    float GetInductiveLimit(const FloatArray& r, std::int32_t c) const;
+    float GetSurfaceConductance(const FloatArray& r, std::int32_t c, float rl) const;
+    float GetThinSheetConductance(float rl, std::int32_t c, std::int32_t g) const;
+    float ComputeBackgroundAmplitude(FloatArray& r, std::int32_t c);
+    float GetAmpDepth(const FloatArray& r, const FloatMatrix& table, std::int32_t row, std::int32_t c) const;
+    std::int32_t GetAmplitudeColumn(std::int32_t c) const;
+
+    // --- profiles of a record ---
+    void DiscreteProfile(FloatArray& o);
+    void LayeredProfile(FloatArray& o) { LayeredInto(o, -1); }
+    void CombineComponentItems(FloatArray& o);
+    void CombineProfiles();
+    float GetPenetrationDepth();
+    void AccumulateGradientHistogram();
+    // Adds x to the histogram when it lies in a bracket of the edges.
+    void CountInHistogram(float x);
+
+    // --- tau contribution scaling ---
+    // Scales per component (101..109) of the first line's records, at most
+    // limit - 1 of them (limit 0: the whole line); the scales of the input
+    // file's components in id order are appended to list.
+    FloatArray EstimateTauScaling(std::vector<float>& list, std::int32_t limit);
+    void ApplyTauScaling(FloatArray& r) const;
+
+    // --- the conductance table (an open text sink, or none) ---
+    void SetConductanceTable(std::string* sink) { table_ = sink; }
+    void WriteConductanceLine(const std::string& text);
+    void WriteConductanceRow(const FloatArray& o);
+
+    // --- inspection ---
+    const FloatArray& GetTimeSamples() const { return times_; }
+    const FloatArray& GetProfile() const { return profile_; }
+    const FloatArray& GetDepthLevels() const { return depths_; }
+    const FloatMatrix& GetAmplitudeTable() const { return A_; }
+    const FloatMatrix& GetIntegratedTable() const { return I_; }
+    const FloatMatrix& GetGradientTable() const { return D_; }
+    // R(i) and R'(i) of component c, time rows 1..N.
+    float GetResponse(std::int32_t c, std::int32_t i) const { return resp_[RespIndex(c, i)]; }
+    float GetDerivative(std::int32_t c, std::int32_t i) const { return dresp_[RespIndex(c, i)]; }
+    float GetTimeSpan() const { return timeSpan_; }
+    const FloatArray& GetWeights() const { return weights_; }
+    std::int32_t GetReceiverHeight(std::int32_t c) const { return rxHeight_[c - 101]; }
+
+protected:
+    // The response rows and the background tau of a record.
+    void PrepareResponses();
+    void BuildTimeSamples();
+    void BuildKernels();
+    // Row of a table clamped into its rows.
+    static std::int32_t ClampRow(const FloatMatrix& m, double g);
+    // A table's value at a row (inside its rows) and component.
+    static float Cell(const FloatMatrix& m, std::int32_t row, std::int32_t c) {
+        return m.GetData()[static_cast<std::size_t>(row - m.GetRowFirst()) * 9 + static_cast<std::size_t>(c - 101)];
+    }
+    static float& Cell(FloatMatrix& m, std::int32_t row, std::int32_t c) {
+        return m.GetData()[static_cast<std::size_t>(row - m.GetRowFirst()) * 9 + static_cast<std::size_t>(c - 101)];
+    }
+    // The class index of a gradient (1..K), 0 when none fits.
+    std::int32_t ClassOf(float x) const;
+    // The layered profile into block 1: plain values (field < 0), or class
+    // indices added in the given 8-bit field.
+    void LayeredInto(FloatArray& o, std::int32_t field);
+    // Class index of a layered value (1..K).
+    std::int32_t ClassIndex(float v) const;
+    void ReportIndexError();
+
+    xMAmp* input_ = nullptr;
+    xMCond* output_ = nullptr;
+    xEMDesc* desc_ = nullptr;
+    FloatArray taus_{0, -1};
+    bool hasTaus_ = false;
+    FloatMatrix* histogram_ = nullptr;
+    FloatArray depths_{0, -1};
+    FloatArray times_{1, 1};
+    FloatArray classes_{1, 250};
+    float backgroundTau_ = 0.0f;
+    std::int32_t nClasses_ = 1;
+    FloatArray profile_{0, -1};
+    bool tauScaling_ = false;
+    bool cut_ = false;
+    bool predict_ = false;
+    float timeSpan_ = 0.0f;
+    float cutOff_ = 1.0f;
+    std::int32_t firstTau_ = 0;
+    std::int32_t lastTau_ = 0;
+    std::int32_t firstTime_ = 1;
+    std::int32_t lastTime_ = 1;
+    std::int32_t layers_ = 3;
+    // R and R' per component (101..109), each over the time rows 0..N.
+    std::vector<float> amp_, damp_;
+    std::vector<float> resp_;
+    std::vector<float> dresp_;
+    std::size_t RespIndex(std::int32_t c, std::int32_t i) const {
+        return static_cast<std::size_t>(c - 101) * static_cast<std::size_t>(lastTime_ + 1) +
+               static_cast<std::size_t>(i);
+    }
+    FloatMatrix A_{1, 1};
+    FloatMatrix D_{1, 1};
+    FloatMatrix I_{1, 1};
+    FloatArray scales_{101, 109};
+    float penetration_ = 0.0f;
+    FloatArray weights_{101, 109};
+    bool tableEnabled_ = false;
+    std::string* table_ = nullptr;
+    std::int32_t rxHeight_[9] = {};
+    std::int32_t angleColumn_ = 0;
+    std::int32_t basisType_ = 0;
+    std::int32_t extraTaus_ = 2;
+    FloatArray spreadFactors_{101, 109};
+    bool indexErrorReported_ = false;
+
+    // Per run: exponentials of time sample i and used tau j (row-major,
+    // rows 1..N, nUsed columns), their derivative factors, the background
+    // exponentials and, for the spread bases, the per-component spread
+    // sums of every used tau at every time and in total.
+    std::int32_t nUsed_ = 0;
+    std::vector<float> expTable_;
+    std::vector<float> dexpTable_;
+    std::vector<float> bgExp_;
+    std::vector<float> bgDexp_;
+    std::vector<float> spreadExp_[9];
+    std::vector<float> spreadTotal_[9];
+
+    // Per record: the per-component output records and profiles.
+    std::vector<FloatArray> componentRecords_;
+    std::vector<FloatArray> componentProfiles_;
+    std::vector<std::int32_t> components_;
+    // The layered profile's work arrays.
+    std::vector<float> slope_, curvature_, strength_;
+    std::vector<std::int32_t> boundary_;
+    std::vector<char> marked_;
+};
