@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the multi-file readers: the header of a survey
-// data or amplitude file, then every line record, its rows and searches,
-// as the line-based processes walk them. The first byte picks the file and
-// line classes; the rest is the file.
+// data, amplitude, conductivity or cross-component file, then every line
+// record, its rows and searches, as the line-based processes walk them.
+// The first byte picks the file and line classes; the rest is the file.
 #include "surveydata/xMAmp.h"
+#include "surveydata/xMCond.h"
 #include "surveydata/xMData.h"
 #include "surveydata/xMIterator.h"
 #include "surveydata/xSplineMLine.h"
@@ -55,12 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(fp);
     }
     std::unique_ptr<xMFile> f;
-    if (pick & 1)
-        f = std::make_unique<xMAmp>();
-    else
-        f = std::make_unique<xMData>();
+    switch (pick & 3) {
+    case 0: f = std::make_unique<xMData>(); break;
+    case 1: f = std::make_unique<xMAmp>(); break;
+    case 2: f = std::make_unique<xMCond>(); break;
+    default: f = std::make_unique<xMCondCross>(FloatArray(1, 250)); break;
+    }
     if (f->OpenPath(path.c_str())) {
-        if (pick & 2)
+        if (pick & 4)
             WalkLines<xSplineMLine>(*f);
         else
             WalkLines<xMLine>(*f);

@@ -71,34 +71,26 @@ std::int32_t xMCond::HeaderSize() const {
 }
 
 void xMCond::UpdateRanges(xMLine& line) {
+    const float* dummy = line.GetDummyValue();
+    if (rangesReset_ || !dummy) {
+        FoldRanges(line, false);
+        return;
+    }
+    // A line with a dummy value: its dummy extremes are no values, and a
+    // file extreme that is the dummy gives way to any value.
     const FloatArray& lmin = line.GetMinArray();
     const FloatArray& lmax = line.GetMaxArray();
-    if (rangesReset_) {
-        min_ = lmin;
-        max_ = lmax;
-        nLines_ = 0;
-        nRecords_ = 0;
-        rangesReset_ = 0;
-    } else {
-        const int n = std::min({min_.GetLength(), max_.GetLength(), lmin.GetLength(), lmax.GetLength()});
-        float* fmin = min_.GetData();
-        float* fmax = max_.GetData();
-        const float* pmin = lmin.GetData();
-        const float* pmax = lmax.GetData();
-        if (const float* dummy = line.GetDummyValue()) {
-            const float d = *dummy;
-            for (int i = 0; i < n; ++i) {
-                if (pmax[i] != d && (fmax[i] == d || fmax[i] < pmax[i]))
-                    fmax[i] = pmax[i];
-                if (pmin[i] != d && (fmin[i] == d || fmin[i] > pmin[i]))
-                    fmin[i] = pmin[i];
-            }
-        } else {
-            for (int i = 0; i < n; ++i) {
-                fmax[i] = std::max(fmax[i], pmax[i]);
-                fmin[i] = std::min(fmin[i], pmin[i]);
-            }
-        }
+    const int n = std::min({min_.GetLength(), max_.GetLength(), lmin.GetLength(), lmax.GetLength()});
+    float* fmin = min_.GetData();
+    float* fmax = max_.GetData();
+    const float* pmin = lmin.GetData();
+    const float* pmax = lmax.GetData();
+    const float d = *dummy;
+    for (int i = 0; i < n; ++i) {
+        if (pmax[i] != d && (fmax[i] == d || fmax[i] < pmax[i]))
+            fmax[i] = pmax[i];
+        if (pmin[i] != d && (fmin[i] == d || fmin[i] > pmin[i]))
+            fmin[i] = pmin[i];
     }
     ++nLines_;
     nRecords_ += line.GetNRecords();
