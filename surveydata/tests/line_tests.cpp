@@ -364,6 +364,34 @@ TEST(BufLine, ChangedPagesReachTheFileBeforeAnotherPageReplacesThem) {
     EXPECT_FLOAT_EQ((*check.RowAt(11))(6), 5.5f);
 }
 
+// Lines longer than a page of the width's own size are walked row by row
+// across page boundaries; a file written again, larger, while open is
+// walked whole after a rewind (its size is measured again).
+TEST(LineWalk, WidePagesAndAFileThatGrewWhileOpen) {
+    const int rows = FloatFMatrix::PageRowsFor(kWidth) + 500;
+    OpenFile f({{1, Ascending(rows)}, {2, Ascending(7, 5000.0f)}});
+    xMLine line(f.file.get());
+    ASSERT_TRUE(f.file->ReadNextLine(line));
+    EXPECT_EQ(line.GetPageSize(), FloatFMatrix::PageRowsFor(kWidth));
+    ASSERT_EQ(line.GetPageCount(), 2);
+    for (int r = 0; r < rows; ++r)
+        ASSERT_FLOAT_EQ((*line.RowAt(r))(6), static_cast<float>(r) * 0.5f) << r;
+    for (int r = rows - 1; r >= 0; r -= 97)
+        ASSERT_FLOAT_EQ((*line.RowAt(r))(0), 100.0f + static_cast<float>(r)) << r;
+
+    xMData w;
+    w.DefineUniformLayout(1, Components({109}), 0);
+    kst::fixture::WriteFile(w, f.dir.file("lines.bin"),
+                            {{1, Ascending(3)}, {2, Ascending(7, 5000.0f)}, {3, Ascending(rows, 9000.0f)}});
+    f.file->Rewind();
+    std::vector<std::int32_t> numbers;
+    while (f.file->ReadNextLine(line))
+        numbers.push_back(line.GetLineNumber());
+    EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(line.GetNRows(), rows);
+    EXPECT_FLOAT_EQ((*line.RowAt(rows - 1))(0), 9000.0f + static_cast<float>(rows - 1));
+}
+
 TEST(LineConstruction, WithoutAFileTheProgramEnds) {
     try {
         xMLine line(nullptr);
