@@ -267,9 +267,14 @@ void FloatFMatrix::WritePage() {
     FloatMatrix::WriteBinary(*doc_->GetStream(), false);
 }
 
-void FloatFMatrix::PageInCentred(int row, bool writeBack) {
+void FloatFMatrix::PageIn(int row, bool writeBack) {
     if (writeBack) WritePage();
-    LoadPage(row - pageSize_ / 2);
+    if (row == lastRow_ + 1)
+        LoadPage(row);
+    else if (row == firstRow_ - 1)
+        LoadPage(row - pageSize_ + 1);
+    else
+        LoadPage(row - pageSize_ / 2);
 }
 
 void FloatFMatrix::Rewind() {
@@ -312,12 +317,12 @@ void FloatFMatrix::CheckColumn(int col) const {
 // --- row and element access -----------------------------------------------
 
 FloatArray& FloatFMatrix::GetRowView(int row) {
-    if (pageCount_ > 1 && !InWindow(row)) PageInCentred(row, false);
+    if (pageCount_ > 1 && !InWindow(row)) PageIn(row, false);
     return FloatMatrix::GetRowView(row);
 }
 
 FloatArray& FloatFMatrix::operator[](int row) {
-    if (pageCount_ > 1 && !InWindow(row)) PageInCentred(row, true);
+    if (pageCount_ > 1 && !InWindow(row)) PageIn(row, true);
     return FloatMatrix::operator[](row);
 }
 
@@ -327,18 +332,18 @@ const FloatArray& FloatFMatrix::operator[](int row) const {
 
 FloatArray* FloatFMatrix::GetRow(int row) {
     if (row < fileFirstRow_ || row > fileLastRow_) return nullptr;
-    if (!InWindow(row)) PageInCentred(row, true);
+    if (!InWindow(row)) PageIn(row, true);
     return FloatMatrix::GetRow(row);
 }
 
 FloatArray* FloatFMatrix::GetRowReadOnly(int row) {
     if (row < fileFirstRow_ || row > fileLastRow_) return nullptr;
-    if (!InWindow(row)) PageInCentred(row, false);
+    if (!InWindow(row)) PageIn(row, false);
     return FloatMatrix::GetRow(row);
 }
 
 float& FloatFMatrix::operator()(int row, int col) {
-    if (!InWindow(row)) PageInCentred(row, true);
+    if (!InWindow(row)) PageIn(row, true);
     return data_[std::ptrdiff_t(row - firstRow_) * ncols_ + (col - firstCol_)];
 }
 

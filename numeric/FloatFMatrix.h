@@ -73,8 +73,8 @@ public:
     void SetShapeLike(const FloatMatrix& other);
 
     // --- own virtual operations ---
-    // Null outside the rows; loads the page centred on the row without
-    // writing the current one back.
+    // Null outside the rows; loads a page holding the row (see PageIn)
+    // without writing the current one back.
     virtual FloatArray* GetRowReadOnly(int row);
     // The whole matrix on standard output, page by page.
     virtual void Dump();
@@ -146,8 +146,11 @@ protected:
     std::int64_t RowPosition(int row) const {
         return fileOffset_ + GetHeaderSize() + std::int64_t(row) * ncols_ * 4;
     }
-    // Writes the current page back and loads the page centred on row.
-    void PageInCentred(int row, bool writeBack);
+    // Writes the current page back (when asked) and loads a page holding
+    // row: a step just past the window continues the walk with the page
+    // that starts (or, backwards, ends) at row, so a walk reads every row
+    // once; a jump loads the page centred on row.
+    void PageIn(int row, bool writeBack);
     // Open without loading a page: the header read and the page buffer
     // sized, the window empty.
     void PlaceAt(std::int64_t offset, int pageSize);

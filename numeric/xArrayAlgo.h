@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -72,15 +73,57 @@ T ExtremumInOrder(const T* p, std::ptrdiff_t n, std::ptrdiff_t stride, const T* 
     return r;
 }
 
+// Lanes of a contiguous run: kLanes independent in-order results, each of
+// the elements at its own positions, kept in machine vectors so that the
+// scan runs on whole vectors (a vector `better ? v : lane` is the machine's
+// own minimum or maximum instruction, with the same choice for a NaN).
+template <class T> struct Lanes {
+    static constexpr std::ptrdiff_t kWidth = 16 / sizeof(T);
+    static constexpr std::ptrdiff_t kVectors = 4;
+    static constexpr std::ptrdiff_t kLanes = kWidth * kVectors;
+    typedef T Vector __attribute__((vector_size(16)));
+
+    Vector v[kVectors];
+
+    explicit Lanes(T start) {
+        for (auto& x : v)
+            for (std::ptrdiff_t j = 0; j < kWidth; ++j) x[j] = start;
+    }
+    static Vector Load(const T* p) {
+        Vector x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    // Takes p[0..kLanes-1], each where better than its lane (and, with
+    // skip, not equal to d).
+    template <bool skip, class Better> void Take(const T* p, Better better, T d) {
+        for (std::ptrdiff_t k = 0; k < kVectors; ++k) {
+            const Vector x = Load(p + k * kWidth);
+            if constexpr (skip) {
+                Vector dv;
+                for (std::ptrdiff_t j = 0; j < kWidth; ++j) dv[j] = d;
+                v[k] = ((x != dv) & better(x, v[k])) ? x : v[k];
+            } else {
+                v[k] = better(x, v[k]) ? x : v[k];
+            }
+        }
+    }
+    // The best lane, combined into r.
+    template <class Better> T Best(T r, Better better) const {
+        for (const auto& x : v)
+            for (std::ptrdiff_t j = 0; j < kWidth; ++j) r = better(x[j], r) ? x[j] : r;
+        return r;
+    }
+};
+
 template <class T, class Better>
 T Extremum(const T* p, std::ptrdiff_t n, std::ptrdiff_t stride, const T* dummy, Better better) {
-    constexpr std::ptrdiff_t L = 16;
+    constexpr std::ptrdiff_t L = Lanes<T>::kLanes;
     if (stride != 1 || n < 4 * L) return ExtremumInOrder(p, n, stride, dummy, better);
     // Contiguous runs: L independent lanes, each the in-order result of its
     // own positions, then combined. A best value other than zero has one bit
     // pattern, so it is the in-order answer; a zero (whose sign is that of
     // its first occurrence) is settled by the in-order scan.
-    T lane[L];
     std::ptrdiff_t k = 0;
     if (dummy) {
         const T d = *dummy;
@@ -89,34 +132,24 @@ T Extremum(const T* p, std::ptrdiff_t n, std::ptrdiff_t stride, const T* dummy, 
         while (k < n && p[k] == d) ++k;
         if (k == n) return d;
         const T s = p[k];
-        for (auto& x : lane) x = s;
-        for (; k + L <= n; k += L)
-            for (std::ptrdiff_t j = 0; j < L; ++j) {
-                const T v = p[k + j];
-                lane[j] = ((v != d) & better(v, lane[j])) ? v : lane[j];
-            }
-        T r = s;
-        for (std::ptrdiff_t j = 0; j < L; ++j) r = better(lane[j], r) ? lane[j] : r;
+        Lanes<T> lanes(s);
+        for (; k + L <= n; k += L) lanes.template Take<true>(p + k, better, d);
+        T r = lanes.Best(s, better);
         for (; k < n; ++k) r = (p[k] != d && better(p[k], r)) ? p[k] : r;
         return r == T(0) ? ExtremumInOrder(p, n, 1, dummy, better) : r;
     }
-    for (auto& x : lane) x = p[0];
-    for (; k + L <= n; k += L)
-        for (std::ptrdiff_t j = 0; j < L; ++j) {
-            const T v = p[k + j];
-            lane[j] = better(v, lane[j]) ? v : lane[j];
-        }
-    T r = p[0];
-    for (std::ptrdiff_t j = 0; j < L; ++j) r = better(lane[j], r) ? lane[j] : r;
+    Lanes<T> lanes(p[0]);
+    for (; k + L <= n; k += L) lanes.template Take<false>(p + k, better, T(0));
+    T r = lanes.Best(p[0], better);
     for (; k < n; ++k) r = better(p[k], r) ? p[k] : r;
     return r == T(0) ? ExtremumInOrder(p, n, 1, dummy, better) : r;
 }
 
 struct Less {
-    template <class T> bool operator()(T a, T b) const { return a < b; }
+    template <class T> auto operator()(T a, T b) const { return a < b; }
 };
 struct Greater {
-    template <class T> bool operator()(T a, T b) const { return a > b; }
+    template <class T> auto operator()(T a, T b) const { return a > b; }
 };
 
 // Raw little-endian numbers on standard streams (the host is little-endian,

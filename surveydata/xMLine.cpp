@@ -203,14 +203,7 @@ float xMLine::GetComponentMin(std::int32_t id) const {
 FloatArray* xMLine::RowOutsidePage(std::int32_t row) {
     if (row < fileFirstRow_ || row > fileLastRow_)
         return nullptr;
-    // A walk forwards or backwards takes the next page whole, so every row
-    // is read once; a jump loads the page centred on the row.
-    if (row == lastRow_ + 1)
-        LoadPage(row);
-    else if (row == firstRow_ - 1)
-        LoadPage(row - pageSize_ + 1);
-    else
-        PageInCentred(row, false);
+    PageIn(row, false);
     return &FloatMatrix::GetRowView(row);
 }
 
