@@ -4,18 +4,24 @@
 #include "core/PathHelpers.h"
 #include "core/xDoc.h"
 #include "core/xReport.h"
+#include "rw/filepath.h"
 #include "numeric/xNumStr.h"
 #include "rw/regexp.h"
 #include "win32/win32.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <istream>
+#include <iterator>
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -115,10 +121,24 @@ private:
         lastLine_ = doc_.TellG();
         RWCString line;
         for (int i = 0; i < 10; ++i) {
+            lineStart_ = doc_.TellG();
             line = doc_.ReadLine();
             if (!line.isNull() || in_.fail()) break;
         }
+        lineEnd_ = doc_.TellG();
         return line;
+    }
+
+    // The last line read was understood and is written back as the slot.
+    void took(Slot slot) { s_.understood_.push_back({lineStart_, lineEnd_, slot}); }
+
+    // The sections in their order in the file.
+    static int sectionIndex(const char* header) {
+        static const char* const kHeaders[] = {"[EDITOR]", "[PROJECTS]", "[CDI]",
+                                               "[SYSTEM]", "[APPROX]",   "[DYNAMIC CONTROLS]"};
+        for (int i = 0; i < kSections; ++i)
+            if (std::strcmp(kHeaders[i], header) == 0) return i;
+        return -1;
     }
 
     void back(long pos) {
@@ -133,13 +153,17 @@ private:
                 kst::ReportError("WARNING: Initialization file is incorrect in %s.", header);
                 return false;
             }
-            if (strip(line, RWCString::trailing) == header) return true;
+            if (strip(line, RWCString::trailing) == header) {
+                s_.sectionFound_[sectionIndex(header)] = true;
+                return true;
+            }
         }
     }
 
     // The value after the key on the next line; on a missing key the error
     // and the line given back.
-    bool key(const char* key, const char* errorFormat, RWCString& value) {
+    // The line is taken for the slot (none: kept as it is).
+    bool key(const char* key, const char* errorFormat, RWCString& value, const Slot* slot) {
         RWCString line = next();
         if (!line.contains(key)) {
             kst::ReportError(errorFormat, key);
@@ -148,19 +172,26 @@ private:
         }
         std::size_t n = std::char_traits<char>::length(key);
         value = line(n, line.length() - std::min(n, line.length()));
+        if (slot) took(*slot);
         return true;
+    }
+    bool key(const char* k, const char* errorFormat, RWCString& value, Slot slot) {
+        return key(k, errorFormat, value, &slot);
     }
 
     bool editor() {
         RWCString v;
         if (!findSection("[EDITOR]")) return false;
-        if (!key("Name=", "WARNING: Initialization file is incorrect in [EDITOR]\n%s.", v)) return false;
+        if (!key("Name=", "WARNING: Initialization file is incorrect in [EDITOR]\n%s.", v, Slot::Name)) return false;
         EditorCommand() = v;
         return true;
     }
 
     bool projects() {
         if (!findSection("[PROJECTS]")) return false;
+        // The list is written back right after the header, in place of the
+        // entries that were read.
+        s_.understood_.push_back({lineEnd_, lineEnd_, Slot::Projects});
         RWCRegexp entry("Project[1-9]=");
         for (;;) {
             if (!in_.good()) return true;
@@ -180,6 +211,7 @@ private:
             // The list is kept at five entries, also when the file holds more.
             if (s_.projects_.entries() < kMaxProjects)
                 s_.projects_.insert(new RWCollectableString(line(len, line.length() - std::min(len, line.length()))));
+            took(Slot::DropLine);
         }
     }
 
@@ -187,17 +219,17 @@ private:
         const char* err = "WARNING: Initialization file is incorrect in [CDI]\n%s.";
         RWCString v;
         if (!findSection("[CDI]")) return false;
-        if (!key(kColourKey, err, v)) return false;
+        if (!key(kColourKey, err, v, Slot::Colour)) return false;
         s_.unresolvedColor_ = kIniBlue;
         if (v == "WHITE") s_.unresolvedColor_ = kIniWhite;
         else if (v == "GRAY") s_.unresolvedColor_ = kIniGray;
         else if (v == "LTGRAY") s_.unresolvedColor_ = kIniLtGray;
         else if (v == "GREEN") s_.unresolvedColor_ = kIniGreen;
-        if (!key(kExtensionKey, err, v)) return false;
+        if (!key(kExtensionKey, err, v, Slot::Extension)) return false;
         s_.cdiExtension_ = v;
-        if (!key(kInspectKey, err, v)) return false;
+        if (!key(kInspectKey, err, v, Slot::Inspect)) return false;
         s_.inspectAmplitudes_ = toLower(v) == "yes" ? 1 : 0;
-        if (!key(kDeviationKey, err, v)) return false;
+        if (!key(kDeviationKey, err, v, Slot::Deviation)) return false;
         s_.deviationLevel_ = static_cast<float>(toFloat(v));
         return true;
     }
@@ -206,17 +238,17 @@ private:
         const char* err = "WARNING: Initialization file is incorrect in [Font]\n%s.";
         RWCString v;
         if (!findSection("[SYSTEM]")) return false;
-        if (!key(kFamilyKey, err, v)) return false;
+        if (!key(kFamilyKey, err, v, Slot::Family)) return false;
         s_.font_.SetFamily("system");
         if (v == "TIMES") s_.font_.SetFamily("times");
         else if (v == "HELVETICA") s_.font_.SetFamily("helvetica");
         else if (v == "COURIER") s_.font_.SetFamily("courier");
-        if (!key(kStyleKey, err, v)) return false;
+        if (!key(kStyleKey, err, v, Slot::Style)) return false;
         s_.font_.SetStyle(v == "BOLD" ? 1 : (v == "ITALIC" ? 2 : 0));
-        if (!key(kSizeKey, err, v)) return false;
+        if (!key(kSizeKey, err, v, Slot::Size)) return false;
         std::int32_t size = toInt(v);
         s_.font_.SetSize(size >= 4 && size <= 19 ? size : 12);
-        if (!key(kOrderKey, "WARNING: Initialization file is incorrect in [Line Order]\n%s.", v)) return false;
+        if (!key(kOrderKey, "WARNING: Initialization file is incorrect in [Line Order]\n%s.", v, Slot::Order)) return false;
         s_.linesOrder_ = 0;
         if (v == "DECREASING_LINE_NUMBER") s_.linesOrder_ = 2;
         else if (v == "INCREASING_LINE_NUMBER") s_.linesOrder_ = 1;
@@ -224,18 +256,21 @@ private:
         return true;
     }
 
-    bool coefficients(FloatArray& a) {
+    bool coefficients(FloatArray& a, Slot slot) {
+        const long begin = doc_.TellG();
         for (int id = 101; id <= 109; ++id) in_ >> a(id);
-        return in_.good();
+        if (!in_.good()) return false;
+        s_.understood_.push_back({begin, doc_.TellG(), slot});
+        return true;
     }
 
     bool approx() {
         const char* err = "WARNING: Initialization file is incorrect in [APPROX]\n%s.";
         RWCString v;
         if (!findSection("[APPROX]")) return false;
-        if (!key(kThinKey, err, v) || !coefficients(s_.thinSheet_)) return false;
-        if (!key(kHalfKey, err, v) || !coefficients(s_.halfSpace_)) return false;
-        if (!key(kTausKey, err, v)) return false;
+        if (!key(kThinKey, err, v, nullptr) || !coefficients(s_.thinSheet_, Slot::ThinRow)) return false;
+        if (!key(kHalfKey, err, v, nullptr) || !coefficients(s_.halfSpace_, Slot::HalfRow)) return false;
+        if (!key(kTausKey, err, v, Slot::Taus)) return false;
         s_.extraTaus_ = toInt(v);
         return in_.good();
     }
@@ -244,10 +279,10 @@ private:
         const char* err = "WARNING: Initialization file is incorrect in [DYNAMIC CONTROLS]\n%s.";
         RWCString v;
         if (!findSection("[DYNAMIC CONTROLS]")) return false;
-        if (!key("Title=", err, v)) return false;
+        if (!key("Title=", err, v, Slot::Title)) return false;
         s_.user_.title = v;
         if (v.isNull()) return true;
-        if (!key("Command=", err, v)) return false;
+        if (!key("Command=", err, v, Slot::Command)) return false;
         s_.user_.command = v;
         return in_.good();
     }
@@ -256,6 +291,8 @@ private:
     std::istream& in_;
     xIniSettings& s_;
     long lastLine_ = 0;
+    long lineStart_ = 0;
+    long lineEnd_ = 0;
 };
 
 // --- the settings object ------------------------------------------------------
@@ -277,58 +314,133 @@ bool xIniSettings::Read() {
     InStartupFolder where;
     SettingsDoc doc;
     doc.SetFile(fileName_, &where.folder(), RWCString());
-    if (!doc.FileExists() || !doc.OpenForInput() || !doc.GetInStream()) return false;
+    haveFile_ = unreadable_ = false;
+    original_.clear();
+    understood_.clear();
+    std::fill(std::begin(sectionFound_), std::end(sectionFound_), false);
+    struct stat st{};
+    if (::stat(kst::ResolvePath(doc.GetFullPath().str()).c_str(), &st) != 0) return false;   // none yet
+    // One that is there but cannot be read has been reported by name; it
+    // is not replaced by the defaults.
+    if (!doc.OpenForInput() || !doc.GetInStream()) {
+        unreadable_ = true;
+        return false;
+    }
     Reader(doc, *this).run();
+    doc.ClearState();
+    doc.SeekG(0);
+    original_.assign(std::istreambuf_iterator<char>(*doc.GetInStream()), std::istreambuf_iterator<char>());
     doc.Close();
+    haveFile_ = true;
     return true;
 }
 
-void xIniSettings::writeBody(std::ostream& os) const {
-    os << "[EDITOR]\n" << "Name=" << EditorCommand() << "\n\n";
-    os << "[PROJECTS]\n";
-    int i = 0;
-    for (RWCollectable* p : projects_) {
-        auto* s = dynamic_cast<RWCollectableString*>(p);
-        if (!s) continue;
-        os << "Project" << kst::Format("%1d=", ++i) << static_cast<const RWCString&>(*s) << "\n";
+std::string xIniSettings::slotText(Slot slot) const {
+    std::ostringstream os;
+    switch (slot) {
+    case Slot::Name: os << "Name=" << EditorCommand() << "\n"; break;
+    case Slot::Projects: {
+        int i = 0;
+        for (RWCollectable* p : projects_) {
+            auto* s = dynamic_cast<RWCollectableString*>(p);
+            if (!s) continue;
+            os << "Project" << kst::Format("%1d=", ++i) << static_cast<const RWCString&>(*s) << "\n";
+        }
+        break;
     }
-    os << "\n[CDI]\n";
-    const char* colour = "WHITE";
-    for (const Word& w : kColours)
-        if (static_cast<COLOR>(w.value) == unresolvedColor_) colour = w.word;
-    os << kColourKey << colour << "\n";
-    os << kExtensionKey << cdiExtension_ << "\n";
-    os << kInspectKey << (inspectAmplitudes_ ? "Yes" : "No") << "\n";
-    os << kDeviationKey << deviationLevel_ << "\n\n";
-
-    os << "[SYSTEM]\n";
-    const RWCString& f = font_.GetFamily();
-    os << kFamilyKey << (f == "times" ? "TIMES" : f == "helvetica" ? "HELVETICA" : f == "courier" ? "COURIER" : "SYSTEM")
-       << "\n";
-    os << kStyleKey << (font_.GetStyle() == 0 ? "NONE" : font_.GetStyle() == 2 ? "ITALIC" : "BOLD") << "\n";
-    os << kSizeKey << font_.GetSize() << "\n";
-    if (os.good()) {
+    case Slot::DropLine: break;
+    case Slot::Colour: {
+        const char* colour = "WHITE";
+        for (const Word& w : kColours)
+            if (static_cast<COLOR>(w.value) == unresolvedColor_) colour = w.word;
+        os << kColourKey << colour << "\n";
+        break;
+    }
+    case Slot::Extension: os << kExtensionKey << cdiExtension_ << "\n"; break;
+    case Slot::Inspect: os << kInspectKey << (inspectAmplitudes_ ? "Yes" : "No") << "\n"; break;
+    case Slot::Deviation: os << kDeviationKey << deviationLevel_ << "\n"; break;
+    case Slot::Family: {
+        const RWCString& f = font_.GetFamily();
+        os << kFamilyKey
+           << (f == "times" ? "TIMES" : f == "helvetica" ? "HELVETICA" : f == "courier" ? "COURIER" : "SYSTEM") << "\n";
+        break;
+    }
+    case Slot::Style:
+        os << kStyleKey << (font_.GetStyle() == 0 ? "NONE" : font_.GetStyle() == 2 ? "ITALIC" : "BOLD") << "\n";
+        break;
+    case Slot::Size: os << kSizeKey << font_.GetSize() << "\n"; break;
+    case Slot::Order: {
         const char* order = "";
         for (const Word& w : kOrders)
             if (w.value == linesOrder_) order = w.word;
         os << kOrderKey << order << "\n";
+        break;
     }
-    os << "\n[APPROX]\n";
-    auto row = [&os](const FloatArray& a) {
+    case Slot::ThinRow:
+    case Slot::HalfRow: {
+        const FloatArray& a = slot == Slot::ThinRow ? thinSheet_ : halfSpace_;
         for (int id = 101; id <= 109; ++id) os << (id > 101 ? " " : "") << a(id);
-        os << "\n";
-    };
-    os << kThinKey << "\n";
-    row(thinSheet_);
-    os << kHalfKey << "\n";
-    row(halfSpace_);
-    os << kTausKey << extraTaus_ << "\n";
-    os << "[DYNAMIC CONTROLS]\n" << "Title=" << user_.title << "\n" << "Command=" << user_.command << "\n\n";
+        break;
+    }
+    case Slot::Taus: os << kTausKey << extraTaus_ << "\n"; break;
+    case Slot::Title: os << "Title=" << user_.title << "\n"; break;
+    case Slot::Command: os << "Command=" << user_.command << "\n"; break;
+    }
+    return os.str();
+}
+
+std::string xIniSettings::sectionText(int section) const {
+    switch (section) {
+    case 0: return "[EDITOR]\n" + slotText(Slot::Name) + "\n";
+    case 1: return "[PROJECTS]\n" + slotText(Slot::Projects) + "\n";
+    case 2:
+        return "[CDI]\n" + slotText(Slot::Colour) + slotText(Slot::Extension) + slotText(Slot::Inspect) +
+               slotText(Slot::Deviation) + "\n";
+    case 3:
+        return "[SYSTEM]\n" + slotText(Slot::Family) + slotText(Slot::Style) + slotText(Slot::Size) +
+               slotText(Slot::Order) + "\n";
+    case 4:
+        return std::string("[APPROX]\n") + kThinKey + "\n" + slotText(Slot::ThinRow) + "\n" + kHalfKey + "\n" +
+               slotText(Slot::HalfRow) + "\n" + slotText(Slot::Taus);
+    default: return "[DYNAMIC CONTROLS]\n" + slotText(Slot::Title) + slotText(Slot::Command) + "\n";
+    }
+}
+
+std::string xIniSettings::fileText() const {
+    std::string out;
+    if (!haveFile_) {
+        for (int i = 0; i < kSections; ++i) out += sectionText(i);
+        return out;
+    }
+    // What was understood takes the current values; everything between
+    // stays as it was.
+    std::size_t at = 0;
+    for (const Span& span : understood_) {
+        const std::size_t begin = std::min(static_cast<std::size_t>(std::max(span.begin, 0L)), original_.size());
+        const std::size_t end = std::min(static_cast<std::size_t>(std::max(span.end, 0L)), original_.size());
+        if (begin < at || end < begin) continue;
+        out.append(original_, at, begin - at);
+        out += slotText(span.slot);
+        at = end;
+    }
+    out.append(original_, at, std::string::npos);
+    // Sections the file lacks are added at its end; one that is there
+    // where the reader did not look for it stays as it is.
+    for (int i = 0; i < kSections; ++i) {
+        if (sectionFound_[i]) continue;
+        const std::string section = sectionText(i);
+        const std::string header = section.substr(0, section.find('\n'));
+        if (original_.find(header) != std::string::npos) continue;
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += '\n';
+        out += section;
+    }
+    return out;
 }
 
 bool xIniSettings::Write() {
+    if (unreadable_) return false;
     InStartupFolder where;
-    SettingsDoc doc([this](std::ostream& os) { writeBody(os); });
+    SettingsDoc doc([this](std::ostream& os) { os << fileText(); });
     doc.SetFile(fileName_, &where.folder(), RWCString());
     return doc.Store();
 }

@@ -7,6 +7,12 @@
 // [SYSTEM], [APPROX], [DYNAMIC CONTROLS]), each key on the next non-empty
 // line, the value being the rest of the line after the key. A missing
 // section or key is reported and leaves its values at their defaults.
+//
+// Writing back changes only the lines that were understood: every other
+// line (comments, a mistyped key and whatever the reader did not reach
+// after it) stays where it was, and a section missing from the file is
+// added at its end. A file that is there but cannot be read is reported
+// once and never written.
 #pragma once
 
 #include "numeric/FloatArray.h"
@@ -19,6 +25,8 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 class xDoc;
 
@@ -45,7 +53,8 @@ public:
     xIniSettings& operator=(const xIniSettings&) = delete;
 
     // The whole file, replaced through a temporary file; false when it
-    // could not be written (nothing is shown).
+    // could not be written (nothing is shown) or was not read because it
+    // could not be.
     virtual bool Write();
     virtual bool Read();
 
@@ -77,7 +86,30 @@ public:
 
 private:
     class Reader;
-    void writeBody(std::ostream& os) const;
+    // What a line (or the numbers of a row) the reader understood is
+    // written back as.
+    enum class Slot {
+        Name, Projects, DropLine, Colour, Extension, Inspect, Deviation, Family, Style, Size, Order,
+        ThinRow, HalfRow, Taus, Title, Command
+    };
+    // The bytes [begin, end) of the file that the reader took for a slot.
+    struct Span {
+        long begin;
+        long end;
+        Slot slot;
+    };
+    static constexpr int kSections = 6;
+    std::string slotText(Slot slot) const;
+    std::string sectionText(int section) const;
+    std::string fileText() const;
+
+    // The file as read and what of it was understood; lines that were not
+    // are written back as they were.
+    bool haveFile_ = false;
+    bool unreadable_ = false;
+    std::string original_;
+    std::vector<Span> understood_;
+    bool sectionFound_[kSections] = {};
 
     RWCString fileName_ = "Kestrane.INI";
     RWOrdered projects_;

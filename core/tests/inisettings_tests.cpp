@@ -5,6 +5,11 @@
 #include "xvt/xvt_fsys.h"
 #include "xvt/xvt_seam.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using kst::test::ReadText;
 using kst::test::TempDir;
 using kst::test::WriteText;
@@ -232,4 +237,103 @@ TEST_F(Settings, LauncherStartsAnArgumentVectorAndOffersAnotherProgram) {
     xvt::seam::QueueAnswer(1);   // "No"
     LaunchEditor("missing.exe ");
     EXPECT_EQ(started.size(), 5u);
+}
+
+// Writing back changes only what was understood: a mistyped key, the keys
+// the reader did not reach after it and lines of the user's own stay where
+// they were, byte for byte.
+TEST_F(Settings, LinesThatWereNotUnderstoodAreKeptInPlace) {
+    std::string text = "; the user's own note\n" + with("Font Style(NONE,BOLD,ITALIC)=BOLD\nFont Size=10\n",
+                                                          "Font Styel(NONE,BOLD,ITALIC)=ITALIC\nFont Size=14\n");
+    text.replace(text.find("LINE_LOCATION_FROM_ORIGIN\n"), 26, "INCREASING_OFFSET\n");
+    text.replace(text.find("[APPROX]"), 0, "# kept between sections\n");
+    text.replace(text.find("Name=taskel400.exe \n"), 20, "Name=edit.exe\r\n");   // its own line ends
+    WriteText(ini, text);
+    CreateSettings();
+    EXPECT_EQ(Texts(G::Error), Strings{"WARNING: Initialization file is incorrect in [Font]\n"
+                                       "Font Style(NONE,BOLD,ITALIC)=."});
+    EXPECT_EQ(GetSettings()->GetFont().GetSize(), 10);   // not reached: the default
+    AddRecentProject("/p/NEW.PAR");
+    EditorCommand() = "other.exe";
+    DeleteSettings();
+    std::string expected = text;
+    expected.replace(expected.find("Name=edit.exe\r\n"), 15, "Name=other.exe\n");
+    expected.replace(expected.find("[PROJECTS]\n"), 11, "[PROJECTS]\nProject1=/p/NEW.PAR\n");
+    EXPECT_EQ(ReadText(ini), expected);
+
+    // A section missing from the file is added at its end; nothing else moves.
+    std::string shorter = kDefaults;
+    shorter.erase(shorter.find("[DYNAMIC CONTROLS]"));
+    shorter.insert(shorter.find("[CDI]"), "Stray line\n");
+    WriteText(ini, shorter);
+    xvt::seam::ClearPosted();
+    CreateSettings();
+    DeleteSettings();
+    EXPECT_EQ(ReadText(ini), shorter + "[DYNAMIC CONTROLS]\nTitle=\nCommand=\n\n");
+}
+
+// A settings file that is there but cannot be read is reported once and
+// left as it is: the defaults never replace it.
+TEST_F(Settings, AFileThatCannotBeReadIsReportedAndNotWritten) {
+    std::string text = with("Font Size=10", "Font Size=14");
+    WriteText(ini, text);
+    {
+        kst::test::Unreadable locked(ini);
+        CreateSettings();
+        EXPECT_EQ(GetSettings()->GetFont().GetSize(), 10);
+        EXPECT_FALSE(GetSettings()->Write());
+        DeleteSettings();
+    }
+    EXPECT_EQ(Texts(G::Error), Strings{ini + ": Permission denied"});
+    EXPECT_EQ(ReadText(ini), text);
+
+    std::filesystem::remove(ini);
+    std::filesystem::create_directory(ini);
+    xvt::seam::ClearPosted();
+    CreateSettings();
+    DeleteSettings();
+    EXPECT_EQ(Texts(G::Error), Strings{ini + ": Is a directory"});
+    EXPECT_TRUE(std::filesystem::is_directory(ini));
+}
+
+// Two programs writing the settings file at the same instant, many times:
+// whoever reads it meanwhile finds one whole version, never a torn one.
+TEST_F(Settings, TwoProgramsWritingAtOnceLeaveAWholeFile) {
+    WriteText(ini, kDefaults);
+    const std::vector<std::string> versions{kDefaults, with("Name=taskel400.exe ", "Name=prog0"),
+                                            with("Name=taskel400.exe ", "Name=prog1")};
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t children[2];
+    for (int k = 0; k < 2; ++k) {
+        children[k] = fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0) {
+            close(go[1]);
+            CreateSettings();
+            EditorCommand() = "prog" + std::to_string(k);
+            char c;
+            if (read(go[0], &c, 1) != 0) _exit(3);
+            bool ok = true;
+            for (int i = 0; i < 200; ++i) ok = GetSettings()->Write() && ok;
+            _exit(ok ? 0 : 1);
+        }
+    }
+    close(go[0]);
+    close(go[1]);
+    int torn = 0;
+    for (int i = 0; i < 400; ++i) {
+        const std::string now = ReadText(ini);
+        if (std::find(versions.begin(), versions.end(), now) == versions.end()) ++torn;
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_NE(std::find(versions.begin() + 1, versions.end(), ReadText(ini)), versions.end());
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(t.path())) ++files;
+    EXPECT_EQ(files, 1u);
 }
