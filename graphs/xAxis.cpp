@@ -508,6 +508,10 @@ BOOLEAN xAxis::DoCommand(long id, void* data) {
     return CView::DoCommand(id, data);
 }
 
+void xAxis::MouseDouble(const CPoint&, short, BOOLEAN, BOOLEAN) {
+    if (GetDoubleCommand() != NULLcmd) DoCommand(GetDoubleCommand(), this);
+}
+
 // ---------------------------------------------------------------------------
 xGrAxis::~xGrAxis() = default;
 

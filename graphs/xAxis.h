@@ -41,6 +41,7 @@ public:
     void SetOrigin(const CPoint& offset) override;
     BOOLEAN HitTest(const CPoint& p) const override;
     BOOLEAN DoCommand(long id, void* data = nullptr) override;
+    void MouseDouble(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
 
     void SetTickLength(int n) { tickLength_ = n; }
     int GetTickLength() const { return tickLength_; }

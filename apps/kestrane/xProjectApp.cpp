@@ -32,6 +32,8 @@
 #include "xvt/xvt_help.h"
 #include "xvt/xvt_win.h"
 
+#include "graphs/xGraph.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -39,7 +41,6 @@
 namespace {
 
 XVT_HELP_INFO gHelp = nullptr;
-int gGraphColorType = 2;
 
 // The main document: its last window going ends the program.
 class xMainDocument : public xDocument {
@@ -55,7 +56,7 @@ bool isOpen(CApplication* app, long id) { return app->FindDocument(id) != nullpt
 } // namespace
 
 bool HasHelpFile() { return gHelp != nullptr; }
-int xProjectApp::GetGraphColorType() { return gGraphColorType; }
+int xProjectApp::GetGraphColorType() { return xGraph::GetDefaultColorType(); }
 
 xProjectApp::xProjectApp() {
     CApplication::SetInstantiated(FALSE);
@@ -285,7 +286,7 @@ BOOLEAN xProjectApp::DoCommand(long command, void* data) {
 BOOLEAN xProjectApp::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
     switch (tag) {
     case 107:
-        gGraphColorType = gGraphColorType == 2 ? 3 : 2;
+        xGraph::SetDefaultColorType(xGraph::GetDefaultColorType() == 2 ? 3 : 2);
         SendToDocuments(kRedrawCmd, nullptr);
         return TRUE;
     case 1030:

@@ -3,7 +3,9 @@
 // the settings written back.
 #include "apps/kestrane/tests/AppRun.h"
 
+#include "graphs/xPlot.h"
 #include "platform/win32/win32.h"
+#include "powerpp/testkit.h"
 #include "shell/project/xProjectSelectionWin.h"
 #include "shell/project/xStartupView.h"
 #include "shell/xParDisplayWin.h"
@@ -210,6 +212,31 @@ TEST(Program, TheLastDocumentGoingEndsTheProgram) {
     run.MainWindow()->Close();
     EXPECT_EQ(run.app()->FindDocument(kMainDocumentId), nullptr);
     EXPECT_TRUE(xvt::AppDestroyed());
+}
+
+// After "Use Color Palette" a plot draws its curve in the grey list's first
+// colour instead of the rainbow's.
+TEST(Program, UseColorPaletteSwitchesPlotsToTheGreyList) {
+    AppRun run;
+    auto* doc = new CDocument(run.app());
+    auto* win = new CWindow(doc, CRect(10, 10, 510, 410), "plot");
+    FloatMatrix m(1, 3);
+    m(0, 1) = 1;
+    auto* plot = new xPlot(win, CRect(90, 90, 410, 310));
+    plot->SetDataSet(&m, xGraph::Undefined, xGraph::Undefined, xGraph::Undefined, xGraph::Undefined, 1);
+    plot->ArrangeAll(3);
+    auto colour = [&] {
+        pp::test::DrawRecord rec(plot);
+        rec.Redraw();
+        auto lines = rec.OfKind(xvt::test::DrawOp::Polyline);
+        return lines.empty() ? 0u : lines.back().pen.color;
+    };
+    EXPECT_EQ(colour(), 0x0000FFu);
+    run.app()->DoMenuCommand(107, FALSE, FALSE);
+    EXPECT_EQ(colour(), 0xE3E3E3u);
+    run.app()->DoMenuCommand(107, FALSE, FALSE);
+    EXPECT_EQ(colour(), 0x0000FFu);
+    win->Close();
 }
 
 TEST(Program, MenuCommandsSwitchColoursAndGoToTheApplication) {
