@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <cmath>
 
 PP_DEFINE_TYPE(CNativeView, 5000040, "CNativeView", CView::TypeInfo())
@@ -339,11 +340,51 @@ void NTextEdit::SetLimit(int chars) { limit_ = chars; }
 void NTextEdit::SelectText(long from, long to) {
     auto* t = qobject_cast<QPlainTextEdit*>(impl()->widget.data());
     if (!t) return;
+    const long end = t->document()->characterCount() - 1;
     QTextCursor c = t->textCursor();
-    c.setPosition(static_cast<int>(from));
-    c.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
+    c.setPosition(static_cast<int>(std::clamp(from, 0L, std::max(end, 0L))));
+    c.setPosition(static_cast<int>(std::clamp(to, 0L, std::max(end, 0L))), QTextCursor::KeepAnchor);
     t->setTextCursor(c);
 }
+
+namespace {
+int PositionIn(QPlainTextEdit* t, long par, long ch) {
+    QTextBlock b = t->document()->findBlockByNumber(static_cast<int>(std::max(par, 0L)));
+    if (!b.isValid()) b = t->document()->lastBlock();
+    const long len = b.length() - 1;   // without the block's end
+    return b.position() + static_cast<int>(std::clamp(ch, 0L, std::max(len, 0L)));
+}
+} // namespace
+
+void NScrollText::SelectSomeText(long par1, long, long ch1, long par2, long, long ch2) {
+    auto* t = qobject_cast<QPlainTextEdit*>(impl()->widget.data());
+    if (!t) return;
+    QTextCursor c = t->textCursor();
+    c.setPosition(PositionIn(t, par1, ch1));
+    c.setPosition(PositionIn(t, par2, ch2), QTextCursor::KeepAnchor);
+    t->setTextCursor(c);
+}
+
+long NScrollText::GetSelectionStart() const {
+    auto* t = qobject_cast<QPlainTextEdit*>(impl()->widget.data());
+    return t ? t->textCursor().selectionStart() : 0;
+}
+
+long NScrollText::GetSelectionEnd() const {
+    auto* t = qobject_cast<QPlainTextEdit*>(impl()->widget.data());
+    return t ? t->textCursor().selectionEnd() : 0;
+}
+
+void NScrollText::ScrollHorizontally(int px) {
+    if (auto* t = qobject_cast<QPlainTextEdit*>(impl()->widget.data())) {
+        QScrollBar* bar = t->horizontalScrollBar();
+        if (bar->maximum() < px) bar->setRange(bar->minimum(), px);
+        bar->setValue(px);
+        hScroll_ = px;
+    }
+}
+
+int NScrollText::GetHorizontalScroll() const { return hScroll_; }
 
 void NTextEdit::NativeChanged() {
     long cmd = textCmd_ != NULLcmd ? textCmd_ : NULLcmd;

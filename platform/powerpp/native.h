@@ -215,6 +215,20 @@ class NScrollText : public NTextEdit {
     PP_DECLARE_TYPE(NScrollText)
 public:
     using NTextEdit::NTextEdit;
+    // Selects from character ch1 of paragraph par1 to character ch2 of
+    // paragraph par2 (paragraphs are lines; the line numbers inside a
+    // paragraph are 0 for text that does not wrap). Positions beyond a
+    // paragraph's end are taken at its end.
+    void SelectSomeText(long par1, long line1, long ch1, long par2, long line2, long ch2);
+    // The selection as positions in the whole text.
+    long GetSelectionStart() const;
+    long GetSelectionEnd() const;
+    // Scrolls the text left by px pixels from its start.
+    void ScrollHorizontally(int px);
+    int GetHorizontalScroll() const;
+
+private:
+    int hScroll_ = 0;
 };
 
 // A radio button; its group (CRadioGroup) keeps one button of the group

@@ -248,7 +248,9 @@ RCT* xvt_vobj_get_frame_rect(WINDOW win, RCT* r) {
         QPoint tl = w->canvas->mapTo(w->top, QPoint(0, 0)) + w->top->pos();
         g = QRect(tl, w->canvas->size());
     } else {
-        g = QRect(w->canvas->pos(), w->canvas->size());
+        // The client area's place: a top-level window's pos() is that of
+        // its frame, its geometry that of the client area it was given.
+        g = w->canvas->geometry();
         if (XvtWindow* pw = Get(w->parent); pw && pw != &gScreen && pw != gTask && pw->canvas)
             g.translate(-pw->canvas->mapToGlobal(QPoint(0, 0)));
     }
