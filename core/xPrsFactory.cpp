@@ -33,8 +33,5 @@ void xPrsFactory::PumpEvents(bool wait) { kst::PumpEvents(wait); }
 
 void xPrsFactory::WaitWhilePaused() {
     constexpr std::int32_t release = Stop | StepForward | StepBack | Run | Repeat;
-    if (!IsSet(Pause)) return;
-    do {
-        kst::PumpEvents(true);
-    } while (IsSet(Pause) && !(state_ & release));
+    while (IsSet(Pause) && !(state_ & release)) kst::PumpEvents(true);
 }

@@ -1,0 +1,386 @@
+#include "deconvolution/engine/xFitFactory.h"
+
+#include "FitterSystems.h"
+#include "core/xCommands.h"
+#include "core/xEventPump.h"
+#include "core/xReport.h"
+#include "surveydata/xMAmp.h"
+#include "surveydata/xMData.h"
+#include "surveydata/xMLine.h"
+#include "sysdesc/xEMDesc.h"
+#include "testsupport.h"
+#include "xvt/xvt_seam.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using kst::test::TempDir;
+
+namespace {
+
+constexpr std::int32_t kX = 107, kZ = 109;   // TzRx, TzRz of the demo system
+constexpr int kWin = 20, kTaus = 4;
+
+// The demo project's descriptor: two components of 20 windows.
+xEMDesc& Descriptor() {
+    static xEMDesc* d = [] {
+        auto* e = new xEMDesc;
+        // The repository root is four folders above this folder's tests/data.
+        const std::filesystem::path root =
+            std::filesystem::path(KST_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path();
+        std::ifstream is(root / "examples" / "demo" / "DEMO.DSC", std::ios::binary);
+        EXPECT_TRUE(is.good());
+        EXPECT_TRUE(e->ReadFrom(is));
+        return e;
+    }();
+    return *d;
+}
+
+// The raw basis and the per-tau factors its normalised rows were divided by.
+struct Basis {
+    FloatMatrix raw = kst::fit::ExponentialBasis(kTaus, kWin);
+    std::vector<float> factors{2.0f, 0.5f, 4.0f, 1.0f};
+
+    xFitFactory::Tables Tables() const {
+        xFitFactory::Tables t;
+        t.basis = raw;
+        for (int j = 1; j <= kTaus; ++j)
+            for (int i = 1; i <= kWin; ++i) t.basis(j, i) = raw(j, i) / factors[j - 1];
+        t.factors = FloatArray(1, kTaus);
+        for (int j = 1; j <= kTaus; ++j) t.factors(j) = factors[j - 1];
+        t.primary = FloatArray(1, kWin);
+        t.primaryScale = 1.0f;
+        return t;
+    }
+    std::vector<float> Decay(const std::vector<double>& a) const {
+        FloatArray d = kst::fit::Decay(raw, a);
+        return {d.GetData(), d.GetData() + kWin};
+    }
+};
+
+// A record: FID, east, north, z, altitude, distance, 20 TzRx, 20 TzRz, the
+// orientation items.
+using Record = std::vector<float>;
+struct Line {
+    std::int32_t number;
+    std::vector<Record> records;
+};
+
+Record MakeRecord(const xMData& bin, float fid, const std::vector<float>& x, const std::vector<float>& z) {
+    Record r(bin.xMFile::GetRecordLength(), 0.0f);
+    r[0] = fid;
+    r[4] = 120.0f;
+    r[5] = fid * 10.0f;
+    std::copy(x.begin(), x.end(), r.begin() + bin.GetFirstChannel(kX));
+    std::copy(z.begin(), z.end(), r.begin() + bin.GetFirstChannel(kZ));
+    return r;
+}
+
+void DefineBin(xMData& bin) {
+    xTRClasf c;
+    c.Fill(0);
+    c.Entry(kX) = c.Entry(kZ) = 1;
+    bin.DefineUniformLayout(kWin, c, 0);
+}
+
+void WriteBin(const std::string& path, const std::vector<Line>& lines) {
+    xMData bin;
+    DefineBin(bin);
+    bin.SetPath(path.c_str());
+    ASSERT_TRUE(bin.OpenForOutput());
+    bin.WriteHeader();
+    for (const Line& l : lines) {
+        xMLine line(&bin);
+        line.Create(bin.SeekToEnd(), bin.xMFile::GetRecordLength(), 0, 0);
+        line.SetLineNumber(l.number);
+        line.SetState(1);
+        for (const Record& r : l.records) {
+            FloatArray rec(0, static_cast<int>(r.size()) - 1);
+            std::copy(r.begin(), r.end(), rec.GetData());
+            line.UpdateRanges(rec);
+            line.AppendRow(&rec);
+        }
+        line.Flush();
+        bin.UpdateRanges(line);
+    }
+    bin.WriteHeader();
+    bin.Close();
+}
+
+struct RunOptions {
+    std::int32_t algorithm = 128;
+    std::int32_t normalization = 1;
+    std::string report;
+    std::function<void(xFitFactory&)> configure;
+};
+
+// Fits every line of the BIN into a new AMP; answers the AMP's lines as
+// records.
+std::vector<std::vector<Record>> FitSurvey(const std::string& binPath, const std::string& ampPath, const Basis& basis,
+                                     const RunOptions& o, CBoss* owner = nullptr, xFitFactory** seen = nullptr) {
+    xMData bin;
+    EXPECT_TRUE(bin.OpenPath(binPath.c_str()));
+    EXPECT_TRUE(bin.ReadHeader());
+    xMAmp amp;
+    FloatArray taus(0, kTaus - 1);
+    for (int j = 0; j < kTaus; ++j) taus(j) = 0.001f * (j + 1);
+    amp.DefineLayout(bin.GetComponents(), taus, FloatMatrix(1, 1), FloatMatrix(1, 1));
+    amp.CopyHeaderFrom(bin);
+    amp.SetPath(ampPath.c_str());
+    EXPECT_TRUE(amp.OpenForReplace());
+    amp.WriteHeader();
+
+    xFitFactory f(owner);
+    if (seen) *seen = &f;
+    f.SetDescriptor(&Descriptor());
+    f.SetTables(kX, basis.Tables());
+    f.SetTables(kZ, basis.Tables());
+    f.SetNormalization(o.normalization, 1);
+    f.SetAlgorithm(o.algorithm);
+    f.SetTolerance(1e-4f);
+    f.SetConstraints(0.0f, 1.0f, 0.0f, 0.0f);
+    if (o.configure) o.configure(f);
+    EXPECT_TRUE(f.CreateFitters());
+    if (!o.report.empty()) {
+        f.SetReportPath(o.report);
+        std::ofstream(o.report) << xFitFactory::FitAverageHeader(bin, Descriptor());
+    }
+    xMLine in(&bin);
+    bin.Rewind();
+    bin.ReadHeader();
+    xMLine out(&amp);
+    while (bin.ReadNextLine(in))
+        if (!f.ProcessLine(in, out)) break;
+    amp.WriteHeader();
+    EXPECT_TRUE(amp.CommitReplace());
+
+    std::vector<std::vector<Record>> result;
+    xMAmp back;
+    EXPECT_TRUE(back.OpenPath(ampPath.c_str()));
+    xMLine line(&back);
+    while (back.ReadNextLine(line)) {
+        result.emplace_back();
+        for (int r = line.GetRowFirst(); r <= line.GetRowLast(); ++r) {
+            const FloatArray& row = *line.RowAt(r);
+            result.back().emplace_back(row.GetData(), row.GetData() + row.GetLength());
+        }
+    }
+    return result;
+}
+
+struct Layout {
+    int ampX, ampZ;
+    Layout() {
+        xMAmp amp;
+        xTRClasf c;
+        c.Fill(0);
+        c.Entry(kX) = c.Entry(kZ) = 1;
+        amp.DefineLayout(c, FloatArray(0, kTaus - 1), FloatMatrix(1, 1), FloatMatrix(1, 1));
+        ampX = amp.GetFirstChannel(kX);
+        ampZ = amp.GetFirstChannel(kZ);
+    }
+};
+
+double Largest(const std::vector<double>& a) {
+    double m = 0;
+    for (double v : a) m = std::max(m, std::fabs(v));
+    return m;
+}
+
+} // namespace
+
+TEST(FitFactory, SyntheticSurveyComesBackAsItsTauAmplitudes) {
+    TempDir dir;
+    Basis basis;
+    xMData layout;
+    DefineBin(layout);
+    const Layout amp;
+    // Two lines; each record's TzRx and TzRz decays of known amplitudes, of
+    // either polarity.
+    std::vector<Line> lines;
+    std::vector<std::vector<std::pair<std::vector<double>, std::vector<double>>>> truth;
+    for (int l = 0; l < 2; ++l) {
+        lines.push_back({1000 + 10 * l, {}});
+        truth.emplace_back();
+        for (int r = 0; r < 12; ++r) {
+            std::vector<double> ax{0.5 + 0.1 * r, 0.0, 1.0, 0.2}, az{0.0, 2.0 - 0.1 * r, 0.0, 0.7};
+            if ((r + l) % 3 == 1)
+                for (double& v : ax) v = -v;
+            if (r % 4 == 2)
+                for (double& v : az) v = -v;
+            truth.back().push_back({ax, az});
+            lines.back().records.push_back(MakeRecord(layout, float(r), basis.Decay(ax), basis.Decay(az)));
+        }
+    }
+    const std::string bin = dir.file("s.bin");
+    WriteBin(bin, lines);
+    for (std::int32_t algorithm : {128, 2048}) {
+        for (std::int32_t norm : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "algorithm " << algorithm << " normalisation " << norm);
+            auto got = FitSurvey(bin, dir.file("s.amp"), basis, {algorithm, norm, "", nullptr});
+            ASSERT_EQ(got.size(), 2u);
+            for (int l = 0; l < 2; ++l) {
+                ASSERT_EQ(got[l].size(), 12u);
+                for (int r = 0; r < 12; ++r) {
+                    const Record& rec = got[l][r];
+                    EXPECT_EQ(rec[0], float(r));
+                    EXPECT_EQ(rec[5], r * 10.0f);
+                    EXPECT_LT(rec[6], 1e-4);   // the mean misfit
+                    for (auto [col, a] : {std::pair{amp.ampX, truth[l][r].first}, {amp.ampZ, truth[l][r].second}})
+                        for (int t = 0; t < kTaus; ++t)
+                            EXPECT_NEAR(rec[col + t], a[t], 1e-3 * Largest(a)) << "line " << l << " rec " << r;
+                }
+            }
+        }
+    }
+}
+
+TEST(FitFactory, ScaledAndNegatedDecaysGiveScaledAndNegatedAmplitudes) {
+    TempDir dir;
+    Basis basis;
+    xMData layout;
+    DefineBin(layout);
+    const Layout amp;
+    std::mt19937 gen(2);
+    FloatArray noisy = kst::fit::NoisyDecay(basis.raw, gen, 0.02);
+    std::vector<float> d(noisy.GetData(), noisy.GetData() + kWin), kd = d, nd = d;
+    for (float& v : kd) v *= 3.0f;
+    for (float& v : nd) v = -v;
+    const std::string bin = dir.file("k.bin");
+    WriteBin(bin, {{1, {MakeRecord(layout, 0, d, d), MakeRecord(layout, 1, kd, kd), MakeRecord(layout, 2, nd, nd)}}});
+    for (std::int32_t algorithm : {2, 16, 32, 128, 2048}) {
+        SCOPED_TRACE(algorithm);
+        auto got = FitSurvey(bin, dir.file("k.amp"), basis, {algorithm, 1, "", nullptr});
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(got[0].size(), 3u);
+        for (int col : {amp.ampX, amp.ampZ}) {
+            for (int t = 0; t < kTaus; ++t) {
+                const float a = got[0][0][col + t];
+                const float tol = 1e-4f * (1.0f + std::fabs(a));
+                EXPECT_NEAR(got[0][1][col + t], 3.0f * a, 3 * tol);
+                if (algorithm == 16) {
+                    EXPECT_GE(a, 0.0f);
+                    EXPECT_EQ(got[0][2][col + t], 0.0f);
+                } else {
+                    EXPECT_NEAR(got[0][2][col + t], -a, tol);
+                }
+            }
+        }
+    }
+}
+
+TEST(FitFactory, NonFiniteChannelsGiveZeroAmplitudesAndNoCodeLeavesNaN) {
+    TempDir dir;
+    Basis basis;
+    xMData layout;
+    DefineBin(layout);
+    const Layout amp;
+    std::vector<float> good = basis.Decay({1, 0, 0.5, 0}), bad = good;
+    bad[3] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> zero(kWin, 0.0f);
+    const std::string bin = dir.file("n.bin");
+    WriteBin(bin, {{1, {MakeRecord(layout, 0, bad, good), MakeRecord(layout, 1, zero, zero)}}});
+    // Normalisation 4 (storable, not offered) leaves the data unscaled.
+    for (std::int32_t norm : {1, 4}) {
+        auto got = FitSurvey(bin, dir.file("n.amp"), basis, {128, norm, "", nullptr});
+        ASSERT_EQ(got[0].size(), 2u);
+        for (int t = 0; t < kTaus; ++t) {
+            EXPECT_EQ(got[0][0][amp.ampX + t], 0.0f);
+            EXPECT_NEAR(got[0][0][amp.ampZ + t], (std::vector<float>{1, 0, 0.5, 0})[t], 1e-3);
+        }
+        for (const Record& r : got[0])
+            for (float v : r) EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST(FitFactory, FitAverageReportHasTheHeaderAndEachLinesAverageFit) {
+    TempDir dir;
+    Basis basis;
+    xMData layout;
+    DefineBin(layout);
+    // Every record the same: the average is that decay; the basis's second
+    // tau reproduces it exactly.
+    const std::vector<double> a{0.0, 2.0, 0.0, 0.0};
+    std::vector<float> x = basis.Decay(a), z = basis.Decay({0, 0, 0, 0.5});
+    const std::string bin = dir.file("f.bin");
+    WriteBin(bin, {{7, {MakeRecord(layout, 0, x, z), MakeRecord(layout, 1, x, z)}},
+                   {8, {MakeRecord(layout, 5, x, z)}}});
+    const std::string report = dir.file("FIT_AVERAGE.TXT");
+    FitSurvey(bin, dir.file("f.amp"), basis, {128, 1, report, nullptr});
+
+    std::string expected = "         line";
+    for (const char* c : {"TzRx", "TzRz"})
+        for (int k = 1; k <= kWin; ++k) expected += kst::Format("    A(%s)%2d", c, k);
+    expected += "\n             ";
+    for (const char* c : {"TzRx", "TzRz"})
+        for (int k = 1; k <= kWin; ++k) expected += kst::Format("    F(%s)%2d", c, k);
+    expected += "\n";
+    for (int line : {7, 8}) {
+        std::string values;
+        for (const auto* decay : {&x, &z}) {
+            float mx = 0;
+            for (float v : *decay) mx = std::max(mx, std::fabs(v));
+            for (float v : *decay) values += kst::Format("%13.4e", v / mx);
+        }
+        expected += kst::Format("%13d", line) + values + "\n             " + values + "\n";
+    }
+    EXPECT_EQ(kst::test::ReadText(report), expected);
+}
+
+TEST(FitFactory, StepsPauseRepeatAndBackWithAScriptedPump) {
+    TempDir dir;
+    Basis basis;
+    xMData layout;
+    DefineBin(layout);
+    std::vector<float> x = basis.Decay({1, 0, 0, 0});
+    Line line{3, {}};
+    for (int r = 0; r < 4; ++r) line.records.push_back(MakeRecord(layout, float(r), x, x));
+    const std::string bin = dir.file("p.bin");
+    WriteBin(bin, {line});
+
+    // The owner records which record every notice speaks of.
+    struct Owner : CBoss {
+        xFitFactory* f = nullptr;
+        std::vector<std::string> log;
+        BOOLEAN DoCommand(long cmd, void* data) override {
+            if (cmd == 30021) log.push_back("rec " + std::to_string(int(f->GetCurrentFidPtr()[0])));
+            if (cmd == 30002) log.push_back("monitor");
+            if (cmd == kFactoryStepNotice) log.push_back(*static_cast<std::int32_t*>(data) > 0 ? "+1" : "-1");
+            return TRUE;
+        }
+    } owner;
+    static std::vector<std::int32_t> script;
+    static xFitFactory* factory = nullptr;
+    // Each pump runs the next scripted action: a flag set on the factory.
+    script = {xPrsFactory::Pause, xPrsFactory::StepForward, xPrsFactory::StepBack, xPrsFactory::StepBack,
+              xPrsFactory::Repeat, xPrsFactory::Run};
+    kst::EventPump previous = kst::SetEventPump([](bool) {
+        if (!script.empty() && factory) {
+            factory->SetState(script.front());
+            script.erase(script.begin());
+        }
+    });
+    xvt::seam::ClearPosted();
+    FitSurvey(bin, dir.file("p.amp"), basis,
+        {128, 1, "", [&](xFitFactory& f) {
+             factory = &f;
+             owner.f = &f;
+             f.SetMonitorComponent(kZ);
+         }},
+        &owner);
+    kst::SetEventPump(previous);
+    factory = nullptr;
+    // Record 0; pause, then forward to 1; back to 0 with the message; back
+    // again stays at 0; repeat fits 0 once more; run on to 1, 2, 3.
+    const std::vector<std::string> expected{
+        "monitor", "rec 0", "+1", "monitor", "rec 1", "-1", "monitor", "rec 0", "-1", "monitor", "rec 0",
+        "monitor", "rec 0", "+1", "monitor", "rec 1", "+1", "monitor", "rec 2", "+1", "monitor", "rec 3", "+1"};
+    EXPECT_EQ(owner.log, expected);
+    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Message),
+              (std::vector<std::string>{"Can't step backwards. This is the first record of the line.",
+                                        "Can't step backwards. This is the first record of the line."}));
+}

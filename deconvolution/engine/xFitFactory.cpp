@@ -1,0 +1,482 @@
+#include "deconvolution/engine/xFitFactory.h"
+
+#include "core/xReport.h"
+#include "deconvolution/engine/xL1TauFitter.h"
+#include "deconvolution/engine/xPLSTauFitter.h"
+#include "deconvolution/engine/xSVDTauFitter.h"
+#include "surveydata/xMData.h"
+#include "surveydata/xMLine.h"
+#include "sysdesc/xEMDesc.h"
+#include "sysdesc/xTRClasf.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+constexpr std::int32_t kFirstId = 101;
+constexpr std::int32_t kLastId = 109;
+constexpr const char* kFirstRecordMessage = "Can't step backwards. This is the first record of the line.";
+
+void Append(std::string& s, const char* fmt, const char* name, int n) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, name, n);
+    s += buf;
+}
+} // namespace
+
+xFitFactory::xFitFactory() = default;
+xFitFactory::xFitFactory(CBoss* owner) : xPrsFactory(owner) {}
+xFitFactory::~xFitFactory() = default;
+
+void xFitFactory::SetTables(std::int32_t id, const Tables& tables) { tables_[id] = tables; }
+
+const xFitFactory::Tables* xFitFactory::GetTables(std::int32_t id) const {
+    auto it = tables_.find(id);
+    return it == tables_.end() ? nullptr : &it->second;
+}
+
+void xFitFactory::SetNormalization(std::int32_t code, std::int32_t conditioning) {
+    normalization_ = code;
+    conditioning_ = conditioning;
+}
+
+void xFitFactory::SetPrimaryFieldTerm(bool on, float subtractionScale) {
+    primaryTerm_ = on;
+    primarySubtraction_ = subtractionScale;
+}
+
+void xFitFactory::SetErrorWeighting(const xComponentMatrices& matrices, std::int32_t mode, float value) {
+    if (std::fabs(value) < 1e-10f) value = 1e-10f;
+    userMatrices_.Clear();
+    userMatrices_ = matrices;
+    weightingMode_ = mode;
+    weightingValue_ = value;
+}
+
+void xFitFactory::SetConstraints(float smoothing, float tauRatio, float constraintValue, float constraintOffset) {
+    smoothing_ = smoothing;
+    tauRatio_ = tauRatio;
+    constraintValue_ = constraintValue;
+    constraintOffset_ = constraintOffset;
+}
+
+std::unique_ptr<xTauFitter> xFitFactory::MakeFitter(std::int32_t algorithm, std::int32_t component) {
+    switch (algorithm) {
+    case 2: return std::make_unique<xL1TauFitter>();
+    case 16: return std::make_unique<xL1TauFitterPos>();
+    case 32:
+        if (xTRClasf::RxOrientation(component) == 3) return std::make_unique<xSVDTauFitter>();
+        return std::make_unique<xPLSTauFitter>();
+    case 128: return std::make_unique<xPLSTauFitter>();
+    case 2048: return std::make_unique<xSVDTauFitter>();
+    default: return nullptr;
+    }
+}
+
+bool xFitFactory::CreateFitters() {
+    if (!descriptor_) return false;
+    weighting_.Clear();
+    weighting_.Define(userMatrices_, weightingMode_, weightingValue_, descriptor_);
+    fitters_.clear();
+    fitterWeights_.clear();
+    const xTRClasf comps = descriptor_->GetComponents();
+    kst::ReportOnce once;
+    for (std::int32_t id = kFirstId; id <= kLastId; ++id) {
+        if (!comps.IsSet(id)) continue;
+        const Tables* t = GetTables(id);
+        if (!t) continue;
+        std::unique_ptr<xTauFitter> f = MakeFitter(algorithm_, id);
+        if (!f) continue;
+        if (primaryTerm_) {
+            f->SetPrimaryFieldTerm(true, primarySubtraction_);
+            f->SetPrimaryField(t->primary);
+        }
+        f->SetReportErrors(false);
+        f->SetTolerance(tolerance_ <= 1e-5f ? 1e-5f : tolerance_);
+        f->SetConstraints(smoothing_, tauRatio_, constraintValue_, constraintOffset_);
+        // The window weights: the first row of the component's matrix; a
+        // user matrix that is missing or short gives weight 1 where it has
+        // none.
+        const int m = t->basis.GetNCols();
+        FloatArray w(1, m);
+        w.Fill(1.0f);
+        FloatArray row;
+        const bool have = weighting_.GetFirstRow(id, row);
+        if (have)
+            for (int i = 0; i < std::min(m, row.GetLength()); ++i) w.GetData()[i] = row.GetData()[i];
+        if ((!have || row.GetLength() < m) && weightingMode_ == xErrorWeighting::UserDefined)
+            once.Warning(kst::Format("Error weighting: the user weights of %s do not cover its %d windows; "
+                                     "weight 1 is used where they are missing.",
+                                     xTRClasf::ComponentName(id).data(), m));
+        fitterWeights_[id] = w;
+        f->SetBasis(t->basis, fitterWeights_[id]);
+        if (constraintValue_ == 0.0f && constraintOffset_ == 0.0f && !weighting_.IsDataDependent())
+            f->BuildDesignMatrix();
+        fitters_[id] = std::move(f);
+    }
+    return true;
+}
+
+void xFitFactory::DeleteFitters() {
+    fitters_.clear();
+    current_ = nullptr;
+    currentId_ = kNoComponent;
+}
+
+void xFitFactory::Notify(long command) {
+    if (CBoss* owner = GetProcess()) owner->DoCommand(command, this);
+}
+
+void xFitFactory::ComputeComponentRanges(const xMLine& input) {
+    spans_.Fill(0.0f);
+    for (std::int32_t id = kFirstId; id <= kLastId; ++id)
+        if (input_->HasComponent(id)) spans_(id) = input.GetComponentMax(id) - input.GetComponentMin(id);
+}
+
+bool xFitFactory::ProcessLine(xMLine& input, xMLine& output) {
+    input_ = dynamic_cast<const xMData*>(input.GetMData());
+    xMFile* out = output.GetMData();
+    output_ = out;
+    if (!descriptor_ || !input_ || !out) {
+        kst::ReportError("xFITFactory is not initialized properly");
+        SetState(Stop);
+        return false;
+    }
+    ComputeComponentRanges(input);
+    const int width = out->xMFile::GetRecordLength();
+    output.Create(out->SeekToEnd(), width, 0, 0);
+    output.SetState(1);
+    output.SetLineNumber(input.GetLineNumber());
+
+    const int inWidth = input.GetNCols();
+    inputSum_.assign(static_cast<std::size_t>(inWidth), 0.0);
+    averaged_ = 0;
+    cumulative_.clear();
+    const std::int32_t first = input.GetRowFirst();
+    recordIndex_ = first;
+    bool done = false;
+    for (;;) {
+        FloatArray* in = input.GetRowReadOnly(recordIndex_);
+        if (!in) {
+            done = true;
+            break;
+        }
+        FloatArray* rec = nullptr;
+        if (recordIndex_ >= output.GetRowFirst()) {
+            while (output.GetRowLast() < recordIndex_) output.AppendRow(nullptr);
+            rec = output.GetRow(recordIndex_);
+        }
+        if (!rec) {
+            kst::ReportError("xFitFactory: Error in creating amp.record.");
+            break;
+        }
+        // The input page may move when the output line pages: take the
+        // record again after the output row is in place.
+        in = input.GetRowReadOnly(recordIndex_);
+        const float* iv = in->GetData();
+        for (int k = 0; k < inWidth && k < in->GetLength(); ++k) inputSum_[k] += iv[k];
+        ++averaged_;
+        ProcessRecord(*in, *rec, &output, false);
+        if (!StepRecord(first)) break;
+    }
+    out->UpdateRanges(output);
+    output.Flush();
+    if (averaged_ > 0) WriteFitAverage(input.GetLineNumber());
+    return done;
+}
+
+void xFitFactory::ProcessRecord(const FloatArray& in, FloatArray& out, xMLine* outLine, bool average) {
+    currentFid_ = in(in.GetFirst());
+    const int standard = input_->GetNumberOfStandardItems();
+    for (int k = 0; k < standard; ++k) out(out.GetFirst() + k) = in(in.GetFirst() + k);
+    double sum = 0.0;
+    int count = 0;
+    for (std::int32_t id = kFirstId; id <= kLastId; ++id) {
+        componentErrors_(0, id) = 0.0f;
+        if (!input_->HasComponent(id) || !SelectFitter(id)) continue;
+        const float e = FitComponent(in, out, id, average);
+        componentErrors_(0, id) = e;
+        sum += e;
+        ++count;
+    }
+    out(out.GetFirst() + 6) = static_cast<float>(sum / (count + 1e-6));
+    if (!average) {
+        Notify(kRecordDoneNotice);
+        if (outLine) outLine->UpdateRanges(out);
+    }
+}
+
+bool xFitFactory::SelectFitter(std::int32_t id) {
+    auto it = fitters_.find(id);
+    if (it == fitters_.end()) return false;
+    current_ = it->second.get();
+    currentId_ = id;
+    const int n = current_->GetNumberOfTaus() + (primaryTerm_ ? 1 : 0);
+    const int m = current_->GetNumberOfWindows();
+    if (amplitudes_.GetFirst() != 1 || amplitudes_.GetLength() != n) amplitudes_.ResizeBounds(1, n);
+    if (work_.GetRowFirst() != 0 || work_.GetNRows() != 4 || work_.GetColFirst() != 1 || work_.GetNCols() != m)
+        work_.ResizeBounds(0, 3, 1, m);
+    work_.Fill(0.0f);
+    if (!dataRow_ || dataRow_->GetData() != &work_(0, 1) || dataRow_->GetLength() != m) {
+        dataRow_ = std::make_unique<FloatArray>(&work_(0, 1), 1, m);
+        fittedRow_ = std::make_unique<FloatArray>(&work_(1, 1), 1, m);
+    }
+    return true;
+}
+
+float xFitFactory::FitComponent(const FloatArray& in, FloatArray& out, std::int32_t id, bool average) {
+    LoadData(in, id);
+    NormalizeData();
+    const int m = current_->GetNumberOfWindows();
+    bool finite = true;
+    for (int i = 1; i <= m; ++i)
+        if (!std::isfinite(work_(0, i))) finite = false;
+    if (finite) {
+        PrepareFitter(in, id);
+    } else {
+        // No solver on values that are not numbers: zero amplitudes.
+        amplitudes_.Fill(0.0f);
+    }
+    if (finite) {
+        current_->GetFittedData(*fittedRow_);
+        // The positive least-squares fitter may have fitted the negated
+        // data: its fit of the data as measured is the negated fit.
+        if (auto* pls = dynamic_cast<xPLSTauFitter*>(current_); pls && pls->NegatedSolutionKept())
+            for (int i = 1; i <= m; ++i) work_(1, i) = -work_(1, i);
+    } else {
+        fittedRow_->Fill(0.0f);
+    }
+    currentError_ = finite ? ComputeError() : 0.0f;
+    StoreResults(out, id);
+    if (average) {
+        auto& rows = averageRows_[id];
+        rows.first.assign(&work_(0, 1), &work_(0, 1) + m);
+        rows.second.assign(&work_(1, 1), &work_(1, 1) + m);
+    } else if (id == monitor_) {
+        Notify(kComponentFittedNotice);
+    }
+    return currentError_;
+}
+
+void xFitFactory::LoadData(const FloatArray& in, std::int32_t id) {
+    const int m = current_->GetNumberOfWindows();
+    const int c = input_->GetFirstChannel(id);
+    double sum = 0.0;
+    float mx = -3.4e38f;
+    for (int i = 1; i <= m; ++i) {
+        const int col = c + i - 1;
+        const float v = in.IsValidIndex(col) ? in(col) : 0.0f;
+        work_(0, i) = v;
+        sum += v;
+        mx = std::max(mx, v);
+    }
+    dataSign_ = sum < 0.0 ? -1.0f : 1.0f;
+    const float span = spans_(id);
+    level_ = span == 0.0f ? 100.0f : 100.0f * mx / span;
+}
+
+void xFitFactory::NormalizeData() {
+    const int m = current_->GetNumberOfWindows();
+    float s = 1.0f;
+    if (normalization_ == 1 || normalization_ == 3 || normalization_ == 2) {
+        if (normalization_ == 3) dataSign_ = 1.0f;
+        if (normalization_ == 2) {
+            s = std::fabs(work_(0, 1));
+        } else {
+            float lo = work_(0, 1), hi = work_(0, 1);
+            for (int i = 2; i <= m; ++i) {
+                lo = std::min(lo, work_(0, i));
+                hi = std::max(hi, work_(0, i));
+            }
+            s = std::fabs(lo) >= std::fabs(hi) ? std::fabs(lo) : std::fabs(hi);
+        }
+        if (s != 0.0f && std::isfinite(s)) {
+            for (int i = 1; i <= m; ++i) work_(0, i) /= s;
+        } else if (s == 0.0f) {
+            s = 1.0f;
+        }
+    }
+    // Any other code leaves the data unscaled: a scale of 1, so the
+    // amplitudes are not divided by 0.
+    dataScale_ = s;
+}
+
+float xFitFactory::ComputeImageRatio(const FloatArray& in, std::int32_t id) {
+    if (!descriptor_) return 0.0f;
+    const float x = descriptor_->GetRxOffsetX(id), y = descriptor_->GetRxOffsetY(id),
+                z = descriptor_->GetRxOffsetZ(id);
+    const float altitude = in.IsValidIndex(in.GetFirst() + 4) ? in(in.GetFirst() + 4) : 0.0f;
+    if (!descriptor_->PrimaryField(id, x, y, z - 2.0f * altitude, field1_)) return 0.0f;
+    if (!descriptor_->PrimaryField(id, x, y, z, field2_)) return 0.0f;
+    const int k = xTRClasf::RxOrientation(id);
+    const float* f2 = field2_.GetData();
+    const float len = std::sqrt(f2[0] * f2[0] + f2[1] * f2[1] + f2[2] * f2[2]);
+    if (len == 0.0f || k < 1 || k > 3) return 0.0f;
+    return field1_.GetData()[k - 1] / len;
+}
+
+void xFitFactory::PrepareFitter(const FloatArray& in, std::int32_t id) {
+    const Tables& t = tables_[id];
+    bool rebuild = false;
+    if (weighting_.IsDataDependent()) {
+        weighting_.MakeRecordWeights(*dataRow_, 1.0f, 1.0f, recordWeights_);
+        current_->SetWeights(recordWeights_);
+        current_->WeightBasis(t.basis);
+        rebuild = true;
+    }
+    if (constraintValue_ != 0.0f || primaryTerm_ || constraintOffset_ != 0.0f) {
+        current_->SetImageRatio(ComputeImageRatio(in, id));
+        current_->SetScaling(dataScale_, t.primaryScale, &t.factors);
+        if (constraintValue_ != 0.0f || constraintOffset_ != 0.0f) rebuild = true;
+    }
+    if (rebuild) current_->BuildDesignMatrix();
+    current_->SetData(*dataRow_);
+    current_->Fit(amplitudes_);
+}
+
+float xFitFactory::ComputeError() {
+    // The residual of the fitted decay (weights and primary-field term as
+    // fitted) against the data it was fitted to.
+    const int m = current_->GetNumberOfWindows();
+    std::vector<double>& cum = cumulative_[currentId_];
+    if (static_cast<int>(cum.size()) != m + 1) cum.assign(static_cast<std::size_t>(m) + 1, 0.0);
+    const double k = std::max(0, recordIndex_);
+    double sum = 0.0;
+    for (int i = 1; i <= m; ++i) {
+        const float r = work_(1, i) - work_(0, i);
+        work_(2, i) = r;
+        cum[i] = (cum[i] * k + std::fabs(r)) / (k + 1.0);
+        work_(3, i) = static_cast<float>(cum[i]);
+        sum += std::fabs(r);
+    }
+    return static_cast<float>(sum / m);
+}
+
+void xFitFactory::StoreResults(FloatArray& out, std::int32_t id) {
+    const Tables& t = tables_[id];
+    const int c = output_ ? static_cast<const xMData*>(output_)->GetFirstChannel(id) : 0;
+    if (c < 2) return;
+    const int n = current_->GetNumberOfTaus();
+    const int m = current_->GetNumberOfWindows();
+    const float s = dataScale_;
+    const float rho = current_->GetImageRatio();
+    // The sign of a negative decay: only the positive least-squares fitter
+    // fits the negated data; the others return signed amplitudes already.
+    float sigma = 1.0f;
+    if (auto* pls = dynamic_cast<xPLSTauFitter*>(current_))
+        if (pls->NegatedSolutionKept() && normalization_ != 3) sigma = -1.0f;
+    float d = 1.0f, q = 1.0f, f = 0.0f;
+    if (primaryTerm_) {
+        d = amplitudes_(n + 1);
+        q = s != 0.0f ? t.primaryScale / s : 0.0f;
+        f = (rho != 0.0f && q != 0.0f) ? d / q / rho : 0.0f;
+    }
+    out(c - 1) = f;
+    const bool fd = descriptor_ && descriptor_->IsFrequencyDomain();
+    float e = rho != 0.0f ? work_(1, fd ? m : 1) / rho : 0.0f;
+    if (e < -30000.0f) e = 0.0f;
+    out(c - 2) = e;
+    double total = 0.0;
+    const float* factors = t.factors.GetData();
+    for (int j = 1; j <= n; ++j) {
+        const float nf = j <= t.factors.GetLength() ? factors[j - 1] : 1.0f;
+        const float v = nf != 0.0f ? amplitudes_(j) / (nf / s) * sigma : 0.0f;
+        out(c + j - 1) = v;
+        total += v;
+    }
+    if (primaryTerm_ && primarySubtraction_ == 0.0f && total != 0.0 && q != 0.0f) {
+        const double div = d / q / total + 1.0;
+        if (div != 0.0)
+            for (int j = 1; j <= n; ++j) out(c + j - 1) = static_cast<float>(out(c + j - 1) / div);
+    }
+}
+
+bool xFitFactory::StepRecord(std::int32_t firstRow) {
+    PumpEvents(false);
+    if (IsSet(Stop)) return false;
+    auto forward = [&]() {
+        ++recordIndex_;
+        std::int32_t one = 1;
+        NotifyStep(&one);
+        return true;
+    };
+    if (IsSet(Repeat)) {
+        ClearState(Repeat);
+        return true;
+    }
+    if (!IsSet(Pause)) return forward();
+    WaitWhilePaused();
+    if (IsSet(StepForward)) {
+        ClearState(StepForward);
+        return forward();
+    }
+    if (IsSet(StepBack)) {
+        ClearState(StepBack);
+        --recordIndex_;
+        std::int32_t back = -1;
+        NotifyStep(&back);
+        if (recordIndex_ <= firstRow) {
+            recordIndex_ = firstRow;
+            kst::ReportMessage("%s", kFirstRecordMessage);
+        }
+        return true;
+    }
+    if (IsSet(Repeat)) {
+        ClearState(Repeat);
+        return true;
+    }
+    return forward();
+}
+
+void xFitFactory::WriteFitAverage(std::int32_t lineNumber) {
+    const int inWidth = static_cast<int>(inputSum_.size());
+    if (averageIn_.GetFirst() != 0 || averageIn_.GetLength() != inWidth) averageIn_.ResizeBounds(0, inWidth - 1);
+    for (int k = 0; k < inWidth; ++k) averageIn_(k) = static_cast<float>(inputSum_[k] / averaged_);
+    const int outWidth = output_->xMFile::GetRecordLength();
+    if (averageOut_.GetFirst() != 0 || averageOut_.GetLength() != outWidth) averageOut_.ResizeBounds(0, outWidth - 1);
+    averageOut_.Fill(0.0f);
+    averageRows_.clear();
+    const std::int32_t keepIndex = recordIndex_;
+    ProcessRecord(averageIn_, averageOut_, nullptr, true);
+    recordIndex_ = keepIndex;
+    if (reportPath_.empty()) return;
+    std::ofstream os(reportPath_, std::ios::app);
+    if (!os) return;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%13d", lineNumber);
+    std::string data = buf, fit = "             ";
+    for (const auto& [id, rows] : averageRows_) {
+        for (float v : rows.first) {
+            std::snprintf(buf, sizeof buf, "%13.4e", v);
+            data += buf;
+        }
+        for (float v : rows.second) {
+            std::snprintf(buf, sizeof buf, "%13.4e", v);
+            fit += buf;
+        }
+    }
+    os << data << "\n" << fit << "\n";
+}
+
+std::string xFitFactory::FitAverageHeader(const xMData& bin, xEMDesc& descriptor) {
+    std::string first = "         line", second = "             ";
+    const bool fd = descriptor.IsFrequencyDomain();
+    for (std::int32_t id = kFirstId; id <= kLastId; ++id) {
+        if (!bin.HasComponent(id)) continue;
+        const RWCString name = xTRClasf::ComponentName(id);
+        const int n = descriptor.GetNumberOfChannels(id);
+        auto columns = [&](const char* a, const char* f) {
+            for (int k = 1; k <= n; ++k) Append(first, a, name.data(), k);
+            for (int k = 1; k <= n; ++k) Append(second, f, name.data(), k);
+        };
+        if (fd) {
+            columns("   AI(%s)%2d", "   FI(%s)%2d");
+            columns("   AQ(%s)%2d", "   FQ(%s)%2d");
+            if (bin.GetVersion() > 13) columns("   AT(%s)%2d", "   FT(%s)%2d");
+        } else {
+            columns("    A(%s)%2d", "    F(%s)%2d");
+        }
+    }
+    return first + "\n" + second + "\n";
+}

@@ -1,0 +1,175 @@
+// xFitFactory: the factory of the deconvolution. It creates one tau fitter
+// per component of the EM system, then walks the records of a line of the
+// binary survey file: for every record and every component it loads the
+// component's channels, normalises them, fits them, measures the misfit and
+// writes the de-normalised amplitudes into the matching record of the
+// amplitude (AMP) line. After each record it runs pending events once and
+// acts on the steering flags (stop, pause, step forward and back, repeat);
+// after each line it fits the line's average record and appends its data
+// and fit to the fit average report.
+//
+// Algorithm codes: 2 L1 (either sign), 16 L1 positive, 32 positive least
+// squares for x and y receivers and SVD for z receivers, 128 positive least
+// squares, 2048 SVD; any other creates no fitter. Normalisation codes: 1 by
+// the largest magnitude, 2 by the first value, 3 as 1 with the sign kept
+// positive; any other leaves the data unscaled.
+//
+// An AMP component block gets: item c - 2 the early value, item c - 1 the
+// primary-field amplitude, then the tau amplitudes from the component's
+// first channel c. Amplitudes of a decay that the positive least-squares
+// fitter fitted through its negated solve are written negative (codes 1
+// and 2); every other fitter returns amplitudes of the data as measured.
+//
+// Notices to the owner: 30021 after every record, 30002 after every fit of
+// the monitored component (data: the factory), and the step notice with +1
+// or -1 whenever the record index moves.
+#pragma once
+
+#include "core/xPrsFactory.h"
+#include "deconvolution/engine/xComponentMatrices.h"
+#include "deconvolution/engine/xTauFitter.h"
+#include "numeric/FloatArray.h"
+#include "numeric/FloatMatrix.h"
+#include "rw/cstring.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class xEMDesc;
+class xMData;
+class xMFile;
+class xMLine;
+
+class xFitFactory : public xPrsFactory {
+public:
+    static constexpr long kRecordDoneNotice = 30021;
+    static constexpr long kComponentFittedNotice = 30002;
+    static constexpr std::int32_t kNoComponent = 100;
+
+    // The normalised tables of one component: the basis (taus x windows),
+    // the primary-field coefficients, the per-tau factors the rows were
+    // divided by, and the primary-field scale.
+    struct Tables {
+        FloatMatrix basis{1, 1};
+        FloatArray primary;
+        FloatArray factors;
+        float primaryScale = 0.0f;
+    };
+
+    xFitFactory();
+    explicit xFitFactory(CBoss* owner);
+    ~xFitFactory() override;
+    xFitFactory(const xFitFactory&) = delete;
+    xFitFactory& operator=(const xFitFactory&) = delete;
+
+    // --- set-up, in this order ---
+    void SetDescriptor(xEMDesc* descriptor) { descriptor_ = descriptor; }
+    void SetTables(std::int32_t id, const Tables& tables);
+    void ClearTables() { tables_.clear(); }
+    const Tables* GetTables(std::int32_t id) const;
+    void SetNormalization(std::int32_t code, std::int32_t conditioning);
+    void SetAlgorithm(std::int32_t code) { algorithm_ = code; }
+    void SetTolerance(float t) { tolerance_ = t; }
+    void SetPrimaryFieldTerm(bool on, float subtractionScale);
+    // The value's magnitude is kept at 1e-10 at least.
+    void SetErrorWeighting(const xComponentMatrices& matrices, std::int32_t mode, float value);
+    void SetConstraints(float smoothing, float tauRatio, float constraintValue, float constraintOffset);
+    // One fitter per component the descriptor sets and the tables hold;
+    // false without a descriptor.
+    bool CreateFitters();
+    void DeleteFitters();
+    // The fitter a code makes for a component (null for an unknown code).
+    static std::unique_ptr<xTauFitter> MakeFitter(std::int32_t algorithm, std::int32_t component);
+    bool HasFitter(std::int32_t id) const { return fitters_.count(id) != 0; }
+    std::size_t FitterCount() const { return fitters_.size(); }
+
+    // --- the run ---
+    // Fits every record of a line into a new line at the end of the output
+    // file; false when the run was stopped or a record could not be made.
+    bool ProcessLine(xMLine& input, xMLine& output);
+    void SetMonitorComponent(std::int32_t id) { monitor_ = id; }
+    std::int32_t GetMonitorComponent() const { return monitor_; }
+    bool IsReady() const { return true; }
+
+    // The fit average report: its path (none: no report), and its header
+    // for the survey file's components.
+    void SetReportPath(const std::string& path) { reportPath_ = path; }
+    static std::string FitAverageHeader(const xMData& bin, xEMDesc& descriptor);
+
+    // --- what the monitor windows read live ---
+    FloatMatrix& GetWorkMatrix() { return work_; }
+    FloatArray& GetAmplitudes() { return amplitudes_; }
+    FloatMatrix& GetComponentErrors() { return componentErrors_; }
+    float* GetCurrentErrorPtr() { return &currentError_; }
+    float* GetCurrentFidPtr() { return &currentFid_; }
+    float* GetLevelPtr() { return &level_; }
+    std::int32_t* GetAlgorithmPtr() { return &algorithm_; }
+    float GetCurrentError() const { return currentError_; }
+    std::int32_t GetRecordIndex() const { return recordIndex_; }
+    float GetDataScale() const { return dataScale_; }
+    float GetDataSign() const { return dataSign_; }
+
+private:
+    // Fits one input record into one output record; fold: the output record
+    // joins the output line's statistics and the record notice is sent.
+    void ProcessRecord(const FloatArray& in, FloatArray& out, xMLine* outLine, bool average);
+    bool SelectFitter(std::int32_t id);
+    float FitComponent(const FloatArray& in, FloatArray& out, std::int32_t id, bool average);
+    void LoadData(const FloatArray& in, std::int32_t id);
+    void NormalizeData();
+    void PrepareFitter(const FloatArray& in, std::int32_t id);
+    float ComputeImageRatio(const FloatArray& in, std::int32_t id);
+    float ComputeError();
+    void StoreResults(FloatArray& out, std::int32_t id);
+    bool StepRecord(std::int32_t firstRow);
+    void ComputeComponentRanges(const xMLine& input);
+    void WriteFitAverage(std::int32_t lineNumber);
+    void Notify(long command);
+
+    FloatArray amplitudes_;
+    FloatMatrix work_{1, 1};
+    FloatMatrix componentErrors_{0, 0, 101, 109};
+    float currentError_ = 1e30f;
+    float currentFid_ = 0.0f;
+    float level_ = 0.0f;
+    std::int32_t monitor_ = kNoComponent;
+    float dataScale_ = 0.0f;
+    std::int32_t algorithm_ = 0;
+    std::int32_t recordIndex_ = 0;
+    float tolerance_ = 1e-6f;
+    float dataSign_ = 1.0f;
+    std::int32_t normalization_ = 5;
+    std::int32_t conditioning_ = 1;
+    std::map<std::int32_t, std::unique_ptr<xTauFitter>> fitters_;
+    FloatArray spans_{101, 109};
+    bool primaryTerm_ = false;
+    float primarySubtraction_ = 0.0f;
+    float smoothing_ = 0.0f, tauRatio_ = 0.0f, constraintValue_ = 0.0f, constraintOffset_ = 0.0f;
+    xErrorWeighting weighting_;
+    xComponentMatrices userMatrices_;
+    std::int32_t weightingMode_ = 0;
+    float weightingValue_ = 1.0f;
+    std::map<std::int32_t, Tables> tables_;
+    std::map<std::int32_t, FloatArray> fitterWeights_;
+    xTauFitter* current_ = nullptr;
+    std::int32_t currentId_ = kNoComponent;
+    xEMDesc* descriptor_ = nullptr;
+    const xMData* input_ = nullptr;
+    const xMFile* output_ = nullptr;
+    std::string reportPath_;
+
+    // Work space kept between records.
+    // Views of rows 0 (data) and 1 (fitted) of the work matrix, 1..windows.
+    std::unique_ptr<FloatArray> dataRow_, fittedRow_;
+    FloatArray recordWeights_, field1_{1, 3}, field2_{1, 3};
+    FloatArray averageIn_, averageOut_;
+    std::vector<double> inputSum_;
+    std::int32_t averaged_ = 0;
+    std::map<std::int32_t, std::vector<double>> cumulative_;
+    // Per component the normalised average data and its fit, for the report.
+    std::map<std::int32_t, std::pair<std::vector<float>, std::vector<float>>> averageRows_;
+};
