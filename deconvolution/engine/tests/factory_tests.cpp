@@ -7,6 +7,7 @@
 #include "surveydata/xMAmp.h"
 #include "surveydata/xMData.h"
 #include "surveydata/xMLine.h"
+#include "DemoDescriptor.h"
 #include "sysdesc/xEMDesc.h"
 #include "testsupport.h"
 #include "xvt/xvt_seam.h"
@@ -26,19 +27,7 @@ constexpr std::int32_t kX = 107, kZ = 109;   // TzRx, TzRz of the demo system
 constexpr int kWin = 20, kTaus = 4;
 
 // The demo project's descriptor: two components of 20 windows.
-xEMDesc& Descriptor() {
-    static xEMDesc* d = [] {
-        auto* e = new xEMDesc;
-        // The repository root is four folders above this folder's tests/data.
-        const std::filesystem::path root =
-            std::filesystem::path(KST_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path();
-        std::ifstream is(root / "examples" / "demo" / "DEMO.DSC", std::ios::binary);
-        EXPECT_TRUE(is.good());
-        EXPECT_TRUE(e->ReadFrom(is));
-        return e;
-    }();
-    return *d;
-}
+xEMDesc& Descriptor() { return kst::fit::DemoDescriptor(); }
 
 // The raw basis and the per-tau factors its normalised rows were divided by.
 struct Basis {

@@ -1,5 +1,6 @@
 #include "deconvolution/engine/xComponentMatrices.h"
 
+#include "DemoDescriptor.h"
 #include "sysdesc/xEMDesc.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,7 @@ std::string Bytes(const xComponentMatrices& c) {
 
 template <class T> void Put(std::string& s, T v) { s.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
-xEMDesc& Demo() {
-    static xEMDesc* d = [] {
-        auto* e = new xEMDesc;
-        const std::filesystem::path root =
-            std::filesystem::path(KST_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path();
-        std::ifstream is(root / "examples" / "demo" / "DEMO.DSC", std::ios::binary);
-        EXPECT_TRUE(e->ReadFrom(is));
-        return e;
-    }();
-    return *d;
-}
+xEMDesc& Demo() { return kst::fit::DemoDescriptor(); }
 
 } // namespace
 
