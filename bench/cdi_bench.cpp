@@ -1,0 +1,253 @@
+// Conductivity-depth imaging, one thread: records of TzRx and TzRz tau
+// amplitudes (16 taus, altitudes 30-120 m) through the CDI factory, with
+// Predict on, 250 classes and 3 layers.
+//   Transform/31 and /301: ProcessRecord at 31 levels (10 m) and 301
+//   (1 m), beside the responses alone (R and R' of both components of the
+//   same record); items are records.
+//   ThinSheet/31: the same on the ThinSheet basis with 2 extra taus.
+//   Tables/800: the amplitude, integrated and gradient tables of 800 rows,
+//   beside one field evaluation per row and component.
+//   SimpleXYZ: the Simple XYZ text of 1000 records x 31 levels, beside the
+//   same numbers written with to_chars into a buffer in the same widths.
+#include "bench/BesideBaseline.h"
+#include "cdi/engine/xCdiExport.h"
+#include "cdi/engine/xCondaFactory.h"
+#include "cdi/engine/xCondaValues.h"
+#include "surveydata/xMAmp.h"
+#include "surveydata/xMCond.h"
+#include "surveydata/xMLine.h"
+#include "sysdesc/xEMDesc.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTaus = 16;
+constexpr int kRecords = 1000;
+
+std::string BenchPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+xTRClasf Components() {
+    xTRClasf c;
+    c.Fill(0);
+    c.Entry(107) = 1;
+    c.Entry(109) = 1;
+    return c;
+}
+
+FloatArray Taus() {
+    FloatArray t(0, kTaus - 1);
+    for (int i = 0; i < kTaus; ++i)
+        t(i) = static_cast<float>(1e-5 * std::pow(1000.0, i / double(kTaus - 1)));
+    return t;
+}
+
+// One line of records whose amplitudes fall off with tau as a layered
+// earth's do, at altitudes 30..120 m.
+void WriteAmp(const std::string& path, std::int32_t basis) {
+    xMAmp amp;
+    amp.DefineLayout(Components(), Taus(), FloatMatrix(1, 1), FloatMatrix(1, 1));
+    amp.SetApproximation(basis);
+    amp.SetPath(path.c_str());
+    amp.OpenForOutput();
+    amp.WriteHeader();
+    const int width = amp.xMFile::GetRecordLength();
+    xMLine line(&amp);
+    line.Create(amp.SeekToEnd(), width, 0, 0);
+    line.SetLineNumber(1010);
+    line.SetState(1);
+    FloatArray r(0, width - 1);
+    for (int k = 0; k < kRecords; ++k) {
+        r.Fill(0.0f);
+        r(0) = static_cast<float>(k);
+        r(4) = 30.0f + static_cast<float>(k % 91);
+        for (std::int32_t id : {107, 109}) {
+            const int fc = amp.GetFirstChannel(id);
+            for (int j = 0; j < kTaus; ++j)
+                r(fc + j) = (id == 109 ? 0.3f : 0.08f) * std::exp(-0.35f * static_cast<float>(j)) *
+                            (1.0f + 0.2f * std::sin(0.01f * static_cast<float>(k) + static_cast<float>(j)));
+        }
+        line.UpdateRanges(r);
+        line.AppendRow(&r);
+    }
+    line.Flush();
+    amp.UpdateRanges(line);
+    amp.WriteHeader();
+    amp.Close();
+}
+
+struct Setup {
+    xEMDesc desc;
+    xMAmp amp;
+    xMCond cnd;
+    xCondaFactory factory;
+    FloatMatrix histogram{1, 2, 1, 40};
+    std::vector<FloatArray> records;
+
+    Setup(std::int32_t resolution, std::int32_t basis) {
+        std::ifstream is(KST_CDI_TEST_DATA "/DIPOLE.DSC");
+        desc.ReadFrom(is);
+        const std::string ampPath = BenchPath(basis ? "kst_cdi_bench_ts.AMP" : "kst_cdi_bench.AMP");
+        WriteAmp(ampPath, basis);
+        amp.SetPath(ampPath.c_str());
+        amp.OpenForInput();
+        amp.ReadHeader();
+        xCondaValues v;
+        FloatArray depths = MakeDepthLevels(300, resolution, false);
+        for (int i = depths.GetFirst(); i <= depths.GetLast(); ++i)
+            depths(i) = -depths(i);
+        cnd.SetNumberOfLayers(3);
+        cnd.SetLayout(depths, amp.GetComponents());
+        FloatArray edges(1, 40);
+        FillLogSpacedN(edges, 0.0001f, 100000.0f, 40);
+        for (int j = 1; j <= 40; ++j)
+            histogram(2, j) = edges(j);
+        factory.SetInputFile(&amp);
+        factory.SetOutputFile(&cnd);
+        factory.SetDescriptor(&desc);
+        factory.SetTaus(amp.GetTaus());
+        factory.SetFirstTau(0);
+        factory.SetLastTau(kTaus - 1);
+        factory.SetBasisType(basis);
+        FloatArray factors(101, 109);
+        factors.Fill(1.0f);
+        factory.SetSpreadSettings(2, factors);
+        factory.SetConductivities(v.conductivities, 250);
+        factory.SetHistogram(&histogram);
+        factory.SetShortTauOptions(false, true);
+        factory.SetNumberOfLayers(3);
+        factory.SetComponentWeights(cnd.GetComponentWeights());
+        factory.BuildAmplitudeTables(1, 800);
+        factory.BuildGradientTable(1, 800);
+        factory.Prepare();
+        xMLine line(&amp);
+        amp.Rewind();
+        amp.ReadNextLine(line);
+        for (int k = 0; k < line.GetNRecords(); ++k)
+            records.push_back(*line.RowAt(k));
+    }
+};
+
+void Transform(benchmark::State& state, std::int32_t resolution, std::int32_t basis) {
+    Setup s(static_cast<std::int32_t>(resolution), basis);
+    FloatArray o(0, s.cnd.GetRecordLength() - 1);
+    FloatArray r = s.records[0];
+    std::size_t k = 0, kb = 0;
+    const auto n = static_cast<std::int64_t>(kst::bench::BesideBaseline(
+        state,
+        [&] {
+            const FloatArray& src = s.records[k++ % s.records.size()];
+            std::copy_n(src.GetData(), src.GetLength(), r.GetData());
+            o.Fill(0.0f);
+            std::copy_n(r.GetData(), 7, o.GetData());
+            s.factory.ProcessRecord(r, o);
+            benchmark::DoNotOptimize(o.GetData()[20]);
+        },
+        [&] {
+            const FloatArray& src = s.records[kb++ % s.records.size()];
+            std::copy_n(src.GetData(), src.GetLength(), r.GetData());
+            s.factory.ComputeResponse(r, 107);
+            s.factory.ComputeResponse(r, 109);
+            benchmark::DoNotOptimize(s.factory.GetResponse(109, 3));
+        }));
+    state.SetItemsProcessed(n);
+}
+
+void BM_Transform(benchmark::State& state) { Transform(state, static_cast<std::int32_t>(300 / (state.range(0) - 1)), 0); }
+BENCHMARK(BM_Transform)->Arg(31)->Arg(301)->UseManualTime();
+
+void BM_ThinSheet(benchmark::State& state) { Transform(state, 10, 1); }
+BENCHMARK(BM_ThinSheet)->Arg(31)->UseManualTime();
+
+void BM_Tables(benchmark::State& state) {
+    Setup s(10, 0);
+    const auto rows = static_cast<std::int32_t>(state.range(0));
+    FloatArray f(1, 3);
+    const auto n = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            s.factory.BuildAmplitudeTables(1, rows);
+            s.factory.BuildGradientTable(1, rows);
+        },
+        [&] {
+            for (std::int32_t c : {107, 109})
+                for (std::int32_t g = 1; g <= rows; ++g)
+                    s.desc.PrimaryField(c, 0.0f, 0.0f, 2.0f * static_cast<float>(g) + 30.0f, f);
+            benchmark::DoNotOptimize(f.GetData()[0]);
+        });
+    state.SetItemsProcessed(n * rows);
+}
+BENCHMARK(BM_Tables)->Arg(800)->Arg(1600)->UseManualTime();
+
+void BM_SimpleXYZ(benchmark::State& state) {
+    Setup s(10, 0);
+    const std::string path = BenchPath("kst_cdi_bench.CND");
+    {
+        // A CND of the setup's records.
+        s.cnd.SetPath(path.c_str());
+        s.cnd.OpenForOutput();
+        s.cnd.SetHistogram(s.histogram);
+        s.cnd.WriteHeader();
+        xMLine in(&s.amp), out(&s.cnd);
+        s.amp.Rewind();
+        s.amp.ReadNextLine(in);
+        s.factory.ProcessLine(in, out);
+        s.cnd.WriteHeader();
+        s.cnd.Close();
+    }
+    xMCond file;
+    file.SetPath(path.c_str());
+    file.OpenForInput();
+    file.ReadHeader();
+    xMLine line(&file);
+    file.Rewind();
+    file.ReadNextLine(line);
+    kst::cdi::xCdiExport e(file, false);
+    std::string text;
+    const std::int32_t n = file.GetNumDepths(), b0 = file.GetBlockStart(0), b1 = file.GetBlockStart(1);
+    const auto calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            text.clear();
+            e.WriteSimpleXYZLine(line, text);
+            benchmark::DoNotOptimize(text.data());
+        },
+        [&] {
+            // The same numbers in the same widths, to_chars into a buffer.
+            text.clear();
+            char buf[64];
+            auto put = [&](double v, int width, int decimals) {
+                const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+                const auto len = static_cast<int>(r.ptr - buf);
+                if (len < width)
+                    text.append(static_cast<std::size_t>(width - len), ' ');
+                text.append(buf, r.ptr);
+                text += ' ';
+            };
+            for (std::int32_t row = 0; row < line.GetNRecords(); ++row) {
+                const float* r = line.RowAt(row)->GetData();
+                for (std::int32_t i = 0; i < n; ++i) {
+                    put(1010, 10, 0);
+                    for (int c : {0, 1, 2, 3, 5})
+                        put(r[c], 10, 2);
+                    put(r[3] - 10.0 * i, 12, 2);
+                    put(r[b0 + i], 14, 4);
+                    put(r[b1 + i], 14, 4);
+                    text.back() = '\n';
+                }
+            }
+            benchmark::DoNotOptimize(text.data());
+        });
+    state.SetItemsProcessed(calls * kRecords * n);
+}
+BENCHMARK(BM_SimpleXYZ)->UseManualTime();
+
+} // namespace
