@@ -165,6 +165,33 @@ float xCdiExport::Elevation(const float* r, std::int32_t i) const {
     return e;
 }
 
+void xCdiExport::AppendLevelRows(xMLine& line, std::string& s, bool lineNumber) {
+    const std::int32_t n = file_.GetNumDepths(), b0 = file_.GetBlockStart(0), b1 = file_.GetBlockStart(1);
+    const long number = line.GetLineNumber();
+    for (std::int32_t row = 0; row < line.GetNRecords(); ++row) {
+        const FloatArray* rec = line.RowAt(row);
+        if (!rec)
+            break;
+        const float* r = rec->GetData();
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (lineNumber) {
+                AppendInt(s, number, 10);
+                s += " ";
+            }
+            for (int c : {0, 1, 2, 3, 5}) {
+                AppendNumber(s, r[c], 10, 2);
+                s += " ";
+            }
+            AppendNumber(s, Elevation(r, i), 12, 2);
+            s += " ";
+            AppendNumber(s, r[b0 + i], 14, 4);
+            s += " ";
+            AppendNumber(s, r[b1 + i], 14, 4);
+            s += "\n";
+        }
+    }
+}
+
 void xCdiExport::WriteSimpleXYZLine(xMLine& line, std::string& s) {
     dmax_ = file_.GetNumDepths() > 0 ? file_.GetDepths().GetMax() : 0.0f;
     s += HeaderBlock(file_);
@@ -183,28 +210,7 @@ void xCdiExport::WriteSimpleXYZLine(xMLine& line, std::string& s) {
     s += " \n/";
     s.append(107, '=');
     s += "\n/\n";
-    const std::int32_t n = file_.GetNumDepths(), b0 = file_.GetBlockStart(0), b1 = file_.GetBlockStart(1);
-    const long number = line.GetLineNumber();
-    for (std::int32_t row = 0; row < line.GetNRecords(); ++row) {
-        const FloatArray* rec = line.RowAt(row);
-        if (!rec)
-            break;
-        const float* r = rec->GetData();
-        for (std::int32_t i = 0; i < n; ++i) {
-            AppendInt(s, number, 10);
-            s += " ";
-            for (int c : {0, 1, 2, 3, 5}) {
-                AppendNumber(s, r[c], 10, 2);
-                s += " ";
-            }
-            AppendNumber(s, Elevation(r, i), 12, 2);
-            s += " ";
-            AppendNumber(s, r[b0 + i], 14, 4);
-            s += " ";
-            AppendNumber(s, r[b1 + i], 14, 4);
-            s += "\n";
-        }
-    }
+    AppendLevelRows(line, s, true);
 }
 
 void xCdiExport::WriteGeosoftRows(xMLine& line, std::string& s) {
@@ -226,25 +232,7 @@ void xCdiExport::WriteGeosoftRows(xMLine& line, std::string& s) {
     s += "\n/\nLine ";
     AppendInt(s, line.GetLineNumber(), 6);
     s += "\n";
-    const std::int32_t n = file_.GetNumDepths(), b0 = file_.GetBlockStart(0), b1 = file_.GetBlockStart(1);
-    for (std::int32_t row = 0; row < line.GetNRecords(); ++row) {
-        const FloatArray* rec = line.RowAt(row);
-        if (!rec)
-            break;
-        const float* r = rec->GetData();
-        for (std::int32_t i = 0; i < n; ++i) {
-            for (int c : {0, 1, 2, 3, 5}) {
-                AppendNumber(s, r[c], 10, 2);
-                s += " ";
-            }
-            AppendNumber(s, Elevation(r, i), 12, 2);
-            s += " ";
-            AppendNumber(s, r[b0 + i], 14, 4);
-            s += " ";
-            AppendNumber(s, r[b1 + i], 14, 4);
-            s += "\n";
-        }
-    }
+    AppendLevelRows(line, s, false);
 }
 
 void xCdiExport::WriteGeosoftDbRows(xMLine& line, std::string& s) {

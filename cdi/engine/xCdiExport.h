@@ -90,6 +90,9 @@ private:
     bool Put(const std::string& name, const std::string& text);
     std::string NameOf(long number) const;
     float Elevation(const float* r, std::int32_t i) const;
+    // One row per record and level: [line number,] FID, X, Y, Z,
+    // distance, elevation, discrete and layered conductivity.
+    void AppendLevelRows(xMLine& line, std::string& s, bool lineNumber);
 
     xMCond& file_;
     bool inAir_;
