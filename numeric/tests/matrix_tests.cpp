@@ -6,6 +6,9 @@
 #include "test_util.h"
 #include "testsupport.h"
 
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -229,6 +232,55 @@ TEST(FloatMatrix, MinimaAndMaximaWithTheDummy) {
     m.GetMinMaxInBlock(mn, mx, 2, 3, 1, 1);
     EXPECT_EQ(mn, 2.0f);
     EXPECT_EQ(mx, 8.0f);
+}
+
+// Blocks wide enough for the vector lanes give what an in-order scan of
+// the rules gives: the first value other than the dummy starts both
+// results, a zero keeps the sign of its first occurrence, a NaN counts
+// only when it starts the scan.
+TEST(FloatMatrix, MinMaxInWideBlocksFollowsTheInOrderRules) {
+    const float d = -99.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto inOrder = [](const FloatMatrix& m, int r1, int r2, int c1, int c2, const float* dummy) {
+        float mn = dummy ? *dummy : m(r1, c1), mx = mn;
+        for (int r = r1; r <= r2; ++r)
+            for (int c = c1; c <= c2; ++c) {
+                const float v = m(r, c);
+                if (dummy && v == *dummy) continue;
+                if (v < mn || (dummy && mn == *dummy)) mn = v;
+                if (v > mx || (dummy && mx == *dummy)) mx = v;
+            }
+        return std::make_pair(mn, mx);
+    };
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-50, 50);
+    struct Case { const char* name; std::function<void(FloatMatrix&)> shape; };
+    const Case cases[] = {
+        {"random", [](FloatMatrix&) {}},
+        {"leading dummies", [&](FloatMatrix& m) { for (int c = 0; c < 70; ++c) m(2, c) = m(3, c) = d; }},
+        {"all dummy", [&](FloatMatrix& m) { m.Fill(d); }},
+        {"signed zeros", [&](FloatMatrix& m) {
+             m.Fill(-1.0f);
+             m(5, 40) = -0.0f;
+             m(9, 3) = 0.0f;
+         }},
+        {"NaN first", [&](FloatMatrix& m) { m(2, 3) = nan; }},
+        {"NaN later", [&](FloatMatrix& m) { m(7, 20) = nan; }},
+    };
+    for (const auto& k : cases) {
+        FloatMatrix m(12, 70);
+        for (int r = 0; r < 12; ++r)
+            for (int c = 0; c < 70; ++c) m(r, c) = (r * 70 + c) % 9 == 0 ? d : u(rng);
+        k.shape(m);
+        for (const float* dummy : {static_cast<const float*>(nullptr), &d}) {
+            float mn = 0, mx = 0;
+            m.GetMinMaxInBlock(mn, mx, 2, 10, 3, 68, dummy);
+            const auto want = inOrder(m, 2, 10, 3, 68, dummy);
+            EXPECT_TRUE(same(mn, want.first)) << k.name << " " << mn << " " << want.first;
+            EXPECT_TRUE(same(mx, want.second)) << k.name << " " << mx << " " << want.second;
+        }
+    }
 }
 
 TEST(FloatMatrix, FindRowInAMonotonicColumn) {
