@@ -1,11 +1,16 @@
 // Singular value decomposition at the sizes the wave basis and the fitters
-// use, and smoothing of one survey line of 5,000 samples in 20 channels.
+// use, beside Eigen's divide-and-conquer decomposition (BDCSVD, float, thin
+// U and V) of the same matrix; and smoothing of one survey line of 5,000
+// samples in 20 channels, beside the fit alone (so the ratio is what the
+// smoothing adds to the fit it needs).
+#include "bench/BesideBaseline.h"
 #include "numeric/FloatArray.h"
 #include "numeric/FloatMatrix.h"
 #include "numeric/SvdDecomposer.h"
 #include "numeric/xBCVSpline.h"
 
 #include <benchmark/benchmark.h>
+#include <Eigen/SVD>
 
 #include <cmath>
 #include <random>
@@ -22,14 +27,23 @@ void BM_Svd(benchmark::State& state)
     FloatArray w(1, n);
     for (int i = 1; i <= m; ++i)
         for (int j = 1; j <= n; ++j) source(i, j) = nd(gen);
+    Eigen::MatrixXf e(m, n);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) e(i - 1, j - 1) = source(i, j);
     SvdDecomposer svd;
-    for (auto _ : state) {
-        a = source;   // same bounds: copied into the existing buffer
-        svd.svdcmp(a, m, n, w, vt);
-        benchmark::DoNotOptimize(w.GetData());
-    }
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            a = source;   // same bounds: copied into the existing buffer
+            svd.svdcmp(a, m, n, w, vt);
+            benchmark::DoNotOptimize(w.GetData());
+        },
+        [&] {
+            Eigen::BDCSVD<Eigen::MatrixXf> d(e, Eigen::ComputeThinU | Eigen::ComputeThinV);
+            benchmark::DoNotOptimize(d.singularValues().data());
+        });
 }
-BENCHMARK(BM_Svd)->Args({30, 16})->Args({64, 64})->Args({350, 32})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Svd)->Args({30, 16})->Args({64, 64})->Args({350, 32})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A line of 5,000 records: distance in column 5, channels in 6..25.
 void BM_SmoothLine(benchmark::State& state)
@@ -49,13 +63,20 @@ void BM_SmoothLine(benchmark::State& state)
     spline.SetAbscissaColumn(5);
     spline.SetMode(2);
     spline.SetColumnRange(first, first + channels - 1);
-    for (auto _ : state) {
-        line = source;
-        spline.SetRowRange(0, rows - 1);
-        if (spline.EstimateNoise()) spline.Smooth(true);
-        benchmark::DoNotOptimize(line.GetData());
-    }
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            line = source;
+            spline.SetRowRange(0, rows - 1);
+            if (spline.EstimateNoise()) spline.Smooth(true);
+            benchmark::DoNotOptimize(line.GetData());
+        },
+        [&] {
+            line = source;
+            spline.SetRowRange(0, rows - 1);
+            benchmark::DoNotOptimize(spline.EstimateNoise());
+        });
 }
-BENCHMARK(BM_SmoothLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -208,17 +208,24 @@ void xBCVSpline::Smooth(bool writeBack)
     if (n < 1 || k < 1) return;
     residualRow_.Fill(0.0f);
 
-    // The coefficients one series per row; the fit's own matrix stays as it
-    // is, so a second Smooth sees the same fit.
-    Bound(seriesCoefficients_, 1, k, 1, n);
-    for (int r = 1; r <= n; ++r) {
-        const double* c = &coefficients_(r, 1);
-        for (int s = 1; s <= k; ++s) seriesCoefficients_(s, r) = c[s - 1];
-    }
-
-    const kst::gcv::Vec x = V(abscissae_);
+    // The spline's values at the knots are the rows of B C: B the band of
+    // basis values at the knots that the fit built, C its coefficients (one
+    // series per column), each value summed over the basis functions in
+    // order as the spline's evaluation does. The fit's own matrices stay
+    // as they are, so a second Smooth sees the same fit.
+    const kst::gcv::Band b = B(basis_);
+    fittedRow_.resize(static_cast<std::size_t>(k));
+    double* fit = fittedRow_.data();
     const double* scale = columnScales_.GetData();
     for (int r = 1; r <= n; ++r) {
+        const int lo = -std::min(m - 1, r - 1);
+        const int hi = std::min(m - 1, n - r);
+        std::fill_n(fit, k, 0.0);
+        for (int l = lo; l <= hi; ++l) {
+            const double bl = b(l, r);
+            const double* __restrict c = &coefficients_(r + l, 1);
+            for (int s = 0; s < k; ++s) fit[s] += bl * c[s];
+        }
         const int i = firstRow_ + r - 1;
         FloatArray& row = (*origin_)[i];
         std::copy_n(row.GetData(), std::min(row.GetLength(), residualRow_.GetLength()), residualRow_.GetData());
@@ -226,9 +233,7 @@ void xBCVSpline::Smooth(bool writeBack)
         float* out = row.GetData() + (firstCol_ - row.GetFirst());
         double* d = &data_(r, 1);
         for (int s = 0; s < k; ++s) {
-            int hint = r;
-            const double f =
-                kst::gcv::Splval(0, m, n, x(r), x, kst::gcv::Vec{&seriesCoefficients_(s + 1, 1)}, hint);
+            const double f = fit[s];
             res[s] = static_cast<float>(std::fabs(f - d[s]));
             d[s] = f;
             if (writeBack) out[s] = static_cast<float>(f * scale[s]);

@@ -21,6 +21,7 @@
 #include "powerpp/tdi.h"
 
 #include <cstdint>
+#include <vector>
 
 class FloatMatrix;
 
@@ -104,7 +105,7 @@ private:
     FloatArray variation_;
     // Design bands of the fit and the coefficients one series per row.
     DoubleMatrix basis_{0, 0}, penalty_{0, 0}, work_{0, 0};
-    DoubleMatrix seriesCoefficients_{0, 0};
+    std::vector<double> fittedRow_;   // one row of fitted values
 };
 
 // The value of event 20205: the integer is the origin row index, the
