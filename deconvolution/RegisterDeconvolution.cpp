@@ -3,6 +3,7 @@
 #include "shell/project/xProcessIds.h"
 #include "deconvolution/FitTau.h"
 #include "deconvolution/xWaveBasis.h"
+#include "deconvolution/xWavParams.h"
 #include "shell/project/xProcessRegistry.h"
 
 void RegisterDeconvolutionSteps() {

@@ -1,24 +1,194 @@
 #include "deconvolution/xWaveBasis.h"
 
-#include "shell/project/xProcessStub.h"
+#include "core/FileHelpers.h"
+#include "core/xException.h"
+#include "core/xReport.h"
+#include "deconvolution/engine/xAofTau.h"
+#include "deconvolution/engine/xWaveBasisTD.h"
+#include "numeric/xNumStr.h"
+#include "shell/project/xProject.h"
+#include "sysdesc/xEMDesc.h"
+#include "sysdesc/xTRClasf.h"
+#include "xvt/xvt_dm.h"
 
-xWavParams::xWavParams() : xPrsCont(702 | kCommonVersion3) {
-    auto* record = new xPrsParams;
-    SetRecord(record);
-    SetDefaultSelection(record);
-    SetTitle("Wave Basis");
-    SetInputFilter("");
-    SetOutputFilter("*.AOT");
-    SetDisplayOptions(0);
-}
+#include <algorithm>
 
-std::vector<xParameterRow> xWavParams::GetParameterRows() const { return CommonRows(); }
+int EigenvectorsToShow = 4;
 
-xWaveBasis::xWaveBasis(CApplication* app, long id) : xObject(app, id) {
+xWaveBasis::xWaveBasis(CApplication* app, long id) : xObject(app, id) { init(); }
+
+xWaveBasis::xWaveBasis(CApplication* app, long id, xProject& project) : xObject(app, id, project) { init(); }
+
+void xWaveBasis::init() {
+    for (auto& m : coefficients_) m = std::make_unique<FloatMatrix>(1, 1);
+    for (auto& a : centres_) a = std::make_unique<FloatArray>();
     TakeParameters(new xWavParams);
     SetProcessDir("Basis Functions/");
 }
 
-void xWaveBasis::Execute(int) { ReportNotImplemented("xWaveBasis::Execute", "Wave Basis"); }
+xWaveBasis::~xWaveBasis() = default;
 
-long xWaveBasis::EditParameters(int, int plane) { return GetParameters()->EditParameters(plane); }
+xWavRecord* xWaveBasis::GetWBParams() const {
+    auto* container = dynamic_cast<xWavParams*>(GetParameters());
+    return container ? container->GetWavRecord() : nullptr;
+}
+
+short xWaveBasis::PrepareComputation(xEMDesc* d) {
+    xWavRecord* r = GetWBParams();
+    if (!d || !r) return 0;
+    const int kind = d->IsFrequencyDomain() ? 2 : r->approximation != 0 ? 1 : 0;
+    if (!computation_ || kind != kind_) {
+        if (kind == 2) computation_ = std::make_unique<xWaveBasisFD>(this);
+        else if (kind == 1) computation_ = std::make_unique<xWaveBasisTDExtraTaus>(this);
+        else computation_ = std::make_unique<xWaveBasisTD>(this);
+        kind_ = kind;
+    }
+    xWaveBasisTD& c = *computation_;
+    c.SetDescriptor(d);
+    c.SetParameters(r);
+    c.SetStrippingAlgorithm(r->stripping);
+    c.SetTaus(&taus_);
+    c.SetWindows(&windows_);
+    c.SetPrimaryFieldCoefficients(&primary_);
+    c.SetVMatrix(&v_);
+    c.SetSingularValues(&singular_);
+    c.SetTauWeights(&tauWeights_);
+
+    const xTRClasf counts = d->GetChannelCounts();
+    std::int32_t n = 0;
+    for (std::int32_t id = 101; id <= 109; ++id) {
+        const std::int32_t k = counts.Entry(id);
+        if (k != 0 && (n == 0 || k < n)) n = k;
+    }
+    if (r->numberOfTaus > n)
+        kst::ReportNote("%s%s%s%s%s", "System detected number of taus greater than number of samples. ",
+                        "Generally number of taus should not exceed number of samples/frequencies, ",
+                        "unless you are going to use smoothing in DECONVOLUTION.",
+                        "We advise you to decrease number of taus to ", xNumStr(static_cast<long>(n), "").data());
+    return 1;
+}
+
+void xWaveBasis::PutComponent(xAofTau& aot, std::int32_t c, bool frequencyDomain, float toSeconds) {
+    FloatMatrix windows = windows_;
+    if (!frequencyDomain) windows *= toSeconds;
+    aot.SetSamplingWindows(c, windows);
+    aot.SetAmplitudeCoefficients(c, *coefficients_[c - 101]);
+    aot.SetPrimaryFieldCoefficients(c, primary_);
+}
+
+void xWaveBasis::Execute(int) {
+    xWavRecord* r = GetWBParams();
+    xProject& project = GetProject();
+    if (!r || !project.OpenDescriptor()) return;
+    xEMDesc* desc = project.GetDescriptor();
+    struct Release {
+        xProject& p;
+        ~Release() { p.ReleaseDescriptor(); }
+    } release{project};
+
+    const RWCString problem = r->Problem();
+    if (!problem.isNull()) {
+        ShowNoteOK(("xWaveBasis::Execute() The wave basis parameters cannot be used: " + problem +
+                    " Please correct them and run the process again.")
+                       .data());
+        return;
+    }
+    xAofTau aot(desc->GetFileName(), desc->GetFileDate());
+    DetachFromApplication(&aot);
+    const RWCString name = r->outputName;
+    aot.SetFile(name, &project.GetDirectory(), "AOT");
+    // The name must be writable before anything is built; the file itself
+    // is replaced only when every component is built.
+    if (name.isNull() || !aot.OpenForReplace()) {
+        ShowNoteOK(kst::Format("xWaveBasis::Execute() Cannot open %s file", name.data()).c_str());
+        return;
+    }
+    aot.AbandonReplace();
+    aot.SetFileType("AOT");
+    aot.SetBasisType(r->approximation);
+    if (!PrepareComputation(desc)) return;
+
+    project.SetRunningProcessName("Basis Functions/");
+    xWaveBasisTD& wb = *computation_;
+    const bool fd = desc->IsFrequencyDomain();
+    const float toSeconds = TimeUnitFactor(r->timeUnit, "sec");
+    xTRClasf components = desc->GetComponents();
+    components.UpdateCount();
+    built_.clear();
+    bool stored = false;
+    try {
+        std::int32_t last = 100;
+        bool first = true;
+        std::int32_t c = 100;
+        while (components.NextComponent(c)) {
+            wb.SetComponent(c);
+            wb.SetCoefficients(coefficients_[c - 101].get());
+            if (first || wb.HasChanged()) {
+                first = false;
+                ShowProgress("Creating Wave Basis");
+                wb.BuildWaveBasis();
+                CloseProgress();
+                FloatArray& centres = *centres_[c - 101];
+                const int r0 = windows_.GetRowFirst();
+                centres.ResizeBounds(windows_.GetColFirst(), windows_.GetColLast());
+                for (int k = windows_.GetColFirst(); k <= windows_.GetColLast(); ++k)
+                    centres(k) = fd ? windows_(r0, k) : (windows_(r0, k) + windows_(r0 + 1, k)) / 2;
+                last = c;
+                built_.push_back(c);
+            } else {
+                *centres_[c - 101] = *centres_[last - 101];
+                *coefficients_[c - 101] = *coefficients_[last - 101];
+            }
+            PutComponent(aot, c, fd, toSeconds);
+        }
+        FloatArray taus = taus_;
+        taus *= toSeconds;
+        aot.SetTaus(taus);
+        stored = aot.Store();
+    } catch (const xException& e) {
+        CloseProgress();
+        ShowNoteOK(e.GetMessage().data());
+        SetLaunching(true);
+    }
+    (void)stored;
+    project.SetRunningProcessName("");
+}
+
+long xWaveBasis::EditParameters(int, int plane) {
+    xPrsCont* container = GetParameters();
+    if (!container) return 0;
+    const std::int32_t result = container->EditParameters(plane);
+    if (result == 1 || result == 4 || result == 5) Execute(1);
+    return result;
+}
+
+BOOLEAN xWaveBasis::DoCommand(long command, void* data) {
+    xWavRecord* r = GetWBParams();
+    switch (command) {
+    case kManualCmd:
+        if (!r) return TRUE;
+        low_.SetValue(r->earlyTau);
+        high_.SetValue(r->lateTau);
+        {
+            const std::int16_t automatic = r->automatic, show = r->showDisplay;
+            r->automatic = 1;
+            r->showDisplay = 0;
+            Execute(1);
+            r->automatic = automatic;
+            r->showDisplay = show;
+        }
+        r->earlyTau = low_.GetValue();
+        r->lateTau = high_.GetValue();
+        return TRUE;
+    case kEditParametersCmd2: EditParameters(2, 2); return TRUE;
+    case kAcceptRangeCmd:
+        if (!r) return TRUE;
+        r->earlyTau = low_.GetValue();
+        r->lateTau = high_.GetValue();
+        r->automatic = 0;
+        Execute(1);
+        if (xPrsCont* container = GetParameters()) container->SaveParameters();
+        return TRUE;
+    default: return xObject::DoCommand(command, data);
+    }
+}

@@ -1,19 +1,81 @@
-// The wave-basis process (702) and its parameter container. The process
-// itself is not built yet: running it reports so.
+// The wave-basis process (702, "Basis Func"): builds the basis functions
+// of every component of the project's descriptor and writes them into the
+// project's .AOT file. Components whose waveform, windows and tau
+// parameters equal those of the component built last share its basis.
+//
+// The .AOT is written only after every component was built, through a
+// temporary file renamed over the old one: a build that fails leaves the
+// old file as it was. The computation is made again when the kind that the
+// descriptor and the parameters call for (frequency domain, exponential,
+// ThinSheet or HalfSpace) is not the kind of the one there is.
 #pragma once
 
+#include "deconvolution/xWavParams.h"
+#include "numeric/FloatArray.h"
+#include "numeric/FloatMatrix.h"
 #include "shell/project/xObject.h"
-#include "shell/xPrsCont.h"
+#include "ui/xFloatNotifier.h"
 
-class xWavParams : public xPrsCont {
-public:
-    xWavParams();
-    std::vector<xParameterRow> GetParameterRows() const override;
-};
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class xEMDesc;
+class xWaveBasisTD;
+
+// The number of eigenvectors the SVD window draws.
+extern int EigenvectorsToShow;
 
 class xWaveBasis : public xObject {
 public:
+    // Commands of the process's windows.
+    static constexpr long kManualCmd = 100;
+    static constexpr long kAcceptRangeCmd = 670;
+
     explicit xWaveBasis(CApplication* app, long id = 702);
+    xWaveBasis(CApplication* app, long id, xProject& project);
+    ~xWaveBasis() override;
+
     void Execute(int flag) override;
     long EditParameters(int flag, int plane) override;
+    BOOLEAN DoCommand(long command, void* data = nullptr) override;
+
+    // Makes the computation the descriptor and parameters call for (when
+    // there is none, or one of another kind), attaches the containers and
+    // notes a count of taus beyond the smallest count of channels; 0 when
+    // there is no descriptor.
+    short PrepareComputation(xEMDesc* descriptor);
+    xWavRecord* GetWBParams() const;
+    xWaveBasisTD* GetComputation() const { return computation_.get(); }
+
+    // The tables of the last build.
+    const FloatMatrix& GetCoefficientTable(std::int32_t id) const { return *coefficients_[id - 101]; }
+    const FloatArray& GetWindowCentres(std::int32_t id) const { return *centres_[id - 101]; }
+    const FloatArray& GetTaus() const { return taus_; }
+    const FloatMatrix& GetTauWeights() const { return tauWeights_; }
+    // The components built by the last Execute, in order (the others took
+    // the basis of the one built before them).
+    const std::vector<std::int32_t>& GetBuiltComponents() const { return built_; }
+    xFloatNotifier& GetLowLimit() { return low_; }
+    xFloatNotifier& GetHighLimit() { return high_; }
+
+private:
+    void init();
+    // The tables of component c into the .AOT, windows and taus in seconds.
+    void PutComponent(class xAofTau& aot, std::int32_t c, bool frequencyDomain, float toSeconds);
+
+    std::unique_ptr<xWaveBasisTD> computation_;
+    int kind_ = -1;   // 0 exponential, 1 extra taus, 2 frequency domain
+    std::array<std::unique_ptr<FloatMatrix>, 9> coefficients_;
+    std::array<std::unique_ptr<FloatArray>, 9> centres_;
+    FloatArray taus_;
+    FloatMatrix windows_{1, 1};
+    FloatArray primary_;
+    FloatMatrix v_{1, 1};
+    FloatArray singular_;
+    FloatMatrix tauWeights_{1, 1};
+    xFloatNotifier low_;
+    xFloatNotifier high_;
+    std::vector<std::int32_t> built_;
 };

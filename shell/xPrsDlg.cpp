@@ -84,6 +84,12 @@ const std::vector<RWCString>& xPrsDlg::ScaleKinds() {
     return kinds;
 }
 
+CEnvironment xPrsDlg::PlaneEnvironment() { return planeEnv(); }
+CText* xPrsDlg::PlaneText(CSubview* parent, const CRect& frame, const char* s, COLOR fore) {
+    return text(parent, frame, s, CFont(), fore);
+}
+CText* xPrsDlg::PlaneTitle(CSubview* plane, const char* s) { return title(plane, s); }
+
 xPrsDlg::xPrsDlg(CDocument* doc, const CRect& frame, const RWCString& title) : xPlaneDlg(doc, frame, title) {
     // Centred on the screen, never above or left of its corner.
     long x = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH) / 2 - static_cast<long>(frame.right) / 2;

@@ -91,6 +91,11 @@ public:
     BOOLEAN DoKey(int key, BOOLEAN shift, BOOLEAN control) override;
     void UpdateMenus(CMenuBar*) override {}
 
+    // The look of the planes, for the planes of derived dialogs: their
+    // environment, a text on a plane, and a plane's title band.
+    static CEnvironment PlaneEnvironment();
+    static CText* PlaneText(CSubview* parent, const CRect& frame, const char* s, COLOR fore = COLOR_BLACK);
+    static CText* PlaneTitle(CSubview* plane, const char* s);
     // The line drawing orders, index = the stored value.
     static const std::vector<RWCString>& LineOrders();
     // The scale kinds: "Plots per screen", "Vertical Scale".

@@ -1,0 +1,416 @@
+// The wave-basis parameters (record, stored form, dialog) and the process
+// run headless on small descriptors.
+#include "deconvolution/engine/tests/DscText.h"
+#include "deconvolution/engine/xAofTau.h"
+#include "deconvolution/engine/xWaveBasisTD.h"
+#include "deconvolution/xDlgWB.h"
+#include "deconvolution/xWaveBasis.h"
+#include "deconvolution/xWavParams.h"
+
+#include "core/PathHelpers.h"
+#include "powerpp/testkit.h"
+#include "shell/project/tests/ProjectFiles.h"
+#include "shell/project/xProject.h"
+#include "testsupport.h"
+#include "xvt/xvt_fsys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using pp::test::AppFixture;
+using Bytes = std::vector<unsigned char>;
+using kst::test::DscComponent;
+using kst::test::DscSystem;
+
+namespace {
+
+template <class T> void Put(Bytes& b, T v) {
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, &v, sizeof(T));
+    b.insert(b.end(), raw, raw + sizeof(T));
+}
+
+// A project folder with a .PAR (header only) and the descriptor text.
+class ProjectFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DIRECTORY d;
+        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(t.path().string().c_str(), &d));
+        SetParDirectory(d);
+        SetParFileName("WB.PAR");
+        SetDescriptorDirectory(d);
+        SetDescriptorFileName("WB.DSC");
+        kst::test::WriteParFile(t.file("WB.PAR"), t.file("WB.DSC"));
+        project.SetName("WB");
+        project.SetDirectory(d);
+    }
+    void TearDown() override { project.CloseDescriptor(); }
+    void Descriptor(const std::string& text) { kst::test::WriteText(t.file("WB.DSC"), text); }
+
+    kst::test::TempDir t;
+    xProject project;
+};
+
+using WavParamsFile = ProjectFolder;
+using WaveBasisProcess = ProjectFolder;
+
+const Bytes& OwnFieldsGolden() {
+    static const Bytes b = [] {
+        Bytes g;
+        Put<std::int32_t>(g, 16);
+        Put<float>(g, 0.1f);
+        Put<float>(g, 20.0f);
+        Put<std::int32_t>(g, 5);
+        Put<std::int16_t>(g, 1);
+        Put<std::int16_t>(g, 0);
+        Put<std::int16_t>(g, 1);
+        Put<std::int32_t>(g, 3);
+        Put<std::int32_t>(g, 4);
+        Put<std::int32_t>(g, 4);
+        for (char c : std::string("mSec")) g.push_back(static_cast<unsigned char>(c));
+        Put<std::int16_t>(g, 2);
+        Put<std::int32_t>(g, 1);
+        Put<std::int16_t>(g, 1);
+        return g;
+    }();
+    return b;
+}
+
+void SetOwnFields(xWavRecord& r) {
+    r.numberOfTaus = 16;
+    r.earlyTau = 0.1f;
+    r.lateTau = 20.0f;
+    r.eigenvectors = 5;
+    r.defined = 1;
+    r.automatic = 0;
+    r.automaticDone = 1;
+    r.earlyError = 3;
+    r.lateError = 4;
+    r.timeUnit = "mSec";
+    r.stripping = 2;
+    r.approximation = 1;
+    r.total = 1;
+}
+
+} // namespace
+
+TEST_F(WavParamsFile, FreshDefaultsAndDisplayRows) {
+    xWavParams c;
+    const xWavRecord& r = *c.GetWavRecord();
+    EXPECT_EQ(r.numberOfTaus, 12);
+    EXPECT_EQ(r.earlyTau, 0.0002f);
+    EXPECT_EQ(r.lateTau, 0.005f);
+    EXPECT_EQ(r.timeUnit, "sec");
+    EXPECT_EQ(r.automatic, 1);
+    EXPECT_EQ(r.earlyError, 2);
+    EXPECT_EQ(r.lateError, 2);
+    EXPECT_EQ(r.eigenvectors, 8);
+    EXPECT_EQ(r.stripping, 0);
+    EXPECT_EQ(r.approximation, 0);
+    EXPECT_EQ(r.total, 0);
+    EXPECT_EQ(RWCString(r.outputName), "WB.AOT");
+    EXPECT_EQ(c.GetTitle(), "Wave Basis");
+
+    auto label = [](const std::vector<xParameterRow>& rows, const char* l) {
+        for (const auto& row : rows)
+            if (row.label == l) return row.value;
+        return RWCString("<none>");
+    };
+    std::vector<xParameterRow> rows = c.GetParameterRows();
+    EXPECT_EQ(label(rows, "TAU Selection :"), "AUTOMATIC");
+    EXPECT_EQ(label(rows, "Early Data Error(%):"), "2");
+    EXPECT_EQ(label(rows, "Number of TAUs:"), "<none>");
+    EXPECT_EQ(label(rows, "Prim.Field Correction-"), "FALSE");
+    EXPECT_EQ(label(rows, "Approximation"), "Exponential");
+    SetOwnFields(*c.GetWavRecord());
+    c.GetWavRecord()->approximation = 7;
+    rows = c.GetParameterRows();
+    EXPECT_EQ(label(rows, "TAU Selection :"), "USER");
+    EXPECT_EQ(label(rows, "Number of TAUs:"), "16");
+    EXPECT_EQ(label(rows, "TAU min(mSec):"), "1.00e-01");
+    EXPECT_EQ(label(rows, "Prim.Field Correction-"), "TRUE");
+    EXPECT_EQ(label(rows, "Approximation"), "Undefined");
+}
+
+// The own fields follow the common part at version 7, byte for byte; the
+// older versions restore only the fields they hold.
+TEST_F(WavParamsFile, StoredFormAndVersions) {
+    {
+        xWavParams c;
+        SetOwnFields(*c.GetWavRecord());
+        ASSERT_TRUE(c.SaveParameters());
+        EXPECT_EQ(c.GetRecordSize(), c.xPrsCont::GetRecordSize() + 4 + 4 + 38);
+    }
+    Bytes file = kst::test::ReadBytes(t.file("WB.PAR"));
+    std::int32_t flags = 0;
+    std::memcpy(&flags, &file[1329], 4);
+    EXPECT_EQ(flags & 0xFFFF, 702);
+    EXPECT_EQ((flags >> 16) & 0xFF, 7);
+    std::memcpy(&flags, &file[1329 + 8], 4);   // the common part's own copy, which the reader takes
+    EXPECT_EQ((flags >> 16) & 0xFF, 7);
+    const Bytes& golden = OwnFieldsGolden();
+    auto at = std::search(file.begin() + 1329, file.end(), golden.begin(), golden.end());
+    ASSERT_NE(at, file.end());
+
+    struct Case {
+        int version;
+        const char* unit;
+        int stripping, approximation, total;
+    };
+    for (const Case& k : {Case{7, "mSec", 2, 1, 1}, Case{0, "sec", 0, 0, 0}, Case{1, "mSec", 0, 0, 0},
+                          Case{3, "mSec", 2, 1, 0}}) {
+        SCOPED_TRACE(k.version);
+        Bytes v = file;
+        v[1329 + 8 + 2] = static_cast<unsigned char>(k.version);
+        kst::test::WriteBytes(t.file("WB.PAR"), v);
+        xWavParams c;
+        ASSERT_TRUE(c.LoadParameters("WB.PAR", &GetParDirectory()));
+        const xWavRecord& r = *c.GetWavRecord();
+        EXPECT_EQ(r.numberOfTaus, 16);
+        EXPECT_EQ(r.lateTau, 20.0f);
+        EXPECT_EQ(r.automaticDone, 1);
+        EXPECT_EQ(r.lateError, 4);
+        EXPECT_EQ(r.timeUnit, k.unit);
+        EXPECT_EQ(r.stripping, k.stripping);
+        EXPECT_EQ(r.approximation, k.approximation);
+        EXPECT_EQ(r.total, k.total);
+    }
+}
+
+// The record of the earlier stand-in (no fields of its own: zeros) is
+// reported and replaced by the defaults.
+TEST_F(WavParamsFile, UnusableRecordTakesTheDefaults) {
+    {
+        xPrsCont standIn(702 | kCommonVersion3);
+        standIn.SetRecord(new xPrsParams);
+        ASSERT_TRUE(standIn.SaveParameters());
+    }
+    xvt::seam::ClearPosted();
+    xWavParams c;
+    ASSERT_TRUE(c.LoadParameters("WB.PAR", &GetParDirectory()));
+    EXPECT_EQ(c.GetWavRecord()->numberOfTaus, 12);
+    EXPECT_EQ(c.GetWavRecord()->lateTau, 0.005f);
+    ASSERT_EQ(xvt::seam::Texts(xvt::Gravity::Warning).size(), 1u);
+    EXPECT_NE(xvt::seam::Texts(xvt::Gravity::Warning)[0].find("The number of taus (0)"), std::string::npos);
+}
+
+// --- the dialog ------------------------------------------------------------------
+
+namespace {
+
+std::int32_t Edit(xWavParams& c, std::function<void(xDlgWB*)> action) {
+    pp::test::ModalScript script;
+    script.Next([&](CWindow* w) { action(dynamic_cast<xDlgWB*>(w)); });
+    const std::int32_t r = c.EditParameters(-1);
+    EXPECT_EQ(script.Ran(), 1);
+    return r;
+}
+
+void Type(NEditControl* e, const char* text) {
+    e->SetTitle("");
+    e->TypeText(text);
+}
+
+} // namespace
+
+TEST_F(WavParamsFile, DialogAcceptsOnlyEvenPositiveCounts) {
+    AppFixture fx;
+    xWavParams c;
+    for (const char* bad : {"7", "0", "-4", "many"}) {
+        SCOPED_TRACE(bad);
+        xvt::seam::ClearPosted();
+        const std::int32_t r = Edit(c, [&](xDlgWB* d) {
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->GetCurrentPlane(), d->GetTauControls().plane);
+            d->DoCommand(xDlgWB::kManualOnCmd);
+            Type(d->GetTauControls().tauCount, bad);
+            d->DoCommand(kPrsOkCmd);
+            EXPECT_EQ(d->GetTauControls().tauCount->GetTitle(), "12");
+            d->DoCommand(kPrsCancelCmd);
+        });
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Message),
+                  std::vector<std::string>{"Number of taus must be even and positive...please try again."});
+        EXPECT_EQ(c.GetWavRecord()->numberOfTaus, 12);
+    }
+    const std::int32_t r = Edit(c, [&](xDlgWB* d) {
+        d->DoCommand(xDlgWB::kManualOnCmd);
+        Type(d->GetTauControls().tauCount, "14");
+        d->DoCommand(kPrsOkCmd);
+    });
+    EXPECT_EQ(r & xDlgWB::kTauPlaneId, xDlgWB::kTauPlaneId);
+    EXPECT_EQ(c.GetWavRecord()->numberOfTaus, 14);
+    EXPECT_EQ(c.GetWavRecord()->defined, 1);
+}
+
+TEST_F(WavParamsFile, DialogUnitFollowsTheListAndModesEnableTheirFields) {
+    AppFixture fx;
+    xWavParams c;
+    Edit(c, [&](xDlgWB* d) {
+        xDlgWB::TauControls& k = d->GetTauControls();
+        EXPECT_EQ(k.earlyTau->GetTitle(), "0.0002");
+        // Automatic: error fields editable, tau fields not.
+        EXPECT_TRUE(k.earlyError->IsEnabled());
+        EXPECT_FALSE(k.tauCount->IsEnabled());
+        EXPECT_FALSE(k.total->IsEnabled());
+        d->DoCommand(xDlgWB::kManualOnCmd);
+        EXPECT_FALSE(k.earlyError->IsEnabled());
+        EXPECT_TRUE(k.earlyTau->IsEnabled());
+        EXPECT_FALSE(k.automatic->IsSelected());
+        EXPECT_TRUE(k.manual->IsSelected());
+        k.unit->SelectItem(2);   // "mSec"
+        d->DoCommand(xDlgWB::kUnitCmd);
+        EXPECT_EQ(k.earlyTau->GetTitle(), "0.2");
+        EXPECT_EQ(k.lateTau->GetTitle(), "5");
+        d->ChangeTimeUnit("mSec");
+        EXPECT_EQ(k.earlyTau->GetTitle(), "0.2");
+        d->ChangeTimeUnit("sec");
+        EXPECT_EQ(k.earlyTau->GetTitle(), "0.0002");
+        d->ChangeTimeUnit("mSec");
+        d->DoCommand(kPrsCancelCmd);
+    });
+    EXPECT_EQ(c.GetWavRecord()->timeUnit, "sec");
+    EXPECT_EQ(c.GetWavRecord()->earlyTau, 0.0002f);
+    Edit(c, [&](xDlgWB* d) {
+        d->ChangeTimeUnit("mSec");
+        d->DoCommand(kPrsOkCmd);
+    });
+    EXPECT_EQ(c.GetWavRecord()->timeUnit, "mSec");
+    EXPECT_FLOAT_EQ(c.GetWavRecord()->earlyTau, 0.2f);
+    EXPECT_FLOAT_EQ(c.GetWavRecord()->lateTau, 5.0f);
+}
+
+// --- the process -------------------------------------------------------------------
+
+namespace {
+
+using Points = std::vector<std::pair<float, float>>;
+const Points kWindows{{0.2f, 0.6f}, {1.5f, 2.5f}, {4.1f, 4.3f}, {4.5f, 5.0f}, {5.0f, 7.0f}, {7.0f, 9.9f}};
+const Points kTrapezoid{{0, 0}, {1, 1}, {4, 1}, {4.05f, 0}};
+
+// TzRx and TzRz share a waveform; TxRx has its own.
+DscSystem ThreeComponents() {
+    DscSystem s;
+    s.halfPeriod = 10;
+    s.unit = "mSec";
+    s.components = {{101, {{0, 0}, {2, 1}, {4, 0}}, kWindows}, {107, kTrapezoid, kWindows}, {109, kTrapezoid, kWindows}};
+    return s;
+}
+
+std::unique_ptr<xAofTau> ReadAot(const std::string& path) {
+    auto a = std::make_unique<xAofTau>("WB.DSC", "");
+    a->SetPath(path.c_str());
+    EXPECT_TRUE(a->Load());
+    return a;
+}
+
+} // namespace
+
+TEST_F(WaveBasisProcess, BuildsSharedComponentsOnceAndWritesSeconds) {
+    AppFixture fx;
+    Descriptor(kst::test::TimeDomainDsc(ThreeComponents()));
+    xWaveBasis p(fx.app(), 702, project);
+    xWavRecord& r = *p.GetWBParams();
+    r.automatic = 0;
+    r.numberOfTaus = 6;
+    r.earlyTau = 0.01f;
+    r.lateTau = 10;
+    r.timeUnit = "mSec";
+    xvt::seam::ClearPosted();
+    p.Execute(1);
+    EXPECT_EQ(p.GetBuiltComponents(), (std::vector<std::int32_t>{101, 107}));
+    EXPECT_TRUE(xvt::seam::Texts(xvt::Gravity::Note).empty());
+    auto aot = ReadAot(t.file("WB.AOT"));
+    for (int id : {101, 107, 109}) EXPECT_TRUE(aot->HasComponent(id)) << id;
+    EXPECT_TRUE(*aot->GetAmplitudeCoefficients(107) == *aot->GetAmplitudeCoefficients(109));
+    EXPECT_FALSE(*aot->GetAmplitudeCoefficients(101) == *aot->GetAmplitudeCoefficients(107));
+    EXPECT_NEAR(aot->GetTaus()(1), 1e-5f, 1e-10f);
+    EXPECT_NEAR(aot->GetTaus()(6), 1e-2f, 1e-7f);
+    EXPECT_NEAR((*aot->GetSamplingWindows(109))(1, 6), 9.9e-3f, 1e-8f);
+    EXPECT_FLOAT_EQ(p.GetWindowCentres(109)(1), 0.4f);
+    EXPECT_TRUE(project.GetRunningProcessName().isNull());
+
+    // One tau more than the channels: the advisory note, and the build goes on.
+    r.numberOfTaus = 7;
+    xvt::seam::ClearPosted();
+    p.Execute(1);
+    ASSERT_EQ(xvt::seam::Texts(xvt::Gravity::Note).size(), 1u);
+    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Note)[0],
+              "System detected number of taus greater than number of samples. Generally number of taus should not "
+              "exceed number of samples/frequencies, unless you are going to use smoothing in DECONVOLUTION.We "
+              "advise you to decrease number of taus to 6");
+    EXPECT_EQ(ReadAot(t.file("WB.AOT"))->GetTaus().GetLength(), 7);
+}
+
+// A build that throws leaves the old .AOT and the stored count of taus;
+// a changed approximation builds with the new kind.
+TEST_F(WaveBasisProcess, FailedBuildKeepsTheOldFileAndChangedKindRebuilds) {
+    AppFixture fx;
+    Descriptor(kst::test::TimeDomainDsc(ThreeComponents()));
+    xWaveBasis p(fx.app(), 702, project);
+    xWavRecord& r = *p.GetWBParams();
+    r.timeUnit = "mSec";
+    r.automatic = 0;
+    r.numberOfTaus = 6;
+    r.earlyTau = 0.01f;
+    r.lateTau = 10;
+    p.Execute(1);
+    const std::string before = kst::test::ReadText(t.file("WB.AOT"));
+    EXPECT_NE(before.find("Exponent"), std::string::npos);
+    EXPECT_EQ(dynamic_cast<xWaveBasisTDExtraTaus*>(p.GetComputation()), nullptr);
+
+    r.approximation = 1;
+    p.Execute(1);
+    const std::string thin = kst::test::ReadText(t.file("WB.AOT"));
+    EXPECT_NE(thin.find("ThinSheet"), std::string::npos);
+    EXPECT_NE(dynamic_cast<xWaveBasisTDExtraTaus*>(p.GetComputation()), nullptr);
+    EXPECT_EQ(r.numberOfTaus, 6);
+
+    // A waveform beyond the half period: the message, the old file, 6 taus.
+    DscSystem bad = ThreeComponents();
+    bad.components[1].rx.push_back({12, 0});
+    Descriptor(kst::test::TimeDomainDsc(bad));
+    project.CloseDescriptor();
+    xvt::seam::ClearPosted();
+    p.Execute(1);
+    EXPECT_EQ(kst::test::ReadText(t.file("WB.AOT")), thin);
+    EXPECT_EQ(r.numberOfTaus, 6);
+    ASSERT_EQ(xvt::seam::Texts(xvt::Gravity::Note).size(), 1u);
+    EXPECT_NE(xvt::seam::Texts(xvt::Gravity::Note)[0].find("extends half period"), std::string::npos);
+    EXPECT_TRUE(project.GetRunningProcessName().isNull());
+    EXPECT_EQ(project.GetDescriptorUsers(), 0);
+}
+
+// Unusable parameters write nothing.
+TEST_F(WaveBasisProcess, RefusesUnusableParameters) {
+    AppFixture fx;
+    Descriptor(kst::test::TimeDomainDsc(ThreeComponents()));
+    xWaveBasis p(fx.app(), 702, project);
+    p.GetWBParams()->numberOfTaus = 1;
+    xvt::seam::ClearPosted();
+    p.Execute(1);
+    EXPECT_FALSE(std::filesystem::exists(t.file("WB.AOT")));
+    ASSERT_EQ(xvt::seam::Texts(xvt::Gravity::Note).size(), 1u);
+}
+
+// Frequency domain: the window centres are the frequencies (Hz), in-phase
+// and quadrature columns.
+TEST_F(WaveBasisProcess, FrequencyDomain) {
+    AppFixture fx;
+    Descriptor(kst::test::FrequencyDomainDsc({900, 7200, 56000}));
+    xWaveBasis p(fx.app(), 702, project);
+    xWavRecord& r = *p.GetWBParams();
+    r.numberOfTaus = 4;
+    r.automatic = 0;
+    r.earlyTau = 1e-5f;
+    r.lateTau = 1e-3f;
+    p.Execute(1);
+    auto aot = ReadAot(t.file("WB.AOT"));
+    ASSERT_TRUE(aot->HasComponent(109));
+    EXPECT_EQ(aot->GetAmplitudeCoefficients(109)->GetNCols(), 6);
+    EXPECT_EQ(p.GetWindowCentres(109)(p.GetWindowCentres(109).GetFirst()), 900.0f);
+}
