@@ -71,6 +71,16 @@ bool writeDescriptor(const std::string& folder) {
         }
         wave.GetWindowMatrix() = windows;
         wave.ResizeWeights(demo::kWindows);
+        // The receiver's primary field over a half period: the current
+        // turns off in 0.05 ms at its start, and the next pulse (of the
+        // other sign) comes on after the last window.
+        const float rx[][2] = {{0.0f, 1.0f}, {0.05f, 0.0f}, {11.4f, 0.0f}, {11.5f, -1.0f}, {12.5f, -1.0f}};
+        FloatMatrix samples(5, 3);
+        for (int i = 0; i < 5; ++i) {
+            samples(i, 0) = rx[i][0];
+            samples(i, 1) = rx[i][1];
+        }
+        wave.GetRxWaveformDesc().SetSamples(samples);
         xEMGDesc geometry;
         // A towed bird: transmitter loop at the aircraft, receiver 100 m
         // behind and 50 m below it.

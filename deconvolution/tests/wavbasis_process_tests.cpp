@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -413,4 +414,27 @@ TEST_F(WaveBasisProcess, FrequencyDomain) {
     ASSERT_TRUE(aot->HasComponent(109));
     EXPECT_EQ(aot->GetAmplitudeCoefficients(109)->GetNCols(), 6);
     EXPECT_EQ(p.GetWindowCentres(109)(p.GetWindowCentres(109).GetFirst()), 900.0f);
+}
+
+// The demo project's descriptor builds with the default parameters.
+TEST_F(WaveBasisProcess, RunsOnTheDemoDescriptor) {
+    AppFixture fx;
+    const std::filesystem::path root = std::filesystem::path(KST_TEST_DATA_DIR).parent_path().parent_path().parent_path();
+    Descriptor(kst::test::ReadText((root / "examples/demo/DEMO.DSC").string()));
+    xWaveBasis p(fx.app(), 702, project);
+    xvt::seam::ClearPosted();
+    p.Execute(1);
+    for (const auto& m : xvt::seam::PostedMessages()) ADD_FAILURE() << m.text;
+    EXPECT_EQ(p.GetBuiltComponents(), std::vector<std::int32_t>{107});
+    auto aot = ReadAot(t.file("WB.AOT"));
+    for (int id : {107, 109}) {
+        ASSERT_TRUE(aot->HasComponent(id));
+        const FloatMatrix& c = *aot->GetAmplitudeCoefficients(id);
+        EXPECT_EQ(c.GetNRows(), 12);
+        EXPECT_EQ(c.GetNCols(), 20);
+        EXPECT_GT(std::fabs(c.GetMax()) + std::fabs(c.GetMin()), 0.0f);
+    }
+    const xWavRecord& r = *p.GetWBParams();
+    EXPECT_EQ(r.automaticDone, 1);
+    EXPECT_LT(r.earlyTau, r.lateTau);
 }

@@ -170,7 +170,11 @@ void xObject::SetProgressItem(const RWCString& text) {
 
 void xObject::CloseProgress() {
     progress_ = liveProgress(this, progress_);
-    if (progress_) progress_->Close();
+    if (progress_) {
+        closingProgress_ = true;
+        progress_->Close();
+        closingProgress_ = false;
+    }
     progress_ = nullptr;
 }
 
@@ -312,5 +316,8 @@ void xObject::BuildWindow() {
 }
 
 void xObject::LastWindowClosed() {
+    // The progress window closes when a computation ends; what follows is
+    // the process's (or its launcher's) to decide.
+    if (closingProgress_) return;
     if (CBoss* app = GetSupervisor()) app->DoCommand(kCloseCmd, this);
 }

@@ -188,4 +188,5 @@ private:
     CRect defaultFrame_;
     std::int32_t status_ = 0;
     int busy_ = 0;
+    bool closingProgress_ = false;   // the progress window going is not the process ending
 };

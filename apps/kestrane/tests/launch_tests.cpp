@@ -2,6 +2,7 @@
 // steps, switching launching off and on, and the chain run from the main
 // window.
 #include "apps/kestrane/tests/AppRun.h"
+#include "deconvolution/engine/tests/DscText.h"
 
 #include "anomaly/xAnmPicker.h"
 #include "deconvolution/FitTau.h"
@@ -29,6 +30,14 @@ struct Started {
     Started() {
         kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
         std::string par = kst::test::WriteProject(dir, "CHAIN");
+        // A system the wave basis can be built for: one component, a
+        // trapezoid current and more windows than taus.
+        kst::test::DscSystem system;
+        kst::test::DscComponent tzrz;
+        tzrz.rx = {{0, 0}, {1, 1}, {4, 1}, {4.05f, 0}};
+        for (int j = 0; j < 14; ++j) tzrz.windows.push_back({4.1f + 0.4f * j, 4.5f + 0.4f * j});
+        system.components.push_back(tzrz);
+        kst::test::WriteText(dir.file("CHAIN.DSC"), kst::test::TimeDomainDsc(system));
         run = std::make_unique<AppRun>(std::vector<std::string>{par});
         run->StartUp();
         xvt::seam::ClearPosted();
@@ -83,10 +92,9 @@ TEST(Launching, AProcessWithoutAWindowIsGoneAtOnceSoItCanBeLaunchedAgain) {
     auto* node = s.main()->GetNode(702);
     s.app()->DoCommand(702, node);
     s.app()->DoCommand(702, node);
-    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Note),
-                ElementsAre("xWaveBasis::Execute: Wave Basis not implemented",
-                            "xWaveBasis::Execute: Wave Basis not implemented"));
+    EXPECT_TRUE(xvt::seam::Texts(xvt::Gravity::Note).empty());
     EXPECT_TRUE(xvt::seam::Texts(xvt::Gravity::Error).empty());
+    EXPECT_TRUE(std::filesystem::exists(s.dir.file("CHAIN.AOT")));
     EXPECT_EQ(s.app()->FindDocument(702), nullptr);
     EXPECT_EQ(GetLiveProcessCount(), 0);
 }
@@ -157,7 +165,6 @@ TEST(ChainWindow, ExecuteRunsTheActiveNodesInChainOrder) {
     pp::test::Click(w->GetExecuteButton());
     EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Note),
                 ElementsAre("xFileCnv::Execute: ASCII->Binary Conversion not implemented",
-                            "xWaveBasis::Execute: Wave Basis not implemented",
                             "xCondaPrs::Execute: CDI not implemented"));
     // The Inverter keeps its window; the others are done.
     ASSERT_NE(s.app()->FindDocument(706), nullptr);

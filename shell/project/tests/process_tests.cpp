@@ -200,6 +200,23 @@ TEST(ProcessDocument, CloseCommandsCloseTheSenderOrGoToTheApplication) {
     EXPECT_TRUE(p->IsStopRequested());
 }
 
+// The progress window closing when a computation ends leaves the process
+// to its launcher; the user closing its last window ends it.
+TEST(ProcessDocument, TheProgressWindowGoingDoesNotEndTheProcess) {
+    auto* app = new RecordingApp;
+    AppFixture fx(app);
+    auto* p = new TestProcess(app, 704);
+    p->ShowProgress("Working");
+    ASSERT_EQ(p->GetNumWindows(), 1);
+    app->commands.clear();
+    p->CloseProgress();
+    pp::test::Pump();
+    EXPECT_TRUE(app->commands.empty());
+    Window(p)->Close();
+    EXPECT_THAT(app->commands, ElementsAre(kCloseCmd));
+    delete p;
+}
+
 TEST(ProcessDocument, ACancelledFileDialogAnswersFalseAndClosesTheProcess) {
     auto* app = new RecordingApp;
     AppFixture fx(app);
