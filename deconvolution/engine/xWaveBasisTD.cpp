@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -356,15 +357,45 @@ void xWaveBasisTD::ComputeBasis(const FloatMatrix& W, FloatMatrix& C, int) {
     const float* times = &waveform_(0, lo);
     const float* values = &waveform_(1, lo);
     const int segments = hi - lo;
+    constexpr double K = 100000;
     for (int i = 1; i <= N; ++i) {
         NotifyStep();
         const float tau = (*taus_)(i);
         const float R = 1 + SafeExp(-double(T) / tau);
         for (int j = 0; j < m; ++j) {
             const float ws = W(r0, c0 + j), we = W(r0 + 1, c0 + j);
+            // E(−(ws − t)/τ) of the last waveform point used: consecutive
+            // ramps share a point, so each needs one exponential.
+            int known = -1;
+            double gKnown = 0;
+            auto g = [&](int k) {
+                if (k != known) {
+                    known = k;
+                    gKnown = E(-(double(ws) - times[k]) / tau);
+                }
+                return gKnown;
+            };
+            // The window's part of the double integral, (1 − e^(−d21))/d21.
+            const double inv = 1.0 / tau;
+            const double d21 = (double(we) - ws) * inv;
+            const double window = d21 > 0 ? -std::expm1(-d21) / d21 : 0.0;
             float S = 0;
-            for (int k = 0; k < segments; ++k)
-                S += SegmentResponse(ws, we, T, tau, R, times[k], times[k + 1], values[k + 1] - values[k]);
+            for (int k = 0; k < segments; ++k) {
+                const float t1 = times[k], t2 = times[k + 1], dI = values[k + 1] - values[k];
+                if (dI == 0 || t1 >= we || t2 <= ws - T) continue;
+                // A ramp counted over the whole window with the alternating
+                // history (the second and third rows of the segment table)
+                // whose window and ramp are both long against their gap:
+                // windsamresp's double integral, its exponentials factored.
+                if (t2 > t1 && t2 < ws && d21 > 0 && !(we - T > t1 && t1 < ws - T)) {
+                    const double d43 = (double(t2) - t1) * inv, d14 = (double(ws) - t2) * inv;
+                    if (d21 * K >= d14 && d43 * K >= d14) {
+                        S += static_cast<float>(std::fabs((g(k + 1) - g(k)) * window / d43) * dI / R);
+                        continue;
+                    }
+                }
+                S += SegmentResponse(ws, we, T, tau, R, t1, t2, dI);
+            }
             C(i, j + 1) = S;
         }
     }
