@@ -221,6 +221,10 @@ public:
     // A text field: int32 length (a writer cuts it to 99), then the bytes.
     bool WriteText(const RWCString& text);
     bool ReadText(RWCString& text);
+    // Inside WriteRecord: the bytes written so far; inside ReadRecord: the
+    // bytes read so far (both counted from the record's data, flags first).
+    std::size_t RecordBytesWritten() const { return recordBytes_.size(); }
+    std::size_t RecordBytesRead() const { return recordPos_; }
 
 private:
     enum class Search { Found, NotFound, Damaged };

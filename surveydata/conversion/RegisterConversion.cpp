@@ -1,6 +1,7 @@
 #include "surveydata/conversion/RegisterConversion.h"
 
 #include "shell/project/xProcessIds.h"
+#include "surveydata/conversion/xCnvParams.h"
 #include "surveydata/conversion/xFileCnv.h"
 #include "shell/project/xProcessRegistry.h"
 

@@ -1,21 +1,28 @@
 #include "surveydata/conversion/xFileCnv.h"
 
-#include "shell/project/xProcessStub.h"
+#include "core/PathHelpers.h"
+#include "core/xReport.h"
+#include "powerpp/window.h"
+#include "rw/filepath.h"
+#include "shell/project/xProject.h"
+#include "shell/survey/xGSurveyDispatcher.h"
+#include "shell/xPrsProgressDlg.h"
+#include "surveydata/conversion/engine/xASCII2BinFactory.h"
+#include "surveydata/conversion/engine/xCnvChecker.h"
+#include "surveydata/conversion/xFileDialog.h"
+#include "surveydata/xMData.h"
+#include "surveydata/xSplineMLine.h"
+#include "sysdesc/xEMDesc.h"
+#include "ui/xNoteWin.h"
+#include "xvt/xvt_fsys.h"
 
-xCnvParams::xCnvParams() : xPrsCont(701 | kCommonVersion3) {
-    auto* record = new xPrsParams;
-    SetRecord(record);
-    SetDefaultSelection(record);
-    SetTitle("ASCII->Binary Conversion");
-    SetInputFilter("*.asc");
-    SetOutputFilter("*.BIN");
-}
-
-std::vector<xParameterRow> xCnvParams::GetParameterRows() const { return CommonRows(); }
+#include <filesystem>
+#include <system_error>
 
 xFileCnv::xFileCnv(CApplication* app, long id) : xSurveyPrs(app, id) {
-    TakeParameters(new xCnvParams);
     SetProcessDir("ASCII->BIN/");
+    SetStatus(4);
+    TakeParameters(new xCnvParams);   // loads the record from the project's parameter file
     descriptorOpen_ = OpenEMDescriptor();
     frequencyDomain_ = descriptorOpen_ && IsEMDescriptorFrequencyDomain();
 }
@@ -24,6 +31,262 @@ xFileCnv::~xFileCnv() {
     if (descriptorOpen_) ReleaseEMDescriptor();
 }
 
-void xFileCnv::Execute(int) { ReportNotImplemented("xFileCnv::Execute", "ASCII->Binary Conversion"); }
+xCnvParamsData* xFileCnv::GetParams() {
+    if (!GetParameters()) {
+        TakeParameters(new xCnvParams);
+        if (!GetParameters()) {
+            kst::ReportError("%s", "xFileCnv: Error 1");
+            return nullptr;
+        }
+        GetParameters()->LoadParameters("", &GetParDirectory());
+    }
+    return GetCnvParams()->GetParams();
+}
 
-long xFileCnv::EditParameters(int, int plane) { return GetParameters()->EditParameters(plane); }
+RWCString xFileCnv::ProjectFile(const char* extension) const {
+    return MakePath(&GetProject().GetDirectory(), GetProject().GetName() + GetFileNameInfix() + extension);
+}
+
+void xFileCnv::SetFileList(const std::vector<RWCString>& paths) { files_ = paths; }
+
+std::int64_t xFileCnv::GetInputSize() const {
+    std::int64_t total = 0;
+    if (!files_) return 0;
+    for (const RWCString& path : *files_) {
+        std::error_code ec;
+        auto n = std::filesystem::file_size(kst::ResolvePath(path.data()), ec);
+        if (!ec) total += static_cast<std::int64_t>(n);
+    }
+    return total;
+}
+
+// --- choosing files ---------------------------------------------------------------
+
+void xFileCnv::SelectInput(const RWCString&) {
+    std::vector<RWCString> chosen;
+    auto* dialog = new xFileDialog(this);
+    const xEMDesc* desc = GetEMDescriptor();
+    dialog->SetFilter(desc && desc->GetFormat().IsGeosoft() ? "*.xyz" : "*.asc");
+    xvt_fsys_save_dir();
+    xvt_fsys_set_dir(&GetProject().GetDirectory());
+    dialog->SelectFiles(&chosen);
+    xvt_fsys_restore_dir();
+    files_ = chosen;
+    if (xCnvParams* params = GetCnvParams(); params && !chosen.empty()) {
+        params->SetFileList(chosen);
+        if (xPrsCont::Display* display = xPrsCont::GetDisplay()) display->Show(*params);
+    }
+}
+
+// --- the run ----------------------------------------------------------------------
+
+void xFileCnv::Execute(int) {
+    SetStatus(2);
+    completed_ = false;
+    const bool noFiles = !files_ || files_->empty();
+    if (!noFiles) {
+        if (!descriptorOpen_ || !GetEMDescriptor()) {
+            SetStatus(1);
+            return;
+        }
+        SetRunningProcessName(GetProcessDir());
+        if (CreateBinFile()) {
+            Convert();
+            CloseOutput();
+            if (completed_) {
+                SmoothLines();
+                RegisterSurvey();
+                SetStatus(4);
+            }
+        } else {
+            // The previous survey stays as it was; nothing is smoothed.
+            SetStatus(1);
+        }
+        SetRunningProcessName("");
+    }
+    if (!IsStopRequested()) ShowResults(noFiles);
+}
+
+bool xFileCnv::CreateBinFile() {
+    bin_ = std::make_unique<xMData>();
+    DetachFromApplication(bin_.get());
+    bin_->SetPath(ProjectFile(".BIN"));
+    // The new file is written beside the old one and replaces it only when
+    // the conversion is complete; OpenForReplace reports a failure.
+    if (bin_->OpenForReplace()) return true;
+    bin_.reset();
+    return false;
+}
+
+bool xFileCnv::ShowProgressFor(std::int64_t total, const RWCString& caption) {
+    ShowProgress("ASCII->Binary");
+    xPrsProgressDlg* progress = GetProgressDlg();
+    if (!progress) return false;
+    progress->SetItemCaption(caption);
+    const int shift = xASCII2BinFactory::ProgressShift(total);
+    progress->SetRange(0, static_cast<std::int32_t>(total >> shift));
+    return true;
+}
+
+bool xFileCnv::SetUpChecks() {
+    xCnvParamsData* p = GetParams();
+    if (!p) return false;
+    checker_ = std::make_unique<xCnvChecker>();
+    checker_->SetChecks((p->checkX ? xCnvChecker::kX : 0) | (p->checkY ? xCnvChecker::kY : 0) |
+                        (p->checkAltitude ? xCnvChecker::kAltitude : 0) | (p->checkFID ? xCnvChecker::kFID : 0));
+    // The problem log lies in the project folder, whatever folder is current.
+    checker_->SetLogPath(kst::ResolvePath(ProjectFile(".err").data()));
+    const std::int32_t modes[] = {xCnvChecker::kScreen, xCnvChecker::kFile, xCnvChecker::kScreen | xCnvChecker::kFile};
+    checker_->SetReportMode(p->destination >= 0 && p->destination <= 2 ? modes[p->destination] : 0);
+    checker_->SetDefaultLimits(bin_ ? bin_->xMFile::GetRecordLength() : 16);
+    checker_->SetLimit(xCnvChecker::kX, p->limitX);
+    checker_->SetLimit(xCnvChecker::kY, p->limitY);
+    checker_->SetLimit(xCnvChecker::kAltitude, p->limitAltitude);
+    checker_->SetLimit(xCnvChecker::kFID, p->limitFID);
+    return true;
+}
+
+void xFileCnv::Convert() {
+    const std::int64_t total = GetInputSize();
+    if (!ShowProgressFor(total, "Converting:")) kst::ReportError("%s", "ASCII->BIN: progress bar turned off");
+    if (!SetUpChecks()) kst::ReportError("%s", "ASCII->BIN: testing turned off");
+    auto factory = std::make_unique<xASCII2BinFactory>(this);
+    factory_ = factory.get();
+    if (xPrsProgressDlg* progress = GetProgressDlg()) progress->SetFactory(factory_);
+    factory->SetChecker(checker_.get());
+    factory->SetOutput(bin_.get());
+    factory->SetDescriptor(GetEMDescriptor());
+    factory->SetFileList(*files_);
+    factory->SetFileType(xFileDialog::GetFileType(), xFileDialog::GetFileTypeName());
+    factory->SetProgressShift(xASCII2BinFactory::ProgressShift(total));
+    factory->SetAskBadValue([](const std::string& text, short* skipAll) {
+        return static_cast<int>(ShowNoteSkipAll(text.c_str(), skipAll, "Terminate", "Text Editor", "Skip record"));
+    });
+    if (IsStopRequested()) factory->SetState(xPrsFactory::Stop);
+    factory->ConvertFiles();
+    // The BIN's record length is known only now: the limits follow it.
+    if (factory->IsSet(xPrsFactory::Stop)) SetStatus(1);
+    completed_ = factory->IsComplete();
+    checker_.reset();   // tells the user when the log holds problems
+    if (xPrsProgressDlg* progress = GetProgressDlg()) progress->SetFactory(nullptr);
+    CloseProgress();
+    xFileDialog::ReleaseLists();
+    factory_ = nullptr;
+}
+
+void xFileCnv::CloseOutput() {
+    if (!bin_) return;
+    if (completed_) {
+        completed_ = bin_->CommitReplace();
+        if (!completed_) SetStatus(1);
+    } else {
+        bin_->AbandonReplace();
+    }
+    bin_->Close();
+    bin_.reset();
+    CloseNdfFile();
+}
+
+void xFileCnv::SmoothLines() {
+    const RWCString ndfPath = ProjectFile(".NDF");
+    auto removeOldNdf = [&] {
+        std::error_code ec;
+        std::filesystem::remove(kst::ResolvePath(ndfPath.data()), ec);
+    };
+    xCnvParamsData* p = GetParams();
+    xMData bin;
+    DetachFromApplication(&bin);
+    if (!OpenInputFile(&bin, GetProject().GetName() + GetFileNameInfix() + ".BIN", "Open BIN file", false)) return;
+    if (!p || p->smoothingGrade == 0 || !bin.ReadHeader()) {
+        removeOldNdf();
+        return;
+    }
+    xSplineMLine line(&bin);
+    line.SetSmoothingMode(p->smoothingGrade);
+    ShowProgressFor(bin.GetNumberOfRecords(), "Smoothing:");
+    xMData ndf;
+    DetachFromApplication(&ndf);
+    ndf.SetPath(ndfPath);
+    bool writing = ndf.OpenForReplace();
+    if (writing) {
+        ndf.SetUpFrom(bin);
+        ndf.CopyHeaderFrom(bin);
+        ndf.ResetRanges();
+        ndf.WriteHeader();
+    }
+    bin.Rewind();
+    bool stopped = false;
+    while (bin.ReadNextLine(line)) {
+        if (IsStopRequested()) {
+            stopped = true;
+            break;
+        }
+        SetProgressItem("LINE  " + line.GetLineNumberText());
+        if (!writing) {
+            line.SmoothAll();
+            continue;
+        }
+        xBufMLine residual(&ndf);
+        residual.Create(ndf.SeekToEnd(), bin.xMFile::GetRecordLength(), 0, 0);
+        residual.SetLineNumber(line.GetLineNumber());
+        residual.SetState(1);
+        line.GetSpline().AddDependent(&residual);
+        line.SmoothAll();
+        line.GetSpline().RemoveDependent(&residual);
+        residual.Flush();
+        ndf.UpdateRanges(residual);
+    }
+    CloseProgress();
+    if (writing) {
+        if (!stopped) {
+            ndf.WriteHeader();
+            ndf.Flush();
+        }
+        if (stopped || !ndf.CommitReplace()) {
+            ndf.AbandonReplace();
+            removeOldNdf();
+        }
+    } else {
+        removeOldNdf();
+    }
+}
+
+void xFileCnv::RegisterSurvey() {
+    xGSurveyDispatcher* dispatcher = GetDispatcher();
+    if (!dispatcher) return;
+    xMData bin;
+    DetachFromApplication(&bin);
+    if (!OpenInputFile(&bin, GetProject().GetName() + GetFileNameInfix() + ".BIN", "", false) || !bin.ReadHeader())
+        return;
+    dispatcher->ClearLists();
+    dispatcher->RegisterSurveyInfo(bin);
+}
+
+void xFileCnv::ShowResults(bool) {
+    xCnvParamsData* p = GetParams();
+    if (!p || !p->showDisplay) return;
+    // One name for the file written and the file looked for.
+    if (!FileExistsInProject(GetProject().GetName() + GetFileNameInfix() + ".BIN")) {
+        kst::ReportError("PROCESS: ASCII->Binary Conversion\nWARNING: File \"%s.BIN\" does not exist. ",
+                         GetProject().GetName().data());
+        return;
+    }
+    // The drawing of the converted lines comes with the survey windows.
+}
+
+long xFileCnv::EditParameters(int, int) {
+    xCnvParams* params = GetCnvParams();
+    if (!params) return 0;
+    params->SetChecksEditable(false);
+    const std::int32_t answer = params->EditParameters(0);
+    params->SetChecksEditable(true);
+    const std::int32_t word = answer & 0x3FFFFFFF;
+    if (answer == 0 || answer == -1 || word == 0x3FFFFFFF) return answer;
+    if ((word & 2) && !(word & 0x80)) SendToWindows(38, nullptr);
+    return answer;
+}
+
+BOOLEAN xFileCnv::DoCommand(long command, void* data) {
+    if (command == kStopRequestCmd && factory_) factory_->SetState(xPrsFactory::Stop);
+    return xSurveyPrs::DoCommand(command, data);
+}

@@ -162,10 +162,14 @@ TEST(ChainWindow, ExecuteRunsTheActiveNodesInChainOrder) {
     EXPECT_EQ(w->GetExecutingList()->GetText(), "CDI\nASCII->Bin\nInverter\nBasis Func\n");
     ASSERT_TRUE(w->GetExecuteButton()->IsEnabled());
     s.app()->DoCommand(1219, nullptr);   // Execute switches launching on first
+    pp::test::ModalScript script;
+    script.WhenTitle("ASCII File Conversion", [](CWindow* d) { d->DoCommand(77, d); });   // Cancel
     pp::test::Click(w->GetExecuteButton());
     EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Note),
-                ElementsAre("xFileCnv::Execute: ASCII->Binary Conversion not implemented",
-                            "xCondaPrs::Execute: CDI not implemented"));
+                ElementsAre("xCondaPrs::Execute: CDI not implemented"));
+    // The conversion ran without files: it found no BIN to show.
+    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Error),
+                testing::Contains("PROCESS: ASCII->Binary Conversion\nWARNING: File \"CHAIN.BIN\" does not exist. "));
     // The Inverter keeps its window; the others are done.
     ASSERT_NE(s.app()->FindDocument(706), nullptr);
     EXPECT_EQ(s.app()->FindDocument(701), nullptr);
@@ -243,6 +247,8 @@ TEST(ChainWindow, ExecuteWaitsForDeconvolutionAndStaysDisabledMeanwhile) {
         pp::test::Click(w->GetNode(id));
     }
     xvt::test::SetAdvancePerPass(10);
+    pp::test::ModalScript script;
+    script.WhenTitle("ASCII File Conversion", [](CWindow* d) { d->DoCommand(77, d); });   // Cancel
     bool executeEnabledDuringWait = true;
     std::size_t notesDuringWait = 0;
     new Later(s.app()->GetTaskDocument(), 100, [&] {
@@ -254,11 +260,11 @@ TEST(ChainWindow, ExecuteWaitsForDeconvolutionAndStaysDisabledMeanwhile) {
     });
     pp::test::Key(w, K_ENTER);
     EXPECT_FALSE(executeEnabledDuringWait);
-    // ASCII->Bin ran before the wait, CDI only after Deconvolution closed.
-    EXPECT_EQ(notesDuringWait, 1u);
-    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Note),
-                ElementsAre("xFileCnv::Execute: ASCII->Binary Conversion not implemented",
-                            "xCondaPrs::Execute: CDI not implemented"));
+    // ASCII->Bin ran before the wait (and found no BIN), CDI only after
+    // Deconvolution closed.
+    EXPECT_EQ(notesDuringWait, 0u);
+    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error).size(), 1u);
+    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Note), ElementsAre("xCondaPrs::Execute: CDI not implemented"));
     EXPECT_TRUE(w->GetExecuteButton()->IsEnabled());
 }
 
