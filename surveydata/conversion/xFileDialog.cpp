@@ -95,7 +95,7 @@ xFileDialog::xFileDialog(xObject*)
     band->SetEnvironment(WindowEnvironment(), FALSE);
     Label(band, CRect(8, 3, 372, 22), "Select ASCII files to convert to Binary");
     availableLabel_ = Label(this, CRect(5, 36, 176, 54), "", COLOR_BLUE);
-    availableLabel_->SetTitle("Available " + GetFileTypeName() + " files");
+    availableLabel_->SetText("Available " + GetFileTypeName() + " files");
     available_ = new NListBox(this, CRect(28, 56, 168, 236), CTL_FLAG_MULTIPLE);
     available_->SetCommand(kAvailableSelectCmd);
     available_->SetDoubleCommand(kAvailableDoubleCmd);
@@ -429,7 +429,7 @@ BOOLEAN xFileDialog::DoCommand(long command, void* data) {
     case kFileTypeCmd: {
         const int i = fileTypes_->GetSelectPosition();
         if (i >= 0) gFileType = i;
-        availableLabel_->SetTitle("Available " + fileTypes_->GetSelectedText() + " files");
+        availableLabel_->SetText("Available " + fileTypes_->GetSelectedText() + " files");
         availableLabel_->Invalidate();
         return TRUE;
     }

@@ -1,0 +1,210 @@
+// The conversion process on the demo project: choosing the files, the run
+// that writes DEMO.BIN (and DEMO.NDF), the Survey Info, and runs that fail
+// or stop without touching the previous survey.
+#include "surveydata/conversion/xFileCnv.h"
+#include "surveydata/conversion/xFileDialog.h"
+
+#include "powerpp/testkit.h"
+#include "rw/filepath.h"
+#include "shell/survey/xGSurveyDispatcher.h"
+#include "surveydata/xMData.h"
+#include "surveydata/xMLine.h"
+#include "testsupport.h"
+#include "ui/xButton.h"
+#include "ui/xNoteWin.h"
+#include "xvt/xvt_fsys.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using kst::test::ReadBytes;
+
+namespace {
+
+// The demo project copied into a fresh folder, made the program's project.
+struct Demo {
+    pp::test::AppFixture fx;
+    kst::test::TempDir dir;
+    Demo() {
+        for (const auto& e : fs::directory_iterator(KST_DEMO_DIR)) fs::copy_file(e.path(), dir.path() / e.path().filename());
+        DIRECTORY d{};
+        xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d);
+        xvt_fsys_set_dir(&d);
+        SetParDirectory(d);
+        SetParFileName("DEMO.PAR");
+        SetDescriptorDirectory(d);
+        SetDescriptorFileName("DEMO.DSC");
+        CreateSurveyDispatcher();
+    }
+    ~Demo() {
+        DeleteSurveyDispatcher();
+        CloseEMDescriptor();
+    }
+    std::vector<RWCString> Lines() const {
+        std::vector<RWCString> v;
+        for (const char* n : {"L1010.asc", "L1020.asc", "L1030.asc", "L1040.asc"}) v.emplace_back(dir.file(n).c_str());
+        return v;
+    }
+    xFileCnv* Process(int smoothing = 0) {
+        auto* p = new xFileCnv(fx.app(), 701);
+        p->SetDispatcher(GetSurveyDispatcher());
+        p->GetParams()->smoothingGrade = smoothing;
+        p->GetParams()->destination = 1;
+        return p;
+    }
+    // Files in the folder other than the given ones (temporary files left).
+    std::string Others(std::initializer_list<std::string> known) const {
+        std::vector<std::string> extra;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            std::string n = e.path().filename().string();
+            if (std::find(known.begin(), known.end(), n) == known.end()) extra.push_back(n);
+        }
+        std::string text;
+        for (const auto& n : extra) text += n + " ";
+        return text;
+    }
+};
+
+struct LineCount {
+    std::int32_t number;
+    std::int32_t records;
+    bool operator==(const LineCount& o) const { return number == o.number && records == o.records; }
+};
+
+std::vector<LineCount> ReadLines(const std::string& path) {
+    std::vector<LineCount> out;
+    xMData bin;
+    if (!bin.OpenPath(path.c_str()) || !bin.ReadHeader()) return out;
+    bin.Rewind();
+    xMLine line(&bin);
+    while (bin.ReadNextLine(line)) out.push_back({line.GetLineNumber(), line.GetNRecords()});
+    return out;
+}
+
+const std::vector<LineCount> kDemoLines{{1010, 301}, {1020, 301}, {1030, 301}, {1040, 301}};
+
+} // namespace
+
+TEST(ConversionProcess, TheDialogPicksTheDemoLinesAndExecuteConvertsThem) {
+    Demo demo;
+    xFileCnv* p = demo.Process(1);
+    pp::test::ModalScript script;
+    script.WhenTitle("ASCII File Conversion", [&](CWindow* w) {
+        auto* d = dynamic_cast<xFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetAvailableList()->GetCount(), 4);
+        EXPECT_FALSE(d->GetButton(xFileDialog::kConvertCmd)->IsEnabled());
+        d->DoCommand(xFileDialog::kAddAllCmd, d);
+        EXPECT_EQ(d->GetChosenList()->GetCount(), 4);
+        EXPECT_TRUE(d->GetButton(xFileDialog::kConvertCmd)->IsEnabled());
+        {
+            xvt::test::RealFontMetrics look;
+            d->Invalidate();
+            pp::test::Pump(2);
+            EXPECT_TRUE(pp::test::GrabToPng(d, (kst::test::OutputDir() / "ascii_file_conversion.png").string()));
+        }
+        pp::test::Key(d, K_ENTER);
+    });
+    p->SelectInput(" ");
+    EXPECT_EQ(script.Ran(), 1);
+    ASSERT_TRUE(p->GetFileList().has_value());
+    ASSERT_EQ(p->GetFileList()->size(), 4u);
+    EXPECT_EQ(fs::path(kst::ResolvePath((*p->GetFileList())[2].data())).filename(), "L1030.asc");
+    EXPECT_EQ(p->GetCnvParams()->GetFileList(), *p->GetFileList());
+
+    p->Execute(1);
+    EXPECT_TRUE(p->WasCompleted());
+    EXPECT_EQ(ReadLines(demo.dir.file("DEMO.BIN")), kDemoLines);
+    EXPECT_EQ(ReadLines(demo.dir.file("DEMO.NDF")), kDemoLines);
+    EXPECT_TRUE(fs::exists(demo.dir.file("DEMO.err")));
+    // The Survey Info holds the new survey and its four lines.
+    EXPECT_TRUE(GetSurveyDispatcher()->IsSurveyRegistered("DEMO.BIN"));
+    EXPECT_EQ(GetSurveyDispatcher()->GetInternalList(2).entries(), 4u);
+    delete p;
+
+    // Without smoothing the old residuals go.
+    p = demo.Process(0);
+    p->SetFileList(demo.Lines());
+    p->Execute(1);
+    EXPECT_TRUE(p->WasCompleted());
+    EXPECT_FALSE(fs::exists(demo.dir.file("DEMO.NDF")));
+    EXPECT_EQ(ReadLines(demo.dir.file("DEMO.BIN")), kDemoLines);
+    delete p;
+    EXPECT_TRUE(demo.Others({"DEMO.PAR", "DEMO.DSC", "DEMO.BIN", "DEMO.err", "SurveyInfo.SDB", "L1010.asc", "L1020.asc",
+                             "L1030.asc", "L1040.asc"})
+                    .empty())
+        << demo.Others({});
+}
+
+TEST(ConversionProcess, FailedAndStoppedRunsLeaveThePreviousSurveyAsItWas) {
+    Demo demo;
+    xFileCnv* p = demo.Process(1);
+    p->SetFileList(demo.Lines());
+    p->Execute(1);
+    delete p;
+    const auto bin = ReadBytes(demo.dir.file("DEMO.BIN"));
+    const auto ndf = ReadBytes(demo.dir.file("DEMO.NDF"));
+    ASSERT_FALSE(bin.empty());
+    auto unchanged = [&](const char* what) {
+        EXPECT_EQ(ReadBytes(demo.dir.file("DEMO.BIN")), bin) << what;
+        EXPECT_EQ(ReadBytes(demo.dir.file("DEMO.NDF")), ndf) << what;
+        EXPECT_TRUE(demo.Others({"DEMO.PAR", "DEMO.DSC", "DEMO.BIN", "DEMO.NDF", "DEMO.err", "SurveyInfo.SDB", "L1010.asc",
+                                 "L1020.asc", "L1030.asc", "L1040.asc", "bad.asc"})
+                        .empty())
+            << what << ": " << demo.Others({});
+    };
+
+    {   // Terminate at a value that cannot be read, in the second file.
+        std::string text = kst::test::ReadText(demo.dir.file("L1020.asc"));
+        text.replace(text.find("498600.00"), 9, "498600.0x");
+        kst::test::WriteText(demo.dir.file("bad.asc"), text);
+        p = demo.Process(1);
+        std::vector<RWCString> files = demo.Lines();
+        files[1] = demo.dir.file("bad.asc").c_str();
+        p->SetFileList(files);
+        pp::test::ModalScript script;
+        std::string asked;
+        script.When([](CWindow* w) { return dynamic_cast<xNoteSkipAllWin*>(w) != nullptr; },
+                    [&](CWindow* w) { w->DoCommand(kNoteButton1Cmd, w); });   // Terminate
+        p->Execute(1);
+        EXPECT_EQ(script.Ran(), 1);
+        EXPECT_FALSE(p->WasCompleted());
+        EXPECT_TRUE(p->IsStopRequested());
+        delete p;
+        unchanged("terminate");
+    }
+    {   // Quit in a check's question in the middle of the first file.
+        p = demo.Process(1);
+        p->GetParams()->destination = 0;   // checks ask on screen
+        p->GetParams()->limitX = 5;        // the stations are 10 m apart
+        p->SetFileList(demo.Lines());
+        xvt::seam::QueueAnswer(1);         // Quit
+        p->Execute(1);
+        EXPECT_FALSE(p->WasCompleted());
+        EXPECT_TRUE(p->IsStopRequested());
+        delete p;
+        unchanged("quit");
+    }
+    {   // The BIN cannot be made (a project name so long that no temporary
+        // name fits beside it): an error names it; nothing is smoothed.
+        const std::string name(245, 'P');
+        fs::copy_file(demo.dir.file("DEMO.PAR"), demo.dir.file(name + ".PAR"));
+        fs::copy_file(demo.dir.file("DEMO.BIN"), demo.dir.file(name + ".BIN"));
+        fs::copy_file(demo.dir.file("DEMO.NDF"), demo.dir.file(name + ".NDF"));
+        SetParFileName((name + ".PAR").c_str());
+        p = demo.Process(1);
+        p->SetFileList(demo.Lines());
+        xvt::seam::ClearPosted();
+        p->Execute(1);
+        EXPECT_FALSE(p->WasCompleted());
+        EXPECT_EQ(p->GetStatus(), 1);
+        auto errors = xvt::seam::Texts(xvt::Gravity::Error);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors[0].find(name + ".BIN"), std::string::npos) << errors[0];
+        delete p;
+        EXPECT_EQ(ReadBytes(demo.dir.file(name + ".BIN")), bin);
+        EXPECT_EQ(ReadBytes(demo.dir.file(name + ".NDF")), ndf);
+        SetParFileName("DEMO.PAR");
+    }
+}
