@@ -14,6 +14,7 @@
 #include "surveydata/xSplineMLine.h"
 #include "sysdesc/xEMDesc.h"
 #include "ui/xNoteWin.h"
+#include "ui/xSimpleTextEditor.h"
 #include "xvt/xvt_fsys.h"
 
 #include <filesystem>
@@ -161,6 +162,19 @@ void xFileCnv::Convert() {
     factory->SetProgressShift(xASCII2BinFactory::ProgressShift(total));
     factory->SetAskBadValue([](const std::string& text, short* skipAll) {
         return static_cast<int>(ShowNoteSkipAll(text.c_str(), skipAll, "Terminate", "Text Editor", "Skip record"));
+    });
+    // "Text Editor": the "ASCII Editor" on the file, from the record's start
+    // to the value that could not be read; the record is then read again.
+    factory->SetTextEditor([](const std::string& path, std::int64_t from, std::int64_t to) {
+        xDoc file;
+        DetachFromApplication(&file);
+        file.SetBinary(0);
+        file.SetPath(path.c_str());
+        if (!file.OpenForInput()) return;
+        auto* editor = new xSimpleTextEditor(&file);
+        long start = static_cast<long>(from), end = static_cast<long>(to);
+        editor->SetRange(start, end);
+        editor->DoModal();
     });
     if (IsStopRequested()) factory->SetState(xPrsFactory::Stop);
     factory->ConvertFiles();
