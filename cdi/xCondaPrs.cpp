@@ -3,6 +3,15 @@
 #include "shell/project/xProcessStub.h"
 #include "core/xIniSettings.h"
 #include "sysdesc/xEMDesc.h"
+#include "cdi/engine/xCdiExport.h"
+#include "cdi/engine/xCondaCrossFactory.h"
+#include "numeric/xWorldPoint.h"
+#include "shell/xPrsProgressDlg.h"
+#include "shell/project/xProject.h"
+#include "surveydata/xMLine.h"
+#include "xvt/xvt_type.h"
+
+#include <cmath>
 #include "core/NumberFormat.h"
 #include "core/PathHelpers.h"
 #include "core/xReport.h"
@@ -177,9 +186,402 @@ xCondaPrs::xCondaPrs(CApplication* app, long id) : xSurveyPrs(app, id) {
     TakeParameters(new xCondaParams);
     SetProcessDir("CDI/");
     if (xIniSettings* s = GetSettings()) deviationLevel_ = s->GetDeviationLevel();
+    scales_.Fill(1.0f);
+    GetHistogram();
 }
 
-void xCondaPrs::Execute(int) { ReportNotImplemented("xCondaPrs::Execute", "CDI"); }
+xCondaPrs::~xCondaPrs() {
+    factory_.reset();
+    if (result_) result_->AbandonReplace();
+    result_.reset();
+}
+
+FloatMatrix& xCondaPrs::GetHistogram() {
+    static FloatMatrix histogram = [] {
+        FloatMatrix h(1, 2, 1, 40);
+        FloatArray edges(1, 40);
+        FillLogSpacedN(edges, 0.0001f, 100000.0f, 40);
+        for (int j = 1; j <= 40; ++j) h(2, j) = edges(j);
+        return h;
+    }();
+    return histogram;
+}
+
+bool xCondaPrs::Initialize() { return CheckInputFiles("*.AMP", "CDI"); }
+
+void xCondaPrs::SelectInput(const RWCString&) { running_ = true; }
+
+std::int32_t xCondaPrs::GetCDIMode() {
+    const std::int32_t m = Record().mode;
+    return m == kCdiDrawCross || m == kCdiProcessCross ? 3 : 1;
+}
+
+bool xCondaPrs::IsDrawExisting() const {
+    const std::int32_t m = Record().mode;
+    return m == kCdiDrawExisting || m == kCdiDrawCross;
+}
+
+RWCString xCondaPrs::GetResultExtension() const {
+    const std::int32_t m = Record().mode;
+    return m == kCdiDrawCross || m == kCdiProcessCross ? "CRS" : "CND";
+}
+
+RWCString xCondaPrs::GetResultFileName() const {
+    RWCString name = Record().outputName;
+    const std::size_t dot = name.last('.');
+    if (dot != RW_NPOS) name = name(0, dot);
+    return name + "." + GetResultExtension();
+}
+
+void xCondaPrs::Execute(int) {
+    if (!running_) return;
+    if (Record().defineAutomatically)
+        ProcessTwoPass();
+    else
+        Process();
+    GetCDIMode();
+    // No result window holds the output back: it is written now, unless
+    // the pass failed or was stopped.
+    if (!passFailed_ && !IsStopRequested()) SaveOutput();
+    running_ = false;
+}
+
+void xCondaPrs::Process() {
+    passFailed_ = true;
+    if (!OpenEMDescriptor()) {
+        SetStatus(1);
+        return;
+    }
+    passFailed_ = !RunCDI("-Final stage..");
+    ReleaseEMDescriptor();
+}
+
+void xCondaPrs::ProcessTwoPass() {
+    GetCDIMode();
+    passFailed_ = false;
+    if (IsDrawExisting()) return;
+    passFailed_ = true;
+    if (!OpenEMDescriptor()) {
+        SetStatus(1);
+        return;
+    }
+    if (RunCDI("-Estimating conductivity range..")) {
+        EstimateCondRange();
+        passFailed_ = !RunCDI("-Final stage..");
+    }
+    ReleaseEMDescriptor();
+}
+
+bool xCondaPrs::RunCDI(const RWCString& stage) {
+    if (IsDrawExisting()) return true;
+    // A new pass starts without the stop of the last one.
+    SetStatus(GetStatus() & ~1);
+    if (!PrepareCdiRun(stage)) return false;
+    const xCondaRecord& r = Record();
+    factory_->SetTauScalingEnabled(r.forceToSurface != 0);
+    if (r.forceToSurface) {
+        std::vector<float> list;
+        scales_ = factory_->EstimateTauScaling(list, 0);
+        factory_->SetTauScaling(scales_);
+    } else if (xIniSettings* s = GetSettings(); s && s->GetInspectAmplitudes()) {
+        CheckAmplitudeScale();
+    }
+    return ComputeCDI();
+}
+
+bool xCondaPrs::OpenAmpFile() {
+    amp_ = std::make_unique<xMAmp>();
+    xPrsParams* params = GetFileParams();
+    if (!OpenInputFile(amp_.get(), params->inputEntry, "Open AMP file", false) || !amp_->ReadHeader()) {
+        amp_.reset();
+        kst::ReportError("CDI ERROR: Cannot read the amplitude file < %s >.", RWCString(params->inputEntry).data());
+        return false;
+    }
+    taus_ = amp_->GetTaus();
+    if (taus_.GetLength() < 1) {
+        kst::ReportError("CDI ERROR: The amplitude file < %s > holds no taus.", amp_->GetFileName().data());
+        amp_.reset();
+        return false;
+    }
+    xCondaRecord& r = Record();
+    const std::int32_t lo = taus_.GetFirst(), hi = taus_.GetLast();
+    if (r.useAllTaus) {
+        r.firstTau = lo;
+        r.lastTau = hi;
+    } else {
+        if (r.firstTau < lo) r.firstTau = lo;
+        if (hi < r.firstTau) r.firstTau = hi;
+        if (hi < r.lastTau) r.lastTau = hi;
+        if (r.lastTau < r.firstTau) r.lastTau = r.firstTau;
+    }
+    return CheckDataFile(amp_.get());
+}
+
+bool xCondaPrs::CreateCondFile() {
+    const xCondaRecord& r = Record();
+    // Values that cannot make a file are refused before anything is sized.
+    if (r.maxDepth < 0) {
+        kst::ReportError("CDI ERROR: Max Depth < %d > cannot make a CDI file.", r.maxDepth);
+        return false;
+    }
+    if (r.depthResolution < 0) {
+        kst::ReportError("CDI ERROR: Depth Resolution < %d > cannot make a CDI file.", r.depthResolution);
+        return false;
+    }
+    if (r.layers < 0 || r.layers > 1000) {
+        kst::ReportError("CDI ERROR: Number of layers < %d > cannot make a CDI file.", r.layers);
+        return false;
+    }
+    if (!std::isfinite(r.cutOff)) {
+        kst::ReportError("CDI ERROR: Time CutOff < %g > cannot make a CDI file.", static_cast<double>(r.cutOff));
+        return false;
+    }
+    const bool cross = GetCDIMode() == 3;
+    depths_ = MakeDepthLevels(r.maxDepth, r.depthResolution, cross && r.logDepths);
+    if (depths_.GetLength() > 100000) {
+        kst::ReportError("CDI ERROR: %d depth levels cannot make a CDI file.", depths_.GetLength());
+        return false;
+    }
+    if (cross)
+        result_ = std::make_unique<xMCondCross>(r.conductivities);
+    else
+        result_ = std::make_unique<xMCond>();
+    DetachFromApplication(result_.get());
+    result_->SetBackground(r.background);
+    result_->SetNumberOfLayers(r.layers);
+    FloatArray stored = depths_;
+    for (std::int32_t i = stored.GetFirst(); i <= stored.GetLast(); ++i) stored(i) = -stored(i);
+    result_->SetFile(GetResultFileName(), &GetProject().GetDirectory(), GetResultExtension());
+    if (!result_->OpenForReplace()) {
+        result_.reset();
+        return false;
+    }
+    result_->SetLayout(stored, amp_->GetComponents());
+    result_->SetComponentWeights(r.weights);
+    result_->CopyHeaderFrom(*amp_);
+    result_->SetHistogram(GetHistogram());
+    result_->WriteHeader();
+    return true;
+}
+
+bool xCondaPrs::CreateFactory() {
+    xCondaRecord& r = Record();
+    factory_.reset();
+    if (GetCDIMode() == 3) {
+        auto cross = std::make_unique<xCondaCrossFactory>(this);
+        cross->SetCrossComponents(r.crossComponents);
+        factory_ = std::move(cross);
+    } else {
+        factory_ = std::make_unique<xCondaFactory>(this);
+        factory_->SetComponentWeights(result_->GetComponentWeights());
+        factory_->SetBasisType(amp_->GetApproximation());
+        result_->SetBasisType(amp_->GetApproximation());
+    }
+    xEMDesc* desc = GetEMDescriptor();
+    factory_->SetInputFile(amp_.get());
+    factory_->SetOutputFile(result_.get());
+    factory_->SetTaus(taus_);
+    factory_->SetFirstTau(r.firstTau);
+    factory_->SetLastTau(r.lastTau);
+    factory_->SetCutOffFactor(r.cutOff);
+    factory_->SetDescriptor(desc);
+    factory_->SetConductivities(r.conductivities, r.nConductivities);
+    factory_->SetHistogram(&GetHistogram());
+    factory_->SetShortTauOptions(r.shortTauCut != 0, r.shortTauPredict != 0);
+    factory_->SetNumberOfLayers(r.layers);
+    if (xIniSettings* s = GetSettings())
+        factory_->SetSpreadSettings(s->GetNumberOfExtraTaus(), s->GetApproximation(amp_->GetApproximation()));
+    if (xPrsProgressDlg* p = GetProgressDlg()) p->SetFactory(factory_.get());
+
+    // Geometry: no transmitter or receiver below the ground at the lowest
+    // altitude.
+    const float a = amp_->GetMinAltitude();
+    for (std::int32_t c = 101; c <= 109; ++c) {
+        xWorldPoint p;
+        const RWCString name = xTRClasf::ComponentName(c);
+        if (desc->GetTxPosition(p, c) && a + p.GetZ() <= 0.0f) {
+            kst::ReportError("%s", (RWCString("CDI WARNING:According to System Geometry there are readings when ") + name +
+                                    " transmitter must be located beneath the surface!?" +
+                                    " Check altitudes in the ASC file & transmitter position in the DSC file.").data());
+            return false;
+        }
+        if (desc->GetRxPosition(p, c) && a + p.GetZ() <= 0.0f) {
+            kst::ReportError("%s", (RWCString("CDI WARNING:According to System Geometry there are readings when") + name +
+                                    " receiver must be located beneath the surface!?" +
+                                    " Check altitudes in RawData file & receiver vertical position in the DSC file.").data());
+            return false;
+        }
+    }
+    const float m = amp_->GetMaxAltitude() + 1.0f;
+    if (static_cast<float>(r.maxAltitude) < m) {
+        kst::ReportError("%s", "CDI WARNING: Max flight altitude for this survey detected to be higher "
+                               "specified in CDI dialog box. The biggest value will be used...");
+        r.maxAltitude = static_cast<std::int32_t>(std::min(m, 1.0e6f));
+    }
+    const std::int64_t rows = static_cast<std::int64_t>(r.maxAltitude) + r.maxDepth;
+    if (rows < 3 || rows > 1000000) {
+        kst::ReportError("CDI ERROR: Max Altitude + Max Depth < %lld > m cannot size the amplitude tables.",
+                         static_cast<long long>(rows));
+        return false;
+    }
+    if (!factory_->BuildAmplitudeTables(1, static_cast<std::int32_t>(rows)) || IsStopRequested()) return false;
+    factory_->BuildGradientTable(1, static_cast<std::int32_t>(rows));
+    if (IsStopRequested()) return false;
+    return factory_->Prepare();
+}
+
+bool xCondaPrs::PrepareCdiRun(const RWCString& stage) {
+    const RWCString title = (GetCDIMode() == 3 ? RWCString("CrossComponent Analysis") : RWCString("CDI")) + stage;
+    if (!OpenEMDescriptor()) {
+        SetStatus(1);
+        return false;
+    }
+    if (!OpenAmpFile() || !CreateCondFile()) {
+        ReleaseEMDescriptor();
+        return false;
+    }
+    ShowProgress(title);
+    if (xPrsProgressDlg* p = GetProgressDlg()) p->SetProcessName("Preparing data for CDI...");
+    if (!CreateFactory()) {
+        DropPass();
+        ReleaseEMDescriptor();
+        CloseProgress();
+        return false;
+    }
+    return true;
+}
+
+bool xCondaPrs::ComputeCDI() {
+    bool ok = !IsStopRequested();
+    if (ok) {
+        if (xPrsProgressDlg* p = GetProgressDlg()) {
+            std::int32_t count = amp_->GetNumberOfRecords();
+            SendToWindows(650, &count);
+            p->SetProcessName("Calculating CDI Matrix");
+        }
+        xMLine in(amp_.get()), out(result_.get());
+        amp_->Rewind();
+        while (ok && amp_->ReadNextLine(in)) {
+            if (!factory_->ProcessLine(in, out)) {
+                SetStatus(1);
+                ok = false;
+            }
+        }
+    }
+    ok = ok && !IsStopRequested() && !factory_->IsStopped();
+    CloseCondFile(ok);
+    CloseProgress();
+    factory_.reset();
+    ReleaseEMDescriptor();
+    return ok;
+}
+
+void xCondaPrs::CloseCondFile(bool keep) {
+    if (!result_) return;
+    FloatArray d = result_->GetDepths();
+    const std::int32_t last = d.GetLast();
+    if (d.GetLength() >= 2 && std::fabs(d(last) - d(last - 1)) < 100.0f) {
+        const float z = result_->GetMaxZ();
+        for (std::int32_t i = d.GetFirst(); i <= last; ++i) d(i) += z;
+        result_->SetDepths(d);
+    }
+    result_->SetHistogram(GetHistogram());
+    result_->WriteHeader();
+    if (keep)
+        result_->CommitReplace();
+    else
+        result_->AbandonReplace();
+    result_.reset();
+}
+
+void xCondaPrs::DropPass() {
+    if (result_) result_->AbandonReplace();
+    result_.reset();
+    factory_.reset();
+}
+
+void xCondaPrs::EstimateCondRange() {
+    if (IsDrawExisting()) return;
+    FloatMatrix& h = GetHistogram();
+    const std::int32_t first = h.GetColFirst(), last = h.GetColLast();
+    float most = 0.0f;
+    for (std::int32_t j = first; j <= last; ++j) most = std::max(most, h(1, j));
+    const float t = 0.01f * most;
+    float low = 0.0f, high = 0.0f;
+    for (std::int32_t i = first; i <= last; ++i)
+        if (h(1, i) >= t) {
+            low = i == first ? h(2, i) : h(2, i - 1);
+            break;
+        }
+    for (std::int32_t j = last; j >= first; --j)
+        if (h(1, j) >= t) {
+            high = h(2, j);
+            break;
+        }
+    if (!(low > 0.0f) || !(high > low)) low = h(2, first);
+    if (!(high > 0.0f)) high = h(2, last);
+    static_cast<xCondaParams*>(GetParameters())->EnsureConductivityRange(low, high);
+}
+
+void xCondaPrs::CheckAmplitudeScale() {
+    if (!factory_) return;
+    std::vector<float> list;
+    factory_->EstimateTauScaling(list, 200);
+    const float level = deviationLevel_;
+    for (float s : list) {
+        if (std::fabs(s) > level || std::fabs(s) < 1.0f / level) {
+            const int answer = kst::Ask("Terminate", "Continue", nullptr, "%s",
+                                        "CDI module detected a possibility that input data "
+                                        "was incorrectly calibrated. You could terminate CDI, correct "
+                                        "calibration and try again or continue with current data.");
+            if (answer != 1) {
+                SetStatus(1);
+                factory_->SetStopped();
+            }
+            return;
+        }
+    }
+}
+
+void xCondaPrs::SaveOutput() {
+    const xCondaRecord& r = Record();
+    const std::int32_t code = r.asciiOutput;
+    if (code < kCdiUserDefined || code > kCdiDatabase || code == kCdiNoOutput) return;
+    std::unique_ptr<xMCond> file;
+    if (GetCDIMode() == 3)
+        file = std::make_unique<xMCondCross>(r.conductivities);
+    else
+        file = std::make_unique<xMCond>();
+    if (!OpenInputFile(file.get(), GetResultFileName(), "Open CND file for sections.", false) || !file->ReadHeader())
+        return;
+    const bool air = r.conductorsInAir == 1;
+    kst::cdi::xCdiExport e(*file, air);
+    RWCString extension = "DOC";
+    if (xIniSettings* s = GetSettings()) extension = s->GetCdiAsciiExtension();
+    e.SetName(r.asciiPath, extension, GetProject().GetDirectory().path);
+    e.SetChooser([file = file.get()](const std::string& preset) -> std::string {
+        xDoc doc;
+        DetachFromApplication(&doc);
+        doc.SetBinary(0);
+        doc.SetPath(preset.c_str());
+        if (!doc.SaveAsDialog("Save CDI in ASCII file as:")) return std::string();
+        const std::string chosen = doc.GetFullPath().data();
+        doc.Close();
+        (void)file;
+        return chosen;
+    });
+    switch (code) {
+    case kCdiGeosoftLine: e.GeosoftLines(1); break;
+    case kCdiSimpleXyz: e.SimpleXYZ(); break;
+    case kCdiDepthGrid: e.DepthGrid(); break;
+    case kCdiGeosoftSurvey: e.GeosoftSurvey(1); break;
+    case kCdiDbLine: e.GeosoftLines(2); break;
+    case kCdiDbSurvey: e.GeosoftSurvey(2); break;
+    case kCdiUserDefined: ReportNotImplemented("xMCond::DumpUserDefined", "User Defined CDI output"); break;
+    case kCdiDatabase: ReportNotImplemented("xCondaPrs::SaveToGeosoftDb", "Geosoft database output"); break;
+    default: break;
+    }
+}
 
 long xCondaPrs::EditParameters(int, int plane) { return GetParameters()->EditParameters(plane); }
 

@@ -2,10 +2,15 @@
 // of extra output items.
 #pragma once
 
+#include "cdi/engine/xCondaFactory.h"
 #include "cdi/engine/xCondaValues.h"
+#include "surveydata/xMAmp.h"
+#include "surveydata/xMCond.h"
 #include "rw/ordcltn.h"
 #include "shell/xPrsCont.h"
 #include "shell/project/xSurveyPrs.h"
+
+#include <memory>
 
 // The record of the CDI container: the common part, then the CDI values.
 class xCondaRecord : public xPrsParams, public xCondaValues {};
@@ -48,15 +53,62 @@ public:
 class xCondaPrs : public xSurveyPrs {
 public:
     explicit xCondaPrs(CApplication* app, long id = 704);
+    ~xCondaPrs() override;
     float GetDeviationLevel() const { return deviationLevel_; }
-    bool Initialize() override { return true; }
-    void SelectInput(const RWCString&) override {}
+    // Checks that the project has an amplitude file.
+    bool Initialize() override;
+    // Every line of the amplitude file is processed.
+    void SelectInput(const RWCString&) override;
+    // One pass, or two with "Define automatically.", then the output.
     void Execute(int flag) override;
     void Finish(const RWCString&) override {}
     long EditParameters(int flag, int plane) override;
 
+    xCondaRecord& Record() const { return *static_cast<xCondaParams*>(GetParameters())->GetCondaRecord(); }
+    // 1 CDI, 3 cross-component analysis.
+    std::int32_t GetCDIMode();
+    bool IsDrawExisting() const;
+    RWCString GetResultExtension() const;
+    RWCString GetResultFileName() const;
+
+    // The passes. A pass writes its CND or CRS under a temporary name and
+    // puts it in place only when it ends neither stopped nor failed; else
+    // the previous result stays.
+    void Process();
+    void ProcessTwoPass();
+    bool RunCDI(const RWCString& stage);
+    bool PrepareCdiRun(const RWCString& stage);
+    bool ComputeCDI();
+    // Respaces the discrete conductivities over the histogram's range.
+    void EstimateCondRange();
+    // Asks whether to go on when the first 200 records' amplitude scale
+    // is far from the tables'; "Terminate" stops the run.
+    void CheckAmplitudeScale();
+    // The output chosen in the parameters, from the result file.
+    void SaveOutput();
+
+    // The conductivity histogram of the runs: row 1 counts, row 2 forty
+    // class edges from 0.0001 to 100000 mS/m.
+    static FloatMatrix& GetHistogram();
+
 private:
+    bool OpenAmpFile();
+    bool CreateCondFile();
+    bool CreateFactory();
+    // Closes the result file: the depth shift, the histogram and the
+    // header; committed when the pass succeeded, else dropped.
+    void CloseCondFile(bool keep);
+    void DropPass();
+
     float deviationLevel_ = 10.0f;
+    bool running_ = false;
+    bool passFailed_ = false;
+    std::unique_ptr<xMAmp> amp_;
+    std::unique_ptr<xMCond> result_;
+    std::unique_ptr<xCondaFactory> factory_;
+    FloatArray taus_{0, -1};
+    FloatArray depths_{0, -1};
+    FloatArray scales_{101, 109};
 };
 
 // The data-format items of the project's descriptor offered as extra CDI

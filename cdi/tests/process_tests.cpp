@@ -1,0 +1,204 @@
+// The CDI process headless: an amplitude file written from known tau
+// amplitudes over the dipole test system, one and two passes, the
+// cross-component analysis on the 17 fixed levels, a refused geometry, and
+// the output written after the pass.
+#include "cdi/xCondaPrs.h"
+
+#include "cdi/engine/tests/CdiFixture.h"
+#include "powerpp/testkit.h"
+#include "shell/project/xProject.h"
+#include "shell/xLatestFile.h"
+#include "xvt/xvt_fsys.h"
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+
+using kst::cdi_test::AmpRecord;
+using kst::cdi_test::AmpWriter;
+using kst::cdi_test::LogTaus;
+using kst::test::ReadBytes;
+using kst::test::TempDir;
+using G = xvt::Gravity;
+
+namespace {
+
+// The engine's test system, beside this folder's tests.
+const std::string kDipole = std::filesystem::path(KST_TEST_DATA_DIR).parent_path().parent_path().string() +
+                            "/engine/tests/data/DIPOLE.DSC";
+
+class CdiProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DIRECTORY d;
+        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d));
+        std::filesystem::copy_file(kDipole, dir.file("T.DSC"));
+        SetDescriptorDirectory(d);
+        SetDescriptorFileName("T.DSC");
+        SetParDirectory(d);
+        SetParFileName("T.PAR");
+        const std::vector<char> header = MakeParHeader("T.PAR", dir.file("T.DSC").c_str());
+        kst::test::WriteBytes(dir.file("T.PAR"), std::vector<unsigned char>(header.begin(), header.end()));
+        xProject::Current().SetDirectory(d);
+        xProject::Current().SetName("T");
+        xvt::seam::ClearPosted();
+    }
+    void TearDown() override { CloseEMDescriptor(); }
+
+    // Two lines of records at the given altitudes.
+    void WriteAmp(float altitude = 60.0f) {
+        AmpWriter w(LogTaus(16, 1e-5f, 1e-2f));
+        std::vector<AmpRecord> a, b;
+        for (int k = 0; k < 20; ++k) {
+            AmpRecord r;
+            r.fid = static_cast<float>(k);
+            r.x = 100.0f * static_cast<float>(k);
+            r.z = 5.0f + static_cast<float>(k % 3);
+            r.altitude = altitude + static_cast<float>(k);
+            for (int j = 0; j < 16; ++j) {
+                r.a109.push_back(0.3f * std::exp(-0.3f * static_cast<float>(j)));
+                r.a107.push_back(0.05f * std::exp(-0.4f * static_cast<float>(j)));
+            }
+            (k % 2 ? a : b).push_back(r);
+        }
+        w.Write(dir.file("T.AMP"), {{1010, a}, {1020, b}});
+    }
+
+    std::unique_ptr<xCondaPrs> Process() {
+        auto p = std::make_unique<xCondaPrs>(fx.app(), 704);
+        xCondaRecord& r = p->Record();
+        r.xCondaValues::SetDefaults();   // not what an earlier test left in the parameter file
+        r.inputEntry = RWCollectableString("T.AMP");
+        r.outputName = "T.CND";
+        r.defineAutomatically = 0;
+        r.asciiOutput = kCdiSimpleXyz;
+        r.asciiPath = dir.file("out.xyz").c_str();
+        return p;
+    }
+
+    pp::test::AppFixture fx;
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(CdiProcess, OnePassWritesTheResultAndTheOutputAndLeavesTheAmpAlone) {
+    WriteAmp();
+    const auto amp = ReadBytes(dir.file("T.AMP"));
+    auto p = Process();
+    p->SelectInput("");
+    p->Execute(1);
+    EXPECT_EQ(ReadBytes(dir.file("T.AMP")), amp);
+    xMCond f;
+    f.SetPath(dir.file("T.CND").c_str());
+    ASSERT_TRUE(f.OpenForInput());
+    ASSERT_TRUE(f.ReadHeader());
+    EXPECT_EQ(f.GetNumberOfLines(), 2);
+    EXPECT_EQ(f.GetNumberOfRecords(), 20);
+    EXPECT_EQ(f.GetNumDepths(), 31);
+    // Levels 10 m apart are shifted by the file's largest Z.
+    EXPECT_EQ(f.GetDepths()(0), 7.0f);
+    EXPECT_EQ(f.GetDepths()(30), 7.0f - 300.0f);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out-1010.xyz")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out-1020.xyz")));
+    // Nothing but the result file and its exports beside the inputs.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 6);
+    EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+}
+
+// The first pass estimates the range from its histogram: the discrete
+// conductivities then span it.
+TEST_F(CdiProcess, TwoPassesRespaceTheConductivities) {
+    WriteAmp();
+    auto p = Process();
+    p->Record().defineAutomatically = 1;
+    p->SelectInput("");
+    p->Execute(1);
+    const xCondaRecord& r = p->Record();
+    EXPECT_NE(r.conductivities(1), 1.0f);
+    EXPECT_GT(r.conductivities(250), r.conductivities(1));
+    const FloatMatrix& h = xCondaPrs::GetHistogram();
+    float counted = 0;
+    for (int j = 1; j <= 40; ++j)
+        counted += h(1, j);
+    EXPECT_GT(counted, 0.0f);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("T.CND")));
+}
+
+TEST_F(CdiProcess, CrossComponentAnalysisOnTheFixedLevels) {
+    WriteAmp();
+    auto p = Process();
+    p->Record().mode = kCdiProcessCross;
+    p->Record().logDepths = 1;
+    p->Record().asciiOutput = kCdiNoOutput;
+    p->SelectInput("");
+    p->Execute(1);
+    xMCondCross f(FloatArray(1, 1));
+    f.SetPath(dir.file("T.CRS").c_str());
+    ASSERT_TRUE(f.OpenForInput());
+    ASSERT_TRUE(f.ReadHeader());
+    EXPECT_EQ(f.GetNumDepths(), 17);
+    EXPECT_EQ(f.GetDepths()(16), -2000.0f);   // levels far apart keep their place
+    EXPECT_EQ(f.GetSourceName(), "TzRx+TzRz");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("T.CND")));
+}
+
+// A transmitter or receiver below the ground ends the pass: the previous
+// result stays whole and no output is written.
+TEST_F(CdiProcess, GeometryErrorKeepsThePreviousResult) {
+    WriteAmp();
+    {
+        auto p = Process();
+        p->SelectInput("");
+        p->Execute(1);
+    }
+    const auto before = ReadBytes(dir.file("T.CND"));
+    std::filesystem::remove(dir.file("out-1010.xyz"));
+    WriteAmp(10.0f);   // the receivers hang 30 m below the transmitter
+    xvt::seam::ClearPosted();
+    auto p = Process();
+    p->SelectInput("");
+    p->Execute(1);
+    EXPECT_TRUE(xvt::seam::WasPosted(
+        G::Error, "CDI WARNING:According to System Geometry there are readings whenTzRx receiver must be located "
+                  "beneath the surface!? Check altitudes in RawData file & receiver vertical position in the DSC file."));
+    EXPECT_EQ(ReadBytes(dir.file("T.CND")), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out-1010.xyz")));
+}
+
+// Values that cannot make a file are refused naming the value, before any
+// file exists; so is an amplitude file without taus.
+TEST_F(CdiProcess, RefusedValues) {
+    WriteAmp();
+    struct Case {
+        std::function<void(xCondaRecord&)> set;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {[](xCondaRecord& r) { r.maxDepth = -5; }, "CDI ERROR: Max Depth < -5 > cannot make a CDI file."},
+        {[](xCondaRecord& r) { r.depthResolution = -1; }, "CDI ERROR: Depth Resolution < -1 > cannot make a CDI file."},
+        {[](xCondaRecord& r) { r.layers = -2; }, "CDI ERROR: Number of layers < -2 > cannot make a CDI file."},
+        {[](xCondaRecord& r) { r.cutOff = std::numeric_limits<float>::infinity(); },
+         "CDI ERROR: Time CutOff < inf > cannot make a CDI file."},
+    };
+    for (const Case& c : cases) {
+        xvt::seam::ClearPosted();
+        auto p = Process();
+        c.set(p->Record());
+        p->SelectInput("");
+        p->Execute(1);
+        EXPECT_TRUE(xvt::seam::WasPosted(G::Error, c.message)) << c.message << " / " << ::testing::PrintToString(xvt::seam::Texts(G::Error));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("T.CND")));
+    }
+    AmpWriter empty({});
+    empty.Write(dir.file("T.AMP"), {{1010, {AmpRecord{}}}});
+    xvt::seam::ClearPosted();
+    auto p = Process();
+    p->SelectInput("");
+    p->Execute(1);
+    EXPECT_TRUE(xvt::seam::WasPosted(G::Error, "CDI ERROR: The amplitude file < T.AMP > holds no taus."));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("T.CND")));
+}
