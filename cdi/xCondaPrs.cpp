@@ -10,6 +10,8 @@
 #include "shell/project/xProject.h"
 #include "surveydata/xMLine.h"
 #include "xvt/xvt_type.h"
+#include "xvt/xvt_dm.h"
+#include "xvt/xvt_fsys.h"
 
 #include <cmath>
 #include "core/NumberFormat.h"
@@ -207,7 +209,10 @@ FloatMatrix& xCondaPrs::GetHistogram() {
     return histogram;
 }
 
-bool xCondaPrs::Initialize() { return CheckInputFiles("*.AMP", "CDI"); }
+bool xCondaPrs::Initialize() {
+    xvt_fsys_set_dir(&GetProject().GetDirectory());
+    return CheckInputFiles("*.AMP", "CDI");
+}
 
 void xCondaPrs::SelectInput(const RWCString&) { running_ = true; }
 
@@ -292,6 +297,17 @@ bool xCondaPrs::RunCDI(const RWCString& stage) {
 bool xCondaPrs::OpenAmpFile() {
     amp_ = std::make_unique<xMAmp>();
     xPrsParams* params = GetFileParams();
+    if (RWCString(params->inputEntry).isNull()) {
+        // No file named yet: the newest amplitude file of the project.
+        RWCString found;
+        xvt_fsys_set_dir(&GetProject().GetDirectory());
+        if (!FindLatestFile(found, "*.AMP")) {
+            xvt_dm_post_message("%s", "There are no input file(s) for CDI.  Please run the previous process to create one.");
+            amp_.reset();
+            return false;
+        }
+        params->inputEntry = RWCollectableString(found);
+    }
     if (!OpenInputFile(amp_.get(), params->inputEntry, "Open AMP file", false) || !amp_->ReadHeader()) {
         amp_.reset();
         kst::ReportError("CDI ERROR: Cannot read the amplitude file < %s >.", RWCString(params->inputEntry).data());

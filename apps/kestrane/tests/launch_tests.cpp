@@ -146,7 +146,8 @@ TEST(Launching, CdiWaitsForAnOpenAnomalyPicker) {
     });
     s.app()->DoCommand(704, s.main()->GetNode(704));
     EXPECT_TRUE(pickerOpenWhileWaiting);
-    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Note), ElementsAre("xCondaPrs::Execute: CDI not implemented"));
+    // CDI started once the picker closed, and found no amplitude file.
+    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Message), ElementsAre("There are no input file(s) for CDI.  Please run the previous process to create one."));
     EXPECT_EQ(s.app()->FindDocument(705), nullptr);
 }
 
@@ -165,11 +166,12 @@ TEST(ChainWindow, ExecuteRunsTheActiveNodesInChainOrder) {
     pp::test::ModalScript script;
     script.WhenTitle("ASCII File Conversion", [](CWindow* d) { d->DoCommand(77, d); });   // Cancel
     pp::test::Click(w->GetExecuteButton());
-    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Note),
-                ElementsAre("xCondaPrs::Execute: CDI not implemented"));
+    EXPECT_TRUE(xvt::seam::Texts(xvt::Gravity::Note).empty());
     // The conversion ran without files: it found no BIN to show.
     EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Error),
                 testing::Contains("PROCESS: ASCII->Binary Conversion\nWARNING: File \"CHAIN.BIN\" does not exist. "));
+    // CDI found no amplitude file.
+    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Message), ElementsAre("There are no input file(s) for CDI.  Please run the previous process to create one."));
     // The Inverter keeps its window; the others are done.
     ASSERT_NE(s.app()->FindDocument(706), nullptr);
     EXPECT_EQ(s.app()->FindDocument(701), nullptr);
@@ -261,10 +263,11 @@ TEST(ChainWindow, ExecuteWaitsForDeconvolutionAndStaysDisabledMeanwhile) {
     pp::test::Key(w, K_ENTER);
     EXPECT_FALSE(executeEnabledDuringWait);
     // ASCII->Bin ran before the wait (and found no BIN), CDI only after
-    // Deconvolution closed.
+    // Deconvolution closed (and found no amplitude file).
     EXPECT_EQ(notesDuringWait, 0u);
     EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error).size(), 1u);
-    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Note), ElementsAre("xCondaPrs::Execute: CDI not implemented"));
+    EXPECT_TRUE(xvt::seam::Texts(xvt::Gravity::Note).empty());
+    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Message), ElementsAre("There are no input file(s) for CDI.  Please run the previous process to create one."));
     EXPECT_TRUE(w->GetExecuteButton()->IsEnabled());
 }
 
