@@ -36,26 +36,89 @@ inline void Rotate(float* __restrict p, float* __restrict q, int len, double c, 
     }
 }
 
+// out[j] = the sum over rows k = k1..m of A(k, i) A(k, c + 1 + j) for
+// j = 0..R-1, in double precision, rows in order, the R sums held in
+// registers.
+template <int R>
+void ColumnSums(float* const* a, int i, int k1, int m, int c, double* out)
+{
+    double t[R] = {};
+    for (int k = k1; k <= m; ++k) {
+        const double aki = a[k][i - 1];
+        const float* __restrict row = a[k] + c;
+        for (int j = 0; j < R; ++j) t[j] += aki * row[j];
+    }
+    std::copy_n(t, R, out);
+}
+
 // For every column j = j1..n of A: s_j = sum over rows k = k1..m of
 // A(k, i) A(k, j) (in double precision, rows in order), f_j = s_j * factor,
 // then A(k, j) += f_j A(k, i) for rows k = i..m. The column loops run along
-// the rows, so row-major storage is walked in order. sums holds n doubles.
+// the rows, so row-major storage is walked in order; the sums of up to
+// eight columns at a time stay in registers over all the rows. sums holds
+// n doubles.
 void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
 {
     if (j1 > n) return;
     double* __restrict s = sums + (j1 - 1);
     const int len = n - j1 + 1;
-    std::fill(s, s + len, 0.0);
-    for (int k = k1; k <= m; ++k) {
-        const double aki = a[k][i - 1];
-        const float* __restrict row = a[k] + (j1 - 1);
-        for (int j = 0; j < len; ++j) s[j] += aki * row[j];
+    int j0 = 0;
+    for (; j0 + 8 <= len; j0 += 8) ColumnSums<8>(a, i, k1, m, j1 - 1 + j0, s + j0);
+    if (j0 + 4 <= len) {
+        ColumnSums<4>(a, i, k1, m, j1 - 1 + j0, s + j0);
+        j0 += 4;
     }
+    if (j0 + 2 <= len) {
+        ColumnSums<2>(a, i, k1, m, j1 - 1 + j0, s + j0);
+        j0 += 2;
+    }
+    if (j0 < len) ColumnSums<1>(a, i, k1, m, j1 - 1 + j0, s + j0);
     for (int j = 0; j < len; ++j) s[j] *= factor;
     for (int k = i; k <= m; ++k) {
         const double aki = a[k][i - 1];
         float* __restrict row = a[k] + (j1 - 1);
         for (int j = 0; j < len; ++j) row[j] = static_cast<float>(row[j] + s[j] * aki);
+    }
+}
+
+// For every row r = rows[j], j = j1..j2: sum = the sum over k = k1..k2 of
+// r(k) x(k) (in double precision, k in order), then r(k) += sum y(k) for
+// the same k; elements are 1-based. The rows are independent, so four are
+// taken together: their sums are four chains of additions in flight at
+// once instead of one.
+void ReflectRows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)
+{
+    // From element k1 on, 0-based.
+    x += k1 - 1;
+    y += k1 - 1;
+    const int len = k2 - k1 + 1;
+    int j = j1;
+    for (; j + 3 <= j2; j += 4) {
+        float* __restrict r0 = rows[j] + (k1 - 1);
+        float* __restrict r1 = rows[j + 1] + (k1 - 1);
+        float* __restrict r2 = rows[j + 2] + (k1 - 1);
+        float* __restrict r3 = rows[j + 3] + (k1 - 1);
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int k = 0; k < len; ++k) {
+            const double xk = x[k];
+            s0 += static_cast<double>(r0[k]) * xk;
+            s1 += static_cast<double>(r1[k]) * xk;
+            s2 += static_cast<double>(r2[k]) * xk;
+            s3 += static_cast<double>(r3[k]) * xk;
+        }
+        for (int k = 0; k < len; ++k) {
+            const double yk = y[k];
+            r0[k] = static_cast<float>(r0[k] + s0 * yk);
+            r1[k] = static_cast<float>(r1[k] + s1 * yk);
+            r2[k] = static_cast<float>(r2[k] + s2 * yk);
+            r3[k] = static_cast<float>(r3[k] + s3 * yk);
+        }
+    }
+    for (; j <= j2; ++j) {
+        float* __restrict r = rows[j] + (k1 - 1);
+        double sum = 0.0;
+        for (int k = 0; k < len; ++k) sum += static_cast<double>(r[k]) * x[k];
+        for (int k = 0; k < len; ++k) r[k] = static_cast<float>(r[k] + sum * y[k]);
     }
 }
 
@@ -116,12 +179,8 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                 const double h = f * g - s;
                 ai[l - 1] = static_cast<float>(f - g);
                 for (int k = l; k <= n; ++k) RV(k) = static_cast<float>(ai[k - 1] / h);
-                for (int j = l; j <= m; ++j) {
-                    float* aj = &A(j, 1);
-                    double sum = 0.0;
-                    for (int k = l; k <= n; ++k) sum += static_cast<double>(aj[k - 1]) * ai[k - 1];
-                    for (int k = l; k <= n; ++k) aj[k - 1] = static_cast<float>(aj[k - 1] + sum * RV(k));
-                }
+                // Every row j > i: row j += (row j . row i) RV.
+                ReflectRows(a, l, m, ai, work, l, n);
                 for (int k = l; k <= n; ++k) ai[k - 1] = static_cast<float>(ai[k - 1] * scale);
             }
         }
@@ -137,12 +196,7 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                 // Double division avoids a possible underflow.
                 for (int j = l; j <= n; ++j)
                     vti[j - 1] = static_cast<float>((static_cast<double>(ai[j - 1]) / ai[l - 1]) / g);
-                for (int j = l; j <= n; ++j) {
-                    float* vtj = vt[j];
-                    double sum = 0.0;
-                    for (int k = l; k <= n; ++k) sum += static_cast<double>(ai[k - 1]) * vtj[k - 1];
-                    for (int k = l; k <= n; ++k) vtj[k - 1] = static_cast<float>(vtj[k - 1] + sum * vti[k - 1]);
-                }
+                ReflectRows(vt, l, n, ai, vti, l, n);
             }
             for (int j = l; j <= n; ++j) {
                 VT(j, i) = 0.0f;
