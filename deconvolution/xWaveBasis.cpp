@@ -109,13 +109,16 @@ void xWaveBasis::Execute(int) {
     if (!PrepareComputation(desc)) return;
 
     project.SetRunningProcessName("Basis Functions/");
+    struct Running {
+        xProject& p;
+        ~Running() { p.SetRunningProcessName(""); }
+    } running{project};
     xWaveBasisTD& wb = *computation_;
     const bool fd = desc->IsFrequencyDomain();
     const float toSeconds = TimeUnitFactor(r->timeUnit, "sec");
     xTRClasf components = desc->GetComponents();
     components.UpdateCount();
     built_.clear();
-    bool stored = false;
     try {
         std::int32_t last = 100;
         bool first = true;
@@ -144,14 +147,12 @@ void xWaveBasis::Execute(int) {
         FloatArray taus = taus_;
         taus *= toSeconds;
         aot.SetTaus(taus);
-        stored = aot.Store();
+        aot.Store();
     } catch (const xException& e) {
         CloseProgress();
         ShowNoteOK(e.GetMessage().data());
         SetLaunching(true);
     }
-    (void)stored;
-    project.SetRunningProcessName("");
 }
 
 long xWaveBasis::EditParameters(int, int plane) {

@@ -438,3 +438,35 @@ TEST_F(WaveBasisProcess, RunsOnTheDemoDescriptor) {
     EXPECT_EQ(r.automaticDone, 1);
     EXPECT_LT(r.earlyTau, r.lateTau);
 }
+
+// "Accept" of the tau range: the range of the two limits, manual selection,
+// a rebuild and the parameters saved. "Manual": an automatic build for the
+// tau weights, the parameters as they were.
+TEST_F(WaveBasisProcess, TauRangeCommands) {
+    AppFixture fx;
+    Descriptor(kst::test::TimeDomainDsc(ThreeComponents()));
+    xWaveBasis p(fx.app(), 702, project);
+    xWavRecord& r = *p.GetWBParams();
+    r.timeUnit = "mSec";
+    r.numberOfTaus = 6;
+    p.GetLowLimit().SetValue(0.05f);
+    p.GetHighLimit().SetValue(5);
+    p.DoCommand(xWaveBasis::kAcceptRangeCmd);
+    EXPECT_EQ(r.automatic, 0);
+    auto aot = ReadAot(t.file("WB.AOT"));
+    EXPECT_NEAR(aot->GetTaus()(1), 5e-5f, 1e-9f);
+    EXPECT_NEAR(aot->GetTaus()(6), 5e-3f, 1e-7f);
+    xWavParams saved;
+    ASSERT_TRUE(saved.LoadParameters("WB.PAR", &GetParDirectory()));
+    EXPECT_EQ(saved.GetWavRecord()->automatic, 0);
+    EXPECT_FLOAT_EQ(saved.GetWavRecord()->earlyTau, 0.05f);
+    EXPECT_FLOAT_EQ(saved.GetWavRecord()->lateTau, 5.0f);
+
+    r.showDisplay = 1;
+    p.DoCommand(xWaveBasis::kManualCmd);
+    EXPECT_EQ(r.automatic, 0);
+    EXPECT_EQ(r.showDisplay, 1);
+    EXPECT_FLOAT_EQ(r.earlyTau, 0.05f);
+    EXPECT_FLOAT_EQ(r.lateTau, 5.0f);
+    EXPECT_EQ(p.GetTauWeights().GetNCols(), 32);
+}

@@ -613,3 +613,62 @@ TEST(Caching, SameComponentNeedsNoBuild) {
     run.params.numberOfTaus += 2;
     EXPECT_TRUE(wb.HasChanged());
 }
+
+// The SVD analysis: the windows' share of each tau's response over the
+// waveform, the taus in the second row; a waveform without any current
+// gives 0, not a division by 0.
+TEST(Decomposition, SvdAnalysis) {
+    for (float current : {1.0f, 0.0f}) {
+        BasisRun run;
+        ASSERT_TRUE(kst::test::ReadDsc(
+            run.desc, kst::test::TimeDomainDsc(System({{0, 0}, {1, current}, {4, current}, {4.05f, 0}}, kWindows))));
+        run.Manual(6, 0.01f, 10);
+        xWaveBasisTD wb;
+        run.Attach(wb, 109);
+        wb.BuildWaveBasis();
+        FloatMatrix M(1, 1);
+        wb.SvdAnalysis(M);
+        ASSERT_EQ(M.GetRowFirst(), 1);
+        ASSERT_EQ(M.GetRowLast(), 2);
+        ASSERT_EQ(M.GetNCols(), 6);
+        for (int o = 1; o <= 6; ++o) {
+            EXPECT_TRUE(std::isfinite(M(1, o)));
+            EXPECT_GE(M(1, o), 0.0f);
+            if (current == 0) EXPECT_EQ(M(1, o), 0.0f);
+            EXPECT_EQ(M(2, o), run.taus(o));
+        }
+        if (current != 0) EXPECT_GT(M(1, 6), 0.0f);
+        EXPECT_EQ(run.params.automatic, 0);
+    }
+}
+
+// Spectrem subtracts from each window the response in the extra window
+// that runs from the last real window's start to the half period.
+TEST(Stripping, SpectremSubtractsTheExtraWindow) {
+    const Points rx{{0, 0}, {1, 1}, {4, 1}, {4.05f, 0}};
+    BasisRun run;
+    DscSystem s = System(rx, kWindows);
+    s.name = "Spectrem";
+    ASSERT_TRUE(kst::test::ReadDsc(run.desc, kst::test::TimeDomainDsc(s)));
+    run.desc.SetSystemKind("Spectrem");
+    run.Manual(4, 0.01f, 10);
+    run.params.stripping = 2;
+    xWaveBasisTD wb;
+    run.Attach(wb, 109);
+    xvt::seam::ClearPosted();
+    wb.BuildWaveBasis();
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());   // the kind matches: no question
+    const int m = static_cast<int>(kWindows.size());
+    const PeriodicWaveform w = PeriodicWaveform::From(rx, 10);
+    for (int i = 1; i <= 4; ++i) {
+        const double extra = w.WindowAverage(kWindows[m - 1].first, 10, run.taus(i));
+        double largest = 0;
+        for (int j = 1; j <= m; ++j)
+            largest = std::max(largest, std::fabs(w.WindowAverage(kWindows[j - 1].first, kWindows[j - 1].second,
+                                                                  run.taus(i))));
+        for (int j = 1; j <= m; ++j) {
+            const double plain = w.WindowAverage(kWindows[j - 1].first, kWindows[j - 1].second, run.taus(i));
+            EXPECT_NEAR(run.coefficients(i, j), plain - extra, 2e-4 * largest) << i << "," << j;
+        }
+    }
+}
