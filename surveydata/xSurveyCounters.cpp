@@ -1,6 +1,14 @@
 #include "surveydata/xSurveyCounters.h"
 
 #include "core/xSelectableItem.h"
+#include "surveydata/xShapeFamily.h"
+
+xTdiItemValue::xTdiItemValue(long notice, std::int32_t anomalyType, std::int16_t selected, CNotifier* originator,
+                             long context)
+    : CTdiIntegerValue(notice, originator, context),
+      typeIndex_(ShapeIndexOf(anomalyType)),
+      type_(anomalyType),
+      selected_(selected) {}
 
 xSurveyCounters::xSurveyCounters() {
     ResetLineCounts();
@@ -33,7 +41,36 @@ std::int32_t xSurveyCounters::GetSelectedAnomalies(int shape) const {
 }
 
 BOOLEAN xSurveyCounters::DoUpdateModel(long controllerId, long event, CTdiValue* value) {
-    if (controllerId != 0 || !value || event != kItemNoticeEvent) return FALSE;
+    if (controllerId != 0 || !value) return FALSE;
+    if (event == kAnomalyCountsEvent) {
+        auto* item = dynamic_cast<xTdiItemValue*>(value);
+        if (!item) return FALSE;
+        const std::int32_t k = item->GetTypeIndex();
+        const bool selected = item->IsSelected() != 0;
+        auto addTotals = [&](std::int32_t d) {
+            if (k < 0 || k >= kShapes) return;
+            totalAnomalies_ += d;
+            totalPerShape_[k] += d;
+            if (selected) {
+                selectedAnomalies_ += d;
+                selectedPerShape_[k] += d;
+            }
+        };
+        switch (item->ToLong()) {
+        case kAnomalyRemovedNotice: addTotals(-1); break;
+        case kAnomalyAddedNotice: addTotals(1); break;
+        case kAnomalyStateNotice:
+            if (k >= 0 && k < kShapes) {
+                selectedAnomalies_ += selected ? 1 : -1;
+                selectedPerShape_[k] += selected ? 1 : -1;
+            }
+            break;
+        default: return FALSE;
+        }
+        NotifyTypeChange(k);
+        return TRUE;
+    }
+    if (event != kItemNoticeEvent) return FALSE;
     auto* line = dynamic_cast<xSelectableItem*>(value->GetOriginator());
     if (!line) return FALSE;
     const bool selected = line->IsSelected() != 0;

@@ -11,6 +11,7 @@
 #include "surveydata/xMLine.h"
 #include "testsupport.h"
 #include "ui/xButton.h"
+#include "ui/xAppWin.h"
 #include "ui/xNoteWin.h"
 #include "xvt/xvt_fsys.h"
 
@@ -207,4 +208,49 @@ TEST(ConversionProcess, FailedAndStoppedRunsLeaveThePreviousSurveyAsItWas) {
         EXPECT_EQ(ReadBytes(demo.dir.file(name + ".NDF")), ndf);
         SetParFileName("DEMO.PAR");
     }
+}
+
+namespace {
+// A window of the process that records the notices it receives.
+class Recorder : public xDataWin {
+public:
+    explicit Recorder(CDocument* doc) : xDataWin(doc, CRect(10, 10, 200, 120), "R", 0, W_DOC, 9001, NULL_WIN) {}
+    BOOLEAN DoCommand(long command, void* data) override {
+        commands.push_back(command);
+        if (command == kProgressRangeCmd) counts.push_back(*static_cast<std::int32_t*>(data));
+        if (command == kProgressItemCmd) texts.push_back(static_cast<RWCString*>(data)->data());
+        return TRUE;
+    }
+    std::vector<long> commands;
+    std::vector<std::int32_t> counts;
+    std::vector<std::string> texts;
+};
+} // namespace
+
+TEST(SurveyProcess, SettingTheSurveyDataTellsTheWindowsInOrderAndCountsTheLines) {
+    Demo demo;
+    xFileCnv* p = demo.Process(0);
+    p->SetFileList(demo.Lines());
+    p->Execute(1);
+    auto* data = new xMData;
+    ASSERT_TRUE(p->OpenInputFile(data, "DEMO.BIN", "", false));
+    p->SetOwnsData(true);
+    auto* recorder = new Recorder(p);
+    ASSERT_TRUE(p->SetSurveyData(data));
+    EXPECT_TRUE(p->IsDataReady());
+    EXPECT_EQ(recorder->commands, (std::vector<long>{654, 636, 650, 651, 653, 649, 653, 649, 653, 649, 653, 649, 650,
+                                                     651}));
+    EXPECT_EQ(recorder->counts, (std::vector<std::int32_t>{4, 4}));
+    EXPECT_EQ(recorder->texts, (std::vector<std::string>{"STATUS: Scanning Survey", " "}));
+    EXPECT_EQ(p->GetCounters().GetTotalLines(), 4);
+    EXPECT_EQ(p->GetCounters().GetSelectedLines(), 0);
+    p->SelectAllLines(true);
+    EXPECT_EQ(p->GetCounters().GetSelectedLines(), 4);
+    p->FindSurveyLine(1030)->SetState(0);
+    EXPECT_FALSE(p->IsLineSelected(1030));
+    EXPECT_FALSE(p->IsLineSelected(77));
+    EXPECT_EQ(p->CountSelectedRecords(), 3 * 301);
+    EXPECT_EQ(p->OpenNdfFile(), nullptr);   // no smoothing, no companion
+    EXPECT_EQ(p->ShowLines(nullptr), nullptr);
+    delete p;
 }
