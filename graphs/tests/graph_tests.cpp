@@ -8,6 +8,7 @@
 #include "powerpp/testkit.h"
 #include "xvt/xvt_seam.h"
 
+#include "WindowTest.h"
 #include "testsupport.h"
 
 #include <cmath>
@@ -20,14 +21,7 @@ namespace {
 
 constexpr std::int32_t U = xGraph::Undefined;
 
-struct GraphWindow : testing::Test {
-    AppFixture fx;
-    CDocument* doc = new CDocument(fx.app());
-    CWindow* win = new CWindow(doc, CRect(20, 20, 720, 520), "graphs");
-    ~GraphWindow() override {
-        win->Close();
-        pp::test::Pump();
-    }
+struct GraphWindow : kst::test::WindowTest {
     static FloatMatrix Ramp(int rows, int cols) {
         FloatMatrix m(rows, cols);
         for (int r = 0; r < rows; ++r)

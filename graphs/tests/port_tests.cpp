@@ -3,6 +3,7 @@
 #include "powerpp/powerpp.h"
 #include "powerpp/testkit.h"
 
+#include "WindowTest.h"
 #include "testsupport.h"
 
 #include <cmath>
@@ -12,15 +13,7 @@ using xvt::test::DrawOp;
 
 namespace {
 
-struct PortWindow : testing::Test {
-    AppFixture fx;
-    CDocument* doc = new CDocument(fx.app());
-    CWindow* win = new CWindow(doc, CRect(20, 20, 720, 520), "ports");
-    ~PortWindow() override {
-        win->Close();
-        pp::test::Pump();
-    }
-};
+struct PortWindow : kst::test::WindowTest {};
 
 // Records the notifications a view sends.
 struct Listener : CNotifier {
