@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kst::test {
@@ -43,6 +44,32 @@ std::string ReadText(const std::string& path) {
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+bool AtOnceInChildProcesses(int count, const std::function<bool(int)>& body, const std::function<void()>& meanwhile) {
+    int go[2];
+    if (pipe(go) != 0) return false;
+    std::vector<pid_t> children;
+    for (int k = 0; k < count; ++k) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(go[1]);
+            char c;
+            // Released together when the parent closes its end.
+            if (read(go[0], &c, 1) != 0) _exit(3);
+            _exit(body(k) ? 0 : 1);
+        }
+        if (child > 0) children.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);
+    if (meanwhile) meanwhile();
+    bool ok = static_cast<int>(children.size()) == count;
+    for (pid_t child : children) {
+        int status = 0;
+        ok = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+    }
+    return ok;
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ private:
     unsigned long oldSoft_ = 0;
     void (*oldHandler_)(int) = nullptr;
 };
+
+// Runs body(0) .. body(count - 1) each in a child process of its own; the
+// children start at one instant, and meanwhile (when given) runs in this
+// process until it returns. True when every child's body answered true.
+bool AtOnceInChildProcesses(int count, const std::function<bool(int)>& body,
+                            const std::function<void()>& meanwhile = {});
 
 // Makes the path unreadable and unwritable for the test (mode 000) and,
 // while the object lives, takes away the rights of the superuser from the

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using kst::test::ReadText;
 using kst::test::TempDir;
@@ -302,35 +300,23 @@ TEST_F(Settings, TwoProgramsWritingAtOnceLeaveAWholeFile) {
     WriteText(ini, kDefaults);
     const std::vector<std::string> versions{kDefaults, with("Name=taskel400.exe ", "Name=prog0"),
                                             with("Name=taskel400.exe ", "Name=prog1")};
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    pid_t children[2];
-    for (int k = 0; k < 2; ++k) {
-        children[k] = fork();
-        ASSERT_GE(children[k], 0);
-        if (children[k] == 0) {
-            close(go[1]);
+    int torn = 0;
+    const bool ok = kst::test::AtOnceInChildProcesses(
+        2,
+        [](int k) {
             CreateSettings();
             EditorCommand() = "prog" + std::to_string(k);
-            char c;
-            if (read(go[0], &c, 1) != 0) _exit(3);
-            bool ok = true;
-            for (int i = 0; i < 200; ++i) ok = GetSettings()->Write() && ok;
-            _exit(ok ? 0 : 1);
-        }
-    }
-    close(go[0]);
-    close(go[1]);
-    int torn = 0;
-    for (int i = 0; i < 400; ++i) {
-        const std::string now = ReadText(ini);
-        if (std::find(versions.begin(), versions.end(), now) == versions.end()) ++torn;
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+            bool written = true;
+            for (int i = 0; i < 200; ++i) written = GetSettings()->Write() && written;
+            return written;
+        },
+        [&] {
+            for (int i = 0; i < 400; ++i) {
+                const std::string now = ReadText(ini);
+                if (std::find(versions.begin(), versions.end(), now) == versions.end()) ++torn;
+            }
+        });
+    EXPECT_TRUE(ok);
     EXPECT_EQ(torn, 0);
     EXPECT_NE(std::find(versions.begin() + 1, versions.end(), ReadText(ini)), versions.end());
     std::size_t files = 0;

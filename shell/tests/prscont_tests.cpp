@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using kst::test::ReadBytes;
 using kst::test::TempDir;
@@ -382,32 +380,15 @@ TEST_F(ParFile, TwoProgramsAppendingAtOnceLoseNoRecord) {
         WriteBytes(path, {});
         TestCont header(701);
         header.LoadParameters("Proj.par", &GetParDirectory());
-        int go[2];
-        ASSERT_EQ(pipe(go), 0);
-        pid_t children[2];
-        for (int k = 0; k < 2; ++k) {
-            children[k] = fork();
-            ASSERT_GE(children[k], 0);
-            if (children[k] == 0) {
-                close(go[1]);
-                char c;
-                if (read(go[0], &c, 1) != 0) _exit(3);   // released when the parent closes the pipe
-                bool ok = true;
-                for (std::int32_t id : {701 + k, 703 + k, 705 + k}) {
-                    TestCont mine(id);
-                    mine.P().count = id * 10;
-                    ok = mine.SaveParameters() && ok;
-                }
-                _exit(ok ? 0 : 1);
+        EXPECT_TRUE(kst::test::AtOnceInChildProcesses(2, [](int k) {
+            bool ok = true;
+            for (std::int32_t id : {701 + k, 703 + k, 705 + k}) {
+                TestCont mine(id);
+                mine.P().count = id * 10;
+                ok = mine.SaveParameters() && ok;
             }
-        }
-        close(go[0]);
-        close(go[1]);   // both start now
-        for (pid_t child : children) {
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
+            return ok;
+        }));
         EXPECT_EQ(ReadBytes(path).size(), 1329u + 6 * 5000);
         for (std::int32_t id = 701; id <= 706; ++id) {
             TestCont c(id);
