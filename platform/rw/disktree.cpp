@@ -122,8 +122,12 @@ bool RWBTreeOnDisk::findValue(const char* key, RWstoredValue& value) {
     return false;
 }
 
+// A page that splits is not rewritten: both halves go to new pages, and
+// only the page above (or, for the root, the tree header) is written in
+// place to link them, last. Until that one write the old tree is whole on
+// disk, so a write that fails on the way loses nothing.
 RWBTreeOnDisk::Result RWBTreeOnDisk::insertInto(RWoffset loc, const std::vector<char>& key, std::int32_t value,
-                                                int depth, Split& up) {
+                                                int depth, Split& up, Pages& fresh, Pages& stale) {
     Page p;
     if (depth >= kMaxDepth || !readPage(loc, p)) return Result::Failed;
     bool equal = false;
@@ -135,11 +139,12 @@ RWBTreeOnDisk::Result RWBTreeOnDisk::insertInto(RWoffset loc, const std::vector<
     RWoffset right = RW_NIL;
     if (!p.leaf()) {
         Split below;
-        Result r = insertInto(p.children[static_cast<std::size_t>(i)], key, value, depth + 1, below);
+        Result r = insertInto(p.children[static_cast<std::size_t>(i)], key, value, depth + 1, below, fresh, stale);
         if (r != Result::Inserted || !below.happened) return r;
         k = below.key;
         v = below.value;
         right = below.right;
+        p.children[static_cast<std::size_t>(i)] = below.left;
     }
 
     // Make room at i for the key and its right child.
@@ -154,7 +159,7 @@ RWBTreeOnDisk::Result RWBTreeOnDisk::insertInto(RWoffset loc, const std::vector<
 
     if (p.count <= static_cast<std::int32_t>(2 * half_)) return writePage(loc, p) ? Result::Inserted : Result::Failed;
 
-    // Full: the lower h keys stay, key h goes up, the upper h move right.
+    // Full: the lower h keys and the upper h go to two new pages, key h up.
     Page r = newPage();
     std::size_t h = half_;
     r.count = static_cast<std::int32_t>(h);
@@ -168,8 +173,14 @@ RWBTreeOnDisk::Result RWBTreeOnDisk::insertInto(RWoffset loc, const std::vector<
     std::memset(&p.keys[h * keylen_], 0, (h + 1) * keylen_);
     for (std::size_t j = h; j < 2 * h + 1; ++j) p.values[j] = 0;
     for (std::size_t j = h + 1; j < 2 * h + 2; ++j) p.children[j] = RW_NIL;
+    up.left = f_.allocate(pageSize());
+    if (up.left == RW_NIL) return Result::Failed;
+    fresh.push_back(up.left);
     up.right = f_.allocate(pageSize());
-    if (up.right == RW_NIL || !writePage(up.right, r) || !writePage(loc, p)) return Result::Failed;
+    if (up.right == RW_NIL) return Result::Failed;
+    fresh.push_back(up.right);
+    if (!writePage(up.left, p) || !writePage(up.right, r) || !f_.Flush()) return Result::Failed;
+    stale.push_back(loc);
     return Result::Inserted;
 }
 
@@ -182,25 +193,58 @@ bool RWBTreeOnDisk::insertKeyAndValue(const char* key, RWstoredValue value) {
         Page p = newPage();
         if (!writePage(loc, p)) return false;
         root_ = loc;
-        if (!writeHeader()) return false;
+        if (!writeHeader()) {
+            root_ = RW_NIL;
+            f_.deallocate(loc);
+            return false;
+        }
     }
+    Pages fresh, stale;
+    // Pages made for an insertion that did not happen go back to the file.
+    auto giveBack = [this](const Pages& pages) {
+        for (RWoffset loc : pages) f_.deallocate(loc);
+    };
     Split up;
-    Result r = insertInto(root_, k, value, 0, up);
-    if (r != Result::Inserted) return false;
+    Result r = insertInto(root_, k, value, 0, up, fresh, stale);
+    if (r != Result::Inserted) {
+        giveBack(fresh);
+        return false;
+    }
+    const RWoffset oldRoot = root_;
     if (up.happened) {
         RWoffset loc = f_.allocate(pageSize());
-        if (loc == RW_NIL) return false;
+        if (loc == RW_NIL) {
+            giveBack(fresh);
+            return false;
+        }
+        fresh.push_back(loc);
         Page p = newPage();
         p.count = 1;
         std::memcpy(p.keys.data(), up.key.data(), keylen_);
         p.values[0] = up.value;
-        p.children[0] = root_;
+        p.children[0] = up.left;
         p.children[1] = up.right;
-        if (!writePage(loc, p)) return false;
+        if (!writePage(loc, p) || !f_.Flush()) {
+            giveBack(fresh);
+            return false;
+        }
         root_ = loc;
     }
     ++entries_;
-    return writeHeader();
+    if (!writeHeader()) {
+        --entries_;
+        if (up.happened) {
+            // The header is the link of a new root: without it nothing changed.
+            root_ = oldRoot;
+            giveBack(fresh);
+            return false;
+        }
+        // The key is linked in, only the count on disk is behind.
+        giveBack(stale);
+        return false;
+    }
+    giveBack(stale);
+    return true;
 }
 
 bool RWBTreeOnDisk::walk(RWoffset loc, applyFunction fn, void* data, int depth) {

@@ -5,7 +5,8 @@
 // shorter key padded with NUL bytes), so "1000" sorts before "101". Keys
 // longer than the key length are refused. Each insertion is written through
 // at once; a failed write or a damaged page makes the operation answer
-// false.
+// false. A split writes its pages anew and links them with one last write,
+// so an insertion that fails leaves the tree on disk as it was.
 //
 // Byte form (little-endian), in blocks of the file manager:
 //   tree header (24 bytes, at baseLocation()): "KBT1", int32 key length,
@@ -61,12 +62,16 @@ private:
         std::vector<std::int32_t> children;    // 2h + 2
         bool leaf() const { return children[0] == RW_NIL; }
     };
+    // A page that split: its lower and upper halves in new pages and the
+    // key that goes up between them.
     struct Split {
         bool happened = false;
         std::vector<char> key;
         std::int32_t value = 0;
+        RWoffset left = RW_NIL;
         RWoffset right = RW_NIL;
     };
+    using Pages = std::vector<RWoffset>;
     enum class Result { Inserted, Duplicate, Failed };
 
     Page newPage() const;
@@ -77,7 +82,9 @@ private:
     // Position of the first key not less than key; equal set when it is equal.
     int search(const Page& p, const char* key, bool& equal) const;
     bool padKey(const char* key, std::vector<char>& out) const;
-    Result insertInto(RWoffset loc, const std::vector<char>& key, std::int32_t value, int depth, Split& up);
+    // Pages allocated go to fresh; pages a split replaced go to stale.
+    Result insertInto(RWoffset loc, const std::vector<char>& key, std::int32_t value, int depth, Split& up,
+                      Pages& fresh, Pages& stale);
     bool walk(RWoffset loc, applyFunction fn, void* data, int depth);
 
     RWFileManager& f_;

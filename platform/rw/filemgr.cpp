@@ -3,6 +3,7 @@
 #include "rw/filepath.h"
 
 #include <climits>
+#include <set>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
@@ -45,7 +46,31 @@ bool RWFileManager::readHeader() {
     auto inside = [size](RWoffset loc) {
         return loc == RW_NIL || (loc >= kHeaderSize + kBlockHead && loc <= size);
     };
-    return inside(start_) && inside(free_);
+    return inside(start_) && inside(free_) && checkBlocks(size);
+}
+
+// The blocks lie end to end from the header to the end of the file; the
+// free list may name only blocks among them that are marked free, each
+// once. A file where this does not hold is refused: allocating from it
+// would hand out space that is in use.
+bool RWFileManager::checkBlocks(long size) {
+    std::set<RWoffset> inUse, freeBlocks;
+    std::int32_t n = 0, link = 0;
+    for (long pos = kHeaderSize; pos < size;) {
+        if (pos + kBlockHead > size || !SeekTo(pos) || !Read(n) || !Read(link) || n < 0 ||
+            pos + kBlockHead + static_cast<long>(n) > size)
+            return false;
+        (link == kInUse ? inUse : freeBlocks).insert(static_cast<RWoffset>(pos + kBlockHead));
+        pos += kBlockHead + n;
+    }
+    if (start_ != RW_NIL && inUse.count(start_) == 0) return false;
+    for (RWoffset cur = free_; cur != RW_NIL;) {
+        if (freeBlocks.erase(cur) == 0) return false;   // not a free block, or named twice
+        if (!SeekTo(cur - kBlockHead + 4) || !Read(link)) return false;
+        cur = link;
+    }
+    ClearErr();
+    return true;
 }
 
 RWoffset RWFileManager::endData() {
@@ -79,6 +104,8 @@ RWoffset RWFileManager::allocate(RWspace n) {
         if (cur < kHeaderSize + kBlockHead || cur > size || !SeekTo(cur - kBlockHead) || !Read(bsize) ||
             !Read(link))
             break;
+        // A block in use is never handed out again, whatever the list says.
+        if (link == kInUse) return RW_NIL;
         if (bsize >= 0 && static_cast<RWspace>(bsize) >= n) {
             bool ok = SeekTo(cur - kBlockHead + 4) && Write(kInUse);
             if (prev == RW_NIL) {
@@ -96,9 +123,12 @@ RWoffset RWFileManager::allocate(RWspace n) {
     // A new block at the end of the file.
     if (static_cast<long long>(size) + kBlockHead + n > INT32_MAX) return RW_NIL;
     RWoffset loc = static_cast<RWoffset>(size + kBlockHead);
-    std::vector<char> zeros(n, 0);
-    bool ok = SeekTo(size) && Write(static_cast<std::int32_t>(n)) && Write(kInUse) &&
-              Write(zeros.data(), zeros.size());
+    // Written in one piece: one that does not reach the disk whole is cut
+    // off, so the file never ends in a partial block.
+    std::vector<char> block(kBlockHead + n, 0);
+    const std::int32_t head[2] = {static_cast<std::int32_t>(n), kInUse};
+    std::memcpy(block.data(), head, sizeof head);
+    bool ok = WriteThrough(size, block.data(), block.size());
     if (ok && start_ == RW_NIL) {
         start_ = loc;
         ok = writeHeader();

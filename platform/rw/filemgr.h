@@ -9,7 +9,8 @@
 //   a block:  int32 payload size, int32 link (-2 while in use; for a freed
 //             block the location of the next free block or -1), then the
 //             payload; a location names the payload's first byte.
-// An existing file that does not begin with this header is refused (the
+// An existing file that does not begin with this header, whose blocks do not
+// lie end to end, or whose free list names a block in use is refused (the
 // manager is then not valid and the file is left untouched); an existing
 // empty file becomes a new, empty managed file.
 #pragma once
@@ -43,6 +44,7 @@ public:
 private:
     bool writeHeader();
     bool readHeader();
+    bool checkBlocks(long size);
 
     bool valid_ = false;
     RWoffset start_ = RW_NIL;

@@ -1,7 +1,9 @@
 #include "rw/rwfile.h"
+
 #include "rw/filepath.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +71,32 @@ bool RWFile::Truncate() {
     long pos = CurOffset();
     std::fflush(fp_);
     return pos >= 0 && ftruncate(fileno(fp_), pos) == 0;
+}
+
+bool RWFile::WriteThrough(long offset, const void* p, std::size_t n) {
+    if (!fp_ || offset < 0 || std::fflush(fp_) != 0) {
+        error_ = true;
+        return false;
+    }
+    const int fd = fileno(fp_);
+    struct stat st{};
+    const long before = fstat(fd, &st) == 0 ? static_cast<long>(st.st_size) : -1;
+    const char* at = static_cast<const char*>(p);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t w = pwrite(fd, at + done, n - done, static_cast<off_t>(offset + static_cast<long>(done)));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    // The stream's position and read buffer are stale now.
+    std::fseek(fp_, offset + static_cast<long>(done), SEEK_SET);
+    if (done == n) return true;
+    const int why = errno;
+    if (before >= 0 && offset >= before) (void)ftruncate(fd, static_cast<off_t>(before));
+    errno = why;
+    error_ = true;
+    return false;
 }
 
 bool RWFile::rawRead(void* p, std::size_t n) {

@@ -40,6 +40,10 @@ public:
     long Size();
     // Cuts the file at the current position.
     bool Truncate();
+    // Writes the bytes at offset straight to the file, after everything
+    // buffered. When they do not all reach it (a full disk), a file they
+    // were to lengthen is cut back to its old length, and false is answered.
+    bool WriteThrough(long offset, const void* p, std::size_t n);
 
     bool Read(char& c);
     bool Read(bool& b);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 #include <vector>
 #include <sys/stat.h>
 
@@ -460,19 +461,33 @@ void collectChild(const char* name, RWoffset location, void* data) {
     static_cast<std::vector<ChildRef>*>(data)->push_back({name, location});
 }
 
-// Calls fn on every line node below node, depth first in key order; a node
+// Calls fn on every line node below root, depth first in key order; a node
 // that cannot be read (or that a damaged file lists twice, which would
-// never end) throws.
-template <class Fn> void walkLineNodes(xSurveyInfoNode& node, std::set<RWoffset>& seen, Fn& fn) {
-    std::vector<ChildRef> children;
-    if (!node.ForEachChild(collectChild, &children)) throw xException(&node, "Cannot open a child tree.");
-    for (const ChildRef& c : children) {
+// never end) throws. The walk keeps its own stack of levels, so a file of
+// lines nested however deep cannot exhaust the program's stack.
+template <class Fn> void walkLineNodes(xSurveyInfoNode& root, std::set<RWoffset>& seen, Fn& fn) {
+    struct Level {
+        std::vector<ChildRef> children;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels(1);
+    if (!root.ForEachChild(collectChild, &levels.back().children)) throw xException(&root, "Cannot open a child tree.");
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.children.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const ChildRef c = level.children[level.next++];
         xSurveyInfoNode child;
         if (!seen.insert(c.location).second || !child.Load(c.location))
-            throw xException(&node, "Cannot create node - " + c.name);
+            throw xException(&root, "Cannot create node - " + c.name);
         if (child.GetItem().GetType() != xSurveyInfoRecord::Line) continue;
         fn(child);
-        if (child.HasChildTree()) walkLineNodes(child, seen, fn);
+        if (!child.HasChildTree()) continue;
+        Level below;
+        if (!child.ForEachChild(collectChild, &below.children)) throw xException(&root, "Cannot open a child tree.");
+        levels.push_back(std::move(below));
     }
 }
 
@@ -487,26 +502,43 @@ template <class Fn> bool walkLines(xSurveyInfoNode& root, Fn fn) {
     return true;
 }
 
-xSelectableItem* entryFor(RWOrdered& lines, long number) {
-    xSelectableItem probe(number);
-    return dynamic_cast<xSelectableItem*>(lines.find(&probe));
-}
+// The entries of a line list by their numbers (the first of equal ones),
+// so that a survey of many lines is not searched from the front for each.
+class LineIndex {
+public:
+    explicit LineIndex(RWOrdered& lines) {
+        for (RWCollectable* c : lines)
+            if (auto* item = dynamic_cast<xSelectableItem*>(c)) byNumber_.emplace(item->GetItemData(), item);
+    }
+    // Numbers compare as the items hold them (32 bits).
+    xSelectableItem* find(long number) const {
+        auto it = byNumber_.find(static_cast<std::int32_t>(number));
+        return it == byNumber_.end() ? nullptr : it->second;
+    }
+    void add(xSelectableItem* item) { byNumber_.emplace(item->GetItemData(), item); }
+
+private:
+    std::unordered_map<std::int32_t, xSelectableItem*> byNumber_;
+};
 
 } // namespace
 
 bool LoadLineSelection(xSurveyInfoNode& root, RWOrdered& lines) {
-    return walkLines(root, [&lines](xSurveyInfoNode& node) {
+    LineIndex index(lines);
+    return walkLines(root, [&lines, &index](xSurveyInfoNode& node) {
         const long number = node.GetLineNumber();
-        if (entryFor(lines, number)) return;
+        if (index.find(number)) return;
         auto* item = new xSelectableItem(number);
         item->SetState(node.GetItem().GetCheckFlag());
         lines.insert(item);
+        index.add(item);
     });
 }
 
 bool StoreLineSelection(xSurveyInfoNode& root, RWOrdered& lines) {
-    const bool walked = walkLines(root, [&lines](xSurveyInfoNode& node) {
-        xSelectableItem* entry = entryFor(lines, node.GetLineNumber());
+    const LineIndex index(lines);
+    const bool walked = walkLines(root, [&index](xSurveyInfoNode& node) {
+        xSelectableItem* entry = index.find(node.GetLineNumber());
         if (!entry) return;
         node.SetCheckFlag(entry->IsSelected());
         // Store has reported the failure; the same text stops the walk.

@@ -171,3 +171,107 @@ TEST(RWBTreeOnDisk, DamagedPagesStopTheWalk) {
         EXPECT_FALSE(tree.findValue("100", v));
     }
 }
+
+// A full disk at any byte of an insertion, splits of leaves, inner pages and
+// the root included, leaves the tree on disk with every key it had and the
+// count it had; the insertion answers false. With room it goes in.
+TEST(RWBTreeOnDisk, AnInsertionThatFailsAnywhereLeavesTheOldTreeWhole) {
+    TempDir t;
+    const std::string p = t.file("tree.db");
+    RWoffset base;
+    {
+        RWFileManager fm(p.c_str());
+        RWBTreeOnDisk tree(fm, 10, RWBTreeOnDisk::create, 16, false, RW_NIL, RWBTreeOnDisk::V5Style, 1, 1);
+        base = tree.baseLocation();
+    }
+    auto keysIn = [&](const std::string& file, unsigned long& entries) {
+        RWFileManager fm(file.c_str());
+        RWBTreeOnDisk tree(fm, 10, RWBTreeOnDisk::autoCreate, 16, false, base, RWBTreeOnDisk::V5Style, 1, 1);
+        Pairs seen;
+        EXPECT_TRUE(tree.applyToKeyAndValue(collect, &seen));
+        entries = tree.entries();
+        std::vector<std::string> keys;
+        for (auto& s : seen) keys.push_back(s.first);
+        return keys;
+    };
+    std::vector<std::string> stored;
+    const std::string work = t.file("work.db");
+    // Half order 1: a page holds two keys, so every other insertion splits
+    // and the tree soon has inner pages.
+    for (int i = 0; i < 24; ++i) {
+        const std::string key = std::to_string(1000 + (i * 7) % 24);
+        const auto before = ReadBytes(p);
+        for (std::size_t room = 0;; room += 5) {
+            WriteBytes(work, before);
+            bool inserted;
+            {
+                RWFileManager fm(work.c_str());
+                RWBTreeOnDisk tree(fm, 10, RWBTreeOnDisk::autoCreate, 16, false, base, RWBTreeOnDisk::V5Style, 1, 1);
+                kst::test::FileSizeLimit full(before.size() + room);
+                inserted = tree.insertKeyAndValue(key.c_str(), i);
+            }
+            unsigned long entries = 0;
+            std::vector<std::string> keys = keysIn(work, entries);
+            if (inserted) {
+                stored.push_back(key);
+                std::sort(stored.begin(), stored.end());
+                EXPECT_EQ(keys, stored) << key;
+                EXPECT_EQ(entries, stored.size());
+                WriteBytes(p, ReadBytes(work));
+                break;
+            }
+            SCOPED_TRACE(key + " with room for " + std::to_string(room) + " bytes");
+            EXPECT_EQ(keys, stored);
+            EXPECT_EQ(entries, stored.size());
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// A free list that would hand out space in use, or blocks that do not lie
+// end to end, make the file refused untouched; a block in use is never
+// allocated again.
+TEST(RWFileManager, ADamagedFreeListIsRefusedOnOpen) {
+    TempDir t;
+    const std::string p = t.file("m.db");
+    RWoffset a, b, c;
+    {
+        RWFileManager fm(p.c_str());
+        a = fm.allocate(8);
+        b = fm.allocate(16);
+        c = fm.allocate(8);
+        ASSERT_TRUE(fm.deallocate(c));
+    }
+    const auto good = ReadBytes(p);
+    auto with = [&good](std::size_t at, std::int32_t v) {
+        auto bytes = good;
+        std::memcpy(&bytes[at], &v, 4);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"the list starts at a block in use", with(8, a)},
+        {"a free block links to one in use", with(static_cast<std::size_t>(c) - 4, b)},
+        {"the list points inside a block", with(8, b + 8)},
+        {"the list runs in a circle", with(static_cast<std::size_t>(c) - 4, c)},
+        {"the start is no block", with(4, a + 4)},
+        {"a block runs past the end", with(static_cast<std::size_t>(b) - 8, 1000)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WriteBytes(p, k.bytes);
+        {
+            RWFileManager fm(p.c_str());
+            EXPECT_FALSE(fm.isValid());
+            EXPECT_EQ(fm.allocate(4), RW_NIL);
+        }
+        EXPECT_EQ(ReadBytes(p), k.bytes);
+    }
+    WriteBytes(p, good);
+    RWFileManager fm(p.c_str());
+    ASSERT_TRUE(fm.isValid());
+    EXPECT_EQ(fm.allocate(8), c);   // the free block is reused
+    EXPECT_NE(fm.allocate(8), a);
+}

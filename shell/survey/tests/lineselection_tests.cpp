@@ -9,6 +9,8 @@
 #include "testsupport.h"
 
 #include <cstring>
+#include <functional>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,51 @@ TEST_F(Selection, ALineListedBelowItselfEndsTheWalkInsteadOfLoopingForever) {
     RWOrdered lines;
     EXPECT_FALSE(LoadLineSelection(root, lines));
     EXPECT_TRUE(xvt::seam::WasPosted(G::Error, "Cannot create node - 102"));
+    lines.clearAndDestroy();
+}
+
+// Runs fn on a thread whose stack holds only the given number of bytes.
+void OnSmallStack(std::size_t bytes, const std::function<void()>& fn) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    auto run = [](void* f) -> void* {
+        (*static_cast<const std::function<void()>*>(f))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&fn)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Lines nested far deeper than any survey has them (a damaged or hostile
+// file) are walked in a stack whose size does not grow with the depth:
+// 3000 levels within half a megabyte.
+TEST_F(Selection, DeeplyNestedLinesAreWalkedWithoutExhaustingTheStack) {
+    constexpr int kDepth = 3000;
+    {
+        xSurveyInfoNode root;
+        ASSERT_TRUE(OpenSurveyRoot(root));
+        xSurveyInfoNode above;
+        ASSERT_TRUE(root.FindChild(103, above));
+        for (int i = 0; i < kDepth; ++i) {
+            xSurveyInfoNode line(std::to_string(100000 + i).c_str(), xSurveyInfoRecord("", "", 2, 1));
+            ASSERT_TRUE(above.AppendChild(line)) << i;
+            above.Load(line.GetLocation());
+        }
+    }
+    xSurveyInfoNode root;
+    ASSERT_TRUE(OpenSurveyRoot(root));
+    RWOrdered lines;
+    bool loaded = false, stored = false;
+    OnSmallStack(512 * 1024, [&] {
+        loaded = LoadLineSelection(root, lines);
+        stored = StoreLineSelection(root, lines);
+    });
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(lines.entries(), 4u + kDepth);
     lines.clearAndDestroy();
 }
 

@@ -7,6 +7,7 @@
 #include "rw/ordcltn.h"
 #include "testsupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 using kst::test::ReadBytes;
@@ -154,6 +155,10 @@ TEST_F(SurveyDb, DamagedFilesAreReportedAndLeftAsTheyAre) {
         std::memcpy(&b[at], &v, 4);
         return b;
     };
+    auto treeMagicBroken = good;
+    const std::string magic = "KBT1";
+    treeMagicBroken[static_cast<std::size_t>(
+        std::search(good.begin(), good.end(), magic.begin(), magic.end()) - good.begin())] = 'X';
     // The database header is the first block: its payload starts at 24.
     struct Case {
         std::vector<unsigned char> bytes;
@@ -162,7 +167,9 @@ TEST_F(SurveyDb, DamagedFilesAreReportedAndLeftAsTheyAre) {
         {{good.begin(), good.begin() + 10}, "Cannot open data base file " + name},   // cut inside the file header
         {corrupt(28, 9999999), "Error in reading database header."},                // root location nowhere
         {corrupt(28, 24), "Cannot read node at 24"},                                // root is the header block
-        {{good.begin(), good.begin() + static_cast<long>(good.size() / 2)}, "Cannot open a child tree."},
+        // Cut inside a block: refused as a whole.
+        {{good.begin(), good.begin() + static_cast<long>(good.size() / 2)}, "Cannot open data base file " + name},
+        {treeMagicBroken, "Cannot open a child tree."},
     };
     for (const auto& c : cases) {
         xvt::seam::ClearPosted();
@@ -174,6 +181,52 @@ TEST_F(SurveyDb, DamagedFilesAreReportedAndLeftAsTheyAre) {
         EXPECT_EQ(Texts(G::Error), (std::vector<std::string>{c.error}));
         CloseSurveyDatabase();
         EXPECT_EQ(ReadBytes(name), c.bytes);
+    }
+}
+
+// A free list that names a block in use would let the next node overwrite
+// it: such a database is refused on open.
+TEST_F(SurveyDb, ADamagedFreeListIsRefusedOnOpen) {
+    auto bytes = ReadBytes(name);
+    const std::int32_t root = 24;   // the database header, a block in use
+    std::memcpy(&bytes[8], &root, 4);
+    WriteBytes(name, bytes);
+    EXPECT_FALSE(OpenSurveyDatabase(name.c_str()));
+    EXPECT_EQ(Texts(G::Error), (std::vector<std::string>{"Cannot open data base file " + name}));
+    EXPECT_EQ(ReadBytes(name), bytes);
+}
+
+// Adding a line on a full disk answers false wherever the writing stops,
+// and the database keeps every line it had.
+TEST_F(SurveyDb, AddingALineOnAFullDiskAnswersFalseAndKeepsTheDatabase) {
+    const auto good = ReadBytes(name);
+    for (unsigned long room = 0;; room += 16) {
+        SCOPED_TRACE(room);
+        CloseSurveyDatabase();
+        WriteBytes(name, good);
+        bool added;
+        {
+            xSurveyInfoNode root;
+            ASSERT_TRUE(OpenSurveyRoot(root));
+            kst::test::FileSizeLimit full(good.size() + room);
+            xSurveyInfoNode line("104", xSurveyInfoRecord("Line 104", "/d/SURVEY.BIN", 2, 1));
+            added = line.IsValid() && root.AppendChild(line);
+        }
+        CloseSurveyDatabase();
+        xSurveyInfoNode root;
+        ASSERT_TRUE(OpenSurveyRoot(root));
+        Names names;
+        EXPECT_TRUE(root.ForEachChild(collectName, &names));
+        if (added) {
+            EXPECT_EQ(names, (Names{"101", "102", "103", "104"}));
+            EXPECT_EQ(root.GetNumberOfChildren(), 4);
+            break;
+        }
+        EXPECT_EQ(names, (Names{"101", "102", "103"}));
+        EXPECT_EQ(root.GetNumberOfChildren(), 3);
+        xSurveyInfoNode line;
+        EXPECT_TRUE(root.FindChild(103, line));
+        if (HasFailure()) break;
     }
 }
 
