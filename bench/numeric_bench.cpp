@@ -317,7 +317,7 @@ void BM_FloatFMatrixPageScan(benchmark::State& state) {
     std::filesystem::remove(StreamFile());
 }
 
-BENCHMARK(BM_FloatFMatrixPageScan)->Arg(100)->Arg(4096)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FloatFMatrixPageScan)->Arg(0)->Arg(100)->Arg(4096)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_FloatFMatrixRowReadOnly(benchmark::State& state) {
     WriteStreamFile();

@@ -336,9 +336,9 @@ FloatArray* FloatFMatrix::GetRow(int row) {
     return FloatMatrix::GetRow(row);
 }
 
-FloatArray* FloatFMatrix::GetRowReadOnly(int row) {
+FloatArray* FloatFMatrix::RowReadOnlyOutsidePage(int row) {
     if (row < fileFirstRow_ || row > fileLastRow_) return nullptr;
-    if (!InWindow(row)) PageIn(row, false);
+    PageIn(row, false);
     return FloatMatrix::GetRow(row);
 }
 

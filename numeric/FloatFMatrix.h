@@ -75,7 +75,10 @@ public:
     // --- own virtual operations ---
     // Null outside the rows; loads a page holding the row (see PageIn)
     // without writing the current one back.
-    virtual FloatArray* GetRowReadOnly(int row);
+    virtual FloatArray* GetRowReadOnly(int row) {
+        // A row of the page in memory costs no call.
+        return InWindow(row) ? &ViewAt(row - firstRow_) : RowReadOnlyOutsidePage(row);
+    }
     // The whole matrix on standard output, page by page.
     virtual void Dump();
     using FloatMatrix::Dump;
@@ -151,6 +154,8 @@ protected:
     // that starts (or, backwards, ends) at row, so a walk reads every row
     // once; a jump loads the page centred on row.
     void PageIn(int row, bool writeBack);
+    // GetRowReadOnly for a row outside the page in memory.
+    FloatArray* RowReadOnlyOutsidePage(int row);
     // Open without loading a page: the header read and the page buffer
     // sized, the window empty.
     void PlaceAt(std::int64_t offset, int pageSize);
