@@ -5,6 +5,7 @@
 #include "sysdesc/xEMDesc.h"
 #include "cdi/engine/xCdiExport.h"
 #include "cdi/engine/xCondaCrossFactory.h"
+#include "cdi/engine/xGeosoftDbExport.h"
 #include "numeric/xWorldPoint.h"
 #include "shell/xPrsProgressDlg.h"
 #include "shell/project/xProject.h"
@@ -594,7 +595,15 @@ void xCondaPrs::SaveOutput() {
     case kCdiDbLine: e.GeosoftLines(2); break;
     case kCdiDbSurvey: e.GeosoftSurvey(2); break;
     case kCdiUserDefined: ReportNotImplemented("xMCond::DumpUserDefined", "User Defined CDI output"); break;
-    case kCdiDatabase: ReportNotImplemented("xCondaPrs::SaveToGeosoftDb", "Geosoft database output"); break;
+    case kCdiDatabase: {
+        // Conductivity in mS/m (the units window is not built); the user
+        // of the database account, no password.
+        xGeosoftDbExport db(r.asciiPath);
+        db.SetUnits(1);
+        db.SetAccount("SUPER", "");
+        if (!db.Export(*file)) kst::ReportError("Saving In Geosoft database failed.");
+        break;
+    }
     default: break;
     }
 }

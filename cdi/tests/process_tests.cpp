@@ -107,6 +107,15 @@ TEST_F(CdiProcess, OnePassWritesTheResultAndTheOutputAndLeavesTheAmpAlone) {
         files += e.is_regular_file();
     EXPECT_EQ(files, 6);
     EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+
+    // The database output of the same result, beside it.
+    p.reset();
+    auto db = Process();
+    db->Record().asciiOutput = kCdiDatabase;
+    db->Record().asciiPath = "";
+    db->SaveOutput();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("T.GDB")));
+    EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
 }
 
 // The first pass estimates the range from its histogram: the discrete
