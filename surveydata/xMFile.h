@@ -93,6 +93,8 @@ public:
     std::int32_t GetNumberOfLines() const { return nLines_; }
     std::int32_t GetNumberOfRecords() const { return nRecords_; }
     float GetNoiseLevel() const { return noiseLevel_; }
+    // Taken into the header at its next write.
+    void SetNoiseLevel(float v) { noiseLevel_ = v; }
     std::int32_t GetNumberOfSetComponents() const { return nSetComponents_; }
     std::int32_t GetNumberOfExtraItems() const { return extraItems_; }
     std::int32_t GetNumberOfOrientationItems() const { return orientationItems_; }

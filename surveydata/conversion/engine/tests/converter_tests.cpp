@@ -1,5 +1,6 @@
 #include "CnvFixture.h"
 
+#include "surveydata/conversion/engine/xNoiseDetection.h"
 #include "testsupport.h"
 
 #include <cmath>
@@ -430,4 +431,47 @@ TEST(Converter, AHundredThousandRecords) {
     EXPECT_EQ(r.lines[99].number, 1099);
     EXPECT_FLOAT_EQ(r.lines[99].rows[999][5], 9990.0f);
     EXPECT_FALSE(xCnvChecker::ProblemsFound());
+}
+
+TEST(NoiseDetection, TheLevelIsTheMeanOfTheColumnsMeanDifferences) {
+    TempDir dir;
+    auto desc = Descriptor(Format{});
+    Result r = Convert(*desc, dir.path().string(), {Write(dir, "a.asc", kPlain)});
+    ASSERT_TRUE(r.complete);
+    // By hand: per column the sum of |differences| within each line, over
+    // the number of neighbouring pairs (2 + 1), then the mean over columns.
+    double total = 0;
+    const std::size_t width = r.lines[0].rows[0].size();
+    for (std::size_t j = 0; j < width; ++j) {
+        double sum = 0;
+        for (const auto& line : r.lines)
+            for (std::size_t i = 1; i < line.rows.size(); ++i) sum += std::fabs(line.rows[i][j] - line.rows[i - 1][j]);
+        total += sum / (3 + 0.0001);
+    }
+    xMData bin;
+    ASSERT_TRUE(bin.OpenPath(dir.file("T.BIN").c_str()));
+    xNoiseDetection noise;
+    noise.SetOutput(&bin);
+    noise.Run();
+    EXPECT_NEAR(noise.GetNoiseLevel(), total / width, 1e-4);
+    bin.Close();
+    xMData back;
+    ASSERT_TRUE(back.OpenPath(dir.file("T.BIN").c_str()));
+    ASSERT_TRUE(back.ReadHeader());
+    EXPECT_NEAR(back.GetNoiseLevel(), total / width, 1e-4);
+}
+
+TEST(Converter, FloatLabelsInPlainFilesAreTruncatedWithOneWarning) {
+    TempDir dir;
+    auto desc = Descriptor(Format{});
+    Result r = Convert(*desc, dir.path().string(),
+                       {Write(dir, "f.asc", "100.5 1 10 20 50 350 1 2 3\n100.7 2 13 24 51 352 4 5 6\n"
+                                            "200.2 3 16 28 49 351 7 8 9\n")});
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].number, 100);
+    EXPECT_EQ(r.lines[0].rows.size(), 2u);
+    EXPECT_EQ(r.lines[1].number, 200);
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error),
+              std::vector<std::string>{"ASCII->Bin Conversion Warning: Line labels in float format is not supported. "
+                                       "Label <100.5> will be trancated to <100>."});
 }
