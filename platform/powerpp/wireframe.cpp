@@ -8,6 +8,26 @@ CUnits* gGlobalUnits = nullptr;
 } // namespace
 
 CUnits* GetGlobalUnits() { return gGlobalUnits; }
+
+CInvertedDrawing::CInvertedDrawing(WINDOW win, COLOR pen) : win_(win) {
+    if (!win_) return;
+    xvt_dwin_get_draw_ctools(win_, &saved_);
+    tools_ = saved_;
+    tools_.mode = M_XOR;
+    tools_.pen.color = pen;
+    tools_.pen.pat = PAT_SOLID;
+    tools_.pen.width = 1;
+    tools_.brush.pat = PAT_HOLLOW;
+    xvt_dwin_set_draw_ctools(win_, &tools_);
+}
+
+CInvertedDrawing::~CInvertedDrawing() {
+    if (win_) xvt_dwin_set_draw_ctools(win_, &saved_);
+}
+
+void CInvertedDrawing::Apply() {
+    if (win_) xvt_dwin_set_draw_ctools(win_, &tools_);
+}
 void SetGlobalUnits(CUnits* units) { gGlobalUnits = units; }
 
 // ---------------------------------------------------------------------------
@@ -185,21 +205,12 @@ void CWireFrame::Size(const CRect& frame) {
 void CWireFrame::DrawInverted(const CRect& r) const {
     WINDOW win = owner_ ? owner_->GetXVTWindow() : NULL_WIN;
     if (!win) return;
-    DRAW_CTOOLS saved;
-    xvt_dwin_get_draw_ctools(win, &saved);
-    DRAW_CTOOLS t = saved;
-    t.mode = M_XOR;
-    t.pen.color = COLOR_WHITE;
-    t.pen.pat = PAT_SOLID;
-    t.pen.width = 1;
-    t.brush.pat = PAT_HOLLOW;
-    xvt_dwin_set_draw_ctools(win, &t);
+    CInvertedDrawing inverted(win, COLOR_WHITE);
     CRect n = r;
     if (n.left > n.right) std::swap(n.left, n.right);
     if (n.top > n.bottom) std::swap(n.top, n.bottom);
     RCT rc = n.ToRCT();
     xvt_dwin_draw_rect(win, &rc);
-    xvt_dwin_set_draw_ctools(win, &saved);
 }
 
 void CWireFrame::DrawWireFrame(int state) {
@@ -274,18 +285,10 @@ void CPolygonWF::DrawWireFrame(int state) {
     lastState_ = state == 2 ? 0 : state;
     WINDOW win = owner_ ? owner_->GetXVTWindow() : NULL_WIN;
     if (!win || outline_.empty()) return;
-    DRAW_CTOOLS saved;
-    xvt_dwin_get_draw_ctools(win, &saved);
-    DRAW_CTOOLS t = saved;
-    t.mode = M_XOR;
-    t.pen.color = COLOR_WHITE;
-    t.pen.width = 1;
-    t.pen.pat = PAT_SOLID;
-    xvt_dwin_set_draw_ctools(win, &t);
+    CInvertedDrawing inverted(win, COLOR_WHITE);
     std::vector<PNT> closed = outline_;
     closed.push_back(outline_.front());
     xvt_dwin_draw_polyline(win, closed.data(), static_cast<int>(closed.size()));
-    xvt_dwin_set_draw_ctools(win, &saved);
 }
 
 // ---------------------------------------------------------------------------
@@ -301,13 +304,7 @@ CRect CSketchPad::GetSketchedRegion() const {
 void CSketchPad::DrawBand() const {
     WINDOW win = GetXVTWindow();
     if (!win) return;
-    DRAW_CTOOLS saved;
-    xvt_dwin_get_draw_ctools(win, &saved);
-    DRAW_CTOOLS t = saved;
-    t.mode = M_XOR;
-    t.pen.color = COLOR_WHITE;
-    t.brush.pat = PAT_HOLLOW;
-    xvt_dwin_set_draw_ctools(win, &t);
+    CInvertedDrawing inverted(win, COLOR_WHITE);
     CPoint o = GetGlobalOrigin();
     if (type_ == 1) {
         xvt_dwin_draw_set_pos(win, (start_ + o).ToPNT());
@@ -318,7 +315,6 @@ void CSketchPad::DrawBand() const {
         RCT rc = r.ToRCT();
         xvt_dwin_draw_rect(win, &rc);
     }
-    xvt_dwin_set_draw_ctools(win, &saved);
 }
 
 void CSketchPad::MouseDown(const CPoint& p, short button, BOOLEAN, BOOLEAN) {

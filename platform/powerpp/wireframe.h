@@ -20,6 +20,24 @@
 CUnits* GetGlobalUnits();
 void SetGlobalUnits(CUnits* units);
 
+// Inverted drawing on a window while it lives: the window's tools with the
+// XOR mode, a solid pen of the colour and a hollow brush; the tools are put
+// back at the end. Drawing the same figure twice leaves the window as it was.
+class CInvertedDrawing {
+public:
+    CInvertedDrawing(WINDOW win, COLOR pen);
+    ~CInvertedDrawing();
+    CInvertedDrawing(const CInvertedDrawing&) = delete;
+    CInvertedDrawing& operator=(const CInvertedDrawing&) = delete;
+    DRAW_CTOOLS& Tools() { return tools_; }
+    void Apply();
+
+private:
+    WINDOW win_;
+    DRAW_CTOOLS saved_;
+    DRAW_CTOOLS tools_;
+};
+
 // End command of a move or resize: sent to the owner, the owner as data.
 inline constexpr long WIREFRAMEcmd = 20006;
 
