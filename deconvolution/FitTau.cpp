@@ -1,24 +1,371 @@
 #include "deconvolution/FitTau.h"
 
+#include "cdi/engine/xBackgroundEstimator.h"
+#include "core/PathHelpers.h"
+#include "core/xReport.h"
+#include "deconvolution/engine/xFitFactory.h"
 #include "shell/project/xProcessStub.h"
+#include "shell/xPrsProgressDlg.h"
+#include "surveydata/xMAmp.h"
+#include "surveydata/xMData.h"
+#include "surveydata/xMLine.h"
+#include "sysdesc/xEMDesc.h"
+#include "sysdesc/xTRClasf.h"
+#include "xvt/xvt_dm.h"
+#include "xvt/xvt_fsys.h"
 
-xFitParams::xFitParams() : xPrsCont(703 | 0x30000 | kCommonVersion3) {
-    auto* record = new xPrsParams;
-    SetRecord(record);
-    SetDefaultSelection(record);
-    SetTitle("Deconvolution");
-    SetInputFilter("*.AOT");
-    SetOutputFilter("*.AMP");
-    SetDisplayOptions(0);
-}
+#include <cmath>
+#include <string>
 
-std::vector<xParameterRow> xFitParams::GetParameterRows() const { return CommonRows(); }
+namespace {
+constexpr const char* kNoAmp = "Deconvolution WARNING: There is no AMP file to save in ASCII!";
+constexpr const char* kReportName = "FIT_AVERAGE.TXT";
+} // namespace
 
-FitTau::FitTau(CApplication* app, long id) : xObject(app, id) {
+FitTau::FitTau(CApplication* app, long id) : xSurveyPrs(app, id) {
+    DetachFromApplication(&tables_);
     TakeParameters(new xFitParams);
     SetProcessDir("Deconvolution/");
 }
 
-void FitTau::Execute(int) { new xNotImplementedWin(this, "FitTau::Execute", "Deconvolution"); }
+FitTau::~FitTau() {
+    factory_.reset();
+    if (amp_ && amp_->IsReplacing()) amp_->AbandonReplace();
+    amp_.reset();
+}
+
+xFitParams* FitTau::GetFitContainer() const { return static_cast<xFitParams*>(GetParameters()); }
+
+xFitRecord* FitTau::GetFitParams() const {
+    xFitParams* c = GetFitContainer();
+    return c ? c->GetFitRecord() : nullptr;
+}
+
+RWCString FitTau::ProjectPath(const RWCString& name) const {
+    return MakePath(&GetProjectDirectory(), name);
+}
+
+bool FitTau::Initialize() {
+    xvt_fsys_set_dir(const_cast<DIRECTORY*>(&GetProjectDirectory()));
+    if (!CheckInputFiles("*.AOT", "Fit of Taus")) return false;
+    if (!FileExistsInProject(GetProjectName() + ".BIN")) {
+        xvt_dm_post_message("%s", ("Cannot find the binary file " + GetProjectName() +
+                                   ".BIN required for Picker/Inverter.")
+                                      .data());
+        return false;
+    }
+    return true;
+}
+
+void FitTau::SelectInput(const RWCString&) {
+    bin_.reset(OpenRawData());
+    executionAllowed_ = bin_ != nullptr;
+}
 
 long FitTau::EditParameters(int, int plane) { return GetParameters()->EditParameters(plane); }
+
+void FitTau::SelectLine(std::int32_t line, bool on) {
+    if (allSelected_ && bin_) {
+        // The first choice: start from every line of the survey.
+        xMLine l(bin_.get());
+        bin_->Rewind();
+        while (bin_->ReadNextLine(l)) selected_.insert(l.GetLineNumber());
+        bin_->Rewind();
+    }
+    allSelected_ = false;
+    if (on)
+        selected_.insert(line);
+    else
+        selected_.erase(line);
+}
+
+bool FitTau::IsFitLineSelected(std::int32_t line) const { return allSelected_ || selected_.count(line) != 0; }
+
+std::int32_t FitTau::CountSelectedRecords() {
+    std::int32_t n = 0;
+    xMLine l(bin_.get());
+    bin_->Rewind();
+    while (bin_->ReadNextLine(l))
+        if (IsFitLineSelected(l.GetLineNumber())) n += l.GetNRecords();
+    bin_->Rewind();
+    return n;
+}
+
+void FitTau::SendToWindows(long command, void* data) {
+    const auto windows = GetWindows();
+    for (CWindow* w : windows) w->DoCommand(command, data);
+}
+
+bool FitTau::OpenAofTau() {
+    xFitRecord* r = GetFitParams();
+    const RWCString name = RWCString(r->inputEntry);
+    if (xEMDesc* d = GetEMDescriptor()) tables_.SetDescriptor(d->GetFileName(), d->GetFileDate());
+    tables_.SetPath(ProjectPath(name));
+    if (name.isNull() || !tables_.FileExists() || !tables_.Load()) {
+        kst::ReportError("Deconvolution Erorr: Cannot open %s file", name.data());
+        return false;
+    }
+    taus_ = tables_.GetTaus();
+    basisType_ = tables_.GetBasisType();
+    primaryFlag_ = r->primaryFit;
+    return true;
+}
+
+bool FitTau::CheckTablesAgainstSurvey() {
+    const xFitRecord* r = GetFitParams();
+    bool anyFitter = false;
+    for (std::int32_t id = 101; id <= 109; ++id) {
+        if (!bin_->HasComponent(id)) continue;
+        const RWCString name = xTRClasf::ComponentName(id);
+        const FloatMatrix* m = tables_.GetAmplitudeCoefficients(id);
+        if (!tables_.HasComponent(id) || !m) {
+            kst::ReportError("Deconvolution Error: the amplitude-of-tau file %s has no basis of component %s, which "
+                             "the survey data holds.",
+                             tables_.GetFileName().data(), name.data());
+            return false;
+        }
+        const std::int32_t channels = bin_->GetNumberOfChannels(id);
+        if (m->GetNCols() != channels) {
+            kst::ReportError("Deconvolution Error: the amplitude-of-tau file %s has %d windows of component %s; the "
+                             "survey data has %d channels.",
+                             tables_.GetFileName().data(), m->GetNCols(), name.data(), channels);
+            return false;
+        }
+        if (xFitFactory::MakeFitter(r->algorithm, id)) anyFitter = true;
+    }
+    if (!anyFitter) {
+        kst::ReportError("Deconvolution Error: the fitting algorithm (%d) fits no component of the survey data. "
+                         "Choose an algorithm in the Fitting Parameters.",
+                         r->algorithm);
+        return false;
+    }
+    return true;
+}
+
+bool FitTau::OpenAmpFile() {
+    if (!bin_) {
+        kst::ReportError("FitTau: Attempt open AMP file when BIN file is closed.");
+        return false;
+    }
+    amp_ = std::make_unique<xMAmp>();
+    DetachFromApplication(amp_.get());
+    amp_->DefineLayout(bin_->GetComponents(), taus_, ampMatrix_, ampMatrix_);
+    amp_->CopyHeaderFrom(*bin_);
+    amp_->SetApproximation(basisType_);
+    amp_->SetPath(ProjectPath(RWCString(GetFitParams()->outputName)));
+    if (!amp_->OpenForReplace()) {
+        amp_.reset();
+        return false;
+    }
+    amp_->WriteHeader();
+    return true;
+}
+
+bool FitTau::CreateFactory() {
+    const xFitRecord& r = *GetFitParams();
+    factory_ = std::make_unique<xFitFactory>(this);
+    factory_->SetDescriptor(GetEMDescriptor());
+    factory_->SetAofTau(tables_, r.normalization, r.conditioning);
+    factory_->SetAlgorithm(r.algorithm);
+    factory_->SetTolerance(r.tolerance);
+    factory_->SetPrimaryFieldTerm(r.primaryFit != 0, r.primaryPercent / 100.0f);
+    factory_->SetErrorWeighting(GetFitContainer()->GetComponentMatrices(), r.weighting, r.weightingParameter);
+    float ratio = 1.0f;
+    if (taus_.GetLength() >= 2 && taus_.GetData()[1] != 0.0f)
+        ratio = static_cast<float>(std::pow(double(taus_.GetData()[0]) / taus_.GetData()[1], double(r.powerLaw)));
+    factory_->SetConstraints(r.smoothing * r.smoothing, ratio, r.forceToSurface * r.forceToSurface,
+                             r.minLength * r.minLength);
+    factory_->CreateFitters();
+    factory_->SetReportPath(ProjectPath(kReportName).str());
+    return true;
+}
+
+bool FitTau::WriteFitAverageHeader() {
+    xDoc report;
+    DetachFromApplication(&report);
+    report.SetBinary(0);
+    report.SetPath(ProjectPath(kReportName));
+    if (!report.OpenForReplace()) return false;
+    const std::string header = xFitFactory::FitAverageHeader(*bin_, *GetEMDescriptor());
+    report.WriteBytes(header.data(), header.size());
+    return report.CommitReplace();
+}
+
+void FitTau::Execute(int) {
+    if (!executionAllowed_ || !bin_ || IsRunning()) return;
+    completed_ = false;
+    if (!OpenEMDescriptor()) return;
+    struct Release {
+        ~Release() { ReleaseEMDescriptor(); }
+    } release;
+    if (!OpenAofTau() || !CheckTablesAgainstSurvey() || !OpenAmpFile()) return;
+    CreateFactory();
+    reconstruction_ = 0;
+
+    ShowProgress("Deconvolving");
+    if (xPrsProgressDlg* p = GetProgressDlg()) {
+        p->SetFactory(factory_.get());
+        p->SetItemCaption("Line:");
+    }
+    std::int32_t total = CountSelectedRecords();
+    SendToWindows(kProgressRangeCmd, &total);
+
+    SetRunningProcessName(GetProcessDir());
+    WriteFitAverageHeader();
+    bin_->Rewind();
+    xMLine input(bin_.get());
+    xMLine output(amp_.get());
+    bool ok = true;
+    while (ok && bin_->ReadNextLine(input)) {
+        const RWCString number = input.GetLineNumberText();
+        SetProgressItem(number);
+        if (!IsFitLineSelected(input.GetLineNumber())) continue;
+        ok = factory_->ProcessLine(input, output);
+        if (!amp_->IsGood()) {
+            factory_->SetState(xPrsFactory::Stop);
+            ok = false;
+        }
+    }
+    xFitParams::SetLastCumulativeError(factory_->GetWorkMatrix());
+    factory_->DeleteFitters();
+    CloseAmpFile();
+    std::int32_t one = 1;
+    SendToWindows(kProgressRangeCmd, &one);
+    CloseProgress();
+    factory_.reset();
+    reconstruction_ = 0;
+    if (completed_) {
+        CalculateBackground();
+        SaveAmpAsASCII();
+    }
+    SetRunningProcessName("");
+}
+
+void FitTau::CloseAmpFile() {
+    if (!amp_) return;
+    const bool stopped = factory_ && factory_->IsSet(xPrsFactory::Stop);
+    if (stopped) {
+        kst::ReportMessage("The process is not completed. Current amplitude file will be deleted!");
+        amp_->AbandonReplace();
+    } else {
+        amp_->WriteHeader();
+        completed_ = amp_->CommitReplace();
+    }
+    amp_.reset();
+}
+
+void FitTau::CalculateBackground() {
+    const xFitRecord* r = GetFitParams();
+    if (!r || !r->background) return;
+    xMAmp file;
+    DetachFromApplication(&file);
+    file.SetPath(ProjectPath(RWCString(r->outputName)));
+    if (!file.FileExists() || !file.OpenForInput() || !file.ReadHeader()) {
+        kst::ReportWarning("%s", kNoAmp);
+        return;
+    }
+    if (!file.CanWrite()) {
+        kst::ReportError("Deconvolution Error: the amplitude file %s cannot be written; its background is not "
+                         "calculated.",
+                         file.GetFileName().data());
+        return;
+    }
+    xBackgroundEstimator estimator(3, 5);
+    ShowProgress("Calculating background...");
+    xPrsProgressDlg* dialog = GetProgressDlg();
+    if (dialog) {
+        std::int64_t channels = 0;
+        for (std::int32_t id = 101; id <= 109; ++id)
+            if (file.HasComponent(id)) channels += file.GetNumberOfChannels(id);
+        const double range = (estimator.GetFirstOrder() + estimator.GetSecondOrder()) *
+                             double(file.GetNumberOfRecords()) * 0.5 * double(channels) / 100.0;
+        dialog->SetRange(0, static_cast<std::int32_t>(range));
+        dialog->SetItemCaption("Line:");
+        dialog->AddDependent(&estimator);
+        estimator.AddDependent(dialog);
+    }
+    xBufMLine line(&file);
+    file.Rewind();
+    while (file.ReadNextLine(line)) {
+        SetProgressItem(line.GetLineNumberText());
+        for (std::int32_t id = 101; id <= 109; ++id)
+            if (file.HasComponent(id)) estimator.Calculate(line, id);
+        line.Flush();
+        if (!file.IsGood()) {
+            kst::ReportError("Deconvolution Error: the background of line %d could not be written to %s.",
+                             line.GetLineNumber(), file.GetFileName().data());
+            break;
+        }
+        if (estimator.GetStatus() == xBackgroundEstimator::UserStop) break;
+    }
+    if ((dialog = GetProgressDlg())) {
+        dialog->RemoveDependent(&estimator);
+        estimator.RemoveDependent(dialog);
+    }
+    CloseProgress();
+    file.Close();
+}
+
+void FitTau::SaveAmpAsASCII() {
+    const xFitRecord* r = GetFitParams();
+    if (!r || !r->saveAscii) return;
+    xMAmp file;
+    DetachFromApplication(&file);
+    file.SetPath(ProjectPath(RWCString(r->outputName)));
+    if (!file.FileExists() || !file.OpenForInput() || !file.ReadHeader()) {
+        kst::ReportWarning("%s", kNoAmp);
+        return;
+    }
+    ReportNotImplemented("xMFile::DumpInASCII", "Deconvolution");
+    file.Close();
+}
+
+BOOLEAN FitTau::DoCommand(long command, void* data) {
+    switch (command) {
+    case kCloseCmd:
+    case kQuitCmd:
+        if (IsRunning()) {
+            factory_->SetState(xPrsFactory::Stop);
+            return TRUE;
+        }
+        return xSurveyPrs::DoCommand(command, data);
+    case kExecSelectedCmd: {
+        bool any = allSelected_ || !selected_.empty();
+        if (!any) {
+            xvt_dm_post_message("No lines have been selected.");
+            return TRUE;
+        }
+        executionAllowed_ = true;
+        Execute(1);
+        return TRUE;
+    }
+    case kMonitorFittedNotice: SendToWindows(kMonitorFittedCmd, data); return TRUE;
+    case kRecordDoneNotice: SendToWindows(kRecordDoneCmd, data); return TRUE;
+    case kStepForwardCmd:
+        if (IsRunning()) factory_->SetState(xPrsFactory::StepForward);
+        return TRUE;
+    case kStepBackCmd:
+        if (IsRunning()) factory_->SetState(xPrsFactory::StepBack);
+        return TRUE;
+    case kPauseCmd:
+    case kPauseCmd2:
+        if (IsRunning()) factory_->SetState(factory_->IsSet(xPrsFactory::Pause) ? xPrsFactory::Run : xPrsFactory::Pause);
+        return TRUE;
+    case kMonitorComponentCmd:
+        if (IsRunning() && data) {
+            const RWCString name = *static_cast<RWCString*>(data);
+            xFitParams::SetLastErrorName(name);
+            factory_->SetMonitorComponent(xTRClasf::ComponentId(name));
+            factory_->SetState(xPrsFactory::Repeat);
+        }
+        return TRUE;
+    case kReconstructionCmd:
+        if (data) reconstruction_ = *static_cast<std::int32_t*>(data);
+        return TRUE;
+    case NULLcmd:
+    case kMonitorFittedCmd:
+    case 30018:
+    case kRecordDoneCmd: return TRUE;
+    default: return xSurveyPrs::DoCommand(command, data);
+    }
+}

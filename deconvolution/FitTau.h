@@ -1,24 +1,93 @@
-// The Deconvolution process (703) and its parameter container. The fitting
-// is not built yet: running it opens a window of the process that says so,
-// and the chain waits until the user closes it, as it waits for the
-// monitor windows of a real run.
+// FitTau: the Deconvolution process (703). It loads the amplitude-of-tau
+// tables (.AOT) named by its parameters, creates the amplitude file (AMP)
+// in the project folder as a replacement that becomes the file only when
+// the run completes, fits every record of every selected line of the
+// project's binary survey file through the fit factory, and appends the
+// line averages to "FIT_AVERAGE.TXT" in the project folder. A stopped or
+// failed run leaves no AMP behind. On request the background of every tau
+// is then calculated into the AMP file, which is opened for update.
+//
+// Commands: 18 and 665 stop a run (otherwise close); 670 "Exec" runs the
+// selected lines; the factory's 30002 and 30021 go to the windows as 30003
+// and 30020; 30004 step forward, 30005 step back, 30006/30007 pause or
+// resume, 30016 (data: a component name) monitor that component and fit
+// the record again; 981287 (data: the monitor's reconstruction word).
 #pragma once
 
-#include "shell/project/xObject.h"
-#include "shell/xPrsCont.h"
+#include "deconvolution/engine/xAofTau.h"
+#include "deconvolution/xFitParams.h"
+#include "numeric/FloatArray.h"
+#include "numeric/FloatMatrix.h"
+#include "shell/project/xSurveyPrs.h"
 
-class xFitParams : public xPrsCont {
-public:
-    xFitParams();
-    std::vector<xParameterRow> GetParameterRows() const override;
-};
+#include <cstdint>
+#include <memory>
+#include <set>
 
-class FitTau : public xObject {
+class xFitFactory;
+class xMAmp;
+class xMData;
+
+inline constexpr long kExecSelectedCmd = 670;
+inline constexpr long kMonitorFittedNotice = 30002;
+inline constexpr long kMonitorFittedCmd = 30003;
+inline constexpr long kStepForwardCmd = 30004;
+inline constexpr long kStepBackCmd = 30005;
+inline constexpr long kPauseCmd = 30006;
+inline constexpr long kPauseCmd2 = 30007;
+inline constexpr long kMonitorComponentCmd = 30016;
+inline constexpr long kRecordDoneCmd = 30020;
+inline constexpr long kRecordDoneNotice = 30021;
+inline constexpr long kReconstructionCmd = 981287;
+
+class FitTau : public xSurveyPrs {
 public:
     explicit FitTau(CApplication* app, long id = 703);
-    bool Initialize() override { return true; }
-    void SelectInput(const RWCString&) override {}
+    ~FitTau() override;
+
+    bool Initialize() override;
+    void SelectInput(const RWCString&) override;
     void Execute(int flag) override;
     void Finish(const RWCString&) override {}
     long EditParameters(int flag, int plane) override;
+    BOOLEAN DoCommand(long command, void* data = nullptr) override;
+
+    xFitRecord* GetFitParams() const;
+    xFitParams* GetFitContainer() const;
+    xFitFactory* GetFactory() const { return factory_.get(); }
+    bool IsRunning() const { return factory_ != nullptr; }
+
+    // Line selection: every line is selected until lines are chosen.
+    void SelectLine(std::int32_t line, bool on);
+    bool IsFitLineSelected(std::int32_t line) const;
+    std::int32_t GetReconstruction() const { return reconstruction_; }
+    // The run's messages that ended it early (for the windows and tests).
+    bool LastRunCompleted() const { return completed_; }
+
+private:
+    bool OpenAofTau();
+    bool CheckTablesAgainstSurvey();
+    bool OpenAmpFile();
+    bool CreateFactory();
+    void CloseAmpFile();
+    void CalculateBackground();
+    void SaveAmpAsASCII();
+    bool WriteFitAverageHeader();
+    std::int32_t CountSelectedRecords();
+    void SendToWindows(long command, void* data);
+    RWCString ProjectPath(const RWCString& name) const;
+
+    std::unique_ptr<xFitFactory> factory_;
+    std::unique_ptr<xMAmp> amp_;
+    std::int32_t basisType_ = 0;
+    xAofTau tables_;
+    FloatMatrix ampMatrix_{1, 1};
+    FloatArray taus_;
+    std::int16_t primaryFlag_ = 0;
+    std::unique_ptr<xMData> bin_;
+    bool executionAllowed_ = false;
+    std::int32_t reconstruction_ = 0;
+    bool completed_ = false;
+    bool allSelected_ = true;
+    std::set<std::int32_t> selected_;
 };

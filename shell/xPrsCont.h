@@ -218,6 +218,9 @@ public:
     bool WriteParHeader();
     bool ReadRaw(void* buffer, std::size_t n);
     bool WriteRaw(const void* buffer, std::size_t n);
+    // While a record is read: the bytes of it not read yet (a reader checks
+    // stored sizes against them before it allocates).
+    std::size_t RecordBytesLeft() const { return recordIO_ ? recordBytes_.size() - recordPos_ : 0; }
     // A text field: int32 length (a writer cuts it to 99), then the bytes.
     bool WriteText(const RWCString& text);
     bool ReadText(RWCString& text);

@@ -93,7 +93,8 @@ xComponentMatrices::ReadResult xComponentMatrices::Read(const ByteReader& read, 
             return ReadResult::Damaged;
         }
         const std::int64_t rows = std::int64_t(lr) - fr + 1, cols = std::int64_t(lc) - fc + 1;
-        if (rows < 1 || cols < 1 || rows * cols * 4 > bytesLeft) return ReadResult::Damaged;
+        if (rows < 1 || cols < 1 || rows > bytesLeft || cols > bytesLeft || rows * cols * 4 > bytesLeft)
+            return ReadResult::Damaged;
         auto m = std::make_unique<xLabelledMatrix>(fr, lr, fc, lc);
         const std::size_t bytes = static_cast<std::size_t>(rows * cols * 4);
         if (!read(m->GetData(), bytes)) return ReadResult::Damaged;

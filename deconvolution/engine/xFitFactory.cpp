@@ -1,6 +1,8 @@
 #include "deconvolution/engine/xFitFactory.h"
 
 #include "core/xReport.h"
+#include "rw/filepath.h"
+#include "deconvolution/engine/xAofTau.h"
 #include "deconvolution/engine/xL1TauFitter.h"
 #include "deconvolution/engine/xPLSTauFitter.h"
 #include "deconvolution/engine/xSVDTauFitter.h"
@@ -39,6 +41,32 @@ const xFitFactory::Tables* xFitFactory::GetTables(std::int32_t id) const {
 void xFitFactory::SetNormalization(std::int32_t code, std::int32_t conditioning) {
     normalization_ = code;
     conditioning_ = conditioning;
+}
+
+void xFitFactory::SetAofTau(const xAofTau& tables, std::int32_t normalization, std::int32_t conditioning) {
+    SetNormalization(normalization, conditioning);
+    xNormalizedAofTau normalized;
+    normalized.Assign(tables);
+    normalized.Normalize(normalization);
+    tables_.clear();
+    for (std::int32_t id = kFirstId; id <= kLastId; ++id) {
+        const FloatMatrix* basis = normalized.GetAmplitudeCoefficients(id);
+        if (!basis) continue;
+        Tables t;
+        t.basis = *basis;
+        const int n = basis->GetNRows(), m = basis->GetNCols();
+        t.primary = FloatArray(1, m);
+        if (const FloatArray* p = normalized.GetPrimaryFieldCoefficients(id))
+            for (int i = 0; i < std::min(m, p->GetLength()); ++i) t.primary.GetData()[i] = p->GetData()[i];
+        // Factors of 0 (a normalisation the tables refuse) count as 1.
+        t.factors = FloatArray(1, n);
+        t.factors.Fill(1.0f);
+        if (const FloatArray* f = normalized.GetNormalization(id))
+            for (int j = 0; j < std::min(n, f->GetLength()); ++j)
+                if (f->GetData()[j] != 0.0f && std::isfinite(f->GetData()[j])) t.factors.GetData()[j] = f->GetData()[j];
+        t.primaryScale = normalized.GetComponentScale(id);
+        tables_[id] = std::move(t);
+    }
 }
 
 void xFitFactory::SetPrimaryFieldTerm(bool on, float subtractionScale) {
@@ -381,7 +409,7 @@ void xFitFactory::StoreResults(FloatArray& out, std::int32_t id) {
     const float* factors = t.factors.GetData();
     for (int j = 1; j <= n; ++j) {
         const float nf = j <= t.factors.GetLength() ? factors[j - 1] : 1.0f;
-        const float v = nf != 0.0f ? amplitudes_(j) / (nf / s) * sigma : 0.0f;
+        const float v = amplitudes_(j) / ((nf != 0.0f ? nf : 1.0f) / s) * sigma;
         out(c + j - 1) = v;
         total += v;
     }
@@ -441,7 +469,7 @@ void xFitFactory::WriteFitAverage(std::int32_t lineNumber) {
     ProcessRecord(averageIn_, averageOut_, nullptr, true);
     recordIndex_ = keepIndex;
     if (reportPath_.empty()) return;
-    std::ofstream os(reportPath_, std::ios::app);
+    std::ofstream os(kst::ResolvePath(reportPath_), std::ios::app);
     if (!os) return;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%13d", lineNumber);

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+class xAofTau;
 class xEMDesc;
 class xMData;
 class xMFile;
@@ -72,6 +73,10 @@ public:
     void ClearTables() { tables_.clear(); }
     const Tables* GetTables(std::int32_t id) const;
     void SetNormalization(std::int32_t code, std::int32_t conditioning);
+    // Copies the amplitude-of-tau tables, normalises the copy with the code
+    // and keeps every component's normalised tables (SetTables); the
+    // conditioning is kept and not used.
+    void SetAofTau(const xAofTau& tables, std::int32_t normalization, std::int32_t conditioning);
     void SetAlgorithm(std::int32_t code) { algorithm_ = code; }
     void SetTolerance(float t) { tolerance_ = t; }
     void SetPrimaryFieldTerm(bool on, float subtractionScale);

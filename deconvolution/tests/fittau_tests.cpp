@@ -1,0 +1,224 @@
+// The Deconvolution process run headless on a project written by the test:
+// a BIN of known tau amplitudes, its .AOT, the demo descriptor.
+#include "deconvolution/FitTau.h"
+
+#include "core/xEventPump.h"
+#include "deconvolution/engine/xFitFactory.h"
+#include "powerpp/testkit.h"
+#include "shell/project/xObject.h"
+#include "surveydata/xMAmp.h"
+#include "surveydata/xMData.h"
+#include "surveydata/xMLine.h"
+#include "sysdesc/xEMDesc.h"
+#include "testsupport.h"
+#include "xvt/xvt_fsys.h"
+#include "xvt/xvt_seam.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using kst::test::TempDir;
+using G = xvt::Gravity;
+
+namespace {
+
+constexpr std::int32_t kX = 107, kZ = 109;
+constexpr int kWin = 20, kTaus = 3;
+
+std::filesystem::path RepoRoot() {
+    return std::filesystem::path(KST_TEST_DATA_DIR).parent_path().parent_path().parent_path();
+}
+
+// Taus of 0.2, 2 and 20 windows' worth over log-spaced windows.
+FloatMatrix Basis() {
+    FloatMatrix b(1, kTaus, 1, kWin);
+    for (int j = 1; j <= kTaus; ++j)
+        for (int i = 1; i <= kWin; ++i)
+            b(j, i) = static_cast<float>(3.0 * std::exp(-std::pow(1.3, i - 1) / (0.2 * std::pow(10.0, j - 1))));
+    return b;
+}
+
+std::vector<float> Decay(const std::vector<double>& a) {
+    const FloatMatrix b = Basis();
+    std::vector<float> d(kWin, 0.0f);
+    for (int i = 1; i <= kWin; ++i)
+        for (int j = 1; j <= kTaus; ++j) d[i - 1] += static_cast<float>(a[j - 1] * b(j, i));
+    return d;
+}
+
+class Project : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(RepoRoot() / "examples" / "demo" / "DEMO.DSC", dir.path() / "PROJ.DSC");
+        DIRECTORY d;
+        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d));
+        SetParDirectory(d);
+        SetParFileName("PROJ.PAR");
+        SetDescriptorDirectory(d);
+        SetDescriptorFileName("PROJ.DSC");
+        SetProjectName("PROJ");
+        SetProjectDirectory(d);
+        const std::vector<char> header = MakeParHeader("PROJ.PAR", dir.file("PROJ.DSC").c_str());
+        kst::test::WriteBytes(dir.file("PROJ.PAR"), std::vector<unsigned char>(header.begin(), header.end()));
+        WriteAot();
+    }
+    void TearDown() override {
+        CloseEMDescriptor();
+        SetRunningProcessName("");
+    }
+
+    void WriteAot() {
+        ASSERT_TRUE(OpenEMDescriptor());
+        xAofTau t(GetEMDescriptor()->GetFileName(), GetEMDescriptor()->GetFileDate());
+        ReleaseEMDescriptor();
+        DetachFromApplication(&t);
+        FloatArray taus(1, kTaus);
+        for (int j = 1; j <= kTaus; ++j) taus(j) = 1e-4f * std::pow(10.0f, float(j));
+        t.SetTaus(taus);
+        FloatMatrix windows(0, 1, 1, kWin);
+        for (int i = 1; i <= kWin; ++i) windows(0, i) = 1e-4f * i, windows(1, i) = 1e-4f * (i + 1);
+        FloatArray primary(1, kWin);
+        for (int id : {kX, kZ}) {
+            t.SetAmplitudeCoefficients(id, Basis());
+            t.SetSamplingWindows(id, windows);
+            t.SetPrimaryFieldCoefficients(id, primary);
+        }
+        t.SetPath(dir.file("PROJ.AOT").c_str());
+        ASSERT_TRUE(t.Store());
+    }
+
+    // Lines of records whose TzRx decay has the amplitudes a and TzRz -a.
+    void WriteBin(const std::vector<std::pair<std::int32_t, int>>& lines, const std::vector<double>& a) {
+        xMData bin;
+        xTRClasf c;
+        c.Fill(0);
+        c.Entry(kX) = c.Entry(kZ) = 1;
+        bin.DefineUniformLayout(kWin, c, 0);
+        bin.SetPath(dir.file("PROJ.BIN").c_str());
+        ASSERT_TRUE(bin.OpenForOutput());
+        bin.WriteHeader();
+        const std::vector<float> x = Decay(a);
+        std::vector<float> z = x;
+        for (float& v : z) v = -v;
+        for (auto [number, records] : lines) {
+            xMLine line(&bin);
+            line.Create(bin.SeekToEnd(), bin.xMFile::GetRecordLength(), 0, 0);
+            line.SetLineNumber(number);
+            line.SetState(1);
+            for (int r = 0; r < records; ++r) {
+                FloatArray rec(0, bin.xMFile::GetRecordLength() - 1);
+                rec(0) = float(r);
+                rec(5) = 100.0f * r;   // metres along the line
+                std::copy(x.begin(), x.end(), rec.GetData() + bin.GetFirstChannel(kX));
+                std::copy(z.begin(), z.end(), rec.GetData() + bin.GetFirstChannel(kZ));
+                line.UpdateRanges(rec);
+                line.AppendRow(&rec);
+            }
+            line.Flush();
+            bin.UpdateRanges(line);
+        }
+        bin.WriteHeader();
+        bin.Close();
+    }
+
+    FitTau* NewProcess(const pp::test::AppFixture& fx) {
+        auto* p = new FitTau(fx.app(), 703);
+        xFitRecord& r = *p->GetFitParams();
+        r.inputEntry = RWCollectableString("PROJ.AOT");
+        r.outputName = "PROJ.AMP";
+        r.smoothing = 0.0f;
+        return p;
+    }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(Project, ARunWritesTheAmpOfTheSelectedLinesAndItsBackground) {
+    pp::test::AppFixture fx;
+    const std::vector<double> a{0.5, 1.0, 0.25};
+    WriteBin({{10, 40}, {20, 5}, {30, 30}}, a);
+    FitTau* p = NewProcess(fx);
+    p->GetFitParams()->background = 1;
+    p->SelectInput(" ");
+    p->SelectLine(20, false);
+    xvt::seam::ClearPosted();
+    p->Execute(1);
+    EXPECT_TRUE(p->LastRunCompleted());
+    EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+    EXPECT_EQ(p->GetNumWindows(), 0);   // the progress window went with the run
+
+    xMAmp amp;
+    DetachFromApplication(&amp);
+    ASSERT_TRUE(amp.OpenPath(dir.file("PROJ.AMP").c_str()));
+    ASSERT_TRUE(amp.ReadHeader());
+    EXPECT_EQ(amp.GetNumberOfTaus(), kTaus);
+    xMLine line(&amp);
+    std::vector<std::int32_t> numbers;
+    while (amp.ReadNextLine(line)) {
+        numbers.push_back(line.GetLineNumber());
+        for (int r = line.GetRowFirst(); r <= line.GetRowLast(); ++r) {
+            const FloatArray& rec = *line.RowAt(r);
+            EXPECT_LT(rec(6), 1e-4);
+            for (int t = 0; t < kTaus; ++t) {
+                EXPECT_NEAR(rec(amp.GetFirstChannel(kX) + t), a[t], 1e-3);
+                EXPECT_NEAR(rec(amp.GetFirstChannel(kZ) + t), -a[t], 1e-3);
+                // A flat line is its own background.
+                EXPECT_NEAR(rec(amp.GetBackgroundColumn(kX) + t), a[t], 1e-3);
+            }
+        }
+    }
+    EXPECT_EQ(numbers, (std::vector<std::int32_t>{10, 30}));
+    const std::string report = kst::test::ReadText(dir.file("FIT_AVERAGE.TXT"));
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2 + 2 * 2);
+    delete p;
+}
+
+TEST_F(Project, StopDeletesTheAmpAndMissingTablesStopBeforeIt) {
+    pp::test::AppFixture fx;
+    WriteBin({{10, 8}, {20, 5}}, {1.0, 0.0, 0.0});
+    FitTau* p = NewProcess(fx);
+    p->SelectInput(" ");
+    // The user stops after the first record.
+    static FitTau* running = nullptr;
+    running = p;
+    kst::EventPump previous = kst::SetEventPump([](bool) {
+        if (running && running->IsRunning()) running->DoCommand(kCloseCmd, running);
+    });
+    xvt::seam::ClearPosted();
+    p->Execute(1);
+    kst::SetEventPump(previous);
+    running = nullptr;
+    EXPECT_FALSE(p->LastRunCompleted());
+    EXPECT_TRUE(xvt::seam::WasPosted(G::Message, "The process is not completed. Current amplitude file will be deleted!"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("PROJ.AMP")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("FIT_AVERAGE.TXT")));
+
+    // Tables of another window count: the run stops before the AMP.
+    xAofTau t;
+    DetachFromApplication(&t);
+    t.SetPath(dir.file("PROJ.AOT").c_str());
+    ASSERT_TRUE(t.Load());
+    FloatMatrix shorter(1, kTaus, 1, kWin - 2);
+    t.SetAmplitudeCoefficients(kZ, shorter);
+    ASSERT_TRUE(t.Store());
+    xvt::seam::ClearPosted();
+    p->Execute(1);
+    EXPECT_EQ(xvt::seam::Texts(G::Error),
+              std::vector<std::string>{"Deconvolution Error: the amplitude-of-tau file PROJ.AOT has 18 windows of "
+                                       "component TzRz; the survey data has 20 channels."});
+    EXPECT_FALSE(std::filesystem::exists(dir.file("PROJ.AMP")));
+
+    // An algorithm no button shows and no fitter knows.
+    WriteAot();
+    p->GetFitParams()->algorithm = 2080;
+    xvt::seam::ClearPosted();
+    p->Execute(1);
+    EXPECT_EQ(xvt::seam::Texts(G::Error).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("PROJ.AMP")));
+    delete p;
+}
