@@ -3,12 +3,14 @@
 #include "core/NumberFormat.h"
 #include "core/PathHelpers.h"
 #include "core/xReport.h"
+#include "rw/filepath.h"
 #include "numeric/xNumStr.h"
 #include "shell/project/xObject.h"
 #include "sysdesc/xEMDesc.h"
 #include "sysdesc/xTRClasf.h"
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -25,6 +27,19 @@ Shared& shared() {
 
 RWCString Float(float v) { return FormatNumber("%5.2e", static_cast<double>(v)); }
 RWCString G(float v) { return FormatNumber("%g", static_cast<double>(v)); }
+
+// The project's descriptor when it is open or its file is there; never a
+// file dialog (containers are made while a project is being chosen).
+bool OpenDescriptorQuietly() {
+    if (!GetEMDescriptor()) {
+        const RWCString name = GetDescriptorFileName();
+        if (name.isNull()) return false;
+        std::error_code ec;
+        if (!std::filesystem::exists(kst::ResolvePath(MakePath(&GetDescriptorDirectory(), name).str()), ec))
+            return false;
+    }
+    return OpenEMDescriptor();
+}
 
 constexpr const char* kDamaged = "xFitParams::ReadRecord() The Deconvolution parameter record is damaged; defaults are used.";
 
@@ -57,7 +72,7 @@ void xFitParams::SetDefaults(xFitRecord& record) {
     const RWCString par = GetParFileName();
     if (!par.isNull()) record.outputName = GetFileBaseName(par) + ".AMP";
     static_cast<xFitValues&>(record) = xFitValues();
-    if (!OpenEMDescriptor()) return;
+    if (!OpenDescriptorQuietly()) return;
     xEMDesc& d = *GetEMDescriptor();
     shared().frequencyDomain = d.IsFrequencyDomain();
     const xTRClasf comps = d.GetComponents();
@@ -75,7 +90,7 @@ void xFitParams::SetDefaults(xFitRecord& record) {
 }
 
 void xFitParams::LabelComponentMatrices() {
-    if (!OpenEMDescriptor()) return;
+    if (!OpenDescriptorQuietly()) return;
     xEMDesc& d = *GetEMDescriptor();
     const bool fd = d.IsFrequencyDomain();
     const xTRClasf comps = d.GetComponents();

@@ -8,6 +8,7 @@
 #include "deconvolution/FitTau.h"
 #include "platform/win32/win32.h"
 #include "cdi/xCondaPrs.h"
+#include "shell/project/xProcessRegistry.h"
 #include "shell/project/xProcessStub.h"
 #include "shell/xPrsDlg.h"
 #include "shell/xLatestFile.h"
@@ -23,6 +24,27 @@ using kst::test::Later;
 using testing::ElementsAre;
 
 namespace {
+
+// A Deconvolution whose run leaves its monitor window open, as an
+// interactive run does; while it is registered for 703 the launcher meets
+// it instead of the real one (whose test project has no survey to fit).
+class InteractiveDeconvolution : public FitTau {
+public:
+    using FitTau::FitTau;
+    bool Initialize() override { return true; }
+    void SelectInput(const RWCString&) override {}
+    void Execute(int) override { new xNotImplementedWin(this, "test", "monitor"); }
+};
+
+struct InteractiveDeconvolutionRegistered {
+    xProcessEntry saved = *xProcessRegistry::Find(703);
+    InteractiveDeconvolutionRegistered() {
+        xProcessEntry e = saved;
+        e.create = [](CApplication* app, long id) -> xObject* { return new InteractiveDeconvolution(app, id); };
+        xProcessRegistry::Register(e);
+    }
+    ~InteractiveDeconvolutionRegistered() { xProcessRegistry::Register(saved); }
+};
 
 struct Started {
     kst::test::TempDir dir;
@@ -112,6 +134,7 @@ TEST(Launching, SwitchedOffEveryRequestIsIgnoredUntilSwitchedOn) {
 
 TEST(Launching, TheLauncherWaitsForDeconvolutionAndRefusesCdiMeanwhile) {
     Started s;
+    InteractiveDeconvolutionRegistered interactive;
     xPrsNodeButton* node = s.main()->GetNode(703);
     node->MarkParametersSet();
     node->SetActive(true);
@@ -243,6 +266,7 @@ TEST(ChainWindow, TheEditorNodeAsksForNothingAndStartsTheEditorOnTheDescriptor) 
 
 TEST(ChainWindow, ExecuteWaitsForDeconvolutionAndStaysDisabledMeanwhile) {
     Started s;
+    InteractiveDeconvolutionRegistered interactive;
     xPrsChainWin* w = s.main();
     for (long id : {701L, 703L, 704L}) {
         w->GetNode(id)->MarkParametersSet();
