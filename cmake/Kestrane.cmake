@@ -67,6 +67,11 @@ function(kst_tests)
   add_executable(${A_NAME} ${srcs} ${hdrs})
   kst_include_roots(${A_NAME})
   target_compile_options(${A_NAME} PRIVATE ${KST_WARNINGS})
+  # Test programs drive optimised libraries; their own code compiles about a
+  # third faster at -O1 and runs no slower in any way that matters.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${A_NAME} PRIVATE -O1)
+  endif()
   if(A_WINDOWLESS)
     set(main kst_testmain_windowless)
   else()
