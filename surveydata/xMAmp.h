@@ -24,6 +24,12 @@ public:
     std::int32_t GetNumberOfStandardItems() const override { return 7; }
     std::int32_t GetItemsPerComponent() const override;
     std::int32_t HeaderSize() const override;
+    // The base block, the approximation's name, " Taus (sec)", the taus in
+    // fields of 20, an empty line and 46 "=".
+    void WriteAsciiHeader(std::ostream& os) override;
+    // "FID" .. "Error" (columns 0..6), then per set component and channel
+    // "A_<component>(t=%3d)".
+    void AddStandardItems(std::int32_t option, RWOrdered& list) override;
 
     // 2 x taus + 1 channels for every set component, no extra items; keeps
     // copies of the taus and both matrices.

@@ -29,9 +29,12 @@
 #include "sysdesc/xTRClasf.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 
 class FloatMatrix;
+class RWOrdered;
+class xEMDesc;
 class xMLine;
 
 class xMFile : public xDoc {
@@ -134,6 +137,39 @@ public:
     // 0..14; empty text for any other code.
     static RWCString ColumnName(std::int32_t code);
 
+    // --- ASCII export ---
+    // The designer export: output file (the given name, else the save
+    // dialog), the pattern from the pattern file or the file's standard
+    // items, the designer, the pattern saved again, then the header block,
+    // the column-label line and every record through the pattern. The
+    // output is written beside the chosen file and renamed over it when
+    // complete, so a failed export leaves that file as it was. False when
+    // nothing was written (every failure reported).
+    virtual bool DumpInASCII(std::int32_t option, const RWCString& fileName);
+    // The file type's own column items (none for the base).
+    virtual void AddStandardItems(std::int32_t option, RWOrdered& list);
+    // Puts "Text" and "EOL" at the front of the list.
+    virtual void AddTextItems(RWOrdered& list);
+    // One item per user item of the descriptor's data format when their
+    // number equals the file's extra items, with codes from the first
+    // extra column; nothing without a descriptor.
+    void AddDataItems(RWOrdered& list, const xEMDesc* descriptor);
+    // The header block: a rule, the version, flight, line count, fiducial,
+    // X, Y, Z and altitude ranges and the noise level, a rule.
+    virtual void WriteAsciiHeader(std::ostream& os);
+    // Applies a column format to a stream (see xColumnFormat.h); true.
+    static bool ParseFormatDefinition(const RWCString& format, std::ostream& os);
+    // A plain dump: header block, then per line its header block and its
+    // records, every value in a field of 14.
+    bool SaveAsAscii(const RWCString& fileName = RWCString());
+    // The pattern file of the export; by default <base>_<type>.AFF beside
+    // the multi-file (the project's files carry the project's name).
+    void SetPatternFile(const RWCString& path) { patternFile_ = path; }
+    RWCString GetPatternFile() const;
+    // The body of the export without dialogs: the header block, the label
+    // line and the records through the pattern; false on a failed stream.
+    bool WriteAsciiBody(const RWOrdered& pattern, std::ostream& os);
+
     // Size of the open file, -1 when it cannot be told; the read position
     // is kept.
     std::int64_t FileSizeNow();
@@ -181,6 +217,7 @@ protected:
     std::int64_t readLimit_ = 0;
     // The size last measured, -1 when none.
     std::int64_t knownSize_ = -1;
+    RWCString patternFile_;
 
 private:
     std::int64_t RecordLength64() const;

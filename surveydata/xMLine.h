@@ -20,6 +20,7 @@
 #include "numeric/FloatFMatrix.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 
 class xMFile;
@@ -40,6 +41,9 @@ public:
     int ReadHeader() override { return Read(); }
     int GetHeaderSize() const override { return BinaryStoreSize(); }
     virtual void Write();
+    // The line's header block in ASCII: line number, record count and the
+    // fiducial, X, Y, Z and altitude ranges between rules.
+    void DumpHeader(std::ostream& os) const;
     virtual int Read();
     virtual int BinaryStoreSize() const;
 
