@@ -387,10 +387,10 @@ void FloatFMatrix::AppendRow(const FloatArray* row) {
     SetWindow(firstRow_, fileLastRow_);
     pageCount_ = CountPages();
     // The new row takes the record's values by position; without a record
-    // it starts at zero rather than with whatever the buffer held.
-    FloatArray& dest = (*this)[fileLastRow_];
-    float* p = dest.GetData();
-    const int n = dest.GetLength();
+    // it starts at zero rather than with whatever the buffer held. It is
+    // the last row of the window, in the buffer already.
+    float* p = data_ + std::ptrdiff_t(fileLastRow_ - firstRow_) * ncols_;
+    const int n = ncols_;
     if (row && row->GetLength() > 0) {
         const int k = std::min(n, row->GetLength());
         std::memcpy(p, row->GetData(), sizeof(float) * k);

@@ -23,7 +23,10 @@ BinReader::BinReader(std::istream& is, std::int64_t pos, std::int64_t end)
         return;
     }
     is_.clear();
-    is_.seekg(pos);
+    // A reader that starts where the stream stands keeps what the stream
+    // has buffered (a seek would drop it).
+    if (is_.tellg() != std::istream::pos_type(pos))
+        is_.seekg(pos);
     ok_ = !is_.fail();
 }
 
