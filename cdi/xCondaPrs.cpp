@@ -215,7 +215,29 @@ bool xCondaPrs::Initialize() {
     return CheckInputFiles("*.AMP", "CDI");
 }
 
-void xCondaPrs::SelectInput(const RWCString&) { running_ = true; }
+void xCondaPrs::SelectInput(const RWCString&) {
+    if (IsDrawExisting()) {
+        running_ = true;
+        return;
+    }
+    // The lines of the amplitude file, every one selected.
+    ReleaseSurveyData();
+    auto* amp = new xMAmp;
+    DetachFromApplication(amp);
+    xPrsParams* params = GetFileParams();
+    if (RWCString(params->inputEntry).isNull()) {
+        RWCString found;
+        xvt_fsys_set_dir(&GetProject().GetDirectory());
+        if (FindLatestFile(found, "*.AMP")) params->inputEntry = RWCollectableString(found);
+    }
+    amp->SetFile(RWCString(params->inputEntry), &GetProject().GetDirectory(), "AMP");
+    SetOwnsData(true);
+    if (amp->OpenForInput() && SetSurveyData(amp))
+        SelectAllLines(true);
+    else if (!GetSurveyData())
+        delete amp;
+    running_ = true;
+}
 
 std::int32_t xCondaPrs::GetCDIMode() {
     const std::int32_t m = Record().mode;
@@ -471,14 +493,17 @@ bool xCondaPrs::PrepareCdiRun(const RWCString& stage) {
 bool xCondaPrs::ComputeCDI() {
     bool ok = !IsStopRequested();
     if (ok) {
+        const bool selection = IsDataReady();
         if (xPrsProgressDlg* p = GetProgressDlg()) {
-            std::int32_t count = amp_->GetNumberOfRecords();
+            std::int32_t count = selection ? CountSelectedRecords() : amp_->GetNumberOfRecords();
             SendToWindows(650, &count);
             p->SetProcessName("Calculating CDI Matrix");
         }
         xMLine in(amp_.get()), out(result_.get());
         amp_->Rewind();
         while (ok && amp_->ReadNextLine(in)) {
+            if (selection && !IsLineSelected(in.GetLineNumber()))
+                continue;
             if (!factory_->ProcessLine(in, out)) {
                 SetStatus(1);
                 ok = false;

@@ -211,3 +211,24 @@ TEST_F(CdiProcess, RefusedValues) {
     EXPECT_TRUE(xvt::seam::WasPosted(G::Error, "CDI ERROR: The amplitude file < T.AMP > holds no taus."));
     EXPECT_FALSE(std::filesystem::exists(dir.file("T.CND")));
 }
+
+// A line deselected in the survey lines of the amplitude file is left out.
+TEST_F(CdiProcess, OnlySelectedLinesAreProcessed) {
+    WriteAmp();
+    auto p = Process();
+    p->Record().asciiOutput = kCdiNoOutput;
+    p->SelectInput("");
+    ASSERT_TRUE(p->IsDataReady());
+    EXPECT_TRUE(p->IsLineSelected(1010));
+    p->FindSurveyLine(1020)->SetSelected(0);
+    p->Execute(1);
+    xMCond f;
+    f.SetPath(dir.file("T.CND").c_str());
+    ASSERT_TRUE(f.OpenForInput());
+    ASSERT_TRUE(f.ReadHeader());
+    EXPECT_EQ(f.GetNumberOfLines(), 1);
+    xMLine line(&f);
+    f.Rewind();
+    ASSERT_TRUE(f.ReadNextLine(line));
+    EXPECT_EQ(line.GetLineNumber(), 1010);
+}
