@@ -501,6 +501,27 @@ bool xCondaPrs::ComputeCDI() {
         }
         xMLine in(amp_.get()), out(result_.get());
         amp_->Rewind();
+        table_.clear();
+        tablePath_.clear();
+        if (tableWanted_) {
+            // The table's file, chosen by the user; the run goes on without
+            // it when none is chosen.
+            xDoc doc;
+            DetachFromApplication(&doc);
+            doc.SetBinary(0);
+            doc.SetFile("", &GetProject().GetDirectory(), "TXT");
+            if (doc.SaveAsDialog("Select ASCII file for Conductance Table")) {
+                tablePath_ = doc.GetDirectoryText().data();
+                tablePath_ += "/";
+                tablePath_ += doc.GetFileName().data();
+                doc.Close();
+                table_ = kst::cdi::ConductanceTableHeader(*result_);
+                factory_->SetTableEnabled(true);
+                factory_->SetConductanceTable(&table_);
+            } else {
+                kst::ReportError("Cannot open a file to store ASCII conductance table.");
+            }
+        }
         while (ok && amp_->ReadNextLine(in)) {
             if (selection && !IsLineSelected(in.GetLineNumber()))
                 continue;
@@ -511,6 +532,13 @@ bool xCondaPrs::ComputeCDI() {
         }
     }
     ok = ok && !IsStopRequested() && !factory_->IsStopped();
+    if (!tablePath_.empty()) {
+        factory_->SetConductanceTable(nullptr);
+        if (ok && !WriteFileReplacing(tablePath_, table_.data(), table_.size()))
+            kst::ReportError("Cannot write ASCII file <%s>", tablePath_.c_str());
+        tablePath_.clear();
+        table_.clear();
+    }
     CloseCondFile(ok);
     CloseProgress();
     factory_.reset();
@@ -634,6 +662,15 @@ void xCondaPrs::SaveOutput() {
 }
 
 long xCondaPrs::EditParameters(int, int plane) { return GetParameters()->EditParameters(plane); }
+
+BOOLEAN xCondaPrs::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
+    if (tag != kConductanceTableMenu) return xSurveyPrs::DoMenuCommand(tag, shift, control);
+    SelectInput("");
+    tableWanted_ = true;
+    Execute(1);
+    tableWanted_ = false;
+    return TRUE;
+}
 
 RWOrdered& xDlgCDI::GetItemNames() {
     static RWOrdered names;

@@ -11,6 +11,7 @@
 #include "shell/project/xSurveyPrs.h"
 
 #include <memory>
+#include <string>
 
 // The record of the CDI container: the common part, then the CDI values.
 class xCondaRecord : public xPrsParams, public xCondaValues {};
@@ -62,6 +63,10 @@ public:
     // One pass, or two with "Define automatically.", then the output.
     void Execute(int flag) override;
     void Finish(const RWCString&) override {}
+    // 32004 "Save Conductance table in ASCII..": the run again, with the
+    // factory writing its conductance table; other tags go to the base.
+    BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
+    static constexpr long kConductanceTableMenu = 32004;
     long EditParameters(int flag, int plane) override;
 
     xCondaRecord& Record() const { return *static_cast<xCondaParams*>(GetParameters())->GetCondaRecord(); }
@@ -103,6 +108,9 @@ private:
     float deviationLevel_ = 10.0f;
     bool running_ = false;
     bool passFailed_ = false;
+    bool tableWanted_ = false;
+    std::string table_;
+    std::string tablePath_;
     std::unique_ptr<xMAmp> amp_;
     std::unique_ptr<xMCond> result_;
     std::unique_ptr<xCondaFactory> factory_;

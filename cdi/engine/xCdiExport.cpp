@@ -88,6 +88,87 @@ std::string HeaderBlock(const xMCond& f) {
     return s;
 }
 
+namespace {
+
+// The elements of an array, each in a field of 20, then a line break.
+void AppendRow(std::string& s, const float* v, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i)
+        AppendNumber(s, v[i], 20, -1);
+    s += "\n";
+}
+
+} // namespace
+
+std::string CondAsciiHeader(const xMCond& f) {
+    std::string s;
+    const char* rule = "/___________________________________\n";
+    s += rule;
+    auto field = [&](const char* label, double v) {
+        s += label;
+        s += "\t: ";
+        AppendNumber(s, v, 0, -1);
+        s += "\n";
+    };
+    field("/Version    ", 13);
+    field("/Flight     ", f.GetFlight());
+    field("/No of Lines", f.GetNumberOfLines());
+    field("/MinFid     ", f.GetMinFiducial());
+    field("/MaxFid     ", f.GetMaxFiducial());
+    field("/MinX       ", f.GetMinX());
+    field("/MaxX       ", f.GetMaxX());
+    field("/MinY       ", f.GetMinY());
+    field("/MaxY       ", f.GetMaxY());
+    field("/MinZ       ", f.GetMinTopography());
+    field("/MaxZ       ", f.GetMaxZ());
+    field("/MinAltitude", f.GetMinAltitude());
+    field("/MaxAltitude", f.GetMaxAltitude());
+    field("/Noise Level", f.GetNoiseLevel());
+    s += rule;
+    const FloatArray& d = f.GetDepths();
+    s += "/";
+    AppendInt(s, d.GetLength(), 0);
+    s += " Depths (m)\n/";
+    std::vector<float> relative(static_cast<std::size_t>(d.GetLength()));
+    for (std::int32_t i = 0; i < d.GetLength(); ++i)
+        relative[static_cast<std::size_t>(i)] = d.GetData()[i] - d.GetData()[0];
+    AppendRow(s, relative.data(), d.GetLength());
+    s += "/\n/";
+    AppendText(s, "Type", 13);
+    AppendText(s, ": ", 5);
+    AppendText(s, f.IsBackground() ? "Background" : "Full CDI", 14);
+    s += "/==============================================\n";
+    return s;
+}
+
+std::string ConductanceTableHeader(const xMCond& f) {
+    std::string s = "/Conductance Table\n";
+    s += CondAsciiHeader(f);
+    s += "/";
+    for (int c = 0; c <= 8; ++c) {
+        AppendText(s, xMFile::ColumnName(c).data(), 14);
+        s += "\t";
+    }
+    AppendRow(s, f.GetDepths().GetData(), f.GetDepths().GetLength());
+    s += "/==============================================\n";
+    return s;
+}
+
+void AppendConductanceRow(std::string& s, const float* r, const FloatArray& profile) {
+    for (int c = 0; c <= 8; ++c) {
+        if (c <= 5)
+            AppendNumber(s, r[c], 14, 2);
+        else if (c == 6)
+            AppendNumber(s, r[c], 14, 5);
+        else {
+            char buf[64];
+            const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(r[c]), std::chars_format::scientific, 4);
+            Pad(s, buf, static_cast<std::size_t>(res.ptr - buf), 14);
+        }
+        s += "\t";
+    }
+    AppendRow(s, profile.GetData(), profile.GetLength());
+}
+
 // --- the depth interpolator ---
 
 xDepthInterpolator::xDepthInterpolator(const xMCond& file)

@@ -7,6 +7,7 @@
 // naming the file.
 #pragma once
 
+#include "numeric/FloatArray.h"
 #include "rw/cstring.h"
 
 #include <cstdint>
@@ -28,6 +29,16 @@ void AppendText(std::string& out, const char* text, int width);
 
 // The header block of every export file.
 std::string HeaderBlock(const xMCond& file);
+// The header block of a conductivity file's ASCII dumps: the multi-file
+// block (version, flight, lines, the ranges of columns 0 to 4, the noise
+// level between two rules), then the depth levels relative to the first
+// and the file's type.
+std::string CondAsciiHeader(const xMCond& file);
+// The conductance table's header: its title, the file's block, the
+// column titles with the stored depths, and the rule.
+std::string ConductanceTableHeader(const xMCond& file);
+// One record of the conductance table: columns 0 to 8, then the profile.
+void AppendConductanceRow(std::string& out, const float* record, const FloatArray& profile);
 
 // Grid geometry of a file: step, span, allowance and the elevations.
 struct GridGeometry {

@@ -1,5 +1,7 @@
 #include "cdi/engine/xCondaFactory.h"
 
+#include "cdi/engine/xCdiExport.h"
+
 #include "core/FileHelpers.h"
 #include "core/xReport.h"
 #include "numeric/xVector3.h"
@@ -794,7 +796,7 @@ void xCondaFactory::WriteConductanceLine(const std::string& text) {
 void xCondaFactory::WriteConductanceRow(const FloatArray& o) {
     if (!table_)
         return;
-    (void)o;
+    kst::cdi::AppendConductanceRow(*table_, o.GetData(), profile_);
 }
 
 // --- tau contribution scaling ---

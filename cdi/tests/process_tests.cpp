@@ -232,3 +232,51 @@ TEST_F(CdiProcess, OnlySelectedLinesAreProcessed) {
     ASSERT_TRUE(f.ReadNextLine(line));
     EXPECT_EQ(line.GetLineNumber(), 1010);
 }
+
+// Menu 32004 runs the pass again with the conductance table: its header,
+// a "Line: " row per line and one row per record, formatted as printf
+// would; a table that cannot be written is reported and the run goes on.
+TEST_F(CdiProcess, ConductanceTable) {
+    WriteAmp();
+    auto p = Process();
+    p->Record().asciiOutput = kCdiNoOutput;
+    xvt::seam::QueueFile(dir.file("table.txt"));
+    p->DoMenuCommand(xCondaPrs::kConductanceTableMenu, FALSE, FALSE);
+    const std::string text = kst::test::ReadText(dir.file("table.txt"));
+    ASSERT_EQ(text.rfind("/Conductance Table\n/___________________________________\n/Version    \t: 13\n", 0), 0u)
+        << text.substr(0, 200);
+    EXPECT_NE(text.find("/31 Depths (m)\n"), std::string::npos);
+    EXPECT_NE(text.find("Line: 1010\n"), std::string::npos);
+    EXPECT_NE(text.find("Line: 1020\n"), std::string::npos);
+
+    xMCond f;
+    f.SetPath(dir.file("T.CND").c_str());
+    ASSERT_TRUE(f.OpenForInput());
+    ASSERT_TRUE(f.ReadHeader());
+    xMLine line(&f);
+    f.Rewind();
+    ASSERT_TRUE(f.ReadNextLine(line));
+    const float* r = line.RowAt(0)->GetData();
+    char buf[256];
+    std::string row;
+    for (int c = 0; c <= 8; ++c) {
+        const double v = c == 4 ? r[4] - r[3] : r[c];
+        std::snprintf(buf, sizeof buf, c <= 5 ? "%14.2f\t" : c == 6 ? "%14.5f\t" : "%14.4e\t", v);
+        row += buf;
+    }
+    for (int i = 0; i < f.GetNumDepths(); ++i) {
+        std::snprintf(buf, sizeof buf, "%20g", static_cast<double>(r[f.GetBlockStart(2) + i]));
+        row += buf;
+    }
+    EXPECT_NE(text.find("Line: 1010\n" + row + "\n"), std::string::npos) << row;
+
+    xvt::seam::ClearPosted();
+    // A folder stands where the table should go.
+    const std::string bad = dir.file("taken");
+    std::filesystem::create_directory(bad);
+    xvt::seam::QueueFile(bad);
+    xvt::seam::QueueAnswer(0);   // replace it
+    p->DoMenuCommand(xCondaPrs::kConductanceTableMenu, FALSE, FALSE);
+    EXPECT_EQ(xvt::seam::Texts(G::Error).size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("T.CND")));
+}
