@@ -6,6 +6,7 @@
 #include "cdi/engine/xCdiExport.h"
 #include "cdi/engine/xCondaCrossFactory.h"
 #include "cdi/engine/xGeosoftDbExport.h"
+#include "cdi/xCDIUnitsWin.h"
 #include "numeric/xWorldPoint.h"
 #include "shell/xPrsProgressDlg.h"
 #include "shell/project/xProject.h"
@@ -649,10 +650,14 @@ void xCondaPrs::SaveOutput() {
     case kCdiDbSurvey: e.GeosoftSurvey(2); break;
     case kCdiUserDefined: ReportNotImplemented("xMCond::DumpUserDefined", "User Defined CDI output"); break;
     case kCdiDatabase: {
-        // Conductivity in mS/m (the units window is not built); the user
-        // of the database account, no password.
+        // The units chosen in "Select DB output"; the database account's
+        // user, no password.
+        std::int32_t units = 1;
+        auto* w = new xCDIUnitsWin(this, CRect(50, 50, 350, 150), "Select DB output");
+        w->Bind(&units);
+        w->DoModal();
         xGeosoftDbExport db(r.asciiPath);
-        db.SetUnits(1);
+        db.SetUnits(units);
         db.SetAccount("SUPER", "");
         if (!db.Export(*file)) kst::ReportError("Saving In Geosoft database failed.");
         break;

@@ -3,6 +3,7 @@
 // cross-component analysis on the 17 fixed levels, a refused geometry, and
 // the output written after the pass.
 #include "cdi/xCondaPrs.h"
+#include "cdi/xCDIUnitsWin.h"
 
 #include "cdi/engine/tests/CdiFixture.h"
 #include "powerpp/testkit.h"
@@ -113,6 +114,8 @@ TEST_F(CdiProcess, OnePassWritesTheResultAndTheOutputAndLeavesTheAmpAlone) {
     auto db = Process();
     db->Record().asciiOutput = kCdiDatabase;
     db->Record().asciiPath = "";
+    pp::test::ModalScript script;
+    script.WhenTitle("Select DB output", [](CWindow* w) { w->DoCommand(18, w); });
     db->SaveOutput();
     EXPECT_TRUE(std::filesystem::exists(dir.file("T.GDB")));
     EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
@@ -279,4 +282,24 @@ TEST_F(CdiProcess, ConductanceTable) {
     p->DoMenuCommand(xCondaPrs::kConductanceTableMenu, FALSE, FALSE);
     EXPECT_EQ(xvt::seam::Texts(G::Error).size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(dir.file("T.CND")));
+}
+
+TEST_F(CdiProcess, UnitsWindowChoosesTheDatabaseUnits) {
+    auto p = Process();
+    std::int32_t units = 5;
+    auto* w = new xCDIUnitsWin(p.get(), CRect(50, 50, 350, 150), "Select DB output");
+    w->Bind(&units);
+    EXPECT_TRUE(w->GetBox(0)->IsSelected());
+    EXPECT_FALSE(w->GetBox(1)->IsSelected());
+    EXPECT_TRUE(w->GetBox(2)->IsSelected());
+    EXPECT_EQ(w->GetBox(2)->GetTitle(), "Resistivity in OhmMetres.");
+    pp::test::Pump();
+    EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / "cdi_units_window.png").string()));
+    w->DoCommand(xCDIUnitsWin::kOnlySiemens);
+    EXPECT_FALSE(w->GetBox(0)->IsSelected());
+    EXPECT_FALSE(w->GetBox(2)->IsSelected());
+    w->GetBox(1)->Select();
+    w->DoCommand(18, w);
+    EXPECT_EQ(units, 2);
+    pp::test::Pump();
 }
