@@ -44,8 +44,12 @@ xCnvParamsData* xFileCnv::GetParams() {
     return GetCnvParams()->GetParams();
 }
 
+RWCString xFileCnv::ProjectFileName(const char* extension) const {
+    return GetProject().GetName() + GetFileNameInfix() + extension;
+}
+
 RWCString xFileCnv::ProjectFile(const char* extension) const {
-    return MakePath(&GetProject().GetDirectory(), GetProject().GetName() + GetFileNameInfix() + extension);
+    return MakePath(&GetProject().GetDirectory(), ProjectFileName(extension));
 }
 
 void xFileCnv::SetFileList(const std::vector<RWCString>& paths) { files_ = paths; }
@@ -210,7 +214,7 @@ void xFileCnv::SmoothLines() {
     xCnvParamsData* p = GetParams();
     xMData bin;
     DetachFromApplication(&bin);
-    if (!OpenInputFile(&bin, GetProject().GetName() + GetFileNameInfix() + ".BIN", "Open BIN file", false)) return;
+    if (!OpenInputFile(&bin, ProjectFileName(".BIN"), "Open BIN file", false)) return;
     if (!p || p->smoothingGrade == 0 || !bin.ReadHeader()) {
         removeOldNdf();
         return;
@@ -270,7 +274,7 @@ void xFileCnv::RegisterSurvey() {
     if (!dispatcher) return;
     xMData bin;
     DetachFromApplication(&bin);
-    if (!OpenInputFile(&bin, GetProject().GetName() + GetFileNameInfix() + ".BIN", "", false) || !bin.ReadHeader())
+    if (!OpenInputFile(&bin, ProjectFileName(".BIN"), "", false) || !bin.ReadHeader())
         return;
     dispatcher->ClearLists();
     dispatcher->RegisterSurveyInfo(bin);
@@ -280,7 +284,7 @@ void xFileCnv::ShowResults(bool) {
     xCnvParamsData* p = GetParams();
     if (!p || !p->showDisplay) return;
     // One name for the file written and the file looked for.
-    if (!FileExistsInProject(GetProject().GetName() + GetFileNameInfix() + ".BIN")) {
+    if (!FileExistsInProject(ProjectFileName(".BIN"))) {
         kst::ReportError("PROCESS: ASCII->Binary Conversion\nWARNING: File \"%s.BIN\" does not exist. ",
                          GetProject().GetName().data());
         return;

@@ -45,7 +45,10 @@ public:
     const std::optional<std::vector<RWCString>>& GetFileList() const { return files_; }
     xCnvParamsData* GetParams();
     xCnvParams* GetCnvParams() const { return static_cast<xCnvParams*>(GetParameters()); }
-    // <project> + infix + ".BIN" (and ".NDF", ".err"), in the project folder.
+    // <project> + infix + ".BIN" (and ".NDF", ".err"): the one name the run
+    // writes and the results look for; ProjectFile puts it in the project
+    // folder.
+    RWCString ProjectFileName(const char* extension) const;
     RWCString ProjectFile(const char* extension) const;
     // Whether the last run converted every file and put the BIN in place.
     bool WasCompleted() const { return completed_; }

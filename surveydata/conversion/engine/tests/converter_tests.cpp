@@ -475,3 +475,15 @@ TEST(Converter, FloatLabelsInPlainFilesAreTruncatedWithOneWarning) {
               std::vector<std::string>{"ASCII->Bin Conversion Warning: Line labels in float format is not supported. "
                                        "Label <100.5> will be trancated to <100>."});
 }
+
+TEST(Converter, ProgressOfAnyFileSizeFitsA32BitRange) {
+    struct Case {
+        std::int64_t bytes;
+        int shift;
+    } cases[] = {{0, 0}, {INT32_MAX, 0}, {std::int64_t(INT32_MAX) + 1, 1}, {std::int64_t(3) << 31, 2},
+                 {std::int64_t(1) << 40, 10}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(xASCII2BinFactory::ProgressShift(c.bytes), c.shift) << c.bytes;
+        EXPECT_LE(c.bytes >> xASCII2BinFactory::ProgressShift(c.bytes), INT32_MAX);
+    }
+}
