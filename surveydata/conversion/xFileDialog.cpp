@@ -3,6 +3,7 @@
 #include "core/PathHelpers.h"
 #include "core/xReport.h"
 #include "powerpp/application.h"
+#include "powerpp/draw.h"
 #include "powerpp/window.h"
 #include "shell/project/xObject.h"
 #include "ui/xButton.h"
@@ -464,4 +465,11 @@ BOOLEAN xFileDialog::DoKey(int key, BOOLEAN shift, BOOLEAN control) {
 
 void xFileDialog::Draw(const CRect& clip) {
     xDataWin::Draw(clip);
+    CDrawingContext dc(this);
+    if (!dc.IsValid()) return;
+    // A raised frame just inside the window and three raised groups.
+    CRect inside = GetLocalFrame();
+    inside.Inflate(-1);
+    for (const CRect& r : {inside, CRect(12, 45, 465, 274), CRect(480, 97, 560, 274), CRect(12, 282, 564, 386)})
+        dc.DrawInsetFrame(r, 1, COLOR_WHITE, COLOR_GRAY);
 }
