@@ -289,7 +289,8 @@ TEST(ChainWindow, ExecuteWaitsForDeconvolutionAndStaysDisabledMeanwhile) {
     // ASCII->Bin ran before the wait (and found no BIN), CDI only after
     // Deconvolution closed (and found no amplitude file).
     EXPECT_EQ(notesDuringWait, 0u);
-    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error).size(), 1u);
+    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Error),
+                testing::Contains("PROCESS: ASCII->Binary Conversion\nWARNING: File \"CHAIN.BIN\" does not exist. "));
     EXPECT_TRUE(xvt::seam::Texts(xvt::Gravity::Note).empty());
     EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Message), ElementsAre("There are no input file(s) for CDI.  Please run the previous process to create one."));
     EXPECT_TRUE(w->GetExecuteButton()->IsEnabled());
