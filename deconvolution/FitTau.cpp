@@ -58,37 +58,25 @@ bool FitTau::Initialize() {
 }
 
 void FitTau::SelectInput(const RWCString&) {
-    bin_.reset(OpenRawData());
-    executionAllowed_ = bin_ != nullptr;
+    xMData* data = OpenRawData();
+    if (!data) return;
+    SetOwnsData(true);
+    if (!SetSurveyData(data)) return;
+    bin_ = data;
+    SelectAllLines(true);
+    executionAllowed_ = true;
 }
 
 long FitTau::EditParameters(int, int plane) { return GetParameters()->EditParameters(plane); }
 
 void FitTau::SelectLine(std::int32_t line, bool on) {
-    if (allSelected_ && bin_) {
-        // The first choice: start from every line of the survey.
-        xMLine l(bin_.get());
-        bin_->Rewind();
-        while (bin_->ReadNextLine(l)) selected_.insert(l.GetLineNumber());
-        bin_->Rewind();
-    }
-    allSelected_ = false;
-    if (on)
-        selected_.insert(line);
-    else
-        selected_.erase(line);
+    if (xSurveyLine* s = FindSurveyLine(line)) s->SetSelected(on ? 1 : 0);
 }
 
-bool FitTau::IsFitLineSelected(std::int32_t line) const { return allSelected_ || selected_.count(line) != 0; }
-
-std::int32_t FitTau::CountSelectedRecords() {
-    std::int32_t n = 0;
-    xMLine l(bin_.get());
-    bin_->Rewind();
-    while (bin_->ReadNextLine(l))
-        if (IsFitLineSelected(l.GetLineNumber())) n += l.GetNRecords();
-    bin_->Rewind();
-    return n;
+bool FitTau::AnyLineSelected() {
+    for (std::size_t i = 0; i < GetLines().entries(); ++i)
+        if (static_cast<xSurveyLine*>(GetLines()[i])->IsSelected()) return true;
+    return false;
 }
 
 void FitTau::SendToWindows(long command, void* data) {
@@ -192,7 +180,7 @@ bool FitTau::WriteFitAverageHeader() {
 }
 
 void FitTau::Execute(int) {
-    if (!executionAllowed_ || !bin_ || IsRunning()) return;
+    if (!executionAllowed_ || !bin_ || !IsDataReady() || IsRunning()) return;
     completed_ = false;
     if (!OpenEMDescriptor()) return;
     struct Release {
@@ -213,13 +201,13 @@ void FitTau::Execute(int) {
     SetRunningProcessName(GetProcessDir());
     WriteFitAverageHeader();
     bin_->Rewind();
-    xMLine input(bin_.get());
+    xMLine input(bin_);
     xMLine output(amp_.get());
     bool ok = true;
     while (ok && bin_->ReadNextLine(input)) {
         const RWCString number = input.GetLineNumberText();
         SetProgressItem(number);
-        if (!IsFitLineSelected(input.GetLineNumber())) continue;
+        if (!IsLineSelected(input.GetLineNumber())) continue;
         ok = factory_->ProcessLine(input, output);
         if (!amp_->IsGood()) {
             factory_->SetState(xPrsFactory::Stop);
@@ -330,8 +318,7 @@ BOOLEAN FitTau::DoCommand(long command, void* data) {
         }
         return xSurveyPrs::DoCommand(command, data);
     case kExecSelectedCmd: {
-        bool any = allSelected_ || !selected_.empty();
-        if (!any) {
+        if (!AnyLineSelected()) {
             xvt_dm_post_message("No lines have been selected.");
             return TRUE;
         }

@@ -22,7 +22,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 
 class xFitFactory;
 class xMAmp;
@@ -57,9 +56,10 @@ public:
     xFitFactory* GetFactory() const { return factory_.get(); }
     bool IsRunning() const { return factory_ != nullptr; }
 
-    // Line selection: every line is selected until lines are chosen.
+    // Line selection on the survey lines of the base; every line starts
+    // selected.
     void SelectLine(std::int32_t line, bool on);
-    bool IsFitLineSelected(std::int32_t line) const;
+    bool AnyLineSelected();
     std::int32_t GetReconstruction() const { return reconstruction_; }
     // The run's messages that ended it early (for the windows and tests).
     bool LastRunCompleted() const { return completed_; }
@@ -73,7 +73,6 @@ private:
     void CalculateBackground();
     void SaveAmpAsASCII();
     bool WriteFitAverageHeader();
-    std::int32_t CountSelectedRecords();
     void SendToWindows(long command, void* data);
     RWCString ProjectPath(const RWCString& name) const;
 
@@ -84,10 +83,8 @@ private:
     FloatMatrix ampMatrix_{1, 1};
     FloatArray taus_;
     std::int16_t primaryFlag_ = 0;
-    std::unique_ptr<xMData> bin_;
+    xMData* bin_ = nullptr;   // the base's survey data
     bool executionAllowed_ = false;
     std::int32_t reconstruction_ = 0;
     bool completed_ = false;
-    bool allSelected_ = true;
-    std::set<std::int32_t> selected_;
 };

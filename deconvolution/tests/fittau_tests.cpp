@@ -175,6 +175,12 @@ TEST_F(Project, ARunWritesTheAmpOfTheSelectedLinesAndItsBackground) {
     EXPECT_EQ(numbers, (std::vector<std::int32_t>{10, 30}));
     const std::string report = kst::test::ReadText(dir.file("FIT_AVERAGE.TXT"));
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2 + 2 * 2);
+
+    // "Exec" with no line selected only says so.
+    for (std::int32_t line : {10, 20, 30}) p->SelectLine(line, false);
+    xvt::seam::ClearPosted();
+    p->DoCommand(kExecSelectedCmd, nullptr);
+    EXPECT_EQ(xvt::seam::Texts(G::Message), std::vector<std::string>{"No lines have been selected."});
     delete p;
 }
 
