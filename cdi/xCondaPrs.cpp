@@ -7,6 +7,7 @@
 #include "cdi/engine/xCondaCrossFactory.h"
 #include "cdi/engine/xGeosoftDbExport.h"
 #include "cdi/xCDIUnitsWin.h"
+#include "ui/xGridEdWin.h"
 #include "numeric/xWorldPoint.h"
 #include "shell/xPrsProgressDlg.h"
 #include "shell/project/xProject.h"
@@ -311,6 +312,7 @@ bool xCondaPrs::RunCDI(const RWCString& stage) {
     if (r.forceToSurface) {
         std::vector<float> list;
         scales_ = factory_->EstimateTauScaling(list, 0);
+        EditTauScaling(list, scales_);
         factory_->SetTauScaling(scales_);
     } else if (xIniSettings* s = GetSettings(); s && s->GetInspectAmplitudes()) {
         CheckAmplitudeScale();
@@ -612,6 +614,27 @@ void xCondaPrs::CheckAmplitudeScale() {
             return;
         }
     }
+}
+
+bool xCondaPrs::EditTauScaling(const std::vector<float>& list, FloatArray& scales) {
+    const std::vector<std::int32_t>& components = factory_->GetInputComponents();
+    if (components.empty() || list.size() != components.size()) return false;
+    const RWOrdered labels = amp_->GetComponents().SelectedNames();
+    for (std::size_t offer = 0; offer < components.size(); ++offer) {
+        FloatArray values(1, static_cast<int>(list.size()));
+        for (std::size_t k = 0; k < list.size(); ++k) values(static_cast<int>(k) + 1) = list[k];
+        auto* w = new xWaveGridEdWin(this, CPoint(100, 100), "Tau contribution",
+                                     RWCString("Tau contribution will be reduced by the number \n") +
+                                         "shown for each component. You can adjust these numbers...",
+                                     250);
+        w->SetUpUserItem(&values, labels);
+        w->DoModal();
+        if (!xGridEdWin::GetCancelled()) {
+            for (std::size_t k = 0; k < components.size(); ++k) scales(components[k]) = values(static_cast<int>(k) + 1);
+            return true;
+        }
+    }
+    return false;
 }
 
 void xCondaPrs::SaveOutput() {

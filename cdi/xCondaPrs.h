@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The record of the CDI container: the common part, then the CDI values.
 class xCondaRecord : public xPrsParams, public xCondaValues {};
@@ -89,6 +90,10 @@ public:
     // Asks whether to go on when the first 200 records' amplitude scale
     // is far from the tables'; "Terminate" stops the run.
     void CheckAmplitudeScale();
+    // The estimated tau contribution scales, offered for editing in the
+    // "Tau contribution" grid editor: false when every offer was
+    // cancelled (the estimates stay).
+    bool EditTauScaling(const std::vector<float>& list, FloatArray& scales);
     // The output chosen in the parameters, from the result file.
     void SaveOutput();
 

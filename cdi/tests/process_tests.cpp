@@ -303,3 +303,40 @@ TEST_F(CdiProcess, UnitsWindowChoosesTheDatabaseUnits) {
     EXPECT_EQ(units, 2);
     pp::test::Pump();
 }
+
+// "Force conductors at the surface": the estimated scales are offered in
+// the "Tau contribution" editor (again for each further component while
+// it is cancelled) and scale the amplitudes, so the resistive limit of a
+// record scales with them.
+TEST_F(CdiProcess, TauContributionScaling) {
+    WriteAmp();
+    auto rl = [&](bool force, bool cancel, int* shown) {
+        auto p = Process();
+        p->Record().asciiOutput = kCdiNoOutput;
+        p->Record().forceToSurface = force ? 1 : 0;
+        p->Record().weights(107) = 0.0f;
+        pp::test::ModalScript script;
+        for (int k = 0; k < 2; ++k)   // a rule answers one window
+            script.WhenTitle("Tau contribution", [&](CWindow* w) {
+                ++*shown;
+                w->DoCommand(cancel ? 2 : 1, w);
+            });
+        p->SelectInput("");
+        p->Execute(1);
+        xMCond f;
+        f.SetPath(dir.file("T.CND").c_str());
+        EXPECT_TRUE(f.OpenForInput());
+        xMLine line(&f);
+        EXPECT_TRUE(f.ReadNextLine(line));
+        return line.RowAt(0)->GetData()[7];
+    };
+    int none = 0, ok = 0, cancelled = 0;
+    const float plain = rl(false, false, &none);
+    const float scaled = rl(true, false, &ok);
+    const float kept = rl(true, true, &cancelled);
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(cancelled, 2);
+    EXPECT_NE(scaled, plain);
+    EXPECT_FLOAT_EQ(kept, scaled);
+}
