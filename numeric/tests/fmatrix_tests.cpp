@@ -117,6 +117,14 @@ TEST_F(FileMatrix, PagesAreLoadedInsideTheMatrix) {
     // Rows outside the window load the page centred on them.
     m.GetRowView(700);
     EXPECT_EQ(m.Window(), std::make_pair(650, 749));
+    // A step just past the window continues the walk with a whole new page
+    // (forwards from the row, backwards up to it), so no row is read twice.
+    m.GetRowReadOnly(750);
+    EXPECT_EQ(m.Window(), std::make_pair(750, 849));
+    m.GetRowReadOnly(749);
+    EXPECT_EQ(m.Window(), std::make_pair(650, 749));
+    m[750];
+    EXPECT_EQ(m.Window(), std::make_pair(750, 849));
     EXPECT_EQ(m.GetRow(-1), nullptr);
     EXPECT_EQ(m.GetRow(1000), nullptr);
     EXPECT_EQ(m.GetRowReadOnly(1000), nullptr);
