@@ -12,6 +12,7 @@
 #include "testsupport.h"
 #include "ui/xButton.h"
 #include "ui/xAppWin.h"
+#include "ui/xLineSelDlg.h"
 #include "ui/xNoteWin.h"
 #include "xvt/xvt_fsys.h"
 
@@ -252,5 +253,19 @@ TEST(SurveyProcess, SettingTheSurveyDataTellsTheWindowsInOrderAndCountsTheLines)
     EXPECT_EQ(p->CountSelectedRecords(), 3 * 301);
     EXPECT_EQ(p->OpenNdfFile(), nullptr);   // no smoothing, no companion
     EXPECT_EQ(p->ShowLines(nullptr), nullptr);
+    // Menu commands 603 and 663 open the line selection dialog on the lines.
+    for (long menu : {603L, 663L}) {
+        pp::test::ModalScript script;
+        int lines = -1;
+        script.WhenTitle("Select/Deselect Survey Lines", [&](CWindow* w) {
+            auto* d = dynamic_cast<xLineSelDlg*>(w);
+            ASSERT_NE(d, nullptr);
+            lines = static_cast<int>(d->GetSelectedNames().size() + d->GetDeselectedNames().size());
+            d->DoCommand(xLineSelDlg::kCancelCmd, d);
+        });
+        p->DoMenuCommand(menu, FALSE, FALSE);
+        EXPECT_EQ(script.Ran(), 1) << menu;
+        EXPECT_EQ(lines, 4) << menu;
+    }
     delete p;
 }
