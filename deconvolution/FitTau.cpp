@@ -304,7 +304,9 @@ void FitTau::SaveAmpAsASCII() {
         kst::ReportWarning("%s", kNoAmp);
         return;
     }
-    ReportNotImplemented("xMFile::DumpInASCII", "Deconvolution");
+    // The pattern of the export is the project's: <project>_AMP.AFF.
+    file.SetPatternFile(ProjectPath(GetProjectName() + "_" + file.GetFileType() + ".AFF"));
+    file.DumpInASCII(0, RWCString());
     file.Close();
 }
 

@@ -24,6 +24,7 @@
 #include "shell/xParDisplayWin.h"
 #include "shell/xPrsCont.h"
 #include "surveydata/conversion/RegisterConversion.h"
+#include "surveydata/export/designer/xDDView.h"
 #include "core/PathHelpers.h"
 #include "ui/xNoteWin.h"
 #include "ui/xWindowCommands.h"
@@ -67,6 +68,9 @@ xProjectApp::xProjectApp() {
     RegisterAnomalySteps();
     RegisterCdiSteps();
     RegisterInversionSteps();
+    // The ASCII exports of the multi-files design their records in the
+    // "Drag-And-Drop Dialog".
+    InstallDragAndDropDesigner();
 }
 
 xProjectApp::~xProjectApp() {

@@ -41,6 +41,10 @@ Qt::CursorShape CursorShape(CURSOR c) {
     case CURSOR_WAIT: return Qt::WaitCursor;
     case CURSOR_HOT: return Qt::PointingHandCursor;
     case 5151: return Qt::SplitHCursor;
+    // The hand cursors of the export designer (102 is CURSOR_HOT).
+    case 106: return Qt::OpenHandCursor;
+    case 107: return Qt::ForbiddenCursor;
+    case 108: return Qt::ClosedHandCursor;
     default: return Qt::ArrowCursor;
     }
 }
