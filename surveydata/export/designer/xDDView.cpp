@@ -38,33 +38,20 @@ DragState& State() {
     return s;
 }
 
-CEnvironment GreyEnvironment() {
+// The colours of an item view: fill, text and frame.
+CEnvironment Environment(COLOR fill, COLOR text, COLOR pen) {
     CEnvironment e;
-    e.SetBrushColor(COLOR_LTGRAY);
-    e.SetForegroundColor(COLOR_GRAY);
-    e.SetPenColor(COLOR_GRAY);
+    e.SetBrushColor(fill);
+    e.SetForegroundColor(text);
+    e.SetPenColor(pen);
     e.SetFont(xDDView::ItemFont());
     return e;
 }
-
-// The editor's environment: its sink panel and captions use it.
-CEnvironment EditorEnvironment() {
-    CEnvironment e;
-    e.SetBrushColor(COLOR_LTGRAY);
-    e.SetForegroundColor(COLOR_BLUE);
-    e.SetPenColor(COLOR_BLACK);
-    e.SetFont(xDDView::ItemFont());
-    return e;
-}
-
-CEnvironment SourceEnvironment() {
-    CEnvironment e;
-    e.SetBrushColor(COLOR_CYAN);
-    e.SetForegroundColor(COLOR_RED);
-    e.SetPenColor(COLOR_BLUE);
-    e.SetFont(xDDView::ItemFont());
-    return e;
-}
+// Items with negative codes and ends of line.
+CEnvironment GreyEnvironment() { return Environment(COLOR_LTGRAY, COLOR_GRAY, COLOR_GRAY); }
+// The editor's: its sink panel and captions use it.
+CEnvironment EditorEnvironment() { return Environment(COLOR_LTGRAY, COLOR_BLUE, COLOR_BLACK); }
+CEnvironment SourceEnvironment() { return Environment(COLOR_CYAN, COLOR_RED, COLOR_BLUE); }
 
 bool IsFormatText(const RWCString& t) {
     const char* s = t.data();
