@@ -52,7 +52,7 @@ void EnsureApp() {
 void OnDesktopActivated(QMdiSubWindow* sub) {
     WINDOW now = nullptr;
     for (XvtWindow* w : gOrder)
-        if (w->in_desktop && w->top == sub) now = reinterpret_cast<WINDOW>(w);
+        if (w->in_desktop && w->top == sub) now = HandleOf(w);
     if (now == gActiveDesktopChild) return;
     WINDOW before = gActiveDesktopChild;
     gActiveDesktopChild = now;
@@ -110,7 +110,7 @@ WINDOW xvt::CreateTaskWindow(const char* title, int menubar_rid, xvt::EventHandl
         gTask = new XvtWindow;
         gTask->type = W_TASK;
         gTask->seq = ++gSeq;
-        gLive.insert(gTask);
+        Register(gTask);
         auto* mw = new QMainWindow;
         mw->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* area = new QMdiArea(mw);
@@ -131,7 +131,7 @@ WINDOW xvt::CreateTaskWindow(const char* title, int menubar_rid, xvt::EventHandl
     gMain->setWindowTitle(QString::fromStdString(gTask->title));
     if (menubar_rid) gTask->menu = xvt::GetMenuResource(menubar_rid);
     RebuildMenuBar();
-    return reinterpret_cast<WINDOW>(gTask);
+    return HandleOf(gTask);
 }
 
 void xvt::AppRun() {

@@ -29,13 +29,43 @@
 #include <map>
 #include <set>
 
+namespace {
+long gRecords = 0;
+} // namespace
+
+XvtWindow::XvtWindow() { ++gRecords; }
+XvtWindow::~XvtWindow() { --gRecords; }
+
+long xvt::test::WindowRecords() { return gRecords; }
+
 namespace xvt::qt {
 
 XvtWindow* Get(WINDOW win) {
-    auto* w = reinterpret_cast<XvtWindow*>(win);
-    if (!w) return nullptr;
-    if (w == &gScreen) return w;
-    return gLive.count(w) ? w : nullptr;
+    const auto h = reinterpret_cast<std::uintptr_t>(win);
+    if (!h) return nullptr;
+    if (h == kScreenHandle) return &gScreen;
+    auto it = gHandles.find(h);
+    return it == gHandles.end() ? nullptr : it->second;
+}
+
+WINDOW Register(XvtWindow* w) {
+    gLastHandle += 16;
+    w->handle = gLastHandle;
+    gHandles.emplace(w->handle, w);
+    return HandleOf(w);
+}
+
+void Bury(XvtWindow* w) {
+    gHandles.erase(w->handle);
+    gBuried.push_back(w);
+}
+
+void FreeBuried() {
+    auto waiting = [](XvtWindow* w) { return w->top || w->canvas || w->modal_loop; };
+    auto free = std::stable_partition(gBuried.begin(), gBuried.end(), waiting);
+    std::vector<XvtWindow*> done(free, gBuried.end());
+    gBuried.erase(free, gBuried.end());
+    for (XvtWindow* w : done) delete w;
 }
 
 QWidget* CanvasOf(WINDOW win) {
@@ -97,8 +127,8 @@ void Canvas::resizeEvent(QResizeEvent*) {
     EVENT ev;
     ev.type = E_SIZE;
     xvt_rect_set(&ev.rct, 0, 0, static_cast<short>(width()), static_cast<short>(height()));
-    Dispatch(reinterpret_cast<WINDOW>(w_), ev);
-    xvt_dwin_invalidate_rect(reinterpret_cast<WINDOW>(w_), nullptr);
+    Dispatch(HandleOf(w_), ev);
+    xvt_dwin_invalidate_rect(HandleOf(w_), nullptr);
 }
 
 void Canvas::mousePressEvent(QMouseEvent* e) { mouse(E_MOUSE_DOWN, e); }
@@ -109,7 +139,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* e) { mouse(E_MOUSE_DBL, e); }
 void Canvas::closeEvent(QCloseEvent* e) {
     // A top-level window's close box: the owner decides.
     e->ignore();
-    if (w_->alive) xvt::test::CloseBox(reinterpret_cast<WINDOW>(w_));
+    if (w_->alive) xvt::test::CloseBox(HandleOf(w_));
 }
 
 void Canvas::changeEvent(QEvent* e) {
@@ -117,13 +147,13 @@ void Canvas::changeEvent(QEvent* e) {
         EVENT ev;
         ev.type = E_FOCUS;
         ev.active = isActiveWindow() ? TRUE : FALSE;
-        Dispatch(reinterpret_cast<WINDOW>(w_), ev);
+        Dispatch(HandleOf(w_), ev);
     }
     QWidget::changeEvent(e);
 }
 
 void Canvas::mouse(EVENT_TYPE t, QMouseEvent* e) {
-    WINDOW target = reinterpret_cast<WINDOW>(w_);
+    WINDOW target = HandleOf(w_);
     QPoint p = e->position().toPoint();
     if (gTrapped && gTrapped != target) {
         if (QWidget* c = CanvasOf(gTrapped)) {
@@ -152,7 +182,7 @@ void Canvas::RunUpdate() {
     QRect box = w->invalid.boundingRect().intersected(QRect(QPoint(0, 0), w->surface.size()));
     w->invalid = QRegion();
     if (box.isEmpty()) return;
-    WINDOW win = reinterpret_cast<WINDOW>(w);
+    WINDOW win = HandleOf(w);
     {
         if (w->painter) EndPainting(w);
         QPainter p(&w->surface);
@@ -211,7 +241,7 @@ void Canvas::keyPressEvent(QKeyEvent* e) {
     ev.key = k;
     ev.shift = (e->modifiers() & Qt::ShiftModifier) ? TRUE : FALSE;
     ev.control = (e->modifiers() & Qt::ControlModifier) ? TRUE : FALSE;
-    Dispatch(reinterpret_cast<WINDOW>(w_), ev);
+    Dispatch(HandleOf(w_), ev);
 }
 
 void QueueUpdate(XvtWindow* w) {

@@ -148,7 +148,7 @@ void AttachPrinter(WINDOW win, QPainter* painter, const QSize&) {
 }
 
 void DetachPrinter(WINDOW win) {
-    auto* w = reinterpret_cast<XvtWindow*>(win);
+    XvtWindow* w = Get(win);
     if (w && w->print_painter) {
         w->print_painter->end();
         w->print_painter.reset();

@@ -66,7 +66,7 @@ void FillMenu(QMenu* menu, const MENU_TREE& items, WINDOW owner) {
 
 void RebuildMenuBar() {
     if (!gMain || !gTask) return;
-    WINDOW owner = reinterpret_cast<WINDOW>(gTask);
+    WINDOW owner = HandleOf(gTask);
     XvtWindow* src = gTask;
     if (XvtWindow* a = Get(gActiveDesktopChild); a && !a->menu.empty() && !(a->attrs & WSF_NO_MENUBAR)) {
         src = a;

@@ -63,6 +63,11 @@ struct XvtWindow {
     QSize print_size;                          // a print window's page
     long seq = 0;                      // creation order
     bool pixmap = false;               // an offscreen pixmap: a surface without widgets
+    std::uintptr_t handle = 0;         // what WINDOW holds: never given twice
+    XvtWindow();
+    ~XvtWindow();
+    XvtWindow(const XvtWindow&) = delete;
+    XvtWindow& operator=(const XvtWindow&) = delete;
 };
 
 namespace xvt::qt {

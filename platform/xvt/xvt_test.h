@@ -30,6 +30,10 @@ private:
     bool was_;
 };
 
+// The window records allocated now: the live windows, the screen and the
+// destroyed ones whose widgets the event loop has not deleted yet.
+long WindowRecords();
+
 // The virtual clock: while on, timers never fire by themselves; Advance
 // moves the clock and fires every timer that falls due, in time order.
 void UseVirtualClock(bool on);

@@ -36,6 +36,7 @@ using namespace xvt::qt;
 WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menubar_rid, WINDOW parent, long attrs,
                       EVENT_MASK mask, xvt::EventHandler* handler, long app_data) {
     EnsureApp();
+    FreeBuried();
     auto* w = new XvtWindow;
     w->type = type;
     w->attrs = attrs;
@@ -48,13 +49,12 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
     w->background = type == W_DOC ? COLOR_WHITE : COLOR_LTGRAY;
     w->tools.back_color = w->background;
     if (menubar_rid) w->menu = xvt::GetMenuResource(menubar_rid);
-    gLive.insert(w);
+    WINDOW win = Register(w);
     gOrder.push_back(w);
-    WINDOW win = reinterpret_cast<WINDOW>(w);
 
     RCT r = rct ? *rct : RCT{0, 0, 100, 100};
     QRect qr(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
-    WINDOW task = reinterpret_cast<WINDOW>(gTask);
+    WINDOW task = HandleOf(gTask);
     bool desktop = (type == W_DOC) && parent && parent == task && gArea;
     bool keepOnTop = gKeepOnTopNext;
     gKeepOnTopNext = false;
@@ -124,6 +124,7 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
 WINDOW xvt_pmap_create(WINDOW parent, short width, short height) {
     if (width < 1 || height < 1) return NULL_WIN;
     EnsureApp();
+    FreeBuried();
     auto* w = new XvtWindow;
     w->type = W_PIXMAP;
     w->parent = parent;
@@ -137,9 +138,9 @@ WINDOW xvt_pmap_create(WINDOW parent, short width, short height) {
         return NULL_WIN;
     }
     w->surface.fill(Qt::white);
-    gLive.insert(w);
+    WINDOW win = Register(w);
     gOrder.push_back(w);
-    return reinterpret_cast<WINDOW>(w);
+    return win;
 }
 
 void xvt_vobj_destroy(WINDOW win) {
@@ -156,7 +157,7 @@ void xvt_vobj_destroy(WINDOW win) {
     for (auto& t : timers)
         if (t.win == win) xvt_timer_destroy(t.id);
     if (gTrapped == win) xvt_win_release_pointer();
-    gLive.erase(w);
+    Bury(w);
     gOrder.erase(std::remove(gOrder.begin(), gOrder.end(), w), gOrder.end());
     if (w->top) {
         w->top->hide();
@@ -172,8 +173,8 @@ void xvt_vobj_destroy(WINDOW win) {
         }
         RebuildMenuBar();
     }
-    // The record stays allocated so that a stale handle never matches a new
-    // window; Get() no longer finds it.
+    // The record is freed once its widgets are gone (FreeBuried); its
+    // handle is never given again, so Get() finds nothing for it.
 }
 
 void xvt_win_set_handler(WINDOW win, xvt::EventHandler* handler) {
@@ -349,10 +350,10 @@ long xvt_vobj_get_attr(WINDOW win, long attr) {
     case ATTR_CTL_HORZ_SBAR_HEIGHT: return 16;
     case ATTR_CTL_VERT_SBAR_WIDTH: return 16;
     case ATTR_CTL_STATIC_TEXT_HEIGHT: return 18;
-    case ATTR_SCREEN_WINDOW: return reinterpret_cast<long>(&gScreen);
+    case ATTR_SCREEN_WINDOW: return reinterpret_cast<long>(HandleOf(&gScreen));
     case ATTR_TASK_WINDOW:
         if (!gTask) xvt::CreateTaskWindow("Kestrane", 0, nullptr);
-        return reinterpret_cast<long>(gTask);
+        return reinterpret_cast<long>(HandleOf(gTask));
     case ATTR_SCREEN_HEIGHT:
     case ATTR_SCREEN_WIDTH: {
         EnsureApp();
@@ -391,6 +392,6 @@ void ClearAttrOverrides() { gAttrOverrides.clear(); }
 
 std::vector<WINDOW> xvt_test_windows() {
     std::vector<WINDOW> r;
-    for (XvtWindow* w : gOrder) r.push_back(reinterpret_cast<WINDOW>(w));
+    for (XvtWindow* w : gOrder) r.push_back(HandleOf(w));
     return r;
 }

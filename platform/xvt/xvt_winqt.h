@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +44,27 @@ inline QPointer<QMainWindow> gMain;
 inline QPointer<QMdiArea> gArea;
 inline WINDOW gActiveDesktopChild = nullptr;
 
-inline std::set<XvtWindow*> gLive;
+// A WINDOW is a handle, not the address of its record: handles are counted
+// up and never given twice, so a handle kept after its window went never
+// names a later window, and the record itself can be freed.
+inline std::unordered_map<std::uintptr_t, XvtWindow*> gHandles;   // the live windows
+inline std::uintptr_t gLastHandle = 0x1000;
+inline constexpr std::uintptr_t kScreenHandle = 0x10;
 inline std::vector<XvtWindow*> gOrder;   // creation order, live ones
+// Destroyed windows whose widgets (which point at the record) are still
+// being deleted by the event loop.
+inline std::vector<XvtWindow*> gBuried;
+
+inline WINDOW HandleOf(const XvtWindow* w) {
+    if (!w) return NULL_WIN;
+    return reinterpret_cast<WINDOW>(w == &gScreen ? kScreenHandle : w->handle);
+}
+// Gives a new record its handle and makes it live.
+WINDOW Register(XvtWindow* w);
+// Takes a destroyed record out of the live ones; it is freed once no
+// widget or modal loop refers to it any more (FreeBuried).
+void Bury(XvtWindow* w);
+void FreeBuried();
 inline WINDOW gTrapped = nullptr;
 inline bool gKeepOnTopNext = false;
 
@@ -58,7 +78,7 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Close) {
             e->ignore();
-            if (Get(reinterpret_cast<WINDOW>(w_)) && w_->alive) xvt::test::CloseBox(reinterpret_cast<WINDOW>(w_));
+            if (Get(HandleOf(w_)) && w_->alive) xvt::test::CloseBox(HandleOf(w_));
             return true;
         }
         return QObject::eventFilter(o, e);
