@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds Kestrane with AddressSanitizer and UndefinedBehaviorSanitizer in
+# ./build-sanitize and runs every test under them, headless. Any report
+# fails the run. Leaks are suppressed only for the third-party libraries
+# named in scripts/sanitize-lsan.supp (the font configuration library);
+# no frame of Kestrane's own is ever suppressed.
+# Extra arguments go to the build tool (for example -j4).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build build-sanitize "$@"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize-lsan.supp:print_suppressions=0"
+cd build-sanitize
+ctest --output-on-failure -j "${KESTRANE_TEST_JOBS:-4}" --timeout 1200
