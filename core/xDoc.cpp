@@ -159,7 +159,7 @@ void xDoc::makeStreams() {
 bool xDoc::OpenForInput(const FILE_SPEC* spec) {
     if (spec) SetFileSpec(*spec);
     if (!FileExists()) {
-        if (FileSpecStat(this->spec(), kStatIsFile) == 0) {
+        if (this->spec()->name[0] != '\0' && FileSpecStat(this->spec(), kStatIsFile) == 0) {
             // Something else (a folder) stands under the name.
             const bool folder = FileSpecStat(this->spec(), kStatIsDirectory) == 1;
             kst::ReportError("%s: %s", nativePath().c_str(), folder ? std::strerror(EISDIR) : "Not a regular file");
