@@ -340,3 +340,28 @@ TEST_F(CdiProcess, TauContributionScaling) {
     EXPECT_NE(scaled, plain);
     EXPECT_FLOAT_EQ(kept, scaled);
 }
+
+// The range from the histogram: from the edge before the first class with
+// at least 1 % of the largest count to the edge of the last such class;
+// an empty histogram gives the first and last edge.
+TEST_F(CdiProcess, ConductivityRangeFromTheHistogram) {
+    auto p = Process();
+    FloatMatrix& h = xCondaPrs::GetHistogram();
+    const FloatMatrix saved = h;
+    h.FillRow(1, 0.0f);
+    p->EstimateCondRange();
+    EXPECT_FLOAT_EQ(p->Record().conductivities(1), h(2, 1));
+    EXPECT_FLOAT_EQ(p->Record().conductivities(250), h(2, 40));
+    EXPECT_NEAR(h(2, 1), 0.0001f, 1e-9);
+    EXPECT_NEAR(h(2, 40), 100000.0f, 1.0f);
+
+    h(1, 3) = 0.5f;   // below 1 % of the largest
+    h(1, 5) = 2.0f;
+    h(1, 20) = 200.0f;
+    h(1, 30) = 3.0f;
+    h(1, 31) = 1.0f;
+    p->EstimateCondRange();
+    EXPECT_FLOAT_EQ(p->Record().conductivities(1), h(2, 4));
+    EXPECT_FLOAT_EQ(p->Record().conductivities(250), h(2, 30));
+    h = saved;
+}
