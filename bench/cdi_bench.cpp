@@ -7,18 +7,23 @@
 //   ThinSheet/31: the same on the ThinSheet basis with 2 extra taus.
 //   Tables/800: the amplitude, integrated and gradient tables of 800 rows,
 //   beside one field evaluation per row and component.
-//   SimpleXYZ: the Simple XYZ text of 1000 records x 31 levels, beside the
-//   same numbers written with to_chars into a buffer in the same widths.
+//   SimpleXYZ, GeosoftLayout2, DepthGrid: the text of 1000 records x 31
+//   levels, beside the same numbers written with to_chars into a buffer in
+//   the same widths.
+//   Database: the Geosoft database of the same records beside plain
+//   prepared inserts of as many values in one transaction.
 #include "bench/BesideBaseline.h"
 #include "cdi/engine/xCdiExport.h"
 #include "cdi/engine/xCondaFactory.h"
 #include "cdi/engine/xCondaValues.h"
+#include "cdi/engine/xGeosoftDbExport.h"
 #include "surveydata/xMAmp.h"
 #include "surveydata/xMCond.h"
 #include "surveydata/xMLine.h"
 #include "sysdesc/xEMDesc.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
@@ -249,5 +254,141 @@ void BM_SimpleXYZ(benchmark::State& state) {
     state.SetItemsProcessed(calls * kRecords * n);
 }
 BENCHMARK(BM_SimpleXYZ)->UseManualTime();
+
+} // namespace
+
+namespace {
+
+// A CND of the setup's records at 31 levels, opened for reading.
+struct CndFile {
+    Setup s{10, 0};
+    xMCond file;
+    CndFile() {
+        const std::string path = BenchPath("kst_cdi_bench_out.CND");
+        s.cnd.SetPath(path.c_str());
+        s.cnd.OpenForOutput();
+        s.cnd.SetHistogram(s.histogram);
+        s.cnd.WriteHeader();
+        xMLine in(&s.amp), out(&s.cnd);
+        s.amp.Rewind();
+        s.amp.ReadNextLine(in);
+        s.factory.ProcessLine(in, out);
+        s.cnd.WriteHeader();
+        s.cnd.Close();
+        file.SetPath(path.c_str());
+        file.OpenForInput();
+        file.ReadHeader();
+    }
+};
+
+// The same numbers in the same widths, to_chars into a buffer: n values
+// per record in one run of width w.
+void PlainRows(std::string& text, xMLine& line, std::int32_t values, int width, int decimals) {
+    text.clear();
+    char buf[64];
+    for (std::int32_t row = 0; row < line.GetNRecords(); ++row) {
+        const float* r = line.RowAt(row)->GetData();
+        for (std::int32_t k = 0; k < values; ++k) {
+            const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(r[k % 24]),
+                                           std::chars_format::fixed, decimals);
+            const auto len = static_cast<int>(res.ptr - buf);
+            if (len < width)
+                text.append(static_cast<std::size_t>(width - len), ' ');
+            text.append(buf, res.ptr);
+            text += ' ';
+        }
+        text.back() = '\n';
+    }
+}
+
+void BM_GeosoftLayout2(benchmark::State& state) {
+    CndFile c;
+    xMLine line(&c.file);
+    c.file.Rewind();
+    c.file.ReadNextLine(line);
+    kst::cdi::xCdiExport e(c.file, false);
+    std::string text;
+    const std::int32_t n = c.file.GetNumDepths();
+    const auto calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            text.clear();
+            e.WriteGeosoftDbRows(line, text);
+            benchmark::DoNotOptimize(text.data());
+        },
+        [&] {
+            PlainRows(text, line, 7 + 3 * n, 14, 4);
+            benchmark::DoNotOptimize(text.data());
+        });
+    state.SetItemsProcessed(calls * kRecords);
+}
+BENCHMARK(BM_GeosoftLayout2)->UseManualTime();
+
+void BM_DepthGrid(benchmark::State& state) {
+    CndFile c;
+    c.file.SetGridTop(static_cast<std::int32_t>(c.file.GetMaxZ()));
+    c.file.SetGridBottom(static_cast<std::int32_t>(c.file.GetMinTopography()));
+    xMLine line(&c.file);
+    c.file.Rewind();
+    c.file.ReadNextLine(line);
+    kst::cdi::xCdiExport e(c.file, false);
+    const auto g = e.MakeGrid();
+    std::string text;
+    const auto cells = static_cast<std::int32_t>(5 + 2 * g.elevations.size());
+    const auto calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            text.clear();
+            e.WriteDepthGridLine(line, text, g);
+            benchmark::DoNotOptimize(text.data());
+        },
+        [&] {
+            PlainRows(text, line, cells, 14, 2);
+            benchmark::DoNotOptimize(text.data());
+        });
+    state.SetItemsProcessed(calls * kRecords);
+}
+BENCHMARK(BM_DepthGrid)->UseManualTime();
+
+// The database export of the file beside plain prepared inserts of as
+// many values in one transaction.
+void BM_Database(benchmark::State& state) {
+    CndFile c;
+    const std::string gdb = BenchPath("kst_cdi_bench.GDB");
+    const std::string plain = BenchPath("kst_cdi_bench_plain.db");
+    const std::int64_t values = static_cast<std::int64_t>(kRecords) * (16 + 3 * c.file.GetNumDepths());
+    const auto calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            xGeosoftDbExport db(gdb.c_str());
+            db.SetUnits(1);
+            benchmark::DoNotOptimize(db.Export(c.file));
+        },
+        [&] {
+            std::filesystem::remove(plain);
+            sqlite3* d = nullptr;
+            sqlite3_open(plain.c_str(), &d);
+            sqlite3_exec(d,
+                         "CREATE TABLE v(line INTEGER, channel INTEGER, row INTEGER, col INTEGER, value REAL,"
+                         " PRIMARY KEY(line, channel, row, col)) WITHOUT ROWID; BEGIN",
+                         nullptr, nullptr, nullptr);
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(d, "INSERT INTO v VALUES(?1, ?2, ?3, ?4, ?5)", -1, &s, nullptr);
+            for (std::int64_t k = 0; k < values; ++k) {
+                sqlite3_bind_int64(s, 1, 1);
+                sqlite3_bind_int64(s, 2, k % 64);
+                sqlite3_bind_int64(s, 3, k / 64);
+                sqlite3_bind_int64(s, 4, 0);
+                sqlite3_bind_double(s, 5, static_cast<double>(k));
+                sqlite3_step(s);
+                sqlite3_reset(s);
+            }
+            sqlite3_finalize(s);
+            sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(d);
+        });
+    state.SetItemsProcessed(calls * values);
+}
+BENCHMARK(BM_Database)->UseManualTime()->Iterations(5);
 
 } // namespace
