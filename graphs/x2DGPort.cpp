@@ -551,9 +551,17 @@ void x2DCurve::BuildPoints() {
     const float left = G.left + port_->GetScrollOffset(), bottom = G.bottom;
     const float* xs = x_->GetData();
     const float* ys = y_->GetData();
+    // Truncated toward zero into 16 bits, clamped (never wrapped), not a
+    // number as 0.
+    auto pixel = [](float f) -> short {
+        if (f >= 32767.0f) return 32767;
+        if (f <= -32768.0f) return -32768;
+        return f == f ? static_cast<short>(f) : 0;
+    };
+    PNT* out = points_.data();
     for (int k = 0; k < n; ++k) {
-        CPoint p(std::trunc((xs[k] - xmin) / xu + left), std::trunc(bottom - (ys[k] - ymin) / yu));
-        points_[static_cast<size_t>(k)] = p.ToPNT();
+        out[k].h = pixel((xs[k] - xmin) / xu + left);
+        out[k].v = pixel(bottom - (ys[k] - ymin) / yu);
     }
 }
 

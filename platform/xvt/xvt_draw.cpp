@@ -28,6 +28,9 @@ QPen PenOf(const CPEN& p) {
     else if (p.style == P_DASH) pen.setStyle(Qt::DashLine);
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::MiterJoin);
+    // A one-pixel pen draws the same pixels as a cosmetic one, which takes
+    // the painter's fast path for long polylines.
+    if (pen.width() <= 1) pen.setCosmetic(true);
     return pen;
 }
 

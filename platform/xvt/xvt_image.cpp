@@ -5,12 +5,17 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <unordered_map>
 
 using namespace xvt::qt;
 
 struct XvtImage {
     XVT_IMAGE_FORMAT format = XVT_IMAGE_RGB;
     QImage img;
+    // An indexed image's colour-to-entry look-up, made again after the
+    // table changes (the first entry of a colour wins).
+    std::unordered_map<QRgb, int> lookup;
+    bool lookupValid = false;
 };
 
 XVT_IMAGE xvt_image_create(XVT_IMAGE_FORMAT format, short width, short height, long) {
@@ -47,11 +52,15 @@ void xvt_image_get_dimensions(XVT_IMAGE img, short* width, short* height) {
 
 namespace {
 int IndexOf(XvtImage* x, COLOR c) {
-    QRgb want = qRgb(XVT_COLOR_GET_RED(c), XVT_COLOR_GET_GREEN(c), XVT_COLOR_GET_BLUE(c));
-    QList<QRgb> table = x->img.colorTable();
-    for (int i = 0; i < table.size(); ++i)
-        if ((table[i] & 0xFFFFFF) == (want & 0xFFFFFF)) return i;
-    return 0;
+    const QRgb want = qRgb(XVT_COLOR_GET_RED(c), XVT_COLOR_GET_GREEN(c), XVT_COLOR_GET_BLUE(c)) & 0xFFFFFF;
+    if (!x->lookupValid) {
+        x->lookup.clear();
+        const QList<QRgb> table = x->img.colorTable();
+        for (int i = 0; i < table.size(); ++i) x->lookup.emplace(table[i] & 0xFFFFFF, i);
+        x->lookupValid = true;
+    }
+    auto it = x->lookup.find(want);
+    return it == x->lookup.end() ? 0 : it->second;
 }
 } // namespace
 
@@ -69,6 +78,7 @@ COLOR xvt_image_get_pixel(XVT_IMAGE img, PNT p) {
 void xvt_image_set_ncolors(XVT_IMAGE img, short n) {
     if (!img || img->format != XVT_IMAGE_CL8 || n < 1 || n > 256) return;
     img->img.setColorCount(n);
+    img->lookupValid = false;
 }
 
 short xvt_image_get_ncolors(XVT_IMAGE img) {
@@ -78,6 +88,7 @@ short xvt_image_get_ncolors(XVT_IMAGE img) {
 void xvt_image_set_clut(XVT_IMAGE img, short index, COLOR c) {
     if (!img || img->format != XVT_IMAGE_CL8 || index < 0 || index >= img->img.colorCount()) return;
     img->img.setColor(index, ToQColor(c).rgb());
+    img->lookupValid = false;
 }
 
 COLOR xvt_image_get_clut(XVT_IMAGE img, short index) {

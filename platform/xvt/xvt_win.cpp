@@ -243,6 +243,10 @@ RCT* xvt_vobj_get_frame_rect(WINDOW win, RCT* r) {
         xvt_rect_set(r, g.left(), g.top(), g.right() + 1, g.bottom() + 1);
         return r;
     }
+    if (w->pixmap) {
+        xvt_rect_set(r, 0, 0, static_cast<short>(w->surface.width()), static_cast<short>(w->surface.height()));
+        return r;
+    }
     if (!w->canvas) return r;
     QRect g;
     if (w->in_desktop) {

@@ -1,0 +1,173 @@
+// Graphs, drawn into an offscreen pixmap through the toolkit, each beside
+// the same picture painted straight with the window system.
+//   Plot/1, Plot/10: 1 and 10 curves of 10^5 samples in a 1000 × 400 plot,
+//   arranged (points computed, about one per pixel column) and drawn,
+//   beside a polyline of every sample per curve on an image of that size.
+//   Curve: a port curve of 10^5 points (no decimation), BuildPoints and
+//   draw, beside the polyline of the same points.
+//   CurveScroll: scrolling the port one step (the points move, nothing is
+//   recomputed), beside BuildPoints of the curve.
+//   Image: 300 curves × 5000 samples into a 1000 × 300 plot, bound,
+//   rendered and drawn, beside filling the image pixel by pixel from the
+//   same matrix and colours.
+#include "bench/BesideBaseline.h"
+#include "graphs/x2DGPort.h"
+#include "graphs/xImage.h"
+#include "graphs/xPlot.h"
+#include "powerpp/window.h"
+#include "xvt/xvt_baseline.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const bool kHeadless = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return true;
+}();
+
+constexpr std::int32_t U = xGraph::Undefined;
+
+// A window over an offscreen pixmap.
+struct Surface {
+    WINDOW pixmap;
+    CWindow* window;
+    Surface(int w, int h) : pixmap(xvt_pmap_create(NULL_WIN, static_cast<short>(w), static_cast<short>(h))) {
+        window = new CWindow(nullptr, pixmap, 0);
+    }
+    ~Surface() {
+        delete window;
+        xvt_vobj_destroy(pixmap);
+    }
+};
+
+FloatMatrix Waves(int curves, int samples) {
+    FloatMatrix m(curves, samples);
+    for (int r = 0; r < curves; ++r)
+        for (int c = 0; c < samples; ++c) m(r, c) = std::sin(c * 0.001f + r) * (1 + r) + 0.01f * ((c * 7919) % 13);
+    return m;
+}
+
+void Plot(benchmark::State& state) {
+    (void)kHeadless;
+    const int curves = static_cast<int>(state.range(0)), samples = 100000;
+    Surface s(1000, 400);
+    xGraph::HMargin = xGraph::VMargin = 0;
+    FloatMatrix m = Waves(curves, samples);
+    auto* plot = new xPlot(s.window, CRect(0, 0, 1000, 400));
+    plot->SetGridMask(0);
+    plot->SetWaitCursor(0);
+    plot->SetDataSet(&m, U, U, U, U, 1);
+    xvt::baseline::Canvas canvas(1000, 400);
+    std::vector<std::vector<PNT>> all(static_cast<size_t>(curves), std::vector<PNT>(samples));
+    for (int r = 0; r < curves; ++r)
+        for (int c = 0; c < samples; ++c)
+            all[static_cast<size_t>(r)][static_cast<size_t>(c)] =
+                CPoint(plot->WorldToViewX(static_cast<float>(c)), plot->WorldToViewY(m(r, c))).ToPNT();
+    const std::int64_t calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            plot->ArrangeAll(3);
+            plot->DoDraw(MaxRect());
+        },
+        [&] {
+            for (int r = 0; r < curves; ++r) canvas.Polyline(all[static_cast<size_t>(r)].data(), samples, 0x0000FF);
+        });
+    state.SetItemsProcessed(calls * curves * samples);
+    xGraph::HMargin = xGraph::VMargin = 80;
+}
+BENCHMARK(Plot)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+struct PortCurve {
+    Surface s{1000, 400};
+    x2DGPort* port;
+    x2DCurve* curve;
+    FloatArray x{0, 99999}, y{0, 99999};
+    PortCurve() {
+        port = new x2DGPort(s.window, CRect(0, 0, 1000, 400), 0, 0);
+        for (int i = 0; i < 100000; ++i) {
+            x[i] = static_cast<float>(i);
+            y[i] = std::sin(i * 0.001f);
+        }
+        curve = new x2DCurve(port);
+        curve->SetXArray(&x, FALSE);
+        curve->SetYArray(&y, FALSE);
+        port->Refresh(FALSE);
+    }
+};
+
+void Curve(benchmark::State& state) {
+    PortCurve pc;
+    xvt::baseline::Canvas canvas(1000, 400);
+    std::vector<PNT> points = pc.curve->GetPoints();
+    const std::int64_t calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            pc.curve->BuildPoints();
+            pc.curve->DoDraw(MaxRect());
+        },
+        [&] { canvas.Polyline(points.data(), static_cast<int>(points.size()), 0); });
+    state.SetItemsProcessed(calls * 100000);
+}
+BENCHMARK(Curve)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void CurveScroll(benchmark::State& state) {
+    PortCurve pc;
+    pc.port->SetVirtualFrame(4000, 400);
+    float step = -1;
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            float h = pc.port->GetScrollingOrigin().x + step;
+            if (h < -100 || h > 0) step = -step;
+            pc.port->CScroller::ScrollViews(CPoint(pc.port->GetScrollingOrigin().x + step, 0));
+        },
+        [&] { pc.curve->BuildPoints(); });
+}
+BENCHMARK(CurveScroll)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+struct Cells {
+    const FloatMatrix* m;
+    const xImage* image;
+    int n;
+};
+
+int CellIndex(int x, int y, const void* data) {
+    const auto* c = static_cast<const Cells*>(data);
+    const int rows = c->m->GetNRows(), cols = c->m->GetNCols();
+    const int r = rows - 1 - y * rows / 300, col = x * cols / 1000;
+    const float z = c->image->WorldToOutputZ((*c->m)(r, col)) - 1;
+    return static_cast<int>(z);
+}
+
+void Image(benchmark::State& state) {
+    Surface s(1000, 300);
+    xGraph::HMargin = xGraph::VMargin = 0;
+    FloatMatrix m = Waves(300, 5000);
+    auto* image = new xImage(s.window, CRect(0, 0, 1000, 300), xWorldRect(0, 0, 0, 0));
+    image->SetDataSet(&m, U, U, U, U, 1);
+    xColorList* list = image->GetColorList(image->GetZScaleType());
+    std::vector<COLOR> colours;
+    for (int i = 0; i < list->GetLength(); ++i) colours.push_back(static_cast<COLOR>(list->LongArray::operator[](i)));
+    xvt::baseline::Canvas canvas(1000, 300);
+    Cells cells{&m, image, list->GetLength()};
+    const std::int64_t calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            image->SetDataSet(&m, U, U, U, U, 1);
+            image->ArrangeAll(3);
+            image->DoDraw(MaxRect());
+        },
+        [&] {
+            canvas.FillByIndex(colours.data(), static_cast<int>(colours.size()), COLOR_WHITE, CellIndex, &cells);
+        });
+    state.SetItemsProcessed(calls * 300 * 5000);
+    xGraph::HMargin = xGraph::VMargin = 80;
+}
+BENCHMARK(Image)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
