@@ -149,6 +149,16 @@ void xGraphFrame::SetTitleAndDraw(const RWCString& text) {
     if (title_) title_->DoDraw(title_->GetGlobalFrame());
 }
 
+void xGraphFrame::SetTitleAndFit(const RWCString& text) {
+    SetTitle(text);
+    if (!title_) return;
+    CRect f = title_->GetFrame();
+    const float w = f.Width();
+    f.left = (GetFrame().Width() - w) / 2;
+    f.right = f.left + w;
+    title_->Size(f);
+}
+
 void xGraphFrame::SetTitle(const RWCString& text) {
     CView::SetTitle(text);
     if (title_) title_->SetText(text);

@@ -58,6 +58,8 @@ public:
     ~xGraphFrame() override;
 
     virtual void SetTitleAndDraw(const RWCString& text);
+    // The title, its text frame fitted to the text, centred over the frame.
+    void SetTitleAndFit(const RWCString& text);
     virtual void ResizeFrame(const CRect& frame);
     virtual void SetXScaleType(std::int32_t type);
     virtual void SetYScaleType(std::int32_t type);

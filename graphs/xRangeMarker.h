@@ -41,3 +41,6 @@ public:
 private:
     xRangeMarker* marker_;
 };
+
+// The name other windows know the marker by.
+using xGraphMarkerView = xRangeMarker;

@@ -110,6 +110,15 @@ TEST(GraphFrameTest, ScaleTypesFollowAndNestedFramesResize) {
     EXPECT_TRUE(PPCanCast<xGraphFrame>(static_cast<CView*>(child)));
 }
 
+TEST(GraphFrameTest, TitleFittedAndCentred) {
+    xGraphFrame f(nullptr, CRect(0, 0, 300, 100));
+    f.SetTitleAndFit("Decays");
+    const CRect t = f.GetTitleText()->GetFrame();
+    EXPECT_EQ(std::string(f.GetTitleText()->GetText().data()), "Decays");
+    EXPECT_NEAR(t.left + t.Width() / 2, 150, 0.5);
+    EXPECT_GT(t.Width(), 20);
+}
+
 TEST(GraphFrameTest, ResizeKeepsMarginsAndRescales) {
     xGraphFrame f(nullptr, CRect(0, 0, 200, 100));
     f.SetPlotRect(CRect(20, 10, 180, 90));
