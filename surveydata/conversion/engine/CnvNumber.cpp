@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace kst::cnv {
@@ -22,6 +23,35 @@ bool IsUnderflow(const char* first, const char* last) {
 }
 } // namespace
 
+// The usual survey value, a plain decimal whose digits make at most 2^24
+// with at most 10 of them after the point: both the digits and the power of
+// ten are exact floats, so one IEEE division rounds the value correctly
+// (Clinger's fast path) and gives the bits the stream gives. Anything else
+// (an exponent, more digits) answers false and is left to from_chars.
+static bool FastDecimal(const char* p, const char* last, bool negative, float& out) {
+    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    std::uint32_t m = 0;
+    int fraction = 0, digits = 0;
+    bool point = false;
+    for (; p != last; ++p) {
+        const char c = *p;
+        if (IsDigit(c)) {
+            m = m * 10 + static_cast<std::uint32_t>(c - '0');
+            if (m > (1u << 24)) return false;
+            ++digits;
+            if (point && ++fraction > 10) return false;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    const float v = static_cast<float>(m) / kPow10[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
 bool ParseFloat(const char* first, const char* last, float& out) {
     const char* p = first;
     bool negative = false;
@@ -32,6 +62,7 @@ bool ParseFloat(const char* first, const char* last, float& out) {
     // A number starts with a digit or a point after its sign; this refuses
     // "nan", "inf" and a second sign, which from_chars would take.
     if (p == last || !(IsDigit(*p) || *p == '.')) return false;
+    if (FastDecimal(p, last, negative, out)) return true;
     const char* start = negative ? p - 1 : p;
     float v = 0;
     auto r = std::from_chars(start, last, v, std::chars_format::general);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -45,6 +46,38 @@ TEST(CnvNumber, AgreesWithStreamExtractionOnEveryToken) {
         if (ok && streamOk) {
             EXPECT_EQ(Bits(got), Bits(expected)) << "token " << s;
         }
+    }
+}
+
+TEST(CnvNumber, DecimalsOfEveryLengthGiveTheStreamsBits) {
+    // Plain decimals as survey files write them, on both sides of the
+    // reader's exact fast path (2^24, ten places) and beyond it.
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> digit(0, 9), intDigits(0, 10), fracDigits(0, 13), coin(0, 3);
+    int mismatches = 0;
+    for (int n = 0; n < 200000 && mismatches < 10; ++n) {
+        std::string s;
+        const int c = coin(random);
+        if (c == 1) s += '-';
+        if (c == 2) s += '+';
+        const int a = intDigits(random), b = fracDigits(random);
+        for (int i = 0; i < a; ++i) s += char('0' + digit(random));
+        if (b > 0 || a == 0) s += '.';
+        for (int i = 0; i < b; ++i) s += char('0' + digit(random));
+        float expected = 0, got = 0;
+        const bool streamOk = StreamReads(s, expected);
+        const bool ok = kst::cnv::ParseFloat(s.data(), s.data() + s.size(), got);
+        if (ok != streamOk || (ok && Bits(got) != Bits(expected))) {
+            ADD_FAILURE() << "token " << s;
+            ++mismatches;
+        }
+    }
+    for (const char* t : {"16777216", "16777217", "1677721.6", "0.0000000001", "0.00000000001", "9999999.9"}) {
+        std::string s(t);
+        float expected = 0, got = 0;
+        ASSERT_TRUE(StreamReads(s, expected)) << s;
+        ASSERT_TRUE(kst::cnv::ParseFloat(s.data(), s.data() + s.size(), got)) << s;
+        EXPECT_EQ(Bits(got), Bits(expected)) << s;
     }
 }
 
