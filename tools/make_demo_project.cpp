@@ -5,6 +5,9 @@
 // "OK") followed by the loading of every process container, as project
 // selection does. The descriptor path kept in the parameter file is then
 // made relative ("DEMO.DSC"), so the project can be moved with its folder.
+// Last, the survey and its lines (L1010.asc .. L1040.asc, when they are in
+// the folder) are registered in the survey information database DEMO.SDB,
+// as a conversion registers them, with the binary data file named DEMO.BIN.
 //
 //   make_demo_project <folder>
 #include "tools/DemoSystem.h"
@@ -13,6 +16,8 @@
 #include "rw/filepath.h"
 #include "apps/kestrane/xProjectApp.h"
 #include "shell/project/xProjectSelectionWin.h"
+#include "shell/survey/xGSurveyDispatcher.h"
+#include "shell/survey/xSurveyInfo.h"
 #include "shell/project/xStartupView.h"
 #include "shell/xPrsCont.h"
 #include "sysdesc/xEMDesc.h"
@@ -22,7 +27,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -96,6 +106,83 @@ bool writeDescriptor(const std::string& folder) {
     return desc.Store();
 }
 
+// The ranges of one line's records (or of all) in the demo ASCII files:
+// line fid east north z_topo altitude, then the channels.
+struct LineStats {
+    xSurveyRanges r;
+    long records = 0;
+    double distance = 0, lastEast = 0, lastNorth = 0;
+    void Add(double fid, double east, double north, double topo, double altitude) {
+        if (records > 0) distance += std::hypot(east - lastEast, north - lastNorth);
+        lastEast = east;
+        lastNorth = north;
+        auto take = [&](double& mn, double& mx, double v) {
+            mn = records == 0 ? v : std::min(mn, v);
+            mx = records == 0 ? v : std::max(mx, v);
+        };
+        take(r.fiducialMin, r.fiducialMax, fid);
+        take(r.xMin, r.xMax, east);
+        take(r.yMin, r.yMax, north);
+        take(r.distanceMin, r.distanceMax, distance);
+        take(r.topographyMin, r.topographyMax, topo);
+        take(r.altitudeMin, r.altitudeMax, altitude);
+        ++records;
+    }
+};
+
+void Widen(xSurveyRanges& all, const xSurveyRanges& r, bool first) {
+    auto take = [&](double& mn, double& mx, double lo, double hi) {
+        mn = first ? lo : std::min(mn, lo);
+        mx = first ? hi : std::max(mx, hi);
+    };
+    take(all.fiducialMin, all.fiducialMax, r.fiducialMin, r.fiducialMax);
+    take(all.xMin, all.xMax, r.xMin, r.xMax);
+    take(all.yMin, all.yMax, r.yMin, r.yMax);
+    take(all.distanceMin, all.distanceMax, r.distanceMin, r.distanceMax);
+    take(all.topographyMin, all.topographyMax, r.topographyMin, r.topographyMax);
+    take(all.altitudeMin, all.altitudeMax, r.altitudeMin, r.altitudeMax);
+}
+
+// Registers the demo survey and its lines in folder/DEMO.SDB; false when
+// no line file is there or the database cannot be written.
+bool registerSurvey(const std::string& folder) {
+    std::map<long, LineStats> lines;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 5 || name[0] != 'L' || entry.path().extension() != ".asc") continue;
+        std::ifstream in(entry.path());
+        std::string text;
+        while (std::getline(in, text)) {
+            if (text.empty() || text[0] == '/') continue;
+            std::istringstream fields(text);
+            double line = 0, fid = 0, east = 0, north = 0, topo = 0, altitude = 0;
+            if (fields >> line >> fid >> east >> north >> topo >> altitude)
+                lines[static_cast<long>(line)].Add(fid, east, north, topo, altitude);
+        }
+    }
+    if (lines.empty()) return false;
+    xSurveyRanges all;
+    long records = 0;
+    bool first = true;
+    for (const auto& [number, stats] : lines) {
+        Widen(all, stats.r, first);
+        records += stats.records;
+        first = false;
+    }
+    const std::string sdb = folder + "/DEMO.SDB";
+    SetSurveyDatabaseName(sdb.c_str());
+    xGSurveyDispatcher* d = CreateSurveyDispatcher();
+    const RWCString bin = "DEMO.BIN";
+    if (!d->RegisterSurvey(bin, SurveySummaryText(bin, 1, static_cast<long>(lines.size()), records, all), bin))
+        return false;
+    for (const auto& [number, stats] : lines)
+        if (!d->RegisterLine(number, LineSummaryText(number, stats.r), bin)) return false;
+    const bool ok = FlushSurveyDatabase();
+    CloseSurveyDatabase();
+    DeleteSurveyDispatcher();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +230,8 @@ int main(int argc, char** argv) {
             xProjectSelectionWin::WriteDescriptorPath(par.c_str(), DIRECTORY{}, "DEMO.DSC");
         }
     }
+    if (status == 0 && !registerSurvey(folder))
+        std::fprintf(stderr, "make_demo_project: no survey registered in %s/DEMO.SDB\n", folder.c_str());
     for (const auto& m : xvt::seam::PostedMessages()) {
         std::fprintf(stderr, "make_demo_project: %s\n", m.text.c_str());
         if (m.gravity == xvt::Gravity::Error || m.gravity == xvt::Gravity::Fatal) status = 1;

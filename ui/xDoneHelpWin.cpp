@@ -21,13 +21,7 @@ xDoneHelpWin::xDoneHelpWin(CDocument* doc, const CRect& frame, const RWCString& 
     helpText_ = new NScrollText(this, CRect(workArea_.left, H, workArea_.right, H + kHelpHeight - 2), TX_ENABLED,
                                 1000, 1000);
     helpText_->SetText("");
-    CEnvironment env;
-    env.SetBrushColor(COLOR_WHITE);
-    env.SetBrushPattern(PAT_SOLID);
-    env.SetPenColor(COLOR_BLACK);
-    env.SetPenPattern(PAT_SOLID);
-    env.SetPenWidth(1);
-    helpText_->SetEnvironment(env, FALSE);
+    helpText_->SetEnvironment(CEnvironment(), FALSE);   // white brush, black pen
 }
 
 xDoneHelpWin::~xDoneHelpWin() = default;

@@ -35,15 +35,8 @@ xLineSelDlg::xLineSelDlg(const RWCString& title, std::int32_t* result)
     : xDataWin(TaskDocument(), CRect(20, 100, 500, 450), title, 2048, W_MODAL, 9001, TaskWindow()), result_(result) {
     SetId(kLineSelWindowId);
     if (result_) *result_ = 0;
+    // The default look (white brush, black pen) on light grey.
     CEnvironment env;
-    env.SetBrushColor(COLOR_WHITE);
-    env.SetBrushPattern(PAT_SOLID);
-    env.SetPenColor(COLOR_BLACK);
-    env.SetPenPattern(PAT_SOLID);
-    env.SetPenWidth(1);
-    env.SetDrawingMode(M_COPY);
-    env.SetPenStyle(P_SOLID);
-    env.SetTextOpaque(FALSE);
     env.SetBackgroundColor(COLOR_LTGRAY);
     SetEnvironment(env, FALSE);
 

@@ -18,13 +18,7 @@ CEnvironment xTxtGrd::CellEnvironment() {
     env.SetBackgroundColor(COLOR_WHITE, COLOR_WHITE);
     env.SetForegroundColor(COLOR_BLACK, COLOR_BLACK);
     env.SetBrushColor(COLOR_WHITE, COLOR_WHITE);
-    env.SetBrushPattern(PAT_SOLID);
     env.SetPenColor(COLOR_BLACK, COLOR_BLACK);
-    env.SetPenPattern(PAT_SOLID);
-    env.SetPenWidth(1);
-    env.SetDrawingMode(M_COPY);
-    env.SetPenStyle(P_SOLID);
-    env.SetTextOpaque(FALSE);
     return env;
 }
 

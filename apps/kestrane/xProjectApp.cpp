@@ -18,6 +18,7 @@
 #include "shell/project/xProjectSelectionWin.h"
 #include "shell/survey/xGSurveyDispatcher.h"
 #include "shell/survey/xSurveyInfo.h"
+#include "shell/survey/xSurveyInfoWin.h"
 #include "ui/xDocument.h"
 #include "core/xIniSettings.h"
 #include "shell/xLatestFile.h"
@@ -301,11 +302,8 @@ BOOLEAN xProjectApp::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
             CDesktop::Get()->SetFrontWindow(display);
         }
         return TRUE;
-    case kSurveyInfoTag:
-        // The Survey Info window is not part of the program yet.
-        xvt_dm_post_error("Sorry, cannot open Survey Info window.");
-        return TRUE;
-    case 5014: return TRUE;
+    case kSurveyInfoTag: GetSurveyInfoWindow(); return TRUE;
+    case kCloseSurveyInfoTag: CloseSurveyInfoWindow(); return TRUE;
     case kFileNewTag: NewProjectPrompt(); return TRUE;
     case kFileExitTag: return DoCommand(kQuitCmd, nullptr);
     default: return xApplication::DoMenuCommand(tag, shift, control);

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTextBlock>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +78,8 @@ CNativeView::CNativeView(CSubview* enclosure, const CRect& frame, CTL_TYPE type,
     case CTL_LISTBUTTON: w = new QComboBox; break;
     case CTL_HSCROLL: w = new QScrollBar(Qt::Horizontal); break;
     case CTL_VSCROLL: w = new QScrollBar(Qt::Vertical); break;
+    case CTL_TREE: w = new QTreeWidget; break;
+    case CTL_TABLE: w = new QTableWidget; break;
     }
     impl_->widget = w;
     if (w) w->setFont(xvt::qt::ToQFont(XvtFont{GetEnvironment()->GetFont().GetFamily().data(),

@@ -10,7 +10,8 @@
 
 // Toolkit control types.
 enum CTL_TYPE { CTL_BUTTON = 11, CTL_RADIO = 13, CTL_CHECK = 14, CTL_TEXT = 15, CTL_EDIT = 17, CTL_TEXTEDIT = 18,
-                CTL_LISTBOX = 19, CTL_LISTBUTTON = 20, CTL_HSCROLL = 21, CTL_VSCROLL = 22 };
+                CTL_LISTBOX = 19, CTL_LISTBUTTON = 20, CTL_HSCROLL = 21, CTL_VSCROLL = 22,
+                CTL_TREE = 30, CTL_TABLE = 31 };
 
 // Control attribute bits.
 inline constexpr long CTL_FLAG_DEFAULT = 8;       // the default button

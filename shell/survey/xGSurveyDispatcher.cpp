@@ -186,6 +186,10 @@ void xGSurveyDispatcher::QueryLineState(CTdiValue* value) {
     item->SetState(state);
 }
 
+namespace {
+const SurveyWindowCalls* gWindowCalls = nullptr;
+}
+
 void xGSurveyDispatcher::RegisterSurveyInfo(xMFile& f) {
     const RWCString name = f.GetFileName();
     if (IsSurveyRegistered(name)) return;
@@ -198,6 +202,7 @@ void xGSurveyDispatcher::RegisterSurveyInfo(xMFile& f) {
     while (f.ReadNextLine(line)) RegisterLine(line);
     FlushSurveyDatabase();
     CloseSurveyDatabase();
+    if (gWindowCalls) gWindowCalls->rebuildIfOpen();
 }
 
 void xGSurveyDispatcher::RegisterLineInfo(xMLine& line) {
@@ -249,4 +254,9 @@ xGSurveyDispatcher* GetSurveyDispatcher() {
     return dispatcher().get();
 }
 
-void DeleteSurveyDispatcher() { dispatcher().reset(); }
+void SetSurveyWindowCalls(const SurveyWindowCalls* calls) { gWindowCalls = calls; }
+
+void DeleteSurveyDispatcher() {
+    if (gWindowCalls) gWindowCalls->close();
+    dispatcher().reset();
+}

@@ -108,6 +108,15 @@ private:
     RWOrdered empty_;
 };
 
+// What shows the database in a window: closing it (when the dispatcher
+// goes) and building it again after a survey was registered, when it is
+// open. The Survey Info window installs itself.
+struct SurveyWindowCalls {
+    void (*close)();
+    void (*rebuildIfOpen)();
+};
+void SetSurveyWindowCalls(const SurveyWindowCalls* calls);
+
 xGSurveyDispatcher* GetSurveyDispatcher();
 xGSurveyDispatcher* CreateSurveyDispatcher();
 void DeleteSurveyDispatcher();

@@ -1,0 +1,216 @@
+// The survey tree and the Survey Info window over a fixture database.
+#include "shell/survey/xSurveyInfoWin.h"
+
+#include "core/xSelectableItem.h"
+#include "powerpp/powerpp.h"
+#include "powerpp/splitter.h"
+#include "powerpp/testkit.h"
+#include "rw/collstr.h"
+#include "rw/ordcltn.h"
+#include "shell/survey/xGSurveyDispatcher.h"
+#include "shell/survey/xSurveyInfo.h"
+#include "ui/xButton.h"
+#include "ui/xLineSelDlg.h"
+#include "ui/xSurveyTree.h"
+#include "ui/xTabCtrl.h"
+
+#include "testsupport.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+using kst::test::TempDir;
+using pp::test::AppFixture;
+
+namespace {
+
+// A survey "S.BIN" with lines 101 (selected), 102 (not) and 103 (selected).
+class InfoWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        name = t.file("DEMO.SDB");
+        SetSurveyDatabaseName(name.c_str());
+        ASSERT_TRUE(CreateSurveyDatabase(name.c_str()));
+        xSurveyInfoNode root("S.BIN", xSurveyInfoRecord("Survey \tS.BIN", "/nowhere/S.BIN", 1, 0));
+        for (auto [n, flag] : {std::pair{"101", 1}, {"102", 0}, {"103", 1}}) {
+            xSurveyInfoNode line(n, xSurveyInfoRecord(RWCString("Line ") + n, "/nowhere/S.BIN", 2,
+                                                      static_cast<std::int16_t>(flag)));
+            ASSERT_TRUE(root.AppendChild(line));
+        }
+        CloseSurveyDatabase();
+    }
+    void TearDown() override {
+        CloseSurveyInfoWindow();
+        pp::test::Pump();
+        CloseSurveyDatabase();
+        DeleteSurveyDispatcher();
+    }
+    static CTreeView* Tree(xSurveyInfoWin* w) { return w->GetTree()->GetTreeView(); }
+    static std::vector<std::string> Texts(CTreeView* tree) {
+        std::vector<std::string> v;
+        CTreeItem* root = tree->GetRoot();
+        for (std::size_t i = 0; root && i < root->GetNumChildren(); ++i) v.push_back(root->GetChild(i)->GetText().data());
+        return v;
+    }
+    static std::string Row(const char* name, const char* size, const char* check) {
+        return std::string(name) + " \t " + size + " \t " + check;
+    }
+
+    AppFixture fx;
+    TempDir t;
+    std::string name;
+};
+
+} // namespace
+
+TEST_F(InfoWindow, OpensWithTheLinesTheirSizesAndStoredChecks) {
+    xSurveyInfoWin* w = GetSurveyInfoWindow();
+    ASSERT_NE(w->GetTree(), nullptr);
+    ASSERT_NE(Tree(w), nullptr);
+    ASSERT_NE(w->GetTabs(), nullptr);
+    EXPECT_EQ(w->GetTitle(), RWCString("Survey Info <") + name.c_str() + ">");
+    EXPECT_EQ(GetSurveyInfoWindow(), w);   // raised, not built again
+    CTreeView* tree = Tree(w);
+    EXPECT_EQ(tree->GetHeadings(), (std::vector<RWCString>{"Survey", "  Size", "  Selected"}));
+    ASSERT_NE(tree->GetRoot(), nullptr);
+    EXPECT_EQ(tree->GetRoot()->GetColumns().front(), RWCString("S.BIN"));
+    EXPECT_EQ(Texts(tree), (std::vector<std::string>{Row("101", "...", "check"), Row("102", "...", "uncheck"),
+                                                      Row("103", "...", "check")}));
+    EXPECT_EQ(tree->GetDisplayedText(tree->GetRoot()->GetChild(1), 1), RWCString("..."));
+    // The dispatcher's line list holds the stored states.
+    const RWOrdered& lines = GetSurveyDispatcher()->GetInternalList(2);
+    ASSERT_EQ(lines.entries(), 3u);
+    EXPECT_EQ(static_cast<xSelectableItem*>(lines.at(1))->IsSelected(), 0);
+    // The menu gains "Lines" and "Anomalies".
+    EXPECT_TRUE(w->GetMenuBar()->HasItem(kSurveyInfoLinesCmd));
+    EXPECT_TRUE(w->GetMenuBar()->HasItem(kSurveyInfoAnomaliesCmd));
+    // A click on a line shows its description.
+    tree->ClickItem(tree->GetRoot()->GetChild(2), 0);
+    ASSERT_NE(w->GetTabs()->FindTab("Description"), nullptr);
+    ASSERT_FALSE(w->GetTabs()->FindTab("Description")->GetView()->GetSubviews().empty());
+    auto* text = dynamic_cast<NTextEdit*>(w->GetTabs()->FindTab("Description")->GetView()->GetSubviews().front());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), RWCString("Line 103"));
+    EXPECT_EQ(w->GetTabs()->GetNumTabs(), 1u);   // the data file is missing: no plots
+    EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / "survey_info.png").string()));
+}
+
+TEST_F(InfoWindow, AToggleIsWrittenAtOnceAndSurvivesReopening) {
+    xSurveyInfoWin* w = GetSurveyInfoWindow();
+    CTreeView* tree = Tree(w);
+    tree->ClickItem(tree->GetRoot()->GetChild(1), 2);
+    EXPECT_EQ(Texts(tree)[1], Row("102", "...", "check"));
+    EXPECT_TRUE(tree->ShowsPicture(tree->GetRoot()->GetChild(1), 2) ||
+                !w->GetTree()->GetCheckImage());   // no picture when check.bmp is missing
+    EXPECT_EQ(static_cast<xSelectableItem*>(GetSurveyDispatcher()->GetInternalList(2).at(1))->IsSelected(), 1);
+    tree->ClickItem(tree->GetRoot()->GetChild(1), 1);   // the size column: nothing
+    EXPECT_EQ(Texts(tree)[1], Row("102", "...", "check"));
+
+    pp::test::MenuCommand(w, kCloseSurveyInfoTag);   // handled by the application: close it here
+    CloseSurveyInfoWindow();
+    pp::test::Pump();
+    EXPECT_EQ(FindSurveyInfoWindow(), nullptr);
+    EXPECT_FALSE(IsSurveyDatabaseOpen());
+    w = GetSurveyInfoWindow();
+    EXPECT_EQ(Texts(Tree(w))[1], Row("102", "...", "check"));
+}
+
+TEST_F(InfoWindow, AToggleThatCannotReachTheDatabaseChangesNothing) {
+    xSurveyInfoWin* w = GetSurveyInfoWindow();
+    CloseSurveyDatabase();
+    CTreeView* tree = Tree(w);
+    tree->ClickItem(tree->GetRoot()->GetChild(1), 2);
+    EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Error, "Root has not been defined yet."));
+    EXPECT_EQ(Texts(tree)[1], Row("102", "...", "uncheck"));
+    EXPECT_EQ(static_cast<xSelectableItem*>(GetSurveyDispatcher()->GetInternalList(2).at(1))->IsSelected(), 0);
+}
+
+TEST_F(InfoWindow, LinesDialogDoneWritesTheChoiceAndCancelDoesNot) {
+    xSurveyInfoWin* w = GetSurveyInfoWindow();
+    {
+        pp::test::ModalScript script;
+        script.Next([](CWindow* m) {
+            auto* d = static_cast<xLineSelDlg*>(m);
+            pp::test::Click(d->GetButton(xLineSelDlg::kDeselectAllCmd));
+            pp::test::Click(d->GetButton(xLineSelDlg::kCancelCmd));
+        });
+        pp::test::MenuCommand(w, kSurveyInfoLinesCmd);
+        EXPECT_EQ(script.Ran(), 1);
+    }
+    EXPECT_EQ(Texts(Tree(w))[0], Row("101", "...", "check"));
+    {
+        pp::test::ModalScript script;
+        script.Next([](CWindow* m) {
+            auto* d = static_cast<xLineSelDlg*>(m);
+            pp::test::Click(d->GetButton(xLineSelDlg::kDeselectAllCmd));
+            pp::test::Click(d->GetButton(xLineSelDlg::kDoneCmd));
+        });
+        pp::test::MenuCommand(w, kSurveyInfoLinesCmd);
+        EXPECT_EQ(script.Ran(), 1);
+    }
+    pp::test::Pump();
+    EXPECT_EQ(Texts(Tree(w)), (std::vector<std::string>{Row("101", "...", "uncheck"), Row("102", "...", "uncheck"),
+                                                         Row("103", "...", "uncheck")}));
+}
+
+TEST_F(InfoWindow, ARegistrationRebuildsTheOpenWindow) {
+    xSurveyInfoWin* first = GetSurveyInfoWindow();
+    xGSurveyDispatcher* d = GetSurveyDispatcher();
+    // Registering through the data file rebuilds; by name alone the caller
+    // asks for it.
+    ASSERT_TRUE(d->RegisterSurvey("T.BIN", "Survey \tT.BIN", "/nowhere/T.BIN"));
+    ASSERT_TRUE(d->RegisterLine(7, "Line 7", "/nowhere/T.BIN"));
+    CloseSurveyDatabase();
+    xSurveyInfoWin* second = CreateSurveyInfoWindow();
+    pp::test::Pump();
+    EXPECT_NE(FindSurveyInfoWindow(), nullptr);
+    EXPECT_EQ(FindSurveyInfoWindow(), second);
+    (void)first;
+    EXPECT_EQ(Texts(Tree(second)), (std::vector<std::string>{Row("7", "...", "check")}));
+}
+
+TEST_F(InfoWindow, WithoutADatabaseTheRootIsEmpty) {
+    SetSurveyDatabaseName(t.file("NONE.SDB").c_str());
+    xSurveyInfoWin* w = GetSurveyInfoWindow();
+    ASSERT_NE(Tree(w)->GetRoot(), nullptr);
+    EXPECT_EQ(Tree(w)->GetRoot()->GetColumns().front(), RWCString(""));
+    EXPECT_EQ(Tree(w)->GetRoot()->GetNumChildren(), 0u);
+    EXPECT_EQ(w->GetTabs()->GetNumTabs(), 1u);
+}
+
+TEST_F(InfoWindow, ADamagedDatabaseNamesTheNodeNotFound) {
+    xSurveyInfoWin* w = GetSurveyInfoWindow();
+    CTreeView* tree = Tree(w);
+    // A path that does not lead to a node.
+    CTreeItem::Info info = tree->GetRoot()->GetInfo();
+    info.text = "999 \t ... \t check";
+    xSurveyTreeSource source;
+    CTreeItem orphan(nullptr, tree->GetRoot(), info);
+    std::vector<CTreeItem::Info> children;
+    EXPECT_FALSE(source.GetChildren(orphan, children));
+    EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Error, "Error in finding node = 999"));
+}
+
+TEST(SurveyTreePictures, AreSharedByTheTreesAndFreedWithTheLast) {
+    AppFixture fx;
+    CDocument* doc = new CDocument(fx.app());
+    CWindow* win = new CWindow(doc, CRect(20, 20, 420, 320), "trees");
+    auto* a = new xSurveyTree(win, CRect(0, 0, 200, 300));
+    const CImage* file = xSurveyTree::GetFilePicture();
+    auto* b = new xSurveyTree(win, CRect(200, 0, 400, 300));
+    EXPECT_EQ(xSurveyTree::GetFilePicture(), file);
+    EXPECT_EQ(xSurveyTree::GetPictureUseCount(), 2);
+    b->Initialize(0, "root", 0);
+    const CTabSet* tabs = b->GetTabs();
+    b->Initialize(0, "again", 0);
+    EXPECT_EQ(b->GetTabs(), tabs);
+    EXPECT_EQ(b->GetTreeView()->GetRoot()->GetText(), RWCString("again"));
+    delete b;
+    EXPECT_NE(xSurveyTree::GetFilePicture(), nullptr);
+    delete a;
+    EXPECT_EQ(xSurveyTree::GetFilePicture(), nullptr);
+    win->Close();
+    pp::test::Pump();
+}

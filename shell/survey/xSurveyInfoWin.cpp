@@ -1,0 +1,283 @@
+// The Survey Info window.
+#include "shell/survey/xSurveyInfoWin.h"
+
+#include "core/xException.h"
+#include "core/xSelectableItem.h"
+#include "numeric/xNumStr.h"
+#include "powerpp/menu.h"
+#include "powerpp/splitter.h"
+#include "rw/collstr.h"
+#include "rw/ordcltn.h"
+#include "shell/survey/xGSurveyDispatcher.h"
+#include "shell/survey/xSurveyInfo.h"
+#include "ui/xLineSelDlg.h"
+#include "ui/xSurveyTree.h"
+#include "ui/xTabCtrl.h"
+#include "xvt/xvt_dm.h"
+
+#include <string>
+
+namespace {
+xSurveyInfoWin* gWindow = nullptr;
+RWoffset gCurrentNode = -1;
+
+CDocument* TaskDocument() {
+    CApplication* app = CApplication::GetApplication();
+    return app ? app->GetTaskDocument() : nullptr;
+}
+
+// The window follows the dispatcher: it goes with it and is built again
+// after a registration.
+const SurveyWindowCalls kWindowCalls = {
+    [] { CloseSurveyInfoWindow(); },
+    [] {
+        if (gWindow) CreateSurveyInfoWindow();
+    },
+};
+const bool kWindowCallsInstalled = (SetSurveyWindowCalls(&kWindowCalls), true);
+
+struct ChildWalk {
+    const CTreeItem* parent;
+    std::vector<CTreeItem::Info>* out;
+};
+
+void AddChildItem(const char*, RWoffset location, void* data) {
+    auto* walk = static_cast<ChildWalk*>(data);
+    xSurveyInfoNode child(location);
+    if (!child.IsValid()) return;
+    if (walk->out->size() == walk->out->capacity()) walk->out->reserve(walk->out->size() + 32);
+    CTreeItem::Info info = walk->parent->GetInfo();
+    info.text = SurveyTreeText(child);
+    info.value = -1.0f;
+    info.terminal = !child.HasChildTree();
+    walk->out->push_back(info);
+}
+} // namespace
+
+void BuildNodePath(const CTreeItem* item, RWOrdered& list) {
+    for (const CTreeItem* i = item; i; i = i->GetParent()) list.append(new RWCollectableString(i->GetColumns().front()));
+}
+
+RWCString SurveyTreeText(const xSurveyInfoNode& node) {
+    const RWCString sep = CTabSet::GetSeparator();
+    const RWCString size = node.HasChildTree() ? RWCString(xNumStr(static_cast<long>(node.GetNumberOfChildren()), "%4d"))
+                                               : RWCString("...");
+    return node.GetName() + sep + size + sep + (node.GetItem().GetCheckFlag() ? "check" : "uncheck");
+}
+
+bool xSurveyTreeSource::GetChildren(CTreeItem& item, std::vector<CTreeItem::Info>& children) {
+    RWOrdered path;
+    BuildNodePath(&item, path);
+    const RWCString name = item.GetColumns().front();
+    xSurveyInfoNode node(path);
+    if (!node.IsValid()) {
+        xvt_dm_post_error("Error in finding node = %s", name.data());
+        return false;
+    }
+    if (!node.HasChildTree()) return false;
+    ChildWalk walk{&item, &children};
+    node.ForEachChild(AddChildItem, &walk);
+    children.shrink_to_fit();
+    return true;
+}
+
+xSurveyTreeSource* GetSurveyTreeSource() {
+    static xSurveyTreeSource source;
+    return &source;
+}
+
+// ---------------------------------------------------------------------------
+xSurveyInfoWin::xSurveyInfoWin(CDocument* doc, const CRect& frame, const RWCString& title, long attrs,
+                               WIN_TYPE type, int menubarId)
+    : CWindow(doc, frame, title + " <" + GetSurveyDatabaseName() + ">", attrs, type, menubarId) {
+    CEnvironment env = *GetEnvironment();
+    env.SetBackgroundColor(COLOR_LTGRAY);
+    env.SetBrushColor(COLOR_WHITE);
+    SetEnvironment(env, FALSE);
+    CRect inner = GetLocalFrame();
+    inner.Inflate(-2);
+    splitter_ = new CSplitter(this, inner, 2, 5151, inner.Width() * 0.4f);
+    splitter_->SetGlue(ALLSTICKY);
+    AddMenuItems();
+}
+
+xSurveyInfoWin::~xSurveyInfoWin() {
+    if (gWindow == this) gWindow = nullptr;
+}
+
+RWoffset xSurveyInfoWin::GetCurrentNodeLocation() { return gCurrentNode; }
+
+void xSurveyInfoWin::AddMenuItems() {
+    CMenuBar* bar = GetMenuBar();
+    if (!bar || !bar->HasItem(32026)) return;
+    CSubmenu* edit = bar->FindSubmenu(32025);
+    if (!edit) return;
+    edit->InsertItemBefore(new CMenuItem("Lines", kSurveyInfoLinesCmd, 'L'), 32026);
+    edit->InsertItemBefore(new CMenuItem("Anomalies", kSurveyInfoAnomaliesCmd, 'A'), 32026);
+    edit->InsertItemBefore(CMenuItem::Separator(), 32026);
+    bar->Update();
+}
+
+void xSurveyInfoWin::Refresh() {
+    delete tree_;
+    tree_ = nullptr;
+    delete tabs_;
+    tabs_ = nullptr;
+    BuildTree();
+    BuildTabs();
+    Invalidate();
+}
+
+void xSurveyInfoWin::BuildTree() {
+    tree_ = new xSurveyTree(splitter_->GetPane(0), splitter_->GetPane(0)->GetLocalFrame());
+    RWOrdered& lines = GetSurveyDispatcher()->GetInternalList(2);
+    lines.clearAndDestroy();
+    xSurveyInfoNode root;
+    RWCString rootName;
+    if (OpenSurveyRoot(root) && root.IsValid()) {
+        LoadLineSelection(root, lines);
+        rootName = SurveyTreeText(root);
+    }
+    tree_->SetSource(GetSurveyTreeSource());
+    tree_->Initialize(0, rootName, 0);
+    splitter_->SetPaneView(0, tree_);
+}
+
+void xSurveyInfoWin::BuildTabs() {
+    tabs_ = new xTabCtrl(splitter_->GetPane(1), splitter_->GetPane(1)->GetLocalFrame());
+    tabs_->SetGlue(ALLSTICKY);
+    tabs_->AddTab("Description");
+    tabs_->ArrangeTabs();
+    splitter_->SetPaneView(1, tabs_);
+}
+
+BOOLEAN xSurveyInfoWin::Close() {
+    if (IsClosed()) return TRUE;
+    CloseSurveyDatabase();
+    if (gWindow == this) gWindow = nullptr;
+    return CWindow::Close();
+}
+
+void xSurveyInfoWin::ShowDescription(xSurveyInfoNode& node) {
+    if (!tabs_) return;
+    xTabPage* page = tabs_->AddTab("Description");
+    if (!page) return;
+    CRect r = page->GetView()->GetLocalFrame();
+    r.Inflate(-2);
+    auto* text = new NTextEdit(page->GetView(), r, 2049, 1000, 1000);
+    CEnvironment env = *text->GetEnvironment();
+    env.SetBackgroundColor(COLOR_WHITE);
+    env.SetFont(CFont("helvetica", XVT_FS_NONE, 8));
+    text->SetEnvironment(env, FALSE);
+    text->SetGlue(ALLSTICKY);
+    text->SetText(node.GetItem().GetText());
+}
+
+void xSurveyInfoWin::ShowNode(xSurveyInfoNode& node) {
+    gCurrentNode = -1;
+    if (node.IsValid()) {
+        gCurrentNode = node.GetLocation();
+        const std::int32_t type = node.GetItem().GetType();
+        if (tabs_ && (type == xSurveyInfoRecord::Survey || type == xSurveyInfoRecord::Line)) {
+            const xTabPage* selected = tabs_->GetSelectedTab();
+            const RWCString remembered = selected && selected->GetHeader() ? selected->GetHeader()->GetTitle() : "";
+            tabs_->DeleteAllTabs();
+            ShowDescription(node);
+            if (tabs_->FindTab(remembered)) tabs_->SelectTab(remembered);
+            tabs_->ArrangeTabs();
+        }
+    }
+    Invalidate();
+}
+
+void xSurveyInfoWin::ToggleCheck(CTreeItem* item) {
+    RWOrdered path;
+    BuildNodePath(item, path);
+    xSurveyInfoNode node(path);
+    if (!node.IsValid()) return;
+    gCurrentNode = node.GetLocation();
+    const std::int16_t old = node.GetItem().GetCheckFlag();
+    const std::int16_t flag = old ? 0 : 1;
+    // Written first: a database that cannot be written keeps the mark, the
+    // record and the dispatcher's entry as they were.
+    node.GetItem().SetCheckFlag(flag);
+    if (!node.Store()) return;
+    node.SetCheckFlag(flag);
+    FlushSurveyDatabase();
+    std::vector<RWCString> columns = item->GetColumns();
+    if (columns.size() >= 3) {
+        columns[2] = flag ? "check" : "uncheck";
+        item->SetText(CTabSet::Join(columns));
+    }
+}
+
+BOOLEAN xSurveyInfoWin::DoCommand(long command, void* data) {
+    switch (command) {
+    case kTreeItemSelectedCmd: {
+        RWOrdered path;
+        BuildNodePath(static_cast<CTreeItem*>(data), path);
+        xSurveyInfoNode node(path);
+        ShowNode(node);
+        return TRUE;
+    }
+    case kTreeItemCheckCmd: ToggleCheck(static_cast<CTreeItem*>(data)); return TRUE;
+    default: return CWindow::DoCommand(command, data);
+    }
+}
+
+BOOLEAN xSurveyInfoWin::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
+    switch (tag) {
+    case kSurveyInfoLinesCmd: SelectLinesDialog(); return TRUE;
+    case kSurveyInfoAnomaliesCmd:
+    case NULLcmd: return TRUE;
+    default: return CWindow::DoMenuCommand(tag, shift, control);
+    }
+}
+
+void xSurveyInfoWin::SelectLinesDialog() {
+    std::int32_t result = 0;
+    xLineSelDlg* dialog = nullptr;
+    try {
+        dialog = new xLineSelDlg("Select/Deselect Survey Lines", &result);
+        dialog->SetLines(&GetSurveyDispatcher()->GetInternalList(2));
+        dialog->DoModal();
+    } catch (const xException& e) {
+        xvt_dm_post_error("xLineListControl Error: %s", e.GetMessage().data());
+        if (dialog) dialog->Close();
+        return;
+    }
+    if (result != -1) return;
+    xSurveyInfoNode root;
+    if (OpenSurveyRoot(root) && root.IsValid()) StoreLineSelection(root, GetSurveyDispatcher()->GetInternalList(2));
+    if (tree_ && tree_->GetTreeView()) {
+        tree_->GetTreeView()->Clear();
+        tree_->SetSource(GetSurveyTreeSource());
+        tree_->Initialize(0, root.IsValid() ? SurveyTreeText(root) : RWCString(), 0);
+        splitter_->SetPaneView(0, tree_);
+    }
+}
+
+// ---------------------------------------------------------------------------
+xSurveyInfoWin* FindSurveyInfoWindow() { return gWindow; }
+
+xSurveyInfoWin* CreateSurveyInfoWindow() {
+    CloseSurveyInfoWindow();
+    // The dispatcher first: making one closes the window of the last.
+    GetSurveyDispatcher();
+    gWindow = new xSurveyInfoWin(TaskDocument(), CRect(50, 50, 750, 400), "Survey Info", 3, W_DOC, 9001);
+    gWindow->Refresh();
+    return gWindow;
+}
+
+xSurveyInfoWin* GetSurveyInfoWindow() {
+    if (!gWindow) return CreateSurveyInfoWindow();
+    CDesktop::Get()->SetFrontWindow(gWindow);
+    return gWindow;
+}
+
+void CloseSurveyInfoWindow() {
+    if (!gWindow) return;
+    xSurveyInfoWin* w = gWindow;
+    gWindow = nullptr;
+    w->Close();
+}
