@@ -133,8 +133,8 @@ TEST(ConversionProcess, TheDialogPicksTheDemoLinesAndExecuteConvertsThem) {
     EXPECT_FALSE(fs::exists(demo.dir.file("DEMO.NDF")));
     EXPECT_EQ(ReadLines(demo.dir.file("DEMO.BIN")), kDemoLines);
     delete p;
-    EXPECT_TRUE(demo.Others({"DEMO.PAR", "DEMO.DSC", "DEMO.BIN", "DEMO.err", "SurveyInfo.SDB", "L1010.asc", "L1020.asc",
-                             "L1030.asc", "L1040.asc"})
+    EXPECT_TRUE(demo.Others({"DEMO.PAR", "DEMO.DSC", "DEMO.BIN", "DEMO.err", "SurveyInfo.SDB", "DEMO.SDB",
+                             "L1010.asc", "L1020.asc", "L1030.asc", "L1040.asc"})
                     .empty())
         << demo.Others({});
 }
@@ -151,8 +151,8 @@ TEST(ConversionProcess, FailedAndStoppedRunsLeaveThePreviousSurveyAsItWas) {
     auto unchanged = [&](const char* what) {
         EXPECT_EQ(ReadBytes(demo.dir.file("DEMO.BIN")), bin) << what;
         EXPECT_EQ(ReadBytes(demo.dir.file("DEMO.NDF")), ndf) << what;
-        EXPECT_TRUE(demo.Others({"DEMO.PAR", "DEMO.DSC", "DEMO.BIN", "DEMO.NDF", "DEMO.err", "SurveyInfo.SDB", "L1010.asc",
-                                 "L1020.asc", "L1030.asc", "L1040.asc", "bad.asc"})
+        EXPECT_TRUE(demo.Others({"DEMO.PAR", "DEMO.DSC", "DEMO.BIN", "DEMO.NDF", "DEMO.err", "SurveyInfo.SDB",
+                                 "DEMO.SDB", "L1010.asc", "L1020.asc", "L1030.asc", "L1040.asc", "bad.asc"})
                         .empty())
             << what << ": " << demo.Others({});
     };
