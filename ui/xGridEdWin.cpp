@@ -13,6 +13,7 @@
 #include "ui/xEditBox.h"
 #include "ui/xMultiEditBox.h"
 #include "ui/xSheetWin.h"
+#include "ui/xTdiTable.h"
 #include "xvt/xvt_dm.h"
 
 #include <algorithm>
@@ -441,4 +442,25 @@ std::int16_t xSelGridEdWin::ApplyUserItem() {
     auto* list = dynamic_cast<NListButton*>(FindSubview(kSelListId));
     if (list && data_) *static_cast<std::int32_t*>(data_) = list->GetSelectPosition();
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+xTableGridEdWin::xTableGridEdWin(CDocument* doc, const CPoint& centre, long) : xGridEdWin(doc, centre, "", 170, 260) {
+    const float W = GetLocalFrame().Width();
+    CRect r(0, static_cast<float>(contentTop_), W, static_cast<float>(buttonTop_ - 20));
+    r.Inflate(-10);
+    table_ = new CTable(this, r, CFont(), 0, 0, 128, 32);
+    table_->ITable(9, 0, 1, 0, 1, 1, 1, 0xFFFF0000);
+    table_->SetInterpreter(new xTableEditInterpreter(table_));
+    CEnvironment env = *table_->GetEnvironment();
+    env.SetFont(CFont("helvetica", XVT_FS_NONE, 8));
+    table_->SetEnvironment(env, FALSE);
+    table_->SetSelectionPolicy(7);
+    table_->SetId(kUserItemId);
+}
+
+void xTableGridEdWin::SetUpUserItem(FloatMatrix* m) {
+    data_ = m;
+    if (m) table_->SetCellBounds(0, m->GetNRows() - 1, 0, 1);
+    ShowItem();
 }

@@ -167,6 +167,18 @@ private:
     RWCString prompt_;
 };
 
+// A matrix's rows in a two-column table.
+class CTable;
+class xTableGridEdWin : public xGridEdWin {
+public:
+    xTableGridEdWin(CDocument* doc, const CPoint& centre, long unused = 0);
+    void SetUpUserItem(FloatMatrix* m);
+    CTable* GetTable() const { return table_; }
+
+private:
+    CTable* table_ = nullptr;
+};
+
 // One of a list of strings in a drop-down list; the caller's int reads −1
 // after Cancel.
 class xSelGridEdWin : public xGridEdWin {
