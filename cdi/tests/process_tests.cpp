@@ -10,6 +10,8 @@
 #include "shell/project/xProject.h"
 #include "shell/xLatestFile.h"
 #include "xvt/xvt_fsys.h"
+#include "core/xEventPump.h"
+#include "shell/xPrsProgressDlg.h"
 
 #include <filesystem>
 #include <functional>
@@ -364,4 +366,48 @@ TEST_F(CdiProcess, ConductivityRangeFromTheHistogram) {
     EXPECT_FLOAT_EQ(p->Record().conductivities(1), h(2, 4));
     EXPECT_FLOAT_EQ(p->Record().conductivities(250), h(2, 30));
     h = saved;
+}
+
+namespace {
+xCondaPrs* gStopping = nullptr;
+int gPumps = 0;
+// The user presses "Stop" while the fifth record's events run.
+void StopAfterFivePumps(bool) {
+    if (gStopping && ++gPumps == 5)
+        if (xPrsProgressDlg* d = gStopping->GetProgressDlg())
+            if (xPrsFactory* f = d->GetFactory())
+                f->SetState(xPrsFactory::Stop);
+}
+} // namespace
+
+// "Stop" during a pass: the previous result stays whole, no output is
+// written, the AMP is unchanged; the next pass runs again from the start.
+TEST_F(CdiProcess, StopKeepsThePreviousResult) {
+    WriteAmp();
+    {
+        auto p = Process();
+        p->SelectInput("");
+        p->Execute(1);
+    }
+    const auto before = ReadBytes(dir.file("T.CND"));
+    const auto amp = ReadBytes(dir.file("T.AMP"));
+    std::filesystem::remove(dir.file("out-1010.xyz"));
+    auto p = Process();
+    p->Record().depthResolution = 5;   // a result unlike the previous one
+    gStopping = p.get();
+    gPumps = 0;
+    const kst::EventPump old = kst::SetEventPump(StopAfterFivePumps);
+    p->SelectInput("");
+    p->Execute(1);
+    kst::SetEventPump(old);
+    gStopping = nullptr;
+    ASSERT_GE(gPumps, 5);
+    EXPECT_EQ(ReadBytes(dir.file("T.CND")), before);
+    EXPECT_EQ(ReadBytes(dir.file("T.AMP")), amp);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out-1010.xyz")));
+    // The next pass is not stopped by the last one's Stop.
+    p->SelectInput("");
+    p->Execute(1);
+    EXPECT_NE(ReadBytes(dir.file("T.CND")), before);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out-1010.xyz")));
 }
