@@ -25,6 +25,9 @@ void xPLSTauFitter::Size() {
     b_.assign(m1, 0.0);
     residual_.assign(m1, 0.0);
     q_.assign(n1 * m1, 0.0);
+    gram_.assign(n1 * n1, 0.0);
+    atb_.assign(n1, 0.0);
+    gramVersion_ = ~std::uint64_t(0);
 }
 
 void xPLSTauFitter::SetData(const FloatArray& data) {
@@ -170,19 +173,31 @@ int xPLSTauFitter::SolveNonNegative() {
     for (int k = 1; k <= m && k <= M; ++k) b0_[k] = b_[k] = B(k);
     if (constraintValue_ != 0.0f && M > m) b0_[m + 1] = b_[m + 1] = static_cast<double>(constraintValue_) * imageRatio_;
 
+    if (gramVersion_ != GetDesignVersion()) {
+        for (int j = 1; j <= n; ++j)
+            for (int l = j; l <= n; ++l) {
+                double g = 0.0;
+                for (int i = 1; i <= M; ++i) g += double(A(i, j)) * A(i, l);
+                gram_[j * (n + 1) + l] = gram_[l * (n + 1) + j] = g;
+            }
+        gramVersion_ = GetDesignVersion();
+    }
+    for (int j = 1; j <= n; ++j) {
+        double g = 0.0;
+        for (int i = 1; i <= M; ++i) g += double(A(i, j)) * b0_[i];
+        atb_[j] = g;
+    }
+
     for (int outer = 0; outer < 3 * n; ++outer) {
-        for (int i = 1; i <= M; ++i) {
-            double r = b0_[i];
-            for (int j = 1; j <= n; ++j)
-                if (x_[j] != 0.0) r -= A(i, j) * x_[j];
-            residual_[i] = r;
-        }
+        // The gradient A^T (b0 - A x) over the inactive variables; x is 0
+        // outside the active set.
         int t = 0;
         double best = 0.0;
         for (int j = 1; j <= n; ++j) {
             if (position_[j] != 0) continue;
-            double g = 0.0;
-            for (int i = 1; i <= M; ++i) g += A(i, j) * residual_[i];
+            double g = atb_[j];
+            const double* gj = &gram_[j * (n + 1)];
+            for (int p = 1; p <= activeCount_; ++p) g -= gj[list_[p]] * x_[list_[p]];
             gradient_[j] = g;
             if (g > best) {
                 best = g;

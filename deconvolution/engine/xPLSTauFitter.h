@@ -14,6 +14,7 @@
 
 #include "deconvolution/engine/xTauFitter.h"
 
+#include <cstdint>
 #include <vector>
 
 class xPLSTauFitter : public xTauFitter {
@@ -47,6 +48,10 @@ private:
     int activeCount_ = 0;
     std::vector<int> position_, list_, removal_;
     std::vector<double> diagonal_, z_, x_, b0_, b_, residual_, gradient_, q_, kept_;
+    // A^T A of the design and A^T b0 of the solve: the gradient A^T (b0 -
+    // A x) costs the active columns only. Rebuilt when the design changes.
+    std::vector<double> gram_, atb_;
+    std::uint64_t gramVersion_ = ~std::uint64_t(0);
     bool negatedKept_ = false;
     int codes_[2] = {0, 0};
 };

@@ -49,6 +49,7 @@ void xTauFitter::ResizeSystem() {
         design_.GetNCols() != nVariables_)
         design_.ResizeBounds(1, nEquations_, 1, nVariables_);
     if (rhs_.GetFirst() != 1 || rhs_.GetLength() != nEquations_) rhs_.ResizeBounds(1, nEquations_);
+    ++designVersion_;
     BindViews();
 }
 
@@ -97,6 +98,7 @@ void xTauFitter::SetData(const FloatArray& data) {
 }
 
 void xTauFitter::BuildDesignMatrix() {
+    ++designVersion_;
     design_.Fill(0.0f);
     float* a = design_.GetData();
     const int n = nTaus_;

@@ -74,6 +74,9 @@ public:
     bool HasPrimaryFieldTerm() const { return primaryTerm_ != 0; }
     float GetConstraintValue() const { return constraintValue_; }
     float GetConstraintOffset() const { return constraintOffset_; }
+    // Changes whenever the design matrix is built or resized, so a solver
+    // can keep what it derived from it.
+    std::uint64_t GetDesignVersion() const { return designVersion_; }
 
 protected:
     // Weighted basis element of tau j, window i (both 1-based).
@@ -116,4 +119,5 @@ protected:
     // Raw views of the weighted basis and the right-hand side.
     float* weightedData_ = nullptr;
     float* rhsData_ = nullptr;
+    std::uint64_t designVersion_ = 0;
 };
