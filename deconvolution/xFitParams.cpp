@@ -1,5 +1,8 @@
 #include "deconvolution/xFitParams.h"
 
+#include "deconvolution/xDlgFit.h"
+#include "powerpp/application.h"
+
 #include "core/NumberFormat.h"
 #include "core/PathHelpers.h"
 #include "core/xReport.h"
@@ -195,9 +198,45 @@ std::int32_t xFitParams::GetRecordSize() {
 }
 
 std::int32_t xFitParams::EditParameters(std::int32_t startPlane) {
+    xFitRecord* r = GetFitRecord();
+    if (!r) return 0;
     SetInputFilter("*.AOT");
     SetOutputFilter("*.AMP");
-    return xPrsCont::EditParameters(startPlane);
+    CApplication* app = CApplication::GetApplication();
+    auto* dialog = new xDlgFit(app ? app->GetTaskDocument() : nullptr, CRect(0, 0, 634, 458), "Deconvolution");
+    SetUpFileSelection(dialog);
+    xDlgFit::FitControls& k = dialog->GetFitControls();
+    dialog->BindFloat(&r->tolerance, k.tolerance, "%8.1e");
+    dialog->BindCheck(&r->primaryFit, k.primary);
+    dialog->BindCheck(&r->saveAscii, k.ascii);
+    dialog->BindCheck(&r->background, k.background);
+    dialog->BindCheck(&r->selectLines, k.selectLines);
+    dialog->BindFloat(&r->smoothing, k.smoothing, "%g");
+    dialog->BindFloat(&r->minLength, k.minLength, "%g");
+    // The algorithm as the position of its button; a stored algorithm no
+    // button shows (2048, 32) selects none and is kept unless the user
+    // picks one.
+    std::int32_t button = -1;
+    for (int i = 0; i < 3; ++i)
+        if (r->algorithm == xDlgFit::kButtonCodes[i]) button = i;
+    dialog->BindRadio(&button, k.algorithm);
+    dialog->ApplyAlgorithmButton();
+    std::int32_t normalization = r->normalization - 1;
+    dialog->BindListIndex(&normalization, k.normalization);
+    std::int32_t weighting = r->weighting;
+    dialog->BindListIndex(&weighting, k.weighting);
+    dialog->SetWeightParameterRef(&r->weightingParameter);
+    dialog->SetComponentMatricesRef(&matrices_);
+    dialog->SetLayout(CPoint(20, 100), CPoint(100, 20));
+    dialog->RunModal(&r->dialogResult, startPlane < 0 ? 0 : startPlane);
+    // Cancel (-1) and OK without changes (0) leave the record as it was.
+    if (r->dialogResult != 0 && r->dialogResult != -1) {
+        if (normalization == 0 || normalization == 1) r->normalization = normalization + 1;
+        if (weighting >= 0 && weighting <= 3) r->weighting = weighting;
+        if (button >= 0 && button < 3) r->algorithm = xDlgFit::kButtonCodes[button];
+        if (Display* display = GetDisplay()) display->Show(*this);
+    }
+    return r->dialogResult;
 }
 
 const char* xFitParams::GetNormalizationName(std::int32_t code) {

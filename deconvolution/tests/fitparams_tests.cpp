@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -248,4 +249,87 @@ TEST_F(FitRecord, FrequencyDomainDefaultsAndTheDisplayRows) {
     }
     EXPECT_TRUE(primary);
     EXPECT_TRUE(quadrature);
+}
+
+// --- the Fitting Parameters dialog -------------------------------------------
+
+#include "deconvolution/xDlgFit.h"
+#include "powerpp/native.h"
+#include "powerpp/testkit.h"
+
+namespace {
+
+std::int32_t EditFit(xFitParams& c, std::function<void(xDlgFit*)> action) {
+    pp::test::ModalScript script;
+    script.Next([&](CWindow* w) { action(dynamic_cast<xDlgFit*>(w)); });
+    const std::int32_t r = c.EditParameters(xDlgFit::kFitPlaneId);
+    EXPECT_EQ(script.Ran(), 1);
+    return r;
+}
+
+} // namespace
+
+TEST_F(FitRecord, DialogFieldsFollowTheAlgorithmAndTheRecordChangesOnlyOnOk) {
+    pp::test::AppFixture fx;
+    xFitParams c;
+    xFitRecord& r = *c.GetFitRecord();
+    r.algorithm = 16;
+    EditFit(c, [&](xDlgFit* d) {
+        ASSERT_NE(d, nullptr);
+        xDlgFit::FitControls& k = d->GetFitControls();
+        EXPECT_EQ(k.algorithm->GetSelectedButton(), 1);
+        EXPECT_FALSE(k.smoothing->IsEnabled());
+        EXPECT_FALSE(k.minLength->IsEnabled());
+        EXPECT_FALSE(k.primary->IsEnabled());
+        k.algorithm->GetButton(2)->Click();   // "PLS"
+        EXPECT_TRUE(k.smoothing->IsEnabled());
+        EXPECT_TRUE(k.minLength->IsEnabled());
+        EXPECT_TRUE(k.primary->IsEnabled());
+        d->DoCommand(kPrsOkCmd);
+    });
+    EXPECT_EQ(r.algorithm, 128);
+
+    // A stored algorithm no button shows survives Cancel and an OK that
+    // changes something else.
+    r.algorithm = 2048;
+    EXPECT_EQ(EditFit(c, [&](xDlgFit* d) { d->DoCommand(kPrsCancelCmd); }), -1);
+    EXPECT_EQ(r.algorithm, 2048);
+    EditFit(c, [&](xDlgFit* d) {
+        EXPECT_EQ(d->GetFitControls().algorithm->GetSelectedButton(), -1);
+        d->GetFitControls().ascii->Click();
+        d->DoCommand(kPrsOkCmd);
+    });
+    EXPECT_EQ(r.algorithm, 2048);
+    EXPECT_EQ(r.saveAscii, 1);
+}
+
+TEST_F(FitRecord, DialogWarnsOfLittleSmoothingAndStoresAPowerAtOnce) {
+    pp::test::AppFixture fx;
+    xFitParams c;
+    xFitRecord& r = *c.GetFitRecord();
+    for (const char* smoothing : {"0.1", "0.2"}) {
+        SCOPED_TRACE(smoothing);
+        xvt::seam::ClearPosted();
+        EditFit(c, [&](xDlgFit* d) {
+            xDlgFit::FitControls& k = d->GetFitControls();
+            k.smoothing->SetTitle(smoothing);
+            k.background->Click();
+            d->DoCommand(xDlgFit::kSmoothingLeftCmd);
+            d->DoCommand(kPrsCancelCmd);
+        });
+        const std::vector<std::string> warned(std::string(smoothing) == "0.1" ? 2 : 0,
+                                              "Background can be calculated correctly only with smoothing > 0.15");
+        EXPECT_EQ(xvt::seam::Texts(G::Error), warned);
+    }
+
+    // "Power of time": the power entered is kept although the dialog is
+    // cancelled; the weighting stays as it was.
+    xvt::seam::QueueString(std::string("0.5"));
+    EditFit(c, [&](xDlgFit* d) {
+        d->GetFitControls().weighting->SelectItem(1);
+        d->DoCommand(xDlgFit::kWeightingCmd);
+        d->DoCommand(kPrsCancelCmd);
+    });
+    EXPECT_FLOAT_EQ(r.weightingParameter, 0.5f);
+    EXPECT_EQ(r.weighting, 0);
 }
