@@ -3,6 +3,7 @@
 
 #include "powerpp/powerpp.h"
 #include "powerpp/testkit.h"
+#include "xvt/xvt_seam.h"
 
 #include "testsupport.h"
 
@@ -211,6 +212,35 @@ TEST_F(AxisTest, PolylineHasAnExcursionPerTick) {
     EXPECT_EQ(p[2].v, p[1].v - 10);   // a major tick: twice the length, up
     EXPECT_EQ(p[5].v, p[4].v - 5);    // the minor tick between
     EXPECT_EQ(a->GetLabels().size(), 3u);
+}
+
+// Labels beyond the ticks the polyline holds are not drawn (they would be
+// read past its end).
+TEST_F(AxisTest, LabelAxisDrawsNoMoreStringsThanTicks) {
+    pp::test::AppFixture fx;
+    auto* doc = new CDocument(fx.app());
+    auto* win = new CWindow(doc, CRect(20, 20, 720, 520), "axis");
+    auto* frame = new xGraphFrame(win, CRect(0, 0, 600, 400));
+    frame->SetWorldFrame(xWorldRect(0, 100, 1000, 0));
+    auto* a = new xGrAxis(frame, xWorldPoint(0, 0, 0), xWorldPoint(1000, 0, 0));
+    a->SetStartValue(0);
+    a->SetEndValue(1000);
+    a->ShowTicks(1);
+    a->SetTickLength(4);
+    a->SetMinorTicks(0);
+    FloatArray values(0, 2);
+    values[0] = 0;
+    values[1] = 500;
+    values[2] = 1000;
+    xvt::seam::ClearPosted();
+    a->SetLabelStringList(values, {"a", "b", "c", "d", "e"});
+    EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Error, "xGrAxis Error: Wrong SetLabelStringList parameters"));
+    a->Arrange(3);
+    pp::test::DrawRecord rec(a);
+    rec.Redraw();
+    EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"a", "b", "c"}));
+    win->Close();
+    pp::test::Pump();
 }
 
 TEST_F(AxisTest, ThinAxisFrameAndHitDistance) {

@@ -132,6 +132,29 @@ TEST_F(GraphWindow, GluedGraphIgnoresTooSmallFrames) {
     EXPECT_EQ(g.GetFrame().Width(), 2 * xGraph::HMargin + 100);
 }
 
+// Painters and mappers derived outside the graphs are deleted through
+// their bases: their own destructors run.
+TEST_F(GraphWindow, PaintersAndMappersGoThroughTheirOwnDestructors) {
+    static int gone = 0;
+    struct Mapper : xGraphMapper {
+        using xGraphMapper::xGraphMapper;
+        ~Mapper() override { ++gone; }
+    };
+    struct Painter : xGraphPainter {
+        using xGraphPainter::xGraphPainter;
+        ~Painter() override { ++gone; }
+        void Draw(const CRect&) override {}
+    };
+    {
+        xGraph g(win, CRect(100, 100, 300, 200), xWorldRect(0, 1, 1, 0));
+        g.SetMapper(new Mapper(&g));
+        g.SetPainter(new Painter(&g));
+        g.SetMapper(new Mapper(&g));   // the first goes now
+        EXPECT_EQ(gone, 1);
+    }
+    EXPECT_EQ(gone, 3);
+}
+
 // --- mouse protocol -----------------------------------------------------------------------
 
 struct Tracker : CSubview {
