@@ -347,6 +347,22 @@ TEST_F(GraphWindow, OneCurveTakesTheFirstColour) {
     EXPECT_EQ(p.GetCurveColor(0), 0);
 }
 
+// A plot wider than 16 bits clamps its points instead of wrapping them;
+// an image of that width is not made at all.
+TEST_F(GraphWindow, PlotsBeyondSixteenBitsClampAndImagesAreNotMade) {
+    FloatMatrix m = Ramp(1, 50);
+    xPlot p(win, CRect(0, 0, 40000, 200));
+    p.SetDataSet(&m, U, U, U, U, 1);
+    p.ArrangeAll(3);
+    ASSERT_EQ(p.GetPointCount(0), 50);
+    for (int k = 1; k < 50; ++k) EXPECT_GE(p.GetPoints(0)[static_cast<size_t>(k)].h, p.GetPoints(0)[static_cast<size_t>(k - 1)].h);
+    EXPECT_EQ(p.GetPoints(0)[49].h, 32767);
+    xImage img(win, CRect(0, 0, 40000, 100), xWorldRect(0, 0, 0, 0));
+    img.SetDataSet(&m, U, U, U, U, 1);
+    EXPECT_EQ(img.GetNativeImage(), nullptr);
+    img.ArrangeAll(3);
+}
+
 // --- images -------------------------------------------------------------------------------
 
 TEST_F(GraphWindow, ImageFormatsAndPaletteSizes) {
