@@ -487,3 +487,30 @@ TEST(Converter, ProgressOfAnyFileSizeFitsA32BitRange) {
         EXPECT_LE(c.bytes >> xASCII2BinFactory::ProgressShift(c.bytes), INT32_MAX);
     }
 }
+
+TEST(Converter, AFailedWriteStopsTheRunAndNothingIsPutInPlace) {
+    TempDir dir;
+    auto desc = Descriptor(Format{});
+    kst::test::WriteText(dir.file("T.BIN"), "previous survey");
+    xMData bin;
+    bin.SetPath(dir.file("T.BIN").c_str());
+    ASSERT_TRUE(bin.OpenForReplace());
+    xASCII2BinFactory f;
+    f.SetOutput(&bin);
+    f.SetDescriptor(desc.get());
+    f.SetFileList({Write(dir, "a.asc", "100 1 10 20 50 350 1 2 3\n100 2 10 20 50 350 x 2 3\n").c_str(),
+                   Write(dir, "b.asc", kPlain).c_str()});
+    // The disk fills while the first file is read.
+    f.SetAskBadValue([&](const std::string&, short*) {
+        bin.GetStream()->setstate(std::ios::badbit);
+        return int(xASCII2BinFactory::kSkipRecord);
+    });
+    f.ConvertFiles();
+    EXPECT_FALSE(f.IsComplete());
+    EXPECT_TRUE(f.IsSet(xPrsFactory::Stop));
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error), std::vector<std::string>{"xASCII2BinFactory: Error writing file <T.BIN>"});
+    bin.AbandonReplace();
+    bin.Close();
+    EXPECT_EQ(kst::test::ReadText(dir.file("T.BIN")), "previous survey");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);   // no temporary file
+}
