@@ -385,7 +385,12 @@ void FloatFMatrix::AppendRow(const FloatArray* row) {
     ++fileLastRow_;
     ++totalRows_;
     SetWindow(firstRow_, fileLastRow_);
-    pageCount_ = CountPages();
+    // The page count is counted again (a division) only when the new row
+    // leaves the pages it had: n pages of s rows hold r rows while
+    // (n - 1) s < r <= n s.
+    const std::int64_t pages = pageCount_, size = pageSize_, rows = totalRows_;
+    if (!doc_ || size <= 0 || !((pages - 1) * size < rows && rows <= pages * size))
+        pageCount_ = CountPages();
     // The new row takes the record's values by position; without a record
     // it starts at zero rather than with whatever the buffer held. It is
     // the last row of the window, in the buffer already.
