@@ -2,7 +2,7 @@
 // computed from the same seeded generator, and the points it must not set.
 #include "surveydata/windows/xNoiseDistGraph.h"
 
-#include "graphs/tests/WindowTest.h"
+#include "powerpp/testkit.h"
 #include "numeric/FloatArray.h"
 #include "testsupport.h"
 
@@ -11,7 +11,14 @@
 
 namespace {
 
-struct NoiseGraph : kst::test::WindowTest {
+struct NoiseGraph : testing::Test {
+    pp::test::AppFixture fx;
+    CDocument* doc = new CDocument(fx.app());
+    CWindow* win = new CWindow(doc, CRect(20, 20, 720, 520), "graphs");
+    ~NoiseGraph() override {
+        win->Close();
+        pp::test::Pump();
+    }
     // Channels 2..6 over residuals -1..1 in a 200 x 100 plot.
     xNoiseDistGraph* g = new xNoiseDistGraph(win, CRect(100, 100, 300, 200), xWorldRect(2, 1, 7, -1));
     NoiseGraph() { g->SetChannelRange(2, 6); }
