@@ -17,6 +17,7 @@
 #include "xvt/xvt_fsys.h"
 
 #include <cmath>
+#include <cstdlib>
 #include "core/NumberFormat.h"
 #include "core/PathHelpers.h"
 #include "core/xReport.h"
@@ -659,7 +660,7 @@ void xCondaPrs::SaveOutput() {
         doc.SetBinary(0);
         doc.SetPath(preset.c_str());
         if (!doc.SaveAsDialog("Save CDI in ASCII file as:")) return std::string();
-        const std::string chosen = doc.GetFullPath().data();
+        const std::string chosen = std::string(doc.GetDirectoryText().data()) + "/" + doc.GetFileName().data();
         doc.Close();
         (void)file;
         return chosen;
@@ -667,7 +668,16 @@ void xCondaPrs::SaveOutput() {
     switch (code) {
     case kCdiGeosoftLine: e.GeosoftLines(1); break;
     case kCdiSimpleXyz: e.SimpleXYZ(); break;
-    case kCdiDepthGrid: e.DepthGrid(); break;
+    case kCdiDepthGrid:
+        if (r.asciiPath.isNull()) {
+            // Without a name the user says where the images align.
+            char buf[101] = {};
+            const std::string preset = std::to_string(static_cast<long>(file->GetMaxZ()));
+            if (xvt_dm_post_string_prompt("Define the elevation to align CDIs?", preset.c_str(), buf, 100))
+                file->SetGridTop(static_cast<std::int32_t>(std::strtol(buf, nullptr, 10)));
+        }
+        e.DepthGrid();
+        break;
     case kCdiGeosoftSurvey: e.GeosoftSurvey(1); break;
     case kCdiDbLine: e.GeosoftLines(2); break;
     case kCdiDbSurvey: e.GeosoftSurvey(2); break;

@@ -411,3 +411,23 @@ TEST_F(CdiProcess, StopKeepsThePreviousResult) {
     EXPECT_NE(ReadBytes(dir.file("T.CND")), before);
     EXPECT_TRUE(std::filesystem::exists(dir.file("out-1010.xyz")));
 }
+
+// A depth grid without a file name asks where the images align and names
+// every file in the save dialog.
+TEST_F(CdiProcess, DepthGridWithoutANameAsksForTheElevation) {
+    WriteAmp();
+    auto p = Process();
+    p->Record().asciiOutput = kCdiDepthGrid;
+    p->Record().asciiPath = "";
+    xvt::seam::QueueString(std::string("50"));
+    xvt::seam::QueueFile(dir.file("g1.grd"));
+    xvt::seam::QueueFile(dir.file("g2.grd"));
+    p->SelectInput("");
+    p->Execute(1);
+    const std::string text = kst::test::ReadText(dir.file("g1.grd"));
+    const std::size_t row = text.find("\n/          ");
+    ASSERT_NE(row, std::string::npos);
+    // The first elevation, under the blank Fid, X, Y, Z and Distance fields.
+    EXPECT_EQ(text.substr(row + 1, 70), "/" + std::string(10 + 4 * 11, ' ') + std::string(12, ' ') + "50 ");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("g2.grd")));
+}
