@@ -3,7 +3,9 @@
 #include "numeric/xNumStr.h"
 #include "core/xReport.h"
 #include "powerpp/shapes.h"
-#include "shell/project/xProcessStub.h"
+#include "deconvolution/engine/xComponentMatrices.h"
+#include "deconvolution/xErrWeightFuncDlg.h"
+#include "ui/xTdiTable.h"
 #include "xvt/xvt_dm.h"
 
 #include <cstdio>
@@ -98,11 +100,17 @@ void xDlgFit::EditWeighting() {
                "be reduced as 1/Ampl"
                "Please insert a value for N = (usually between 2 and 10)");
         break;
-    case 3:
-        if (matrices_) ReportNotImplemented("xDlgFit::EditWeightingFunctions", "Deconvolution");
-        break;
+    case 3: EditWeightingFunctions(); break;
     default: break;
     }
+}
+
+void xDlgFit::EditWeightingFunctions() {
+    if (!matrices_) return;
+    auto* dialog = new xErrWeightFuncDlg(GetDocument(), CRect(50, 50, 550, 250));
+    for (const auto& [id, m] : matrices_->Entries())
+        if (xTdiTable* table = dialog->AddComponentPage(id)) dialog->BindMatrix(table, m.get());
+    dialog->DoModal();
 }
 
 BOOLEAN xDlgFit::DoCommand(long command, void* data) {

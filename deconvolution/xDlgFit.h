@@ -58,6 +58,8 @@ public:
     void ApplyAlgorithmButton();
     void CheckSmoothing();
     void EditWeighting();
+    // The weighting-function window over the component matrices, modal.
+    void EditWeightingFunctions();
 
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
 

@@ -333,3 +333,39 @@ TEST_F(FitRecord, DialogWarnsOfLittleSmoothingAndStoresAPowerAtOnce) {
     EXPECT_FLOAT_EQ(r.weightingParameter, 0.5f);
     EXPECT_EQ(r.weighting, 0);
 }
+
+#include "deconvolution/xErrWeightFuncDlg.h"
+#include "ui/xTabCtrl.h"
+#include "ui/xTdiTable.h"
+
+TEST_F(FitRecord, UserWeightsAreEditedPerComponentAndKeptAfterCancel) {
+    pp::test::AppFixture fx;
+    xFitParams c;
+    pp::test::ModalScript script;
+    int pages = 0;
+    script.Next([&](CWindow* w) {
+        auto* d = dynamic_cast<xDlgFit*>(w);
+        ASSERT_NE(d, nullptr);
+        d->GetFitControls().weighting->SelectItem(3);
+        d->DoCommand(xDlgFit::kWeightingCmd);
+        d->DoCommand(kPrsCancelCmd);
+    });
+    script.Next([&](CWindow* w) {
+        auto* d = dynamic_cast<xErrWeightFuncDlg*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetTitle(), "Weighting Function Dialog");
+        pages = static_cast<int>(d->GetTabCtrl()->GetNumTabs());
+        EXPECT_NE(d->GetTabCtrl()->FindTab("TzRx"), nullptr);
+        xTdiTable* t = d->GetLastTable();   // TzRz
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetRowLabel(0), RWCString("Weight"));
+        EXPECT_EQ(t->GetColumnLabel(0), RWCString("Ch 1"));
+        t->EditCell({0, 3}, "0.5");
+        d->DoCommand(kDoneCmd);
+    });
+    c.EditParameters(xDlgFit::kFitPlaneId);
+    EXPECT_EQ(script.Ran(), 2);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ((*c.GetComponentMatrices().Find(109))(0, 4), 0.5f);
+    EXPECT_EQ(c.GetFitRecord()->weighting, 0);
+}
