@@ -187,6 +187,24 @@ TEST_F(SketchWindow, BandsSpanThePadLessForty) {
     EXPECT_EQ(region.right, 500 - 40);
 }
 
+// Sketching everywhere, the pad takes the mouse over its subviews too;
+// otherwise the subview under the mouse gets it.
+TEST_F(SketchWindow, SketchEverywhereTakesTheMouseOverSubviews) {
+    struct Clicks : CView {
+        using CView::CView;
+        int downs = 0;
+        void MouseDown(const CPoint&, short, BOOLEAN, BOOLEAN) override { ++downs; }
+    };
+    auto* under = new Clicks(pad, CRect(20, 20, 300, 200));
+    Sketch(CPoint(60, 60), CPoint(150, 120));
+    EXPECT_TRUE(called);
+    EXPECT_EQ(under->downs, 0);
+    pad->SetSketchEverywhere(0);
+    Sketch(CPoint(60, 60), CPoint(150, 120));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(under->downs, 1);
+}
+
 TEST_F(SketchWindow, RightButtonOrShiftDoNotSketch) {
     Sketch(CPoint(100, 80), CPoint(200, 150), 1);
     EXPECT_FALSE(called);
