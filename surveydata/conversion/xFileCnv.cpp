@@ -180,9 +180,9 @@ void xFileCnv::Convert() {
         editor->SetRange(start, end);
         editor->DoModal();
     });
-    if (IsStopRequested()) factory->SetState(xPrsFactory::Stop);
+    // A stop request (the progress window's Stop) reaches the factory
+    // through DoCommand while it runs.
     factory->ConvertFiles();
-    // The BIN's record length is known only now: the limits follow it.
     if (factory->IsSet(xPrsFactory::Stop)) SetStatus(1);
     completed_ = factory->IsComplete();
     checker_.reset();   // tells the user when the log holds problems

@@ -176,6 +176,25 @@ TEST(ConversionProcess, FailedAndStoppedRunsLeaveThePreviousSurveyAsItWas) {
         delete p;
         unchanged("terminate");
     }
+    {   // Stop from the progress window in the middle of a file (here while
+        // the note about a bad value is open), then "Skip record".
+        p = demo.Process(1);
+        std::vector<RWCString> files = demo.Lines();
+        files[1] = demo.dir.file("bad.asc").c_str();
+        p->SetFileList(files);
+        pp::test::ModalScript script;
+        script.When([](CWindow* w) { return dynamic_cast<xNoteSkipAllWin*>(w) != nullptr; },
+                    [&](CWindow* w) {
+                        p->DoCommand(kStopRequestCmd, nullptr);
+                        w->DoCommand(kNoteButton3Cmd, w);
+                    });
+        p->Execute(1);
+        EXPECT_EQ(script.Ran(), 1);
+        EXPECT_FALSE(p->WasCompleted());
+        EXPECT_TRUE(p->IsStopRequested());
+        delete p;
+        unchanged("stop");
+    }
     {   // Quit in a check's question in the middle of the first file.
         p = demo.Process(1);
         p->GetParams()->destination = 0;   // checks ask on screen
