@@ -23,6 +23,11 @@ public:
     void GetData(FloatMatrix& out);
     void SelectCell(int row, int col);
     void SetFont(const CFont& font);
+    // The grid's linked curve (null when there is no grid).
+    void SetLinkedCurve(xGridCurve* curve) {
+        if (grid_) grid_->SetLinkedCurve(curve);
+    }
+    xGridCurve* GetLinkedCurve() const { return grid_ ? grid_->GetLinkedCurve() : nullptr; }
 
     xSheetGrid* GetGrid() const { return grid_; }
     CText* GetLabel() const { return label_; }

@@ -136,7 +136,18 @@ void xTxtGrd::SetOrigin(const CPoint& origin) {
     DoCommand(kGridOriginCmd, &origin_);
 }
 
-void xTxtGrd::UpdateLinkedCurve() {}
+void xTxtGrd::UpdateLinkedCurve() {
+    if (!linked_) return;
+    FloatMatrix data(1, 1);
+    GetData(data);
+    if (data.GetNRows() < 2) {
+        linked_->Clear();
+    } else {
+        linked_->SetData(&data);
+        linked_->BuildPoints();
+    }
+    linked_->Invalidate();
+}
 
 void xTxtGrd::InvalidateWithLabels() {
     CRect g = GetGlobalFrame();
@@ -318,6 +329,9 @@ short xSheetGrid::SetValue(float value, int row, int col) {
         repaint_ = 1;
         UpdateLinkedCurve();
         DoCommand(kDataRowsCmd, this);
+    } else {
+        // A changed value within the data rows: the curve shows it too.
+        UpdateLinkedCurve();
     }
     return 1;
 }

@@ -24,6 +24,18 @@
 
 class FloatMatrix;
 
+// What a grid keeps showing its data: a curve of a graph port (the graphs
+// give x2DCurve this form, xCurveLink).
+class xGridCurve {
+public:
+    virtual ~xGridCurve() = default;
+    virtual void Clear() = 0;
+    // Takes the matrix's first two columns (copied).
+    virtual void SetData(FloatMatrix* m) = 0;
+    virtual void BuildPoints() = 0;
+    virtual void Invalidate() = 0;
+};
+
 inline constexpr long kGridOriginCmd = 3333;
 inline constexpr long kSheetGridCmd = 9440;
 inline constexpr long kCellSelectedCmd = 9441;
@@ -60,7 +72,11 @@ public:
     int GetVisibleRows() const { return GetNumRows(); }
     int GetVisibleCols() const { return GetNumCols(); }
 
-    // Refreshes whatever shows the grid's data (nothing yet).
+    // The curve (not owned) refreshed from the data; null unlinks.
+    void SetLinkedCurve(xGridCurve* curve) { linked_ = curve; }
+    xGridCurve* GetLinkedCurve() const { return linked_; }
+    // With fewer than 2 rows the curve is cleared, otherwise it takes the
+    // data and rebuilds its points; then it is redrawn.
     virtual void UpdateLinkedCurve();
 
     void BuildLabels();
@@ -83,6 +99,7 @@ protected:
     void DeleteScrollBars();
 
     FloatMatrix* matrix_ = nullptr;
+    xGridCurve* linked_ = nullptr;
     CPoint origin_;
     NScrollBar* hBar_ = nullptr;
     NScrollBar* vBar_ = nullptr;
