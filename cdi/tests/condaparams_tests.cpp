@@ -4,11 +4,15 @@
 #include "cdi/xCondaPrs.h"
 
 #include "shell/xLatestFile.h"
+#include "shell/xParDisplayWin.h"
+#include "powerpp/testkit.h"
+#include "powerpp/shapes.h"
 #include "surveydata/tests/Golden.h"
 #include "testsupport.h"
 
 #include "xvt/xvt_fsys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -249,4 +253,28 @@ TEST(CondaValues, LogSpacing) {
     FloatArray log = MakeDepthLevels(300, 10, true);
     EXPECT_EQ(log.GetLength(), 17);
     EXPECT_EQ(log(16), 2000);
+}
+
+TEST(CondaDisplay, TheSectionIsDrawnInTheParametersDisplay) {
+    pp::test::AppFixture fx;
+    SetParFileName("DEMO.PAR");
+    SetDescriptorFileName("DEMO.DSC");
+    xCondaParams p;
+    xParDisplayWin* d = GetParDisplayWin();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(xPrsCont::GetDisplay(), nullptr);
+    xPrsCont::GetDisplay()->Show(p);
+    pp::test::Pump();
+    std::vector<std::string> texts;
+    for (CView* v : d->GetView()->GetSubviews())
+        if (auto* t = dynamic_cast<CText*>(v))
+            texts.push_back(t->GetText().data());
+    for (const char* want : {"CDI", "Discrete Conductivities (mSm):", "Time CutOff:", "TzRz:"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(want)), texts.end()) << want;
+    // The last row of five conductivities ends at 1000 mS/m.
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.size() > 8 && t.compare(t.size() - 8, 8, "1.00e+03") == 0;
+    }));
+    EXPECT_TRUE(pp::test::GrabToPng(d, (kst::test::OutputDir() / "cdi_parameters_display.png").string()));
+    d->Close();
 }
