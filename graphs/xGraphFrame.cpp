@@ -68,6 +68,10 @@ BOOLEAN xGraphText::DoCommand(long id, void* data) {
     return CView::DoCommand(id, data);
 }
 
+void xGraphText::MouseDown(const CPoint&, short button, BOOLEAN, BOOLEAN) {
+    if (button == 0 && GetCommand() != NULLcmd) DoCommand(GetCommand(), this);
+}
+
 void xGraphText::Draw(const CRect& clip) {
     CUnits* units = GetUnits();
     const CEnvironment* env = GetEnvironment();

@@ -40,6 +40,8 @@ public:
     void SetSelectable(short flag);
     short IsSelectableMark() const { return mark_; }
     BOOLEAN DoCommand(long id, void* data = nullptr) override;
+    // A click sends the text's command (1100012 while selectable).
+    void MouseDown(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
     void Draw(const CRect& clip) override;
     void SetText(const RWCString& text) override;
     void SetTitle(const RWCString& text) override;

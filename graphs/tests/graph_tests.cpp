@@ -229,6 +229,25 @@ TEST_F(GraphWindow, DoubleClickOpensThePlotDialogAndOkWithoutEditsChangesNothing
     EXPECT_FALSE(opened);
 }
 
+// A click on a selectable axis title switches that axis between linear
+// and logarithmic.
+TEST_F(GraphWindow, ClickOnASelectableAxisTitleTogglesItsScale) {
+    FloatMatrix m = Ramp(2, 50);
+    auto* p = new xPlot(win, CRect(100, 100, 500, 300));
+    p->SetDataSet(&m, U, U, 1, U, 1);
+    p->AddXAxis(p->GetYLow());
+    p->AddYAxis(p->GetXLow());
+    p->GetXAxis()->GetTitleText()->SetText("Time");
+    p->GetXAxis()->SetTitleStyle(1);
+    p->ArrangeAll(3);
+    xGraphText* t = p->GetXAxis()->GetTitleText();
+    pp::test::Click(t);
+    EXPECT_EQ(p->GetXScaleType(), kLogScale);
+    EXPECT_EQ(p->GetYScaleType(), kLinearScale);
+    pp::test::Click(t);
+    EXPECT_EQ(p->GetXScaleType(), 0);   // linear again
+}
+
 // --- plots ------------------------------------------------------------------------------
 
 TEST_F(GraphWindow, StyleMakesTheLowestBitsPainter) {
