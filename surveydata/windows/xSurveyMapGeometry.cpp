@@ -1,0 +1,39 @@
+#include "surveydata/windows/xSurveyMapGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+void SurveyMapAxisRange(float min, float max, float& low, float& high) {
+    const float margin = std::fabs(min - max) * 0.2f;
+    low = min - margin;
+    high = max + margin;
+    if (low == high) {
+        low = std::min(min * 0.9f, min * 1.1f);
+        high = std::max(min * 0.9f, min * 1.1f);
+    }
+}
+
+xWorldRect FitWorldRect(const CRect& frame, float& x0, float& y0, float& x1, float& y1) {
+    const float W = frame.Width(), H = frame.Height();
+    if (W >= 1 && H >= 1) {
+        if (x0 == x1 && y0 == y1) {
+            // Nothing to take a scale from: a unit box about the point.
+            x0 -= 0.5f, x1 += 0.5f, y0 -= 0.5f, y1 += 0.5f;
+        }
+        const float sy = (y1 - y0) / H, sx = (x1 - x0) / W;
+        const float s = sy >= sx ? sy : sx;
+        const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        x0 = cx - W * s / 2;
+        x1 = cx + W * s / 2;
+        y0 = cy - H * s / 2;
+        y1 = cy + H * s / 2;
+    }
+    return xWorldRect(x0, y1, x1, y0);
+}
+
+xWorldRect SurveyMapFrame(const CRect& frame, float minX, float maxX, float minY, float maxY) {
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    SurveyMapAxisRange(minX, maxX, x0, x1);
+    SurveyMapAxisRange(minY, maxY, y0, y1);
+    return FitWorldRect(frame, x0, y0, x1, y1);
+}
