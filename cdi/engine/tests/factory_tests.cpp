@@ -468,3 +468,22 @@ TEST(CdiRun, HundredThousandRecords) {
         counted += back.GetHistogram()(1, j);
     EXPECT_GT(counted, 0.0f);
 }
+
+// A gradient that fits no class (not a number) leaves the level at -32767
+// and is reported once per run.
+TEST(CdiProfiles, IndexErrorReportedOnce) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    p.profile_.Fill(0.0f);
+    p.profile_(2) = nan;
+    p.profile_(5) = nan;
+    FloatArray o(0, run.cnd->GetRecordLength() - 1);
+    xvt::seam::ClearPosted();
+    p.DiscreteProfile(o);
+    p.DiscreteProfile(o);
+    EXPECT_EQ(o(run.cnd->GetBlockStart(0) + 2), kMissing);
+    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error), (std::vector<std::string>{"Index < 0"}));
+}
