@@ -9,6 +9,7 @@
 #include "surveydata/xMAmp.h"
 #include "testsupport.h"
 #include "xvt/xvt_seam.h"
+#include "xvt/xvt_win.h"
 #include "surveydata/tests/Fixtures.h"
 
 #include <filesystem>
@@ -197,6 +198,31 @@ TEST(DesignerExport, TheDialogRunsForTheExport) {
     EXPECT_NE(kst::test::ReadText(dir.file("P.DOC")).find("Line      3"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir.file("P_AMP.AFF")));
     SetPatternDesigner(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DesignerTest, ShiftMarksARangeAndTheHandCursorsFollowTheDrag) {
+    for (const char* l : {"A", "B", "C"}) sink.append(new xItem(l, 0));
+    sink.append(new xEOLItem);
+    Open();
+    // Shift on the first and on the third: the three are marked.
+    pp::test::MouseDown(SinkView(0), CPoint(5, 5), 0, true, false);
+    pp::test::MouseDown(SinkView(2), CPoint(5, 5), 0, true, false);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(SinkView(i)->IsSelected()) << i;
+    EXPECT_FALSE(SinkView(3)->IsSelected());
+    pp::test::MouseUp(SinkView(2), CPoint(5, 5), 0, true, false);
+
+    WINDOW w = dialog->GetXVTWindow();
+    pp::test::MouseDown(SourceView("A"), CPoint(5, 5));
+    EXPECT_EQ(xvt_win_get_cursor(w), static_cast<CURSOR>(kCursorClosedHand));
+    EXPECT_TRUE(SourceView("A")->IsHighlighted());
+    pp::test::MouseUp(SourceView("A"), CPoint(5, 5));
+    EXPECT_EQ(xvt_win_get_cursor(w), static_cast<CURSOR>(0));
+    EXPECT_FALSE(SourceView("A")->IsHighlighted());
+    EXPECT_EQ(sink.entries(), 4u);   // released over its own source: nothing dropped
 }
 
 } // namespace
