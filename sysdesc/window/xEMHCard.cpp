@@ -1,0 +1,269 @@
+#include "sysdesc/window/xEMHCard.h"
+
+#include "rw/collstr.h"
+#include "rw/ordcltn.h"
+#include "sysdesc/xEMSysHeader.h"
+#include "sysdesc/xTRClasf.h"
+#include "ui/xDWin.h"
+#include "ui/xEditBox.h"
+#include "powerpp/document.h"
+
+#include <algorithm>
+
+PP_DEFINE_TYPE(xEMHCard, 23511, "xEMHCard", xCard::TypeInfo())
+
+namespace {
+constexpr float kRowHeight = 30;
+constexpr float kTop = 10;
+constexpr float kLeft = 10;
+constexpr float kColumnRight = 460;   // the left part ends before the classification column
+constexpr float kClassificationLeft = 470;
+constexpr const char* kNumberFormat = "%10.7e";
+
+std::vector<RWCString> Words(const RWOrdered& list) {
+    std::vector<RWCString> words;
+    for (std::size_t i = 0; i < list.entries(); ++i) words.emplace_back(*static_cast<const RWCollectableString*>(list[i]));
+    return words;
+}
+
+int IndexOf(const std::vector<RWCString>& words, const RWCString& w) {
+    const auto it = std::find(words.begin(), words.end(), w);
+    return it == words.end() ? -1 : static_cast<int>(it - words.begin());
+}
+
+NListButton* MakeList(CSubview* card, const CRect& frame, long id, const RWOrdered& list, const RWCString& current,
+                      long command) {
+    auto* l = new NListButton(card, frame);
+    const auto words = Words(list);
+    l->IListButton(words, IndexOf(words, current));
+    l->SetId(id);
+    if (command != NULLcmd) l->SetCommand(command);
+    return l;
+}
+} // namespace
+
+xEMHCard::xEMHCard(xEMSysHeader* header, CWindow* window, const CRect& frame)
+    : xCard(window, frame), header_(header) {
+    const float width = frame.Width();
+    const float labelWidth = width / 3;
+    const float fieldRight = std::min(kColumnRight, width - 10);
+    float y = kTop;
+    auto textBox = [&](long id, const char* label, const RWCString& text) {
+        auto* b = new xEditBox(this, CRect(kLeft, y, fieldRight, y + xEditBox::kEditHeight), fieldRight - kLeft - labelWidth,
+                               text, label, "", 0);
+        b->SetId(id);
+        controls_.push_back(b);
+        y += kRowHeight;
+        return b;
+    };
+    auto label = [&](long id, const char* text) {
+        auto* t = new CText(this, CRect(kLeft, y + 4, kLeft + labelWidth, y + xEditBox::kEditHeight), text);
+        if (id) t->SetId(id);
+        return t;
+    };
+    auto list = [&](long id, const RWOrdered& words, const RWCString& current, long command, float right) {
+        auto* l = MakeList(this, CRect(kLeft + labelWidth, y, right, y + xEditBox::kEditHeight), id, words, current, command);
+        controls_.push_back(l);
+        return l;
+    };
+
+    textBox(kSystemNameId, "SYSTEM NAME", header_->GetSystemName());
+    textBox(kVersionId, "VERSION", header_->GetVersion());
+    textBox(kDefinedById, "DEFINED BY", header_->GetDefinedBy());
+    textBox(kDateId, "DATE DEFINED", header_->GetDateDefined());
+
+    label(0, "WAVEFORM TYPE");
+    list(kWaveformTypeId, xEMSysHeader::WaveformTypeWords(), header_->GetWaveformType(), kWaveformTypeCmd, fieldRight);
+    y += kRowHeight;
+    controls_.push_back(label(kNormalizationLabelId, "WAVEFORM NORMALIZED BY"));
+    list(kNormalizationId, xEMSysHeader::NormalizationWords(), header_->GetNormalization(), NULLcmd, fieldRight);
+    y += kRowHeight;
+
+    CText* txLabel = label(kTxKindLabelId, "TRANSMITTER CURRENT WAVEFORM");
+    controls_.push_back(txLabel);
+    NListButton* txKind =
+        list(kTxKindId, xEMSysHeader::AmplitudeKindWords(), header_->GetSecondAmplitudeKind(), kTxKindCmd, fieldRight);
+    txKind->Disable();
+    y += kRowHeight;
+    CText* rxLabel = label(kRxKindLabelId, "RECEIVER PRIMARY FIELD");
+    controls_.push_back(rxLabel);
+    NListButton* rxKind =
+        list(kRxKindId, xEMSysHeader::AmplitudeKindWords(), header_->GetFirstAmplitudeKind(), kRxKindCmd, fieldRight);
+    y += kRowHeight;
+
+    const float numberRight = kLeft + 90 + 130;
+    auto* real = new xEditBox(this, CRect(kLeft, y, numberRight, y + xEditBox::kEditHeight), 130,
+                              header_->GetHalfPeriodCopy(), "HALFPERIOD (real time)", kNumberFormat);
+    real->SetValue(header_->GetHalfPeriodCopy());
+    real->SetId(kRealHalfPeriodId);
+    controls_.push_back(real);
+    auto* unit = MakeList(this, CRect(numberRight + 5, y, fieldRight, y + xEditBox::kEditHeight), kTimeUnitId,
+                          xEMSysHeader::TimeUnitWords(), header_->GetTimeUnit(), NULLcmd);
+    controls_.push_back(unit);
+    y += kRowHeight;
+    auto* nominal = new xEditBox(this, CRect(kLeft, y, numberRight, y + xEditBox::kEditHeight), 130,
+                                 header_->GetNominalHalfPeriod(), "HALFPERIOD (nominal time)", kNumberFormat);
+    nominal->SetValue(header_->GetNominalHalfPeriod());
+    nominal->SetId(kNominalHalfPeriodId);
+    controls_.push_back(nominal);
+
+    timeDomain_ = {txLabel, txKind, rxLabel, rxKind, real, unit, nominal};
+
+    // The classification column.
+    float cy = kTop;
+    new CText(this, CPoint(kClassificationLeft, cy), "Transmitter/Receiver");
+    cy += 18;
+    new CText(this, CPoint(kClassificationLeft, cy), "classification");
+    cy += 24;
+    for (std::int32_t c = xTRClasf::kFirst; c <= xTRClasf::kLast; ++c) {
+        auto* box = new NCheckBox(this, CRect(kClassificationLeft, cy, kClassificationLeft + 120, cy + 22),
+                                  xTRClasf::ComponentName(c));
+        box->SetId(kFirstComponentBoxId + (c - xTRClasf::kFirst));
+        box->SetSelectCommand(kComponentAddedCmd);
+        box->SetDeselectCommand(kComponentRemovedCmd);
+        if (c == xTRClasf::kFirst) box->Disable();   // the undefined component cannot be chosen
+        controls_.push_back(box);
+        cy += 24;
+    }
+
+    for (CView* v : controls_) AddNavigableView(v);
+    FocusView(GetControl(kSystemNameId));
+}
+
+xEMHCard::~xEMHCard() = default;
+
+NCheckBox* xEMHCard::GetComponentBox(std::int32_t component) const {
+    return static_cast<NCheckBox*>(GetControl(kFirstComponentBoxId + (component - xTRClasf::kFirst)));
+}
+
+void xEMHCard::SetComponentBoxes(const xTRClasf& table) {
+    for (std::int32_t c = xTRClasf::kFirst; c <= xTRClasf::kLast; ++c) GetComponentBox(c)->Select(table.IsSet(c));
+}
+
+bool xEMHCard::InNavigation(CView* v) const {
+    const auto* nav = GetNavigableViews();
+    return nav && std::find(nav->begin(), nav->end(), v) != nav->end();
+}
+
+void xEMHCard::InvalidateTimeDomainArea() {
+    CWindow* w = GetWindow();
+    if (!w) return;
+    // From the first time-domain control's frame to the last one's.
+    CRect area = timeDomain_.front()->GetGlobalFrame();
+    for (CView* v : timeDomain_) {
+        const CRect f = v->GetGlobalFrame();
+        area = CRect(std::min(area.left, f.left), std::min(area.top, f.top), std::max(area.right, f.right),
+                     std::max(area.bottom, f.bottom));
+    }
+    w->InvalidateLocal(area);
+}
+
+void xEMHCard::ToFrequencyDomain() {
+    for (CView* v : timeDomain_) {
+        RemoveNavigableView(v);
+        v->Hide();
+    }
+    if (auto* w = dynamic_cast<xDWin*>(GetWindow()); w && w->IsCurrentCard(this)) DoShow();
+    InvalidateTimeDomainArea();
+}
+
+void xEMHCard::ToTimeDomain() {
+    for (CView* v : timeDomain_) {
+        if (!InNavigation(v)) AddNavigableView(v);
+    }
+    if (auto* w = dynamic_cast<xDWin*>(GetWindow()); w && w->IsCurrentCard(this)) DoShow();
+    InvalidateTimeDomainArea();
+}
+
+void xEMHCard::DoShow() {
+    xCard::DoShow();
+    for (CView* v : controls_) {
+        if (InNavigation(v)) v->Show();
+    }
+}
+
+void xEMHCard::MarkChanged() {
+    if (CWindow* w = GetWindow(); w && w->GetDocument()) w->GetDocument()->SetSave(TRUE);
+}
+
+void xEMHCard::SendToDocument(long command) {
+    if (CWindow* w = GetWindow(); w && w->GetDocument()) w->GetDocument()->DoCommand(command, w);
+}
+
+RWCString xEMHCard::SelectedText(long listId) const {
+    RWCString text = static_cast<NListButton*>(GetControl(listId))->GetSelectedText();
+    if (text.length() > 510) text = RWCString(text.data(), 510);
+    return text;
+}
+
+bool xEMHCard::StoreWord(long listId, const RWCString& current, void (xEMSysHeader::*set)(const RWCString&)) {
+    const RWCString text = SelectedText(listId);
+    if (text == current) return false;
+    (header_->*set)(text);
+    MarkChanged();
+    return true;
+}
+
+void xEMHCard::StoreText(long boxId, const RWCString& current, void (xEMSysHeader::*set)(const RWCString&)) {
+    RWCString text;
+    static_cast<xEditBox*>(GetControl(boxId))->GetText(text);
+    if (text == current) return;
+    (header_->*set)(text);
+    MarkChanged();
+}
+
+BOOLEAN xEMHCard::DoCommand(long command, void* data) {
+    switch (command) {
+    case kWaveformTypeCmd:
+        if (StoreWord(kWaveformTypeId, header_->GetWaveformType(), &xEMSysHeader::SetWaveformType))
+            SendToDocument(header_->GetWaveformType() == "frequency domain" ? kToFrequencyDomainCmd : kToTimeDomainCmd);
+        DoShow();
+        return TRUE;
+    case kTxKindCmd:
+        StoreWord(kTxKindId, header_->GetSecondAmplitudeKind(), &xEMSysHeader::SetSecondAmplitudeKind);
+        SendToDocument(header_->GetSecondAmplitudeKind() == "undefined" ? kTxWaveformOffCmd : kTxWaveformOnCmd);
+        return TRUE;
+    case kRxKindCmd:
+        StoreWord(kRxKindId, header_->GetFirstAmplitudeKind(), &xEMSysHeader::SetFirstAmplitudeKind);
+        SendToDocument(header_->GetFirstAmplitudeKind() == "undefined" ? kRxWaveformOffCmd : kRxWaveformOnCmd);
+        return TRUE;
+    default:
+        return xCard::DoCommand(command, data);
+    }
+}
+
+BOOLEAN xEMHCard::CanClose(RWCString& message) {
+    StoreText(kSystemNameId, header_->GetSystemName(), &xEMSysHeader::SetSystemName);
+    StoreText(kVersionId, header_->GetVersion(), &xEMSysHeader::SetVersion);
+    StoreText(kDefinedById, header_->GetDefinedBy(), &xEMSysHeader::SetDefinedBy);
+    StoreText(kDateId, header_->GetDateDefined(), &xEMSysHeader::SetDateDefined);
+    StoreWord(kWaveformTypeId, header_->GetWaveformType(), &xEMSysHeader::SetWaveformType);
+    StoreWord(kNormalizationId, header_->GetNormalization(), &xEMSysHeader::SetNormalization);
+    if (!header_->IsFrequencyDomain()) {
+        float v = 0;
+        static_cast<xEditBox*>(GetControl(kRealHalfPeriodId))->GetFloat(&v);
+        if (v == 0) {
+            message = "Undefined halfperiod in real time.";
+            return FALSE;
+        }
+        if (v != header_->GetHalfPeriodCopy()) {
+            header_->SetHalfPeriodCopy(v);
+            header_->SetRealHalfPeriod(v);
+            MarkChanged();
+        }
+        v = 0;
+        static_cast<xEditBox*>(GetControl(kNominalHalfPeriodId))->GetFloat(&v);
+        if (v == 0) {
+            message = "Undefined halfperiod in nominal time.";
+            return FALSE;
+        }
+        if (v != header_->GetNominalHalfPeriod()) {
+            header_->SetNominalHalfPeriod(v);
+            MarkChanged();
+        }
+        StoreWord(kTxKindId, header_->GetSecondAmplitudeKind(), &xEMSysHeader::SetSecondAmplitudeKind);
+        StoreWord(kRxKindId, header_->GetFirstAmplitudeKind(), &xEMSysHeader::SetFirstAmplitudeKind);
+        StoreWord(kTimeUnitId, header_->GetTimeUnit(), &xEMSysHeader::SetTimeUnit);
+    }
+    return TRUE;
+}
