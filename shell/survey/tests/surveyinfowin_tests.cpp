@@ -9,6 +9,8 @@
 #include "rw/ordcltn.h"
 #include "shell/survey/xGSurveyDispatcher.h"
 #include "shell/survey/xSurveyInfo.h"
+#include "surveydata/tests/Fixtures.h"
+#include "surveydata/xMData.h"
 #include "ui/xButton.h"
 #include "ui/xLineSelDlg.h"
 #include "ui/xSurveyTree.h"
@@ -157,18 +159,24 @@ TEST_F(InfoWindow, LinesDialogDoneWritesTheChoiceAndCancelDoesNot) {
 
 TEST_F(InfoWindow, ARegistrationRebuildsTheOpenWindow) {
     xSurveyInfoWin* first = GetSurveyInfoWindow();
-    xGSurveyDispatcher* d = GetSurveyDispatcher();
-    // Registering through the data file rebuilds; by name alone the caller
-    // asks for it.
-    ASSERT_TRUE(d->RegisterSurvey("T.BIN", "Survey \tT.BIN", "/nowhere/T.BIN"));
-    ASSERT_TRUE(d->RegisterLine(7, "Line 7", "/nowhere/T.BIN"));
-    CloseSurveyDatabase();
-    xSurveyInfoWin* second = CreateSurveyInfoWindow();
+    using kst::fixture::Rows;
+    const Rows rows = {{100, 5000, 7000, 12, 31, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0},
+                       {101, 5003, 7004, 13, 29, 5, 1, 2, 3, 0, 0, 0, 0, 0, 0}};
+    {
+        xMData w;
+        w.DefineUniformLayout(3, kst::fixture::Components({109}), 0);
+        kst::fixture::WriteFile(w, t.file("T.BIN"), {{7, rows}, {8, rows}});
+    }
+    xMData f;
+    ASSERT_TRUE(f.OpenPath(t.file("T.BIN").c_str()));
+    ASSERT_TRUE(f.ReadHeader());
+    GetSurveyDispatcher()->RegisterSurveyInfo(f);
     pp::test::Pump();
-    EXPECT_NE(FindSurveyInfoWindow(), nullptr);
-    EXPECT_EQ(FindSurveyInfoWindow(), second);
-    (void)first;
-    EXPECT_EQ(Texts(Tree(second)), (std::vector<std::string>{Row("7", "...", "check")}));
+    xSurveyInfoWin* second = FindSurveyInfoWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Tree(second)->GetRoot()->GetColumns().front(), RWCString("T.BIN"));
+    EXPECT_EQ(Texts(Tree(second)), (std::vector<std::string>{Row("7", "...", "check"), Row("8", "...", "check")}));
 }
 
 TEST_F(InfoWindow, WithoutADatabaseTheRootIsEmpty) {
