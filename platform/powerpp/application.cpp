@@ -22,7 +22,14 @@ CApplication::~CApplication() {
         }
     delete taskWin_;   // the toolkit's task window stays for a later application
     delete taskDoc_;
+    if (printRecord_) xvt_print_destroy(printRecord_);
     if (current_ == this) current_ = nullptr;
+}
+
+void CApplication::SetPrintRecord(PRINT_RCD rcd) {
+    if (printRecord_ == rcd) return;
+    if (printRecord_) xvt_print_destroy(printRecord_);
+    printRecord_ = rcd;
 }
 
 

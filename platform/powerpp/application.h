@@ -5,6 +5,7 @@
 
 #include "powerpp/document.h"
 #include "rw/cstring.h"
+#include "xvt/xvt_print.h"
 
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
     static void SetInstantiated(BOOLEAN on);
     static BOOLEAN IsInstantiated();
     int GetMenuBarId() const { return menubarId_; }
+    // The print record the windows print with (owned; null: none yet).
+    PRINT_RCD GetPrintRecord() const { return printRecord_; }
+    void SetPrintRecord(PRINT_RCD rcd);
 
 private:
     friend class CDocument;
@@ -72,5 +76,6 @@ private:
     CWindow* taskWin_ = nullptr;
     CGlobalUser* user_ = nullptr;
     int menubarId_ = 0;
+    PRINT_RCD printRecord_ = nullptr;
 };
 

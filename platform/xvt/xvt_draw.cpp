@@ -58,6 +58,7 @@ QPainter* Painter(XvtWindow* w) {
         p = w->painter.get();
     }
     p->setRenderHint(QPainter::Antialiasing, false);
+    if (w->print_painter) p->setWorldTransform(QTransform::fromScale(w->print_sx, w->print_sy));
     switch (w->tools.mode) {
     case M_XOR: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
     case M_NOT_COPY: p->setCompositionMode(QPainter::RasterOp_NotSource); break;
@@ -430,7 +431,15 @@ void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len) {
     }
     if (QPainter* p = Painter(w)) {
         QString s = QString::fromLatin1(text, n);
-        p->setFont(Cached(w->font).font);
+        if (w->print_painter && (w->print_sx != 1 || w->print_sy != 1)) {
+            // In screen pixels the font is as large as on the screen; the
+            // window's scale then takes it to the printer.
+            QFont f = Cached(w->font).font;
+            f.setPixelSize(static_cast<int>(std::max<long>(1, (w->font.size * xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES) + 36) / 72)));
+            p->setFont(f);
+        } else {
+            p->setFont(Cached(w->font).font);
+        }
         if (w->tools.opaque_text) {
             int a = 0, d = 0;
             xvt_font_get_metrics(&w->font, nullptr, &a, &d);

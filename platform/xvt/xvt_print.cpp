@@ -110,6 +110,13 @@ BOOLEAN xvt_print_close_page(PRINT_RCD rcd) {
     return TRUE;
 }
 
+void xvt_print_set_scale(WINDOW win, double sx, double sy) {
+    XvtWindow* w = xvt::qt::Get(win);
+    if (!w || !w->print_size.isValid() || !(sx > 0) || !(sy > 0)) return;
+    w->print_sx = sx;
+    w->print_sy = sy;
+}
+
 int xvt_print_get_page_count(PRINT_RCD rcd) { return gRecords.count(rcd) ? rcd->pages : 0; }
 
 namespace xvt::qt {

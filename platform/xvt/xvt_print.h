@@ -28,5 +28,9 @@ BOOLEAN xvt_app_escape(int code, PRINT_RCD rcd, long* ph, long* pw, long* vres, 
 WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name);
 BOOLEAN xvt_print_open_page(PRINT_RCD rcd);
 BOOLEAN xvt_print_close_page(PRINT_RCD rcd);
+// Draws on the print window in screen pixels: co-ordinates are scaled by
+// (sx, sy) printer pixels per screen pixel and fonts keep the size they have
+// on the screen; (1, 1) draws in printer pixels again.
+void xvt_print_set_scale(WINDOW win, double sx, double sy);
 // Pages finished by the record's jobs so far.
 int xvt_print_get_page_count(PRINT_RCD rcd);

@@ -61,6 +61,7 @@ struct XvtWindow {
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<QPainter> print_painter;   // a print window draws on the printer's pages
     QSize print_size;                          // a print window's page
+    double print_sx = 1, print_sy = 1;         // a print window drawn in screen pixels: printer pixels per one
     long seq = 0;                      // creation order
     bool pixmap = false;               // an offscreen pixmap: a surface without widgets
     std::uintptr_t handle = 0;         // what WINDOW holds: never given twice

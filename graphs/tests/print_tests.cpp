@@ -1,0 +1,191 @@
+// The print area: pagination, page breaks, drawing only the views that fit,
+// the page setup check, footers and print jobs into a PDF file.
+#include "graphs/tests/WindowTest.h"
+#include "graphs/xPrintWin.h"
+#include "testsupport.h"
+#include "xvt/xvt_dm.h"
+#include "xvt/xvt_print.h"
+#include "xvt/xvt_seam.h"
+
+#include <string>
+#include <vector>
+
+using kst::test::WindowTest;
+using xvt::Gravity;
+
+namespace {
+
+// A view that records where it was drawn (global top) and on which window.
+struct Probe : CView {
+    Probe(CSubview* e, const CRect& f) : CView(e, f) {}
+    void Draw(const CRect&) override {
+        tops.push_back(GetGlobalFrame().top);
+        wins.push_back(GetXVTWindow());
+        CDrawingContext dc(this);
+        dc.DrawRect(GetLocalFrame());
+    }
+    std::vector<float> tops;
+    std::vector<WINDOW> wins;
+};
+
+struct PrintTest : WindowTest {
+    xPrintWin* area = new xPrintWin(win, CRect(10, 10, 410, 310), 200, 300);
+};
+
+std::vector<CRect> Pages(xPrintWin* a) {
+    std::vector<CRect> r;
+    for (const auto& p : a->GetPageSelection()) r.push_back(*p);
+    return r;
+}
+
+} // namespace
+
+TEST_F(PrintTest, PagesCoverTheFrameInRowsShortenedByTheTopReserve) {
+    // A page of 200 x 350 logical pixels: rows of 300 (350 less the reserve).
+    // The frame is exactly one page wide and one row tall, and pages are
+    // made while their left (top) edge is not beyond the frame: 2 x 2.
+    EXPECT_EQ(area->ScanForPrintPages(1, 1, CRect(0, 0, 200, 350)), 4);
+    std::vector<CRect> p = Pages(area);
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[0], CRect(-2, -2, 202, 302));
+    EXPECT_EQ(p[1], CRect(198, -2, 402, 302));
+    EXPECT_EQ(p[2], CRect(-2, 298, 202, 602));
+    // A list that exists (a preview's selection) is kept as it is.
+    area->GetPageSelection()[1]->SetSelected(0);
+    EXPECT_EQ(area->ScanForPrintPages(2, 2, CRect(0, 0, 50, 50)), 4);
+    EXPECT_EQ(area->GetPageSelection()[1]->IsSelected(), 0);
+    area->ClearPrintSelection();
+    // Printer pixels are taken to screen pixels by the scales.
+    EXPECT_EQ(area->ScanForPrintPages(0.5f, 0.5f, CRect(0, 0, 500, 800)), 1);
+    EXPECT_EQ(Pages(area)[0], CRect(-2, -2, 252, 352));
+    EXPECT_EQ(xPrintWin::TopReserve(0), 0);
+    EXPECT_EQ(xPrintWin::TopReserve(3), 50);
+}
+
+TEST_F(PrintTest, APageBreakMovesAboveACutViewOnlyAfterAViewThatFits) {
+    auto* cut = new Probe(area, CRect(0, 250, 100, 350));
+    CRect r(0, 0, 200, 300);
+    EXPECT_EQ(area->AdjustPageBreak(area, r), 0);   // nothing before it fits
+    EXPECT_EQ(r.bottom, 300);
+    auto* first = new Probe(area, CRect(0, 10, 100, 60));
+    area->PlaceBottomSubview(first);
+    EXPECT_EQ(area->AdjustPageBreak(area, r), 1);
+    EXPECT_EQ(r.bottom, 250);
+    // Inside a container the same rule holds.
+    auto* box = new CSubview(area, CRect(0, 0, 200, 400));
+    area->RemoveSubview(first);
+    area->RemoveSubview(cut);
+    box->AddSubview(first);
+    box->AddSubview(cut);
+    r = CRect(0, 0, 200, 300);
+    EXPECT_EQ(area->AdjustPageBreak(area, r), 1);
+    EXPECT_EQ(r.bottom, 250);
+    // A view cut by no more than 5 pixels counts as fitting.
+    cut->Size(CRect(0, 250, 100, 305));
+    r = CRect(0, 0, 200, 300);
+    EXPECT_EQ(area->AdjustPageBreak(area, r), 0);
+}
+
+TEST_F(PrintTest, AdjustedDrawingLeavesViewsCutByMoreThanFivePixels) {
+    const CPoint g = area->GetGlobalOrigin();
+    // 40 pixels tall: 36 on the page is drawn, 34 is left to the next page.
+    auto* drawn = new Probe(area, CRect(0, 64, 50, 104));
+    auto* left = new Probe(area, CRect(60, 66, 110, 106));
+    CRect page(g.x, g.y, g.x + 200, g.y + 100);
+    EXPECT_EQ(area->DrawSubviewsAdjusted(area, page), 1);
+    EXPECT_EQ(drawn->tops.size(), 1u);
+    EXPECT_TRUE(left->tops.empty());
+    // Nothing fits: nothing is drawn.
+    drawn->Size(CRect(0, 70, 50, 110));
+    EXPECT_EQ(area->DrawSubviewsAdjusted(area, page), 0);
+}
+
+TEST_F(PrintTest, AChangedPageSetupDropsThePreviewSelectionAndAsks) {
+    EXPECT_EQ(area->CheckPageSetup(1000, 800, 0.16f, 0.16f), 1);
+    area->ScanForPrintPages(1, 1, CRect(0, 0, 100, 100));
+    ASSERT_TRUE(area->HasPrintSelection());
+    // The same setup: the selection stays, nothing is asked.
+    EXPECT_EQ(area->CheckPageSetup(1000, 800, 0.16f, 0.16f), 1);
+    EXPECT_TRUE(area->HasPrintSelection());
+    EXPECT_TRUE(xvt::seam::Texts(Gravity::Ask).empty());
+    const std::string question =
+        "Printer/Page setup has been changed since last PrintPreview was used.  Do you wish to proceed with new settings?";
+    for (int answer : {1, 0}) {   // "No", then "Yes"
+        area->ScanForPrintPages(1, 1, CRect(0, 0, 100, 100));
+        xvt::seam::QueueAnswer(answer);
+        EXPECT_EQ(area->CheckPageSetup(1100, 800, 0.16f, 0.16f), answer == 0 ? 1 : 0);
+        EXPECT_TRUE(xvt::seam::WasPosted(Gravity::Ask, question));
+        EXPECT_FALSE(area->HasPrintSelection());
+    }
+}
+
+TEST_F(PrintTest, FooterTexts) {
+    EXPECT_EQ(std::string(xPrintWin::FooterPageText(2, 5).data()).rfind("Page 2 of  5     ", 0), 0u);
+    EXPECT_GT(xPrintWin::FooterPageText(2, 5).length(), std::string("Page 2 of  5     ").size());
+    std::vector<xvt::test::DrawOp> ops;
+    xvt::test::StartRecording(win->GetXVTWindow(), &ops);
+    area->DrawPageFooter(win, 1, 1, 2, 5);
+    area->SetFooter(0);
+    area->DrawPageFooter(win, 1, 1, 3, 5);
+    xvt::test::StopRecording(win->GetXVTWindow());
+    std::vector<std::string> texts;
+    for (const auto& op : ops)
+        if (op.kind == xvt::test::DrawOp::Text) texts.push_back(op.text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Kestrane V 3.30-graphs");
+    EXPECT_EQ(texts[1].rfind("Page 2 of  5", 0), 0u);
+}
+
+TEST_F(PrintTest, APrintJobPrintsTheTickedPagesEachBelowTheReserveButTheFirst) {
+    kst::test::TempDir dir;
+    const std::string pdf = dir.file("job.pdf");
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, pdf.c_str());
+    fx.app()->SetPrintRecord(rcd);
+    long ph = 0, pw = 0, vres = 0, hres = 0;
+    ASSERT_TRUE(xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres));
+    const float rowHeight = ph * 96.f / vres - xPrintWin::kTopReserve;
+    // Two rows of one column: a probe near the top of each.
+    area->SetVirtualFrame(100, rowHeight + 100);
+    auto* top = new Probe(area, CRect(10, 20, 60, 40));
+    auto* below = new Probe(area, CRect(10, rowHeight + 30, 60, rowHeight + 50));
+    ASSERT_EQ(area->CheckPageSetup(ph, pw, 96.f / hres, 96.f / vres), 1);
+    area->ScanForPrintPages(96.f / hres, 96.f / vres, CRect(0, 0, pw, ph));
+    ASSERT_EQ(area->GetPageSelection().size(), 2u);
+    EXPECT_TRUE(area->DoPrint(area->GetFrame()));
+    EXPECT_EQ(xvt_print_get_page_count(rcd), 2);
+    EXPECT_GT(kst::test::ReadBytes(pdf).size(), 500u);
+    // Each probe drew on its own page, the second below the top reserve.
+    ASSERT_FALSE(top->tops.empty());
+    ASSERT_FALSE(below->tops.empty());
+    EXPECT_FLOAT_EQ(top->tops.back(), 20 + 2);
+    EXPECT_FLOAT_EQ(below->tops.back(), 30 + 2 + xPrintWin::kTopReserve);
+    EXPECT_NE(top->wins.back(), win->GetXVTWindow());
+    // The area is back in its window, where it was; the selection is spent.
+    EXPECT_EQ(area->GetEnclosure(), win);
+    EXPECT_EQ(area->GetFrame(), CRect(10, 10, 410, 310));
+    EXPECT_FALSE(area->HasPrintSelection());
+    EXPECT_EQ(top->GetFrame(), CRect(10, 20, 60, 40));
+
+    // A page unticked in the preview is not printed.
+    area->ScanForPrintPages(96.f / hres, 96.f / vres, CRect(0, 0, pw, ph));
+    area->GetPageSelection()[0]->SetSelected(0);
+    const std::size_t before = below->tops.size();
+    const std::size_t topBefore = top->tops.size();
+    EXPECT_TRUE(area->DoPrint(area->GetFrame()));
+    EXPECT_EQ(xvt_print_get_page_count(rcd), 3);
+    EXPECT_EQ(area->GetPagesQueued(), 1);
+    EXPECT_EQ(below->tops.size(), before + 1);
+    // The page keeps its own index: still drawn below the reserve.
+    EXPECT_FLOAT_EQ(below->tops.back(), 30 + 2 + xPrintWin::kTopReserve);
+    EXPECT_EQ(top->tops.size(), topBefore);
+}
+
+TEST_F(PrintTest, WithoutAValidPrintRecordNothingIsPrintedOrPreviewed) {
+    fx.app()->SetPrintRecord(nullptr);
+    new Probe(area, CRect(10, 20, 60, 40));
+    EXPECT_FALSE(area->DoPrint(area->GetFrame()));
+    EXPECT_EQ(area->ShowPrintPreview(), 0);
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error),
+              std::vector<std::string>({"Invalid printer information.", "Invalid printer information."}));
+}

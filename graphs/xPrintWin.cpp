@@ -1,0 +1,261 @@
+#include "graphs/xPrintWin.h"
+
+#include "powerpp/application.h"
+#include "powerpp/printmgr.h"
+#include "powerpp/window.h"
+#include "rw/rwtime.h"
+#include "xvt/xvt_dm.h"
+#include "xvt/xvt_print.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+constexpr float kVersion = 3.3f;
+
+int Trunc(float v) { return static_cast<int>(v); }
+
+// A view fits on the page when no more than 5 pixels of it are cut off.
+bool FitsOn(const CRect& page, const CRect& f) {
+    return Trunc(page.Intersect(f).Height()) >= Trunc(f.Height() - 5);
+}
+
+PRINT_RCD AppPrintRecord() {
+    CApplication* app = CApplication::GetApplication();
+    return app ? app->GetPrintRecord() : nullptr;
+}
+} // namespace
+
+CRect& CurrentPrintPage() {
+    static CRect page;
+    return page;
+}
+
+xPrintWin::xPrintWin(CSubview* enclosure, const CRect& frame, float virtualWidth, float virtualHeight)
+    : CScroller(enclosure, frame, virtualWidth, virtualHeight) {}
+
+xPrintWin::~xPrintWin() {
+    if (preview_) {
+        CWindow* p = preview_;
+        preview_ = nullptr;
+        p->Close();
+    }
+}
+
+void xPrintWin::SetVirtualFrame(float width, float height) {
+    CScroller::SetVirtualFrame(width + 25, height + 25);
+    ScrollViews(GetScrollingOrigin());
+}
+
+void xPrintWin::EnlargeToFit(const CRect& r) {
+    CScroller::EnlargeToFit(CRect(r.left, r.top, r.right + 25, r.bottom + 25));
+}
+
+void xPrintWin::ShiftSubviews(const CPoint& offset) {
+    if (offset.x == 0 && offset.y == 0) return;
+    std::vector<CView*> views = GetSubviews();
+    for (CView* v : views) v->SetOrigin(offset);
+}
+
+long xPrintWin::FindPage(const CRect& page) const {
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+        if (static_cast<const CRect&>(*pages_[i]) == page) return static_cast<long>(i);
+    return -1;
+}
+
+long xPrintWin::ScanForPrintPages(float sx, float sy, const CRect& page) {
+    if (!pages_.empty()) return static_cast<long>(pages_.size());
+    const CRect v = GetVirtualFrame();
+    const float w = page.Width() * sx;
+    // Every page but the first is drawn below the top reserve, so every row
+    // is cut that much shorter than the page: nothing falls off the paper.
+    const float h = page.Height() * sy - kTopReserve;
+    if (!(w > 0) || !(h > 0)) return 0;
+    CRect r(v.left, v.top, v.left + w, v.top + h);
+    while (r.top <= v.bottom) {
+        AdjustPageBreak(this, r);
+        const float bottom = r.bottom;
+        // A view taller than the page would stop the rows: cut it.
+        const float next = bottom > r.top ? bottom : r.top + h;
+        while (r.left <= v.right) {
+            CRect p = r;
+            p.Inflate(2, 2);
+            pages_.push_back(std::make_unique<xPrintPage>(p));
+            r.left = r.right;
+            r.right = r.left + w;
+        }
+        r = CRect(v.left, next, v.left + w, next + h);
+    }
+    return static_cast<long>(pages_.size());
+}
+
+int xPrintWin::AdjustPageBreak(CSubview* view, CRect& r) {
+    bool fitMark = false;
+    float candidate = r.bottom;
+    bool found = false;
+    // Pages lie on the virtual frame: frames are taken relative to the print area.
+    const CPoint o = GetGlobalOrigin();
+    for (CView* sub : view->GetSubviews()) {
+        CRect f = sub->GetGlobalFrame();
+        f.Translate(CPoint(-o.x, -o.y));
+        const bool fits = FitsOn(r, f) || (f.bottom < r.bottom && f.bottom > r.top);
+        if (!fits && f.bottom > r.bottom && r.bottom - f.top > 0 && fitMark && f.top > r.top) {
+            candidate = std::min(candidate, f.top);
+            found = true;
+        }
+        if (fits) fitMark = true;
+    }
+    if (found) {
+        r.bottom = candidate;
+        return 1;
+    }
+    for (CView* sub : view->GetSubviews())
+        if (auto* s = dynamic_cast<CSubview*>(sub))
+            if (AdjustPageBreak(s, r)) return 1;
+    return 0;
+}
+
+int xPrintWin::DrawSubviewsAdjusted(CSubview* view, const CRect& page) {
+    int drawn = 0;
+    std::vector<CView*> views = view->GetSubviews();
+    for (CView* sub : views) {
+        const CRect f = sub->GetGlobalFrame();
+        if (page.Intersect(f).IsEmpty() || !FitsOn(page, f)) continue;
+        sub->DoDraw(f.Intersect(sub->GetClippedFrame()));
+        drawn = 1;
+    }
+    if (drawn) return 1;
+    for (CView* sub : views)
+        if (auto* s = dynamic_cast<CSubview*>(sub))
+            if (DrawSubviewsAdjusted(s, page)) return 1;
+    return 0;
+}
+
+void xPrintWin::DrawSubviews(CSubview* view, const CRect& r) {
+    std::vector<CView*> views = view->GetSubviews();
+    for (CView* sub : views) sub->DoDraw(r);
+}
+
+int xPrintWin::CheckPageSetup(float pageHeight, float pageWidth, float sx, float sy) {
+    if (!pages_.empty() && (sx != hScale_ || sy != vScale_ || pageHeight != pageHeight_ || pageWidth != pageWidth_)) {
+        pages_.clear();
+        if (xvt_dm_post_ask("Yes", "No", nullptr, "%s%s",
+                            "Printer/Page setup has been changed since last PrintPreview was used. ",
+                            " Do you wish to proceed with new settings?") != 0)
+            return 0;
+    }
+    pageHeight_ = pageHeight;
+    pageWidth_ = pageWidth;
+    hScale_ = sx;
+    vScale_ = sy;
+    return 1;
+}
+
+BOOLEAN xPrintWin::DoPrint(const CRect& frame) {
+    (void)frame;
+    PRINT_RCD rcd = AppPrintRecord();
+    if (!rcd || !xvt_print_is_valid(rcd)) {
+        xvt_dm_post_error("Invalid printer information.");
+        return FALSE;
+    }
+    long ph = 0, pw = 0, vres = 0, hres = 0;
+    if (!xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres) || hres <= 0 || vres <= 0) {
+        xvt_dm_post_error("Invalid printer information.");
+        return FALSE;
+    }
+    const float sx = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HRES)) / static_cast<float>(hres);
+    const float sy = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES)) / static_cast<float>(vres);
+    if (!CheckPageSetup(static_cast<float>(ph), static_cast<float>(pw), sx, sy)) return FALSE;
+    CurrentPrintPage() = CRect(0, 0, static_cast<float>(pw), static_cast<float>(ph));
+
+    const CPoint origin = GetScrollingOrigin();
+    ScrollViews(CPoint(0, 0));
+    ScanForPrintPages(sx, sy, CurrentPrintPage());
+
+    CWindow* home = GetWindow();
+    title_ = home ? home->GetTitle() : GetTitle();
+    printed_ = 0;
+    queued_ = 0;
+    CPrintMgr mgr;
+    for (const auto& p : pages_)
+        if (p->IsSelected()) mgr.Insert(this, *p, queued_++);
+    BOOLEAN ok = queued_ > 0 ? mgr.Print(rcd, RWCString("Kestrane-") + title_) : FALSE;
+    // A selection made in the preview serves one print job.
+    pages_.clear();
+    ScrollViews(origin);
+    return ok;
+}
+
+void xPrintWin::DoPrintDraw(const CRect& page) {
+    const CPoint g = GetGlobalOrigin();
+    const CRect q(g.x, g.y, g.x + page.Width(), g.y + page.Height());
+    const CRect v = GetVirtualFrame();
+    const long index = FindPage(page);
+    const CPoint shift(v.left - page.left, v.top - page.top + TopReserve(index < 0 ? printed_ : index));
+    ShiftSubviews(shift);
+    if (adjusted_) DrawSubviewsAdjusted(this, q);
+    else DrawSubviews(this, q);
+    ++printed_;
+    DrawPageFooter(GetWindow(), 1.0f, 1.0f, printed_, queued_);
+    ShiftSubviews(CPoint(-shift.x, -shift.y));
+}
+
+RWCString xPrintWin::FooterTitleText() const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Kestrane V%5.2f-", static_cast<double>(kVersion));
+    return RWCString(buf) + title_;
+}
+
+RWCString xPrintWin::FooterPageText(long n, long m) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Page %ld of  %ld     ", n, m);
+    return RWCString(buf) + RWTime().asString();
+}
+
+void xPrintWin::DrawPageFooter(CWindow* win, float fx, float fy, long n, long m) {
+    if (!win || !footer_) return;
+    WINDOW w = win->GetXVTWindow();
+    if (!w) return;
+    if (title_.isNull()) {
+        CWindow* home = GetWindow();
+        title_ = home ? home->GetTitle() : GetTitle();
+    }
+    xvt_dwin_set_back_color(w, COLOR_WHITE);
+    xvt_dwin_set_fore_color(w, COLOR_BLUE);
+    CPEN pen;
+    pen.color = COLOR_BLACK;
+    pen.width = 1;
+    pen.pat = PAT_SOLID;
+    pen.style = P_SOLID;
+    xvt_dwin_set_cpen(w, &pen);
+    xvt_dwin_set_opaque_text(w, TRUE);
+    CUnits* units = win->GetUnits();
+    const long s = std::max(3L, static_cast<long>(8 * (units ? units->GetHScale() : 1.0f)));
+    const CRect f = win->GetGlobalFrame();
+    const int y = Trunc((f.bottom - 3 * s) * fy);
+    XVT_FNTID bold = xvt_font_create_desc("helvetica", 16, s);
+    xvt_dwin_set_font(w, bold);
+    xvt_dwin_draw_text(w, Trunc((f.left + 1) * fx), y, FooterTitleText().data(), -1);
+    xvt_font_destroy(bold);
+    XVT_FNTID plain = xvt_font_create_desc("helvetica", 0, s);
+    xvt_dwin_set_font(w, plain);
+    xvt_dwin_draw_text(w, Trunc((f.left + 0.75f * f.Width()) * fx), y, FooterPageText(n, m).data(), -1);
+    xvt_font_destroy(plain);
+    xvt_dwin_set_opaque_text(w, FALSE);
+}
+
+int xPrintWin::ShowPrintPreview() {
+    PRINT_RCD rcd = AppPrintRecord();
+    if (!rcd || !xvt_print_is_valid(rcd)) {
+        xvt_dm_post_error("Invalid printer information.");
+        return 0;
+    }
+    pages_.clear();
+    return 0;
+}
+
+void xPrintWin::PreviewClosed() {
+    preview_ = nullptr;
+    Invalidate();
+}
