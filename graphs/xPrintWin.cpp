@@ -1,5 +1,7 @@
 #include "graphs/xPrintWin.h"
 
+#include "graphs/xPrintPreview.h"
+
 #include "powerpp/application.h"
 #include "powerpp/printmgr.h"
 #include "powerpp/window.h"
@@ -213,7 +215,7 @@ RWCString xPrintWin::FooterPageText(long n, long m) {
     return RWCString(buf) + RWTime().asString();
 }
 
-void xPrintWin::DrawPageFooter(CWindow* win, float fx, float fy, long n, long m) {
+void xPrintWin::DrawPageFooter(CView* win, float fx, float fy, long n, long m) {
     if (!win || !footer_) return;
     WINDOW w = win->GetXVTWindow();
     if (!w) return;
@@ -252,7 +254,21 @@ int xPrintWin::ShowPrintPreview() {
         return 0;
     }
     pages_.clear();
-    return 0;
+    // The pages lie on the virtual frame from its corner.
+    const CPoint origin = GetScrollingOrigin();
+    ScrollViews(CPoint(0, 0));
+    auto* preview = new PrintPreview(this);
+    if (!preview->IsBuilt()) {
+        preview->Close();
+        ScrollViews(origin);
+        return 0;
+    }
+    preview_ = preview;
+    preview->DoModal();
+    preview_ = nullptr;
+    ScrollViews(origin);
+    Invalidate();
+    return 1;
 }
 
 void xPrintWin::PreviewClosed() {

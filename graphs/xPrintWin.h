@@ -53,9 +53,10 @@ public:
     // Keeps the new page setup; with a preview selection made under another
     // setup, asks whether to go on (0: no). The selection is dropped then.
     int CheckPageSetup(float pageHeight, float pageWidth, float sx, float sy);
-    // The footer at the bottom of the window's frame: the program and the
+    // The footer at the bottom of the view's global frame (a job's window,
+    // the preview's page): the program and the
     // title on the left, "Page n of  m" and the time on the right.
-    void DrawPageFooter(CWindow* win, float fx, float fy, long n, long m);
+    void DrawPageFooter(CView* where, float fx, float fy, long n, long m);
     // The texts of the footer.
     RWCString FooterTitleText() const;
     static RWCString FooterPageText(long n, long m);

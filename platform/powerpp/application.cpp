@@ -4,6 +4,7 @@
 #include "powerpp/application.h"
 #include "powerpp/menu.h"
 #include "powerpp/window.h"
+#include "xvt/xvt_print.h"
 
 PP_DEFINE_TYPE(CApplication, 5000021, "CApplication", CBoss::TypeInfo())
 
@@ -26,7 +27,7 @@ CApplication::~CApplication() {
     if (current_ == this) current_ = nullptr;
 }
 
-void CApplication::SetPrintRecord(PRINT_RCD rcd) {
+void CApplication::SetPrintRecord(XvtPrintRecord* rcd) {
     if (printRecord_ == rcd) return;
     if (printRecord_) xvt_print_destroy(printRecord_);
     printRecord_ = rcd;

@@ -5,13 +5,13 @@
 
 #include "powerpp/document.h"
 #include "rw/cstring.h"
-#include "xvt/xvt_print.h"
 
 #include <vector>
 
 class CMenuBar;
 class CWindow;
 class CDesktop;
+struct XvtPrintRecord;   // the toolkit's print record (xvt/xvt_print.h)
 
 class CApplication : public CBoss {
     PP_DECLARE_TYPE(CApplication)
@@ -62,8 +62,8 @@ public:
     static BOOLEAN IsInstantiated();
     int GetMenuBarId() const { return menubarId_; }
     // The print record the windows print with (owned; null: none yet).
-    PRINT_RCD GetPrintRecord() const { return printRecord_; }
-    void SetPrintRecord(PRINT_RCD rcd);
+    XvtPrintRecord* GetPrintRecord() const { return printRecord_; }
+    void SetPrintRecord(XvtPrintRecord* rcd);
 
 private:
     friend class CDocument;
@@ -76,6 +76,6 @@ private:
     CWindow* taskWin_ = nullptr;
     CGlobalUser* user_ = nullptr;
     int menubarId_ = 0;
-    PRINT_RCD printRecord_ = nullptr;
+    XvtPrintRecord* printRecord_ = nullptr;
 };
 

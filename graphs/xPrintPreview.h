@@ -1,0 +1,85 @@
+// PrintPreview: the modal window that shows the pages of a print area one
+// at a time, with buttons to page forward and back, the page number, a
+// "(print)" box that marks whether the page is printed, and "Quit". While
+// it is open the print area's views lie in the preview's page view; they
+// go back when it closes.
+#pragma once
+
+#include "graphs/xPrintWin.h"
+#include "ui/xAppWin.h"
+
+#include <cstdint>
+
+class CRectangle;
+class CText;
+class NCheckBox;
+class xButton;
+
+// The view on the paper that holds the print area's views while previewed.
+class xPreviewPageView : public CSubview {
+public:
+    xPreviewPageView(CSubview* enclosure, const CRect& frame, xPrintWin* area);
+    void SetAdjustedDrawing(std::int16_t on) { adjusted_ = on; }
+    std::int16_t GetAdjustedDrawing() const { return adjusted_; }
+    void DoDraw(const CRect& clip = MaxRect()) override;
+
+private:
+    std::int16_t adjusted_ = 0;
+    xPrintWin* area_;
+};
+
+class PrintPreview : public xDataWin {
+public:
+    static constexpr long kNext = 100, kPrevious = 101, kQuit = 102, kPrintFlag = 103;
+
+    explicit PrintPreview(xPrintWin* area);
+    ~PrintPreview() override;
+
+    // False when the printer information was missing: the window is to be
+    // closed without being shown.
+    bool IsBuilt() const { return built_; }
+    long GetPageCount() const;
+    long GetCurrentPage() const { return current_; }
+    void SetPage(long i);
+    void UpdateButtons();
+    void ShowPage(long i);
+    void SetPagePrint(BOOLEAN on);
+    void ShiftViews(const CPoint& offset);
+    static void MoveViews(CSubview* from, CSubview* to);
+    bool BuildPreview();
+    void BuildControls(float kx, float ky);
+    bool GetPrinterInfo(long& pageWidth, float& hres, long& pageHeight, float& vres);
+
+    // The paper's size in the room (width, height) keeping the page's
+    // proportions (page width / height).
+    static void FitPaper(float roomWidth, float roomHeight, float aspect, float& width, float& height);
+    // Screen pixels per page pixel of the preview, as of the last build.
+    float GetHZoom() const { return kx_; }
+    float GetVZoom() const { return ky_; }
+
+    xPreviewPageView* GetPageView() const { return page_; }
+    xButton* GetNextButton() const { return next_; }
+    xButton* GetPreviousButton() const { return previous_; }
+    xButton* GetQuitButton() const { return quit_; }
+    NCheckBox* GetPrintBox() const { return print_; }
+    CText* GetPageText() const { return pageText_; }
+
+    BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    void DoDraw(const CRect& clip = MaxRect()) override;
+    BOOLEAN Close() override;
+
+private:
+    xPrintWin* area_;
+    CRectangle* paper_ = nullptr;
+    xPreviewPageView* page_ = nullptr;
+    CText* pageText_ = nullptr;
+    xButton* next_ = nullptr;
+    xButton* previous_ = nullptr;
+    xButton* quit_ = nullptr;
+    NCheckBox* print_ = nullptr;
+    std::int32_t current_ = 0;
+    CPoint shift_;
+    float kx_ = 1, ky_ = 1;
+    bool built_ = false;
+    bool closing_ = false;
+};
