@@ -7,6 +7,9 @@
 #include "cdi/engine/xCondaCrossFactory.h"
 #include "cdi/engine/xGeosoftDbExport.h"
 #include "cdi/xCDIUnitsWin.h"
+#include "core/xSelectableItem.h"
+#include "ui/xSelectItemListBox.h"
+#include "powerpp/application.h"
 #include "ui/xGridEdWin.h"
 #include "numeric/xWorldPoint.h"
 #include "shell/xPrsProgressDlg.h"
@@ -153,6 +156,135 @@ void xCondaParams::ReadRecord() {
         return;
     }
     static_cast<xCondaValues&>(*record) = v;
+}
+
+std::int32_t xCondaParams::EditParameters(std::int32_t startPlane) {
+    xCondaRecord* r = GetCondaRecord();
+    if (!r) return 0;
+    SetInputFilter("*.AMP");
+    SetOutputFilter("*.CND");
+    CApplication* app = CApplication::GetApplication();
+    auto* dialog = new xDlgCDI(app ? app->GetTaskDocument() : nullptr, CRect(0, 0, 634, 458), GetTitle());
+    xPrsDlg::Controls& common = dialog->xPrsDlg::GetControls();
+    if (common.inputList) {
+        const CRect& f = common.inputList->GetFrame();
+        auto* manual = new NCheckBox(common.inputList->GetEnclosure(), CRect(f.right + 5, f.top, f.right + 230, f.top + 18),
+                                     "Select lines to process manually");
+        dialog->BindCheck(&r->manualSelection, manual);
+    }
+    SetUpFileSelection(dialog);
+    xDlgCDI::Controls& k = dialog->GetControls();
+
+    // The discrete conductivities.
+    const std::int32_t n = std::clamp<std::int32_t>(r->nConductivities, 1, xCondaValues::kMaxConductivities);
+    dialog->BindInt(&r->nConductivities, k.count, "%3d");
+    dialog->BindFloat(&r->conductivities(1), k.from, "%10.4f");
+    dialog->BindFloat(&r->conductivities(n), k.to, "%10.4f");
+    const std::vector<NEditControl*>& boxes = dialog->GetConductivityBoxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        dialog->BindFloat(&r->conductivities(static_cast<std::int32_t>(i) + 1), boxes[i], "%10.4f");
+    dialog->SetConductivityCount(n);
+    dialog->SetPreviousMinimum(r->conductivities(1));
+    dialog->SetPreviousMaximum(r->conductivities(n));
+    dialog->BindCheck(&r->defineAutomatically, k.defineAutomatically);
+    dialog->ShowConductivityBoxes();
+    dialog->DoCommand(xDlgCDI::kDefineAutoCmd);
+
+    // The processing parameters.
+    dialog->BindLong(&r->maxAltitude, k.maxAltitude, "%4d");
+    dialog->BindLong(&r->depthResolution, k.depthResolution, "%4d");
+    dialog->BindLong(&r->maxDepth, k.maxDepth, "%4d");
+    dialog->BindFloat(&r->cutOff, k.cutOff, "%5.2f");
+    dialog->BindCheck(&r->forceToSurface, k.forceToSurface);
+    dialog->BindCheck(&r->shortTauCut, k.cut);
+    dialog->BindCheck(&r->shortTauPredict, k.predict);
+    dialog->BindCheck(&r->useAllTaus, k.useAllTaus);
+    dialog->BindLong(&r->firstTau, k.firstTau, "%4d");
+    dialog->BindLong(&r->lastTau, k.lastTau, "%4d");
+    for (std::int32_t id = 101; id <= 109; ++id)
+        if (NEditControl* e = k.weights[id - 101]) dialog->BindFloat(&r->weights(id), e, "%4g");
+    if (r->useAllTaus) k.tauGroup->SetEnabled(FALSE, TRUE);
+    for (CView* v : std::initializer_list<CView*>{k.maxAltitude, k.depthResolution, k.maxDepth, k.cutOff, k.firstTau,
+                                                  k.lastTau, k.forceToSurface, k.cut, k.predict, k.useAllTaus,
+                                                  k.fullCdi})
+        v->SetId(xDlgCDI::kDataEntryId);
+    for (NEditControl* e : k.weights)
+        if (e) e->SetId(xDlgCDI::kDataEntryId);
+
+    // Lists through local copies; the output path and the depth flag at once.
+    std::int32_t ascii = r->asciiOutput - kCdiUserDefined;
+    std::int32_t mode = r->mode;
+    std::int32_t background = r->background;
+    dialog->BindListIndex(&ascii, k.saveAscii);
+    dialog->BindListIndex(&mode, k.mode);
+    dialog->BindListIndex(&background, k.fullCdi);
+    dialog->SetOutputPath(&r->asciiPath);
+    dialog->SetLogDepthsFlag(&r->logDepths);
+
+    // The graph selection.
+    std::int16_t graphs[4] = {};
+    const std::uint32_t graphBits[4] = {0x1, 0x2, 0x4, 0x8};
+    NCheckBox* graphBoxes[4] = {k.discrete, k.layered, k.conductivitiesGraph, k.fittedDepth};
+    for (int i = 0; i < 4; ++i) {
+        graphs[i] = (r->graphSelection & graphBits[i]) ? 1 : 0;
+        dialog->BindCheck(&graphs[i], graphBoxes[i]);
+    }
+    if (k.penetration) dialog->BindCheck(&r->penetration, k.penetration);
+    dialog->BindCheck(&r->topography, k.topography);
+    dialog->BindCheck(&r->altitude, k.altitude);
+    std::int16_t boundaries[2] = {static_cast<std::int16_t>(r->layerBoundaries & 0x1 ? 1 : 0),
+                                  static_cast<std::int16_t>(r->layerBoundaries & 0x2 ? 1 : 0)};
+    dialog->BindCheck(&boundaries[0], k.boundariesComponents);
+    dialog->BindCheck(&boundaries[1], k.boundariesTotal);
+    dialog->BindLong(&r->layers, k.layers, "%ld");
+    auto entries = std::make_shared<xDlgCDI::Entries>();
+    const std::size_t names = xDlgCDI::GetItemNames().entries();
+    for (std::size_t i = 0; i < names; ++i) {
+        auto entry = std::make_unique<xSelectableItem>(static_cast<std::int32_t>(i));
+        const std::uint32_t bit = xDlgCDI::GraphListBit(i);
+        if (bit && (r->graphSelection & bit)) entry->SetSelected(1);
+        entries->push_back(std::move(entry));
+    }
+    dialog->SetGraphEntries(entries);
+
+    // The cross-component choice and the conductors in air.
+    std::int16_t cross[9] = {};
+    for (std::int32_t id = 101; id <= 109; ++id) {
+        cross[id - 101] = r->crossComponents.Entry(id) != 0 ? 1 : 0;
+        if (NCheckBox* b = k.crossComponents[id - 101]) dialog->BindCheck(&cross[id - 101], b);
+    }
+    std::int32_t inAir = r->conductorsInAir;
+    dialog->BindListIndex(&inAir, k.conductorsInAir);
+
+    dialog->SetLayout(CPoint(10, 115), CPoint(150, 5));
+    dialog->UpdateModeControls();
+    dialog->RunModal(&r->dialogResult, startPlane < 0 ? 0 : startPlane);
+
+    // The locals changed only when the dialog was accepted; the graph list
+    // changes its entries as the user clicks, so a cancelled dialog keeps
+    // the selection the record had.
+    r->conductorsInAir = inAir;
+    r->asciiOutput = ascii + kCdiUserDefined;
+    r->mode = mode;
+    r->background = background;
+    for (std::int32_t id = 101; id <= 109; ++id) r->crossComponents.Entry(id) = cross[id - 101];
+    if (r->dialogResult != -1) {
+        std::uint32_t selection = 0;
+        for (int i = 0; i < 4; ++i)
+            if (graphs[i]) selection |= graphBits[i];
+        for (std::size_t i = 0; i < entries->size(); ++i)
+            if ((*entries)[i]->IsSelected()) selection |= xDlgCDI::GraphListBit(i);
+        r->graphSelection = selection;
+        r->layerBoundaries = (boundaries[0] ? 0x1u : 0u) | (boundaries[1] ? 0x2u : 0u);
+    }
+
+    r->cutOff = std::fabs(r->cutOff);
+    if (r->cutOff > 1.0f)
+        xvt_dm_post_message("%s%s", "Selected Cut-Off Factor > 1.0 defines an EM system which accepts data at later ",
+                            "times than the specified system. Reduce the Cut-Off Factor.");
+    if (r->dialogResult != 0)
+        if (Display* display = GetDisplay()) display->Show(*this);
+    return r->dialogResult;
 }
 
 std::vector<xParameterRow> xCondaParams::GetParameterRows() const {
@@ -708,19 +840,4 @@ BOOLEAN xCondaPrs::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
     Execute(1);
     tableWanted_ = false;
     return TRUE;
-}
-
-RWOrdered& xDlgCDI::GetItemNames() {
-    static RWOrdered names;
-    return names;
-}
-
-void xDlgCDI::ClearItemNames() { GetItemNames().clearAndDestroy(); }
-
-void xDlgCDI::LoadItemNames() {
-    RWOrdered& names = GetItemNames();
-    if (!names.isEmpty()) return;
-    if (!OpenEMDescriptor()) return;
-    GetEMDescriptor()->GetDefinedItemNames(names);
-    ReleaseEMDescriptor();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cdi/engine/xCondaFactory.h"
+#include "cdi/xDlgCDI.h"
 #include "cdi/engine/xCondaValues.h"
 #include "surveydata/xMAmp.h"
 #include "surveydata/xMCond.h"
@@ -43,6 +44,9 @@ public:
     void WriteRecord() override;
     void ReadRecord() override;
     std::vector<xParameterRow> GetParameterRows() const override;
+    // Runs the CDI dialog on the record from the plane (negative: the
+    // first); the dialog's result word.
+    std::int32_t EditParameters(std::int32_t startPlane) override;
 
     // Every field of the record to its default; the output file is the
     // parameter file's name up to its first dot with ".CND".
@@ -124,14 +128,3 @@ private:
     FloatArray scales_{101, 109};
 };
 
-// The data-format items of the project's descriptor offered as extra CDI
-// output channels, shared by every CDI dialog.
-class xDlgCDI {
-public:
-    // Clears the list and deletes its names.
-    static void ClearItemNames();
-    // Fills an empty list from the descriptor's defined items (the shared
-    // descriptor is opened for the call); a filled list stays as it is.
-    static void LoadItemNames();
-    static RWOrdered& GetItemNames();
-};
