@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -240,7 +242,8 @@ bool xCard::PasteSamples(FloatMatrix& m) {
         char* stop = nullptr;
         errno = 0;
         const double v = std::strtod(token.c_str(), &stop);
-        if (stop != token.c_str() + token.size()) {
+        // "nan", "inf" and numbers beyond the float range are no numbers to a grid.
+        if (stop != token.c_str() + token.size() || !std::isfinite(v) || std::fabs(v) > FLT_MAX) {
             xvt_dm_post_note("Clipboard contains illegal character. Numbers only please (scientific notation OK).");
             return false;
         }

@@ -327,6 +327,9 @@ TEST_F(CardTest, ClipboardThatIsNotATableLeavesTheMatrixAlone) {
                     "for wform samples or by 2 for window samples."},
         {"1 2 x 4 5 6", "Clipboard contains illegal character. Numbers only please (scientific notation OK)."},
         {"1 2 3e 4 5 6", "Clipboard contains illegal character. Numbers only please (scientific notation OK)."},
+        {"1 2 nan 4 5 6", "Clipboard contains illegal character. Numbers only please (scientific notation OK)."},
+        {"1 2 inf 4 5 6", "Clipboard contains illegal character. Numbers only please (scientific notation OK)."},
+        {"1 2 1e39 4 5 6", "Clipboard contains illegal character. Numbers only please (scientific notation OK)."},
         {" \n\t ", nullptr},
     };
     for (const auto& c : cases) {
