@@ -30,6 +30,7 @@ xSheetWin::xSheetWin(CSubview* enclosure, const CRect& frame, int visibleRows, i
     entry_ = new xFloatLineText(this, CPoint(0, 0), 100, 16, 1000, 15, 4);
     entry_->Size(CRect(cellWidth_, 0, W - vbar, 23));
     entry_->SetFocusCommands(kEntryFocusCmd, kEntryLeaveCmd);
+    entry_->SetArrowKeysToEnclosure(TRUE);
     CEnvironment env = xTxtGrd::CellEnvironment();
     env.SetFont(CFont("system", XVT_FS_NONE, 12));
     entry_->SetEnvironment(env, FALSE);

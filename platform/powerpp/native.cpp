@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +48,22 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::FocusIn) v_->FocusEvent(true);
         else if (e->type() == QEvent::FocusOut) v_->FocusEvent(false);
+        else if (e->type() == QEvent::KeyPress && v_->ArrowKeysToEnclosure() && v_->GetEnclosure()) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            int key = 0;
+            switch (k->key()) {
+            case Qt::Key_Up: key = K_UP; break;
+            case Qt::Key_Down: key = K_DOWN; break;
+            case Qt::Key_Left: key = K_LEFT; break;
+            case Qt::Key_Right: key = K_RIGHT; break;
+            default: break;
+            }
+            if (key) {
+                const bool shift = k->modifiers() & Qt::ShiftModifier, control = k->modifiers() & Qt::ControlModifier;
+                v_->GetEnclosure()->DoKey(key, shift, control);
+                return true;
+            }
+        }
         return QObject::eventFilter(o, e);
     }
 

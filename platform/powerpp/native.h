@@ -112,6 +112,10 @@ public:
     void SetLimit(int chars);
     // Selects the whole text.
     void SelectAll();
+    // The four arrow keys go to the enclosure's DoKey instead of moving the
+    // cursor in the text (a spreadsheet's entry line moves the selection).
+    void SetArrowKeysToEnclosure(BOOLEAN on) { arrowsOut_ = on; }
+    BOOLEAN ArrowKeysToEnclosure() const { return arrowsOut_; }
     // As typed by the user (sends the text command).
     void TypeText(const RWCString& text);
     void FocusEvent(bool gained);
@@ -123,6 +127,7 @@ private:
     long textCmd_ = NULLcmd;
     long focusIn_ = NULLcmd;
     long focusOut_ = NULLcmd;
+    BOOLEAN arrowsOut_ = FALSE;
 };
 
 class NLineText : public NEditControl {

@@ -66,3 +66,36 @@ TEST(QtInput, KeysReachTheKeyFocusView) {
     }
     EXPECT_EQ(v->keys, (std::vector<int>{'a', K_ENTER, K_ESC, K_LEFT}));
 }
+
+namespace {
+struct KeyPanel : CSubview {
+    using CSubview::CSubview;
+    std::vector<int> keys;
+    BOOLEAN DoKey(int key, BOOLEAN, BOOLEAN) override {
+        keys.push_back(key);
+        return TRUE;
+    }
+};
+} // namespace
+
+TEST(QtInput, AnEditFieldCanHandItsArrowKeysToItsEnclosure) {
+    AppFixture fx;
+    auto* doc = new Recorder(fx.app(), 1);
+    auto* w = new CWindow(doc, CRect(10, 10, 210, 110), "Keys");
+    auto* panel = new KeyPanel(w, CRect(0, 0, 200, 100));
+    auto* edit = new NEditControl(panel, CRect(10, 10, 150, 33), "12.5");
+    auto* widget = static_cast<QWidget*>(edit->GetNativeHandle());
+    auto press = [&](int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(widget, &e);
+    };
+    press(Qt::Key_Down);
+    EXPECT_TRUE(panel->keys.empty());   // the field keeps its keys
+    edit->SetArrowKeysToEnclosure(TRUE);
+    press(Qt::Key_Down);
+    press(Qt::Key_Left);
+    press(Qt::Key_A);
+    EXPECT_EQ(panel->keys, (std::vector<int>{K_DOWN, K_LEFT}));
+    w->Close();
+    pp::test::Pump();
+}
