@@ -98,11 +98,13 @@ TEST(ReplaceOnCommit, StoreAndWholeFileWritesShareItSilently) {
     doc.SetPath(path.c_str());
     doc.body = Body(100);
     const std::string bytes = Body(50);
+    const std::string more = Body(100);
     for (std::size_t limit : {0u, 1u, 49u, 99u}) {
         SCOPED_TRACE(limit);
         FileSizeLimit full(limit);
         EXPECT_FALSE(doc.Store());
-        EXPECT_FALSE(WriteFileReplacing(path, bytes.data(), limit < 50 ? bytes.size() : 100));
+        EXPECT_FALSE(limit < 50 ? WriteFileReplacing(path, bytes.data(), bytes.size())
+                                : WriteFileReplacing(path, more.data(), more.size()));
     }
     EXPECT_EQ(ReadText(path), "[OLD]\n");
     EXPECT_THAT(FilesIn(t.path()), ElementsAre("PROJECT.INI"));

@@ -47,13 +47,16 @@ inline WINDOW gActiveDesktopChild = nullptr;
 // A WINDOW is a handle, not the address of its record: handles are counted
 // up and never given twice, so a handle kept after its window went never
 // names a later window, and the record itself can be freed.
-inline std::unordered_map<std::uintptr_t, XvtWindow*> gHandles;   // the live windows
+// The registries live until the process ends (never destroyed), so the
+// records they hold stay reachable to the end.
+inline std::unordered_map<std::uintptr_t, XvtWindow*>& gHandles =
+    *new std::unordered_map<std::uintptr_t, XvtWindow*>;   // the live windows
 inline std::uintptr_t gLastHandle = 0x1000;
 inline constexpr std::uintptr_t kScreenHandle = 0x10;
 inline std::vector<XvtWindow*> gOrder;   // creation order, live ones
 // Destroyed windows whose widgets (which point at the record) are still
 // being deleted by the event loop.
-inline std::vector<XvtWindow*> gBuried;
+inline std::vector<XvtWindow*>& gBuried = *new std::vector<XvtWindow*>;
 
 inline WINDOW HandleOf(const XvtWindow* w) {
     if (!w) return NULL_WIN;
