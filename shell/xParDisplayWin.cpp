@@ -94,9 +94,12 @@ void xParPrintView::Size(const CRect& frame) {
 }
 
 bool xParPrintView::DoPrint() {
-    PRINT_RCD rcd = xvt_print_create(nullptr);
+    // The application's record (the one Page Setup edits), else the default.
+    CApplication* app = CApplication::GetApplication();
+    PRINT_RCD shared = app ? app->GetPrintRecord() : nullptr;
+    PRINT_RCD rcd = shared ? shared : xvt_print_create(nullptr);
     if (!xvt_print_is_valid(rcd)) {
-        xvt_print_destroy(rcd);
+        if (!shared) xvt_print_destroy(rcd);
         return false;
     }
     if (!printFile_.empty()) xvt_print_set_output_file(rcd, printFile_.c_str());
@@ -135,7 +138,7 @@ bool xParPrintView::DoPrint() {
     if (ok && page < 0) ok = xvt_print_open_page(rcd);   // an empty display is one empty page
     if (ok) ok = xvt_print_close_page(rcd);
     if (win) xvt_vobj_destroy(win);
-    xvt_print_destroy(rcd);
+    if (!shared) xvt_print_destroy(rcd);
     return ok;
 }
 

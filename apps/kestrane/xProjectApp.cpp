@@ -32,6 +32,7 @@
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
 #include "xvt/xvt_help.h"
+#include "xvt/xvt_print.h"
 #include "xvt/xvt_win.h"
 
 #include "graphs/xGraph.h"
@@ -87,6 +88,8 @@ void xProjectApp::StartUp() {
     xApplication::StartUp();
     xvt_font_set_family(CGlobalClassLib::GetSTDFont(), "System");
     CreateSettings();
+    // The print record every window prints with; Page Setup edits it.
+    SetPrintRecord(xvt_print_create(nullptr));
     long width = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
     long height = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
     long title = xvt_vobj_get_attr(NULL_WIN, ATTR_TITLE_HEIGHT);

@@ -27,6 +27,11 @@ CApplication::~CApplication() {
     if (current_ == this) current_ = nullptr;
 }
 
+BOOLEAN CApplication::DoPageSetup() {
+    if (!printRecord_) printRecord_ = xvt_print_create(nullptr);
+    return xvt_dm_post_page_setup(printRecord_);
+}
+
 void CApplication::SetPrintRecord(XvtPrintRecord* rcd) {
     if (printRecord_ == rcd) return;
     if (printRecord_) xvt_print_destroy(printRecord_);
@@ -61,6 +66,7 @@ BOOLEAN CApplication::DoMenuCommand(long tag, BOOLEAN, BOOLEAN) {
     switch (tag) {
     case 32001: return DoNew();
     case 32002: return DoOpen();
+    case 32007: return DoPageSetup();
     case 32009:
         CloseAll();
         Quit();

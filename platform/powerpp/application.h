@@ -38,7 +38,8 @@ public:
     virtual void SetUpMenus(CMenuBar*) {}
     // The end of the command chain: unhandled commands stop here.
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
-    // 32001 New, 32002 Open, 32009 Exit (closes everything and ends).
+    // 32001 New, 32002 Open, 32007 Page Setup, 32009 Exit (closes
+    // everything and ends).
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
 
     const std::vector<CDocument*>& GetDocuments() const { return documents_; }
@@ -64,6 +65,9 @@ public:
     // The print record the windows print with (owned; null: none yet).
     XvtPrintRecord* GetPrintRecord() const { return printRecord_; }
     void SetPrintRecord(XvtPrintRecord* rcd);
+    // The page-setup dialog on the print record (made when missing): TRUE
+    // when confirmed.
+    virtual BOOLEAN DoPageSetup();
 
 private:
     friend class CDocument;

@@ -1,10 +1,15 @@
 // Printing on QPrinter.
 #include "xvt/xvt_print.h"
 #include "xvt/xvt_qt.h"
+#include "xvt/xvt_dm.h"
+#include "xvt/xvt_fdlg.h"
+#include "xvt/xvt_seam.h"
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <set>
 
@@ -69,8 +74,34 @@ void AttachPrinter(WINDOW win, QPainter* painter, const QSize& size);
 void DetachPrinter(WINDOW win);
 } // namespace xvt::qt
 
+BOOLEAN xvt_print_has_printer() {
+    xvt::qt::EnsureApp();
+    return QPrinterInfo::availablePrinterNames().isEmpty() ? FALSE : TRUE;
+}
+
+BOOLEAN xvt_dm_post_page_setup(PRINT_RCD rcd) {
+    if (!xvt_print_is_valid(rcd)) return FALSE;
+    if (xvt::seam::Enabled()) return xvt_dm_post_ask("OK", "Cancel", nullptr, "Page Setup") == 0 ? TRUE : FALSE;
+    QPageSetupDialog dialog(rcd->printer.get());
+    return dialog.exec() == QDialog::Accepted ? TRUE : FALSE;
+}
+
 WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name) {
     if (!xvt_print_is_valid(rcd) || rcd->win) return nullptr;
+    if (rcd->printer->outputFileName().isEmpty() &&
+        (rcd->printer->outputFormat() == QPrinter::PdfFormat || !xvt_print_has_printer())) {
+        // No printer: the pages go into a PDF file of the user's choice.
+        xvt::FileDialogRequest request;
+        request.open = false;
+        request.filterDescription = "PDF file <pdf>";
+        request.pattern = "*.pdf";
+        request.defaultExtension = "pdf";
+        request.name = std::string(job_name ? job_name : "") + ".pdf";
+        std::optional<std::string> path = xvt::RunFileDialog(request);
+        if (!path) return nullptr;
+        rcd->printer->setOutputFormat(QPrinter::PdfFormat);
+        rcd->printer->setOutputFileName(QString::fromLocal8Bit(path->c_str()));
+    }
     rcd->printer->setDocName(QString::fromLocal8Bit(job_name ? job_name : ""));
     long ph = 0, pw = 0;
     xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, nullptr, nullptr);

@@ -22,7 +22,16 @@ void xvt_print_set_output_file(PRINT_RCD rcd, const char* pdf_path);
 // the vertical and horizontal resolution in dots per inch.
 BOOLEAN xvt_app_escape(int code, PRINT_RCD rcd, long* ph, long* pw, long* vres, long* hres);
 
-// A print job titled job_name: draw on the returned window between
+// The page-setup dialog on the record: TRUE when the user confirmed it (the
+// record then holds the chosen paper and orientation). With the test seam
+// on, the answer is the next queued answer (0 "OK", 1 "Cancel").
+BOOLEAN xvt_dm_post_page_setup(PRINT_RCD rcd);
+// Whether the machine has a printer installed.
+BOOLEAN xvt_print_has_printer();
+
+// A print job titled job_name. Without an installed printer and without an
+// output file, the job writes a PDF file chosen in the save dialog
+// (cancelled: no job).: draw on the returned window between
 // xvt_print_open_page and xvt_print_close_page, one page at a time;
 // destroying the window ends the job. Null when the job cannot start.
 WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name);

@@ -7,6 +7,7 @@
 #include "core/xPrsFactory.h"
 #include "shell/xPrsNodeButton.h"
 #include "shell/xPrsProgressDlg.h"
+#include "xvt/xvt_print.h"
 
 #include "testsupport.h"
 
@@ -254,6 +255,21 @@ TEST(ParametersDisplay, PrintsItsTextOnPagesAndKeepsItsScrollPosition) {
     EXPECT_TRUE(xvt::seam::PostedMessages().empty());
     EXPECT_GT(std::filesystem::file_size(dir.file("par.pdf")), 0u);
     EXPECT_EQ(display->GetPrintView()->GetScrollOrigin(), CPoint(0, 130));
+}
+
+TEST(ParametersDisplay, PrintsWithTheApplicationsPrintRecord) {
+    AppFixture fx;
+    kst::test::TempDir dir;
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, dir.file("app.pdf").c_str());
+    fx.app()->SetPrintRecord(rcd);
+    auto* display = CreateParDisplayWin();
+    ASSERT_NE(display, nullptr);
+    ParDisplayLabel(display->GetView(), CPoint(26, 26), "Row", kParLabelColor, 0);
+    display->Print();
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    EXPECT_EQ(xvt_print_get_page_count(rcd), 1);
+    EXPECT_GT(std::filesystem::file_size(dir.file("app.pdf")), 0u);
 }
 
 TEST(ParametersDisplay, DrawsTheRowsAContainerGivesInPlace) {

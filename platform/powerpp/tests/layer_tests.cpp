@@ -579,3 +579,31 @@ TEST(Printing, RecordEscapeAndAPrintedPage) {
     xvt_print_destroy(rcd);
     EXPECT_FALSE(xvt_print_is_valid(rcd));
 }
+
+TEST(Printing, PageSetupEditsTheApplicationRecordAndWithoutAPrinterAJobWritesAChosenPdf) {
+    AppFixture fx;
+    kst::test::TempDir dir;
+    fx.app()->SetPrintRecord(nullptr);
+    xvt::seam::QueueAnswer(1);   // "Cancel"
+    EXPECT_FALSE(fx.app()->DoMenuCommand(32007, FALSE, FALSE));
+    PRINT_RCD rcd = fx.app()->GetPrintRecord();
+    ASSERT_TRUE(xvt_print_is_valid(rcd));   // made on first use
+    xvt::seam::QueueAnswer(0);   // "OK"
+    EXPECT_TRUE(fx.app()->DoMenuCommand(32007, FALSE, FALSE));
+    EXPECT_EQ(fx.app()->GetPrintRecord(), rcd);
+    EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Ask, "Page Setup"));
+    if (xvt_print_has_printer()) GTEST_SKIP() << "a printer is installed";
+    xvt::seam::QueueFile(std::nullopt);   // the save dialog cancelled: no job
+    EXPECT_EQ(xvt_print_create_win(rcd, "Kestrane-Test"), nullptr);
+    const std::string pdf = dir.file("chosen.pdf");
+    xvt::seam::QueueFile(pdf);
+    WINDOW win = xvt_print_create_win(rcd, "Kestrane-Test");
+    ASSERT_NE(win, nullptr);
+    ASSERT_FALSE(xvt::seam::FileDialogs().empty());
+    EXPECT_FALSE(xvt::seam::FileDialogs().back().open);
+    EXPECT_EQ(xvt::seam::FileDialogs().back().pattern, "*.pdf");
+    ASSERT_TRUE(xvt_print_open_page(rcd));
+    ASSERT_TRUE(xvt_print_close_page(rcd));
+    xvt_vobj_destroy(win);
+    EXPECT_GT(kst::test::ReadBytes(pdf).size(), 100u);
+}
