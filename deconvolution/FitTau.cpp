@@ -86,6 +86,13 @@ void FitTau::SendToWindows(long command, void* data) {
 
 bool FitTau::OpenAofTau() {
     xFitRecord* r = GetFitParams();
+    if (RWCString(r->inputEntry).isNull()) {
+        // No file named yet (a new project): the newest amplitude-of-tau
+        // file of the project, as the wave basis just wrote it.
+        RWCString found;
+        xvt_fsys_set_dir(const_cast<DIRECTORY*>(&GetProjectDirectory()));
+        if (FindLatestFile(found, "*.AOT")) r->inputEntry = RWCollectableString(found);
+    }
     const RWCString name = RWCString(r->inputEntry);
     if (xEMDesc* d = GetEMDescriptor()) tables_.SetDescriptor(d->GetFileName(), d->GetFileDate());
     tables_.SetPath(ProjectPath(name));
