@@ -3,6 +3,7 @@
 PP_DEFINE_TYPE(xComponentSelector, 23510, "xComponentSelector", CSubview::TypeInfo())
 
 namespace {
+constexpr float kButtonWidth = 22;
 CEnvironment LabelEnvironment(COLOR color) {
     CEnvironment env;
     CFont font;
@@ -29,11 +30,12 @@ xComponentSelector::xComponentSelector(CSubview* card, const CPoint& topLeft, co
             break;
         }
     }
-    previous_ = new CButton(this, CPoint(5, 6), "<<");
+    // Narrow buttons, so that the two axis labels fit between them.
+    previous_ = new CButton(this, CRect(5, 6, 5 + kButtonWidth, 32));
+    previous_->SetTitle("<<");
     previous_->SetCommand(kPreviousCmd);
-    next_ = new CButton(this, CPoint(0, 6), ">>");
-    const CRect nf = next_->GetFrame();
-    next_->Size(CRect(kWidth - 5 - nf.Width(), nf.top, kWidth - 5, nf.bottom));
+    next_ = new CButton(this, CRect(kWidth - 5 - kButtonWidth, 6, kWidth - 5, 32));
+    next_->SetTitle(">>");
     next_->SetCommand(kNextCmd);
 
     const float txLeft = previous_->GetFrame().right + 2;
