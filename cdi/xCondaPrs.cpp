@@ -210,6 +210,10 @@ std::int32_t xCondaParams::EditParameters(std::int32_t startPlane) {
         v->SetId(xDlgCDI::kDataEntryId);
     for (NEditControl* e : k.weights)
         if (e) e->SetId(xDlgCDI::kDataEntryId);
+    // The line drawing order redraws the sections; the other display
+    // options are applied by the open windows themselves.
+    for (CView* v : std::initializer_list<CView*>{common.lineOrder, common.reverse})
+        if (v) v->SetId(xDlgCDI::kDisplayPlaneId | xDlgCDI::kRedrawId);
 
     // Lists through local copies; the output path and the depth flag at once.
     std::int32_t ascii = r->asciiOutput - kCdiUserDefined;
@@ -831,7 +835,51 @@ void xCondaPrs::SaveOutput() {
     }
 }
 
-long xCondaPrs::EditParameters(int, int plane) { return GetParameters()->EditParameters(plane); }
+long xCondaPrs::EditParameters(int, int plane) {
+    xPrsCont* container = GetParameters();
+    if (!container) return 0;
+    xvt_fsys_set_dir(&GetProject().GetDirectory());
+    const std::int32_t r = container->EditParameters(plane);
+    if (r == -1 || !Initialize()) return r;
+    auto newRun = [this] {
+        SelectInput("");
+        Execute(1);
+    };
+    if (r & (xDlgCDI::kFilePlaneId | xDlgCDI::kProcessingPlaneId)) {
+        newRun();
+    } else if (r & xDlgCDI::kDiscretePlaneId) {
+        if (r & xDlgCDI::kDataEntryId)
+            newRun();
+        else if (!Record().showDisplay)
+            SaveOutput();
+    } else if ((r & xDlgCDI::kDisplayPlaneId) && (r & xDlgCDI::kDataEntryId)) {
+        newRun();
+    } else if ((r & xDlgCDI::kDisplayPlaneId) && (r & xDlgCDI::kRedrawId)) {
+        ShowResults();
+    } else if (!(r & xDlgCDI::kGraphPlaneId) && (Record().graphSelection & 0xF) == GetOpenResultWindows()) {
+        // The same windows: they apply the display options again.
+        SendToWindows(kApplyDisplayOptionsCmd, nullptr);
+    } else {
+        ShowResults();
+    }
+    return r;
+}
+
+std::uint32_t xCondaPrs::GetOpenResultWindows() const {
+    std::uint32_t open = 0;
+    for (std::uint32_t bit : {1u, 2u, 4u, 8u})
+        if (FindWindow(static_cast<long>(bit))) open |= bit;
+    return open;
+}
+
+void xCondaPrs::ShowResults() {
+    GetCDIMode();
+    if (!Record().showDisplay) return;
+    // The result windows no longer selected go.
+    for (std::uint32_t bit : {1u, 2u, 4u, 8u})
+        if (!(Record().graphSelection & bit))
+            if (CWindow* w = FindWindow(static_cast<long>(bit))) w->Close();
+}
 
 BOOLEAN xCondaPrs::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
     if (tag != kConductanceTableMenu) return xSurveyPrs::DoMenuCommand(tag, shift, control);

@@ -72,7 +72,15 @@ public:
     // factory writing its conductance table; other tags go to the base.
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
     static constexpr long kConductanceTableMenu = 32004;
+    // The dialog, then as its result word says: a new run (file,
+    // processing or data changes), the output again, the result windows
+    // again, or the open windows told to apply the display options (38).
     long EditParameters(int flag, int plane) override;
+    // Closes the result windows the graph selection no longer holds.
+    void ShowResults();
+    // The bits (1, 2, 4, 8) of the result windows that are open.
+    std::uint32_t GetOpenResultWindows() const;
+    static constexpr long kApplyDisplayOptionsCmd = 38;
 
     xCondaRecord& Record() const { return *static_cast<xCondaParams*>(GetParameters())->GetCondaRecord(); }
     // 1 CDI, 3 cross-component analysis.

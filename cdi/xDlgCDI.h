@@ -29,7 +29,13 @@ public:
     static constexpr long kTopographyOffCmd = 117;
     static constexpr long kSaveAsciiCmd = 39753;
     static constexpr long kFullCdiCmd = 39754;
-    // The view ids of the three planes and of the data-entry controls.
+    // The view ids of the planes (the two common ones first), of the
+    // display options that need the sections drawn again and of the
+    // data-entry controls; a changed control adds its id and its plane's
+    // to the dialog's result word.
+    static constexpr long kFilePlaneId = 1;
+    static constexpr long kDisplayPlaneId = 2;
+    static constexpr long kRedrawId = 0x80;
     static constexpr long kProcessingPlaneId = 4;
     static constexpr long kDiscretePlaneId = 8;
     static constexpr long kGraphPlaneId = 16;

@@ -4,6 +4,7 @@
 // the output written after the pass.
 #include "cdi/xCondaPrs.h"
 #include "cdi/xCDIUnitsWin.h"
+#include "cdi/xDlgCDI.h"
 
 #include "cdi/engine/tests/CdiFixture.h"
 #include "powerpp/testkit.h"
@@ -430,4 +431,77 @@ TEST_F(CdiProcess, DepthGridWithoutANameAsksForTheElevation) {
     // The first elevation, under the blank Fid, X, Y, Z and Distance fields.
     EXPECT_EQ(text.substr(row + 1, 70), "/" + std::string(10 + 4 * 11, ' ') + std::string(12, ' ') + "50 ");
     EXPECT_TRUE(std::filesystem::exists(dir.file("g2.grd")));
+}
+
+namespace {
+
+// A window of the process that records the commands it is sent.
+class RecordingWindow : public CWindow {
+public:
+    RecordingWindow(CDocument* doc, long id) : CWindow(doc, CRect(10, 10, 200, 100), "result") { SetId(id); }
+    BOOLEAN DoCommand(long command, void* data = nullptr) override {
+        commands.push_back(command);
+        return CWindow::DoCommand(command, data);
+    }
+    std::vector<long> commands;
+};
+
+} // namespace
+
+// After the parameters dialog the result word decides: a new run for file
+// and processing changes, the output again for new conductivities (without
+// "Show display"), the sections again for the line order or a new graph
+// selection, else the open windows apply the display options.
+TEST_F(CdiProcess, EditedParametersRunAgainOrRedrawAsTheResultWordSays) {
+    WriteAmp();
+    struct Case {
+        const char* what;
+        std::function<void(xDlgCDI*)> edit;
+        bool run;
+        bool optionsApplied;   // command 38 reached window 1
+        bool layeredClosed;    // window 2 closed
+    };
+    auto type = [](NEditControl* e, const char* text) {
+        e->SetTitle("");
+        e->TypeText(text);
+    };
+    const Case cases[] = {
+        {"nothing", [](xDlgCDI*) {}, false, true, false},
+        {"max altitude", [&](xDlgCDI* d) { type(d->GetControls().maxAltitude, "400"); }, true, false, false},
+        {"count", [&](xDlgCDI* d) { type(d->GetControls().count, "12"); }, false, false, false},
+        {"show display", [&](xDlgCDI* d) { d->xPrsDlg::GetControls().showDisplay->Click(); }, false, true, false},
+        {"line order", [&](xDlgCDI* d) { d->xPrsDlg::GetControls().reverse->Click(); }, false, false, false},
+        {"graphs", [&](xDlgCDI* d) { d->GetControls().layered->Click(); }, false, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove(dir.file("T.CND"));
+        auto p = Process();
+        p->Record().graphSelection = 0x1 | 0x2;
+        p->Record().showDisplay = 1;
+        // Conductivities that their boxes show exactly, so that an
+        // untouched dialog changes nothing.
+        p->Record().nConductivities = 4;
+        FillLogSpacedN(p->Record().conductivities, 1.0f, 1000.0f, 4);
+        for (int i = 1; i <= 4; ++i) p->Record().conductivities(i) = std::round(p->Record().conductivities(i));
+        auto* discrete = new RecordingWindow(p.get(), 1);
+        auto* layered = new RecordingWindow(p.get(), 2);
+        EXPECT_EQ(p->GetOpenResultWindows(), 3u);
+        pp::test::ModalScript script;
+        script.Next([&](CWindow* w) {
+            auto* d = dynamic_cast<xDlgCDI*>(w);
+            ASSERT_NE(d, nullptr);
+            k.edit(d);
+            d->DoCommand(kPrsOkCmd);
+        });
+        const long word = p->EditParameters(1, 3);
+        SCOPED_TRACE(word);
+        EXPECT_EQ(script.Ran(), 1);
+        EXPECT_EQ(std::filesystem::exists(dir.file("T.CND")), k.run);
+        EXPECT_EQ(std::count(discrete->commands.begin(), discrete->commands.end(), 38L) == 1, k.optionsApplied);
+        EXPECT_EQ(layered->IsClosed(), k.layeredClosed);
+        if (!discrete->IsClosed()) discrete->Close();
+        if (!layered->IsClosed()) layered->Close();
+        pp::test::Pump();
+    }
 }
