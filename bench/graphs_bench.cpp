@@ -7,6 +7,8 @@
 //   draw, beside the polyline of the same points.
 //   CurveScroll: scrolling the port one step (the points move, nothing is
 //   recomputed), beside BuildPoints of the curve.
+//   Print: 40 sections cut into about 20 printer pages and printed into a
+//   PDF file, beside drawing the same views into a pixmap once per page.
 //   Image: 300 curves × 5000 samples into a 1000 × 300 plot, bound,
 //   rendered and drawn, beside filling the image pixel by pixel from the
 //   same matrix and colours.
@@ -14,6 +16,10 @@
 #include "graphs/x2DGPort.h"
 #include "graphs/xImage.h"
 #include "graphs/xPlot.h"
+#include "graphs/xPrintWin.h"
+#include "powerpp/shapes.h"
+#include "powerpp/testkit.h"
+#include "xvt/xvt_print.h"
 #include "powerpp/window.h"
 #include "xvt/xvt_baseline.h"
 
@@ -21,6 +27,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -171,3 +179,44 @@ void Image(benchmark::State& state) {
 BENCHMARK(Image)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Print: a page of 40 sections (framed views with a title each) cut into
+// about 20 printer pages and printed into a PDF file, beside drawing the
+// same views into a pixmap once per page.
+static void Print(benchmark::State& state) {
+    pp::test::AppFixture fx;
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    const std::string pdf = (std::filesystem::temp_directory_path() / "kst_print_bench.pdf").string();
+    xvt_print_set_output_file(rcd, pdf.c_str());
+    fx.app()->SetPrintRecord(rcd);
+    Surface s(1300, 1200);
+    constexpr int kSections = 40;
+    constexpr float kHeight = 240;
+    auto* area = new xPrintWin(s.window, CRect(0, 0, 1300, 1200), 1200, kSections * kHeight);
+    for (int i = 0; i < kSections; ++i) {
+        auto* r = new CRectangle(area, CRect(10, i * kHeight + 10, 1190, (i + 1) * kHeight - 10));
+        new CText(r, CPoint(5, 5), "Section");
+    }
+    long ph = 0, pw = 0, vres = 0, hres = 0;
+    xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres);
+    const float sx = 96.f / static_cast<float>(hres), sy = 96.f / static_cast<float>(vres);
+    const long pages = area->ScanForPrintPages(sx, sy, CRect(0, 0, static_cast<float>(pw), static_cast<float>(ph)));
+    std::vector<CRect> rects;
+    for (const auto& p : area->GetPageSelection()) rects.push_back(*p);
+    area->ClearPrintSelection();
+    const CRect v = area->GetVirtualFrame();
+    kst::bench::BesideBaseline(
+        state, [&] { area->DoPrint(area->GetFrame()); },
+        [&] {
+            for (std::size_t i = 0; i < rects.size(); ++i) {
+                const CRect& p = rects[i];
+                const CPoint shift(v.left - p.left, v.top - p.top + xPrintWin::TopReserve(static_cast<long>(i)));
+                area->ShiftSubviews(shift);
+                area->DrawSubviews(area, CRect(0, 0, p.Width(), p.Height()));
+                area->ShiftSubviews(CPoint(-shift.x, -shift.y));
+            }
+        });
+    state.counters["pages"] = static_cast<double>(pages);
+    std::filesystem::remove(pdf);
+}
+BENCHMARK(Print)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
