@@ -248,7 +248,9 @@ BOOLEAN CView::DoKey(int key, BOOLEAN shift, BOOLEAN control) { return Key(key, 
 // ---------------------------------------------------------------------------
 CSubview::CSubview(CSubview* enclosure, const CRect& frame) : CView(enclosure, frame) {}
 
-CSubview::~CSubview() {
+CSubview::~CSubview() { DeleteSubviews(); }
+
+void CSubview::DeleteSubviews() {
     while (!subviews_.empty()) {
         CView* v = subviews_.back();
         delete v;   // the view leaves the list in its destructor

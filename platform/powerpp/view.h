@@ -195,6 +195,8 @@ public:
     void ShownChanged() override;
 
 protected:
+    // Deletes the enclosed views, last first.
+    void DeleteSubviews();
     // Sizes the subviews by their glue after this view changed size.
     void GlueSubviews(const CRect& oldLocal, const CRect& newLocal);
     friend class CView;

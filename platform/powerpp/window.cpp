@@ -148,6 +148,9 @@ void CWindow::Init(int menubarId) {
 
 CWindow::~CWindow() {
     pp::CancelDeferredDelete(this);
+    // Views may reach back into the window (its mouse handlers) as they go,
+    // so they go while the window's own members are still there.
+    DeleteSubviews();
     if (document_) document_->RemoveWindow(this);
     CDesktop::Get()->Remove(this);
     if (!closed_ && win_ && !wrapped_) {

@@ -92,6 +92,10 @@ void xItem::saveGuts(RWvostream& s) const {
     format_.saveOn(s);
 }
 
+xItem::~xItem() {
+    if (view_ && forgetView) forgetView(view_, this);
+}
+
 void xItem::restoreGuts(RWFile& f) {
     f.Read(code_);
     label_.restoreFrom(f);

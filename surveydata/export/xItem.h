@@ -70,6 +70,11 @@ public:
     xItem(const RWCString& label, std::int32_t code);
     xItem(const xItem&) = default;
     xItem& operator=(const xItem&) = default;
+    ~xItem() override;
+
+    // Tells an item's view that the item is going; set by the designer,
+    // whose views point back at their items.
+    static inline void (*forgetView)(xDDView* view, const xItem* item) = nullptr;
 
     // The format an item of this code starts with; a dropped item in the
     // designer starts with DroppedFormat (none for "EOL").

@@ -125,6 +125,7 @@ std::vector<xDDView*>& xDDView::DragGroup() { return State().group; }
 
 xDDView::xDDView(CSubview* parent, const CRect& frame, xItem* item) : CSubview(parent, frame), item_(item) {
     ++State().views;
+    xItem::forgetView = &xDDView::ForgetItem;
     if (!item) return;
     if (item->GetCode() < 0) SetEnvironment(GreyEnvironment(), FALSE);
     editCallback_ = [](xDDView* v) { v->ValidateEditedItem(); };
@@ -544,9 +545,9 @@ void xPatternCreater::DeleteSelected() {
             --eols;
         }
         sink_->removeAt(sink_->index(item));
-        delete item;
         sinkLayout_->RemoveSubview(v);
         delete v;
+        delete item;
     }
     RelayoutSink();
 }

@@ -67,6 +67,10 @@ public:
     ~xDDView() override;
 
     xItem* GetItem() const { return item_; }
+    // Forgets the item when it is the view's own (the item is going).
+    static void ForgetItem(xDDView* v, const xItem* item) {
+        if (v->item_ == item) v->item_ = nullptr;
+    }
     std::uint32_t GetRoles() const { return roles_; }
     void AddRole(std::uint32_t r) { roles_ |= r; }
     bool IsSelected() const { return selected_; }
