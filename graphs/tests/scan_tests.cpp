@@ -4,6 +4,7 @@
 #include "rw/rwfile.h"
 #include "rw/vstream.h"
 #include "surveydata/tests/Fixtures.h"
+#include "SurveyFile.h"
 
 #include "testsupport.h"
 
@@ -80,25 +81,10 @@ TEST(ProfileAxisTypeTest, DamagedRecordsFailTheStream) {
 
 // --- line scans ---------------------------------------------------------------------
 
-constexpr int kWidth = 13;
+std::vector<float> Row(float fid, float x, float y) { return kst::test::SurveyRow(fid, x, y); }
 
-std::vector<float> Row(float fid, float x, float y) {
-    std::vector<float> r(kWidth, 0.0f);
-    r[0] = fid;
-    r[1] = x;
-    r[2] = y;
-    return r;
-}
-
-struct Survey {
-    TempDir dir;
-    std::unique_ptr<xMData> file = std::make_unique<xMData>();
-    explicit Survey(const std::vector<kst::fixture::LineSpec>& lines) {
-        xMData w;
-        w.DefineUniformLayout(1, Components({109}), 0);
-        kst::fixture::WriteFile(w, dir.file("lines.bin"), lines);
-        file->OpenPath(dir.file("lines.bin").c_str());
-    }
+struct Survey : kst::test::SurveyFile {
+    using SurveyFile::SurveyFile;
     std::vector<std::int32_t> Order(std::int32_t mode) {
         xLineDirectionScan scan(file.get(), mode);
         xMLine line(file.get());
