@@ -1,6 +1,5 @@
 #include "cdi/xCondaPrs.h"
 
-#include "shell/project/xProcessStub.h"
 #include "core/xIniSettings.h"
 #include "sysdesc/xEMDesc.h"
 #include "cdi/engine/xCdiExport.h"
@@ -817,17 +816,34 @@ void xCondaPrs::SaveOutput() {
     case kCdiGeosoftSurvey: e.GeosoftSurvey(1); break;
     case kCdiDbLine: e.GeosoftLines(2); break;
     case kCdiDbSurvey: e.GeosoftSurvey(2); break;
-    case kCdiUserDefined: ReportNotImplemented("xMCond::DumpUserDefined", "User Defined CDI output"); break;
+    case kCdiUserDefined: {
+        // The designer offers the levels of the sections chosen for display,
+        // or those the user names now.
+        std::int32_t blocks = static_cast<std::int32_t>(r.graphSelection);
+        if (!(blocks & 0x3)) {
+            const int answer = kst::Ask("Descrete", "Layered", "None", "%s",
+                                        "CDI ASCII output may contain Descrete or/and Layered approximations "
+                                        "of CDI sections if you chose those to display. None has been selected."
+                                        " Which CDI approximation you'd like to add to ASCII output?");
+            if (answer == 0) blocks = 1;
+            else if (answer == 1) blocks = 2;
+        }
+        const bool described = OpenEMDescriptor();
+        file->DumpUserDefined(blocks, r.asciiPath, air, described ? GetEMDescriptor() : nullptr);
+        if (described) ReleaseEMDescriptor();
+        break;
+    }
     case kCdiDatabase: {
-        // The units chosen in "Select DB output"; the database account's
-        // user, no password.
+        // The units chosen in "Select DB output"; the database user of the
+        // settings, no password.
         std::int32_t units = 1;
         auto* w = new xCDIUnitsWin(this, CRect(50, 50, 350, 150), "Select DB output");
         w->Bind(&units);
         w->DoModal();
         xGeosoftDbExport db(r.asciiPath);
         db.SetUnits(units);
-        db.SetAccount("SUPER", "");
+        xIniSettings* s = GetSettings();
+        db.SetAccount(s ? s->GetDatabaseUser().str() : std::string("SUPER"), "");
         if (!db.Export(*file)) kst::ReportError("Saving In Geosoft database failed.");
         break;
     }

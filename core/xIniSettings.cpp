@@ -47,6 +47,7 @@ const char* kColourKey = "Unresolved Color(WHITE,BLUE,GRAY,GREEN,LTGRAY)=";
 const char* kExtensionKey = "Default filename extension for CDI ASCII file (DOC)=";
 const char* kInspectKey = "Inspect input for correct amplitudes scale (Yes,No)=";
 const char* kDeviationKey = "Acceptable amplitude scale deviation level=";
+const char* kDbUserKey = "Geosoft database user=";
 const char* kFamilyKey = "Font Family(SYSTEM,COURIER,HELVETICA,TIMES)=";
 const char* kStyleKey = "Font Style(NONE,BOLD,ITALIC)=";
 const char* kSizeKey = "Font Size=";
@@ -231,6 +232,20 @@ private:
         s_.inspectAmplitudes_ = toLower(v) == "yes" ? 1 : 0;
         if (!key(kDeviationKey, err, v, Slot::Deviation)) return false;
         s_.deviationLevel_ = static_cast<float>(toFloat(v));
+        // The database user came later: a file without it is not at fault,
+        // the key is written after the deviation level.
+        const long after = lineEnd_;
+        const long here = doc_.TellG();
+        RWCString line = next();
+        if (!in_.fail() && line.contains(kDbUserKey)) {
+            const std::size_t n = std::char_traits<char>::length(kDbUserKey);
+            const RWCString user = strip(line(n, line.length() - n), RWCString::trailing);
+            s_.databaseUser_ = user.isNull() ? RWCString("SUPER") : user;
+            took(Slot::DbUser);
+        } else {
+            back(here);
+            s_.understood_.push_back({after, after, Slot::DbUser});
+        }
         return true;
     }
 
@@ -359,6 +374,7 @@ std::string xIniSettings::slotText(Slot slot) const {
     case Slot::Extension: os << kExtensionKey << cdiExtension_ << "\n"; break;
     case Slot::Inspect: os << kInspectKey << (inspectAmplitudes_ ? "Yes" : "No") << "\n"; break;
     case Slot::Deviation: os << kDeviationKey << deviationLevel_ << "\n"; break;
+    case Slot::DbUser: os << kDbUserKey << databaseUser_ << "\n"; break;
     case Slot::Family: {
         const RWCString& f = font_.GetFamily();
         os << kFamilyKey
@@ -395,7 +411,7 @@ std::string xIniSettings::sectionText(int section) const {
     case 1: return "[PROJECTS]\n" + slotText(Slot::Projects) + "\n";
     case 2:
         return "[CDI]\n" + slotText(Slot::Colour) + slotText(Slot::Extension) + slotText(Slot::Inspect) +
-               slotText(Slot::Deviation) + "\n";
+               slotText(Slot::Deviation) + slotText(Slot::DbUser) + "\n";
     case 3:
         return "[SYSTEM]\n" + slotText(Slot::Family) + slotText(Slot::Style) + slotText(Slot::Size) +
                slotText(Slot::Order) + "\n";

@@ -6,7 +6,9 @@
 // The file is text: sections in a fixed order ([EDITOR], [PROJECTS], [CDI],
 // [SYSTEM], [APPROX], [DYNAMIC CONTROLS]), each key on the next non-empty
 // line, the value being the rest of the line after the key. A missing
-// section or key is reported and leaves its values at their defaults.
+// section or key is reported and leaves its values at their defaults. The
+// last key of [CDI], the database user, may be missing (files written
+// before it existed): it is then added after the key before it.
 //
 // Writing back changes only the lines that were understood: every other
 // line (comments, a mistyped key and whatever the reader did not reach
@@ -79,6 +81,9 @@ public:
     RWCString GetCdiAsciiExtension() const { return cdiExtension_; }
     std::int16_t GetInspectAmplitudes() const { return inspectAmplitudes_; }
     float GetDeviationLevel() const { return deviationLevel_; }
+    // The account the Geosoft database output opens the database with
+    // ("SUPER" unless the [CDI] section names another).
+    RWCString GetDatabaseUser() const { return databaseUser_; }
     std::int32_t GetNumberOfExtraTaus() const { return extraTaus_; }
 
     // The number of recent projects kept.
@@ -89,7 +94,7 @@ private:
     // What a line (or the numbers of a row) the reader understood is
     // written back as.
     enum class Slot {
-        Name, Projects, DropLine, Colour, Extension, Inspect, Deviation, Family, Style, Size, Order,
+        Name, Projects, DropLine, Colour, Extension, Inspect, Deviation, DbUser, Family, Style, Size, Order,
         ThinRow, HalfRow, Taus, Title, Command
     };
     // The bytes [begin, end) of the file that the reader took for a slot.
@@ -119,6 +124,7 @@ private:
     RWCString cdiExtension_ = "DOC";
     std::int16_t inspectAmplitudes_ = 0;
     float deviationLevel_ = 10.0f;
+    RWCString databaseUser_ = "SUPER";
     FloatArray thinSheet_;
     FloatArray halfSpace_;
     std::int32_t extraTaus_ = 2;

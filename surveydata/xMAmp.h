@@ -26,7 +26,7 @@ public:
     std::int32_t HeaderSize() const override;
     // The base block, the approximation's name, " Taus (sec)", the taus in
     // fields of 20, an empty line and 46 "=".
-    void WriteAsciiHeader(std::ostream& os) override;
+    void WriteAsciiHeader(std::ostream& os) const override;
     // "FID" .. "Error" (columns 0..6), then per set component and channel
     // "A_<component>(t=%3d)".
     void AddStandardItems(std::int32_t option, RWOrdered& list) override;

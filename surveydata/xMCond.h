@@ -22,8 +22,11 @@
 #pragma once
 
 #include "numeric/FloatMatrix.h"
+#include "rw/ordcltn.h"
 #include "surveydata/BinaryIO.h"
 #include "surveydata/xMFile.h"
+
+class xEMDesc;
 
 class xMCond : public xMFile {
 public:
@@ -68,6 +71,26 @@ public:
     std::int32_t GetGridTop() const { return gridTop_; }
     void SetGridTop(std::int32_t v) { gridTop_ = v; }
 
+    // --- the column-designer export ---
+    // The base's block, then the number of levels, the depths relative to
+    // the first (fields of 20), and the file's type ("Background" or
+    // "Full CDI") before the closing rule.
+    void WriteAsciiHeader(std::ostream& os) const override;
+    // The plain designer dump is not offered for this file: reported.
+    bool DumpInASCII(std::int32_t key, const RWCString& fileName) override;
+    // The designer dump with the in-air switch set for its length: the
+    // items are the standard columns, the descriptor's extra items and,
+    // by the key, the discrete (bit 1) and layered (bit 2) levels. False
+    // when nothing was written (reported).
+    bool DumpUserDefined(std::int32_t key, const RWCString& fileName, bool inAir, const xEMDesc* descriptor = nullptr);
+    // "{" and "}" ahead of the base's "Text" and "EOL".
+    void AddTextItems(RWOrdered& list) override;
+    // X, Y, Z (raised by the fitted depth when conductors may lie in air),
+    // FID, the line number, altitude, distance, ASC, TSC, fitted depth,
+    // RL, IL, error, susceptibility, penetration; the descriptor's extra
+    // items; "DC(<depth>m)" per level with key bit 1, "LC(...)" with bit 2.
+    void AddStandardItems(std::int32_t key, RWOrdered& list) override;
+
 protected:
     // The extension behind the base header, and its reading into
     // temporaries (assigned by the caller only when all of it was read).
@@ -86,6 +109,9 @@ protected:
     std::int32_t basisType_ = 0;
     std::int32_t background_ = 0;
     std::int32_t layers_ = 0;
+    // Set for the length of a designer dump.
+    bool dumpInAir_ = false;
+    const xEMDesc* dumpDescriptor_ = nullptr;
 };
 
 class xMCondCross : public xMCond {

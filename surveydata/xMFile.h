@@ -156,7 +156,7 @@ public:
     void AddDataItems(RWOrdered& list, const xEMDesc* descriptor);
     // The header block: a rule, the version, flight, line count, fiducial,
     // X, Y, Z and altitude ranges and the noise level, a rule.
-    virtual void WriteAsciiHeader(std::ostream& os);
+    virtual void WriteAsciiHeader(std::ostream& os) const;
     // Applies a column format to a stream (see xColumnFormat.h); true.
     static bool ParseFormatDefinition(const RWCString& format, std::ostream& os);
     // A plain dump: header block, then per line its header block and its

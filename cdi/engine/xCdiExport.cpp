@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 namespace kst::cdi {
 
@@ -99,50 +100,11 @@ void AppendRow(std::string& s, const float* v, std::int32_t n) {
 
 } // namespace
 
-std::string CondAsciiHeader(const xMCond& f) {
-    std::string s;
-    const char* rule = "/___________________________________\n";
-    s += rule;
-    auto field = [&](const char* label, double v) {
-        s += label;
-        s += "\t: ";
-        AppendNumber(s, v, 0, -1);
-        s += "\n";
-    };
-    field("/Version    ", 13);
-    field("/Flight     ", f.GetFlight());
-    field("/No of Lines", f.GetNumberOfLines());
-    field("/MinFid     ", f.GetMinFiducial());
-    field("/MaxFid     ", f.GetMaxFiducial());
-    field("/MinX       ", f.GetMinX());
-    field("/MaxX       ", f.GetMaxX());
-    field("/MinY       ", f.GetMinY());
-    field("/MaxY       ", f.GetMaxY());
-    field("/MinZ       ", f.GetMinTopography());
-    field("/MaxZ       ", f.GetMaxZ());
-    field("/MinAltitude", f.GetMinAltitude());
-    field("/MaxAltitude", f.GetMaxAltitude());
-    field("/Noise Level", f.GetNoiseLevel());
-    s += rule;
-    const FloatArray& d = f.GetDepths();
-    s += "/";
-    AppendInt(s, d.GetLength(), 0);
-    s += " Depths (m)\n/";
-    std::vector<float> relative(static_cast<std::size_t>(d.GetLength()));
-    for (std::int32_t i = 0; i < d.GetLength(); ++i)
-        relative[static_cast<std::size_t>(i)] = d.GetData()[i] - d.GetData()[0];
-    AppendRow(s, relative.data(), d.GetLength());
-    s += "/\n/";
-    AppendText(s, "Type", 13);
-    AppendText(s, ": ", 5);
-    AppendText(s, f.IsBackground() ? "Background" : "Full CDI", 14);
-    s += "/==============================================\n";
-    return s;
-}
-
 std::string ConductanceTableHeader(const xMCond& f) {
     std::string s = "/Conductance Table\n";
-    s += CondAsciiHeader(f);
+    std::ostringstream header;
+    f.WriteAsciiHeader(header);
+    s += header.str();
     s += "/";
     for (int c = 0; c <= 8; ++c) {
         AppendText(s, xMFile::ColumnName(c).data(), 14);

@@ -29,11 +29,6 @@ void AppendText(std::string& out, const char* text, int width);
 
 // The header block of every export file.
 std::string HeaderBlock(const xMCond& file);
-// The header block of a conductivity file's ASCII dumps: the multi-file
-// block (version, flight, lines, the ranges of columns 0 to 4, the noise
-// level between two rules), then the depth levels relative to the first
-// and the file's type.
-std::string CondAsciiHeader(const xMCond& file);
 // The conductance table's header: its title, the file's block, the
 // column titles with the stored depths, and the rule.
 std::string ConductanceTableHeader(const xMCond& file);

@@ -13,6 +13,8 @@
 #include "xvt/xvt_fsys.h"
 #include "core/xEventPump.h"
 #include "shell/xPrsProgressDlg.h"
+#include "surveydata/export/xItem.h"
+#include "surveydata/export/xPatternDesigner.h"
 
 #include <filesystem>
 #include <functional>
@@ -285,6 +287,49 @@ TEST_F(CdiProcess, ConductanceTable) {
     p->DoMenuCommand(xCondaPrs::kConductanceTableMenu, FALSE, FALSE);
     EXPECT_EQ(xvt::seam::Texts(G::Error).size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(dir.file("T.CND")));
+}
+
+// "User Defined": the designer offers the levels of the sections chosen
+// for display; with neither chosen the user is asked which to add.
+TEST_F(CdiProcess, UserDefinedOutputOffersTheChosenLevels) {
+    WriteAmp();
+    {
+        auto p = Process();
+        p->Record().asciiOutput = kCdiNoOutput;
+        p->SelectInput("");
+        p->Execute(1);
+    }
+    struct Case {
+        std::uint32_t graphs;
+        int answer;   // -1: no question
+        bool discrete, layered;
+    } cases[] = {{0x1, -1, true, false}, {0x3, -1, true, true}, {0x30, 0, true, false},
+                 {0x0, 1, false, true},  {0x0, 2, false, false}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.file("T_CND.AFF"));
+        bool discrete = false, layered = false;
+        const xPatternDesigner before = SetPatternDesigner([&](RWOrdered& source, RWOrdered&) {
+            for (RWCollectable* i : source) {
+                const std::string label = static_cast<xItem*>(i)->GetLabel().data();
+                discrete |= label.rfind("DC(", 0) == 0;
+                layered |= label.rfind("LC(", 0) == 0;
+            }
+            return xDesignerOutcome::kClosed;
+        });
+        auto p = Process();
+        p->Record().asciiOutput = kCdiUserDefined;
+        p->Record().graphSelection = c.graphs;
+        p->Record().asciiPath = dir.file("user.txt").c_str();
+        xvt::seam::ClearPosted();
+        if (c.answer >= 0) xvt::seam::QueueAnswer(c.answer);
+        p->SaveOutput();
+        SetPatternDesigner(before);
+        EXPECT_EQ(xvt::seam::Texts(G::Ask).size(), c.answer >= 0 ? 1u : 0u) << c.graphs;
+        EXPECT_EQ(discrete, c.discrete) << c.graphs << " " << c.answer;
+        EXPECT_EQ(layered, c.layered) << c.graphs << " " << c.answer;
+        EXPECT_NE(kst::test::ReadText(dir.file("user.txt")).find("/31 Depths (m)"), std::string::npos);
+        EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+    }
 }
 
 TEST_F(CdiProcess, UnitsWindowChoosesTheDatabaseUnits) {

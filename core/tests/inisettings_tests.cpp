@@ -28,6 +28,7 @@ const char* kDefaults =
     "Default filename extension for CDI ASCII file (DOC)=DOC\n"
     "Inspect input for correct amplitudes scale (Yes,No)=No\n"
     "Acceptable amplitude scale deviation level=10\n"
+    "Geosoft database user=SUPER\n"
     "\n"
     "[SYSTEM]\n"
     "Font Family(SYSTEM,COURIER,HELVETICA,TIMES)=SYSTEM\n"
@@ -174,6 +175,25 @@ TEST_F(Settings, MissingSectionsAndKeysAreReported) {
     EXPECT_EQ(GetSettings()->GetUnresolvedColor(), kIniGreen);   // taken before the failure
     EXPECT_EQ(GetSettings()->GetDeviationLevel(), 10.0f);        // default after it
     EXPECT_EQ(GetSettings()->GetFont().GetStyle(), 1);
+}
+
+// The database user is the last key of [CDI]; files from before it read
+// without a warning and get it after the deviation level.
+TEST_F(Settings, TheDatabaseUserIsReadAndAddedWhenMissing) {
+    WriteText(ini, with("Geosoft database user=SUPER\n", "Geosoft database user=surveyor\n"));
+    CreateSettings();
+    EXPECT_EQ(GetSettings()->GetDatabaseUser(), "surveyor");
+    DeleteSettings();
+    EXPECT_EQ(ReadText(ini), with("Geosoft database user=SUPER\n", "Geosoft database user=surveyor\n"));
+
+    const std::string older = with("Geosoft database user=SUPER\n", "");
+    WriteText(ini, older);
+    CreateSettings();
+    EXPECT_TRUE(Texts(G::Error).empty());
+    EXPECT_EQ(GetSettings()->GetDatabaseUser(), "SUPER");
+    EXPECT_EQ(GetSettings()->GetFont().GetSize(), 10);   // [SYSTEM] still found
+    DeleteSettings();
+    EXPECT_EQ(ReadText(ini), kDefaults);
 }
 
 TEST_F(Settings, RecentProjects) {

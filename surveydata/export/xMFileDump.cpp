@@ -33,6 +33,21 @@ bool Drain(std::string& text, std::ostream& os) {
     return os.good();
 }
 
+// Pattern files and the designer's dropped items keep no callbacks: each
+// pattern item takes the one of the offered item with its code and label.
+void AdoptCallbacks(RWOrdered& pattern, const RWOrdered& source) {
+    for (RWCollectable* p : pattern) {
+        auto* item = static_cast<xItem*>(p);
+        for (const RWCollectable* q : source) {
+            const auto* offered = static_cast<const xItem*>(q);
+            if (offered->GetCode() == item->GetCode() && offered->Label() == item->Label()) {
+                item->SetCallback(offered->GetCallback());
+                break;
+            }
+        }
+    }
+}
+
 // Owns the items of a collection for the length of an export.
 struct ItemsOwner {
     RWOrdered list;
@@ -43,7 +58,7 @@ struct ItemsOwner {
 
 // --- header blocks -------------------------------------------------------------
 
-void xMFile::WriteAsciiHeader(std::ostream& os) {
+void xMFile::WriteAsciiHeader(std::ostream& os) const {
     static const char* const kRule = "/___________________________________";
     auto field = [&os](const char* label) -> std::ostream& { return os << label << "\t: "; };
     os << kRule << '\n';
@@ -64,7 +79,7 @@ void xMFile::WriteAsciiHeader(std::ostream& os) {
     os << kRule << '\n';
 }
 
-void xMAmp::WriteAsciiHeader(std::ostream& os) {
+void xMAmp::WriteAsciiHeader(std::ostream& os) const {
     xMFile::WriteAsciiHeader(os);
     os << ApproximationName(approximation_) << '\n';
     os << " Taus (sec)\n";
@@ -208,6 +223,7 @@ bool xMFile::DumpInASCII(std::int32_t option, const RWCString& fileName) {
     case xDesignerOutcome::kClosed: break;
     }
     SaveItemPattern(patternFile, &pattern.list);
+    AdoptCallbacks(pattern.list, source.list);
 
     // The chosen file is replaced only by a complete export.
     if (!out.OpenForReplace(&fs)) return false;

@@ -6,6 +6,7 @@
 #include "surveydata/export/xItem.h"
 #include "surveydata/export/xPatternDesigner.h"
 #include "surveydata/xMAmp.h"
+#include "surveydata/xMCond.h"
 #include "surveydata/xMLine.h"
 
 #include "Fixtures.h"
@@ -496,6 +497,96 @@ TEST(AsciiExport, AFailedDesignerOrWriteLeavesTheChosenFileAsItWas) {
         EXPECT_NE(errors.back().find("P.DOC"), std::string::npos) << errors.back();
         EXPECT_EQ(ReadText(out), "precious");
     }
+}
+
+// --- the conductivity file's designer export ----------------------------------
+
+// One component, no layers, levels 0 and -10: 15 standard columns, then
+// blocks 0, 1 and 2 of two levels each.
+struct CondFixture {
+    TempDir dir;
+    std::string path = dir.file("C.CND");
+    static std::vector<float> Row(float z, float fitDepth, float dc0, float dc1) {
+        std::vector<float> r(21, 0.0f);
+        r[0] = 7.0f;
+        r[3] = z;
+        r[11] = fitDepth;
+        r[15] = dc0;
+        r[16] = dc1;
+        return r;
+    }
+    CondFixture() {
+        xMCond c;
+        c.SetLayout(Record({0.0f, -10.0f}), Components({109}));
+        c.ResetRanges();
+        kst::fixture::WriteFile(c, path, {{1010, {Row(100, 12.5f, 2, 4), Row(101, -3, M, 8)}}, {1020, {Row(102, 0, M, M)}}});
+    }
+};
+
+TEST(CondAscii, HeaderBlockItemsAndTheDesignerDump) {
+    CondFixture f;
+    xMCond c;
+    ASSERT_TRUE(c.OpenPath(f.path.c_str()));
+    ASSERT_TRUE(c.ReadHeader());
+    std::ostringstream base, header;
+    c.xMFile::WriteAsciiHeader(base);
+    c.WriteAsciiHeader(header);
+    EXPECT_EQ(header.str(), base.str() + "/2 Depths (m)\n/" + std::string(19, ' ') + "0" + std::string(17, ' ') +
+                                "-10\n/\n/         Type   :       Full CDI/" + std::string(46, '=') + "\n");
+
+    RWOrdered items;
+    c.AddStandardItems(3, items);
+    c.AddTextItems(items);
+    std::vector<ItemRow> rows = Rows(items);
+    items.clearAndDestroy();
+    EXPECT_EQ(rows, (std::vector<ItemRow>{
+                        {-4, "{", ""}, {-3, "}", ""}, {-2, "Text", "14S"}, {-1, "EOL", "14S"}, {1, "X", "14f2"},
+                        {2, "Y", "14f2"}, {3, "Z", "14f2"}, {0, "FID", "14f2"}, {0, "Line#", "14f2"},
+                        {4, "Altitude", "14f2"}, {5, "Distance", "14f2"}, {10, "ASC", "14f6"}, {9, "TSC", "14f6"},
+                        {11, "FitDepth", "14f4"}, {7, "RL", "14f6"}, {8, "IL", "14f6"}, {6, "Error", "14f6"},
+                        {12, "Susceptibility", "14f6"}, {13, "Est.Penetration", "14f6"}, {15, "DC(   0m)", "14f6"},
+                        {16, "DC( -10m)", "14f6"}, {17, "LC(   0m)", "14f6"}, {18, "LC( -10m)", "14f6"}}));
+
+    // Only the discrete levels with key 1.
+    c.AddStandardItems(1, items);
+    EXPECT_EQ(static_cast<xItem*>(items.last())->GetLabel(), "DC( -10m)");
+    items.clearAndDestroy();
+
+    // The designer's pattern: the line number, Z and the average of the
+    // discrete levels. Dropped items carry no callbacks of their own.
+    std::size_t offered = 0;
+    DesignerScript script([&](RWOrdered& source, RWOrdered& sink) {
+        offered = source.entries();
+        if (sink.entries() == 17u) {   // the standard items: no pattern file yet
+            sink.clearAndDestroy();
+            for (xItem* i : {Column("Line#", 0, "8f0"), Column("Z", 3, "8f1"), Special(xItem::kGroupStart),
+                             Column("DC(   0m)", 15), Column("DC( -10m)", 16), Special(xItem::kGroupEnd, "20f2"),
+                             Special(xItem::kEOL)})
+                sink.append(i);
+        }
+        return xDesignerOutcome::kClosed;
+    });
+    const std::string out = f.dir.file("C.DOC");
+    ASSERT_TRUE(c.DumpUserDefined(1, out.c_str(), true));
+    EXPECT_EQ(offered, 21u);   // "{", "}", "Text", "EOL", 15 standard, 2 levels, no descriptor items
+    auto body = [&] {
+        const std::string text = ReadText(out);
+        return text.substr(std::min(text.find("Line   1010"), text.size()));
+    };
+    const std::string m = "           -32767.00\t\n";
+    // Z raised by a fitted depth above 0 only; missing levels left out of
+    // the average, a group with none missing.
+    EXPECT_EQ(body(), "Line   1010\n    1010\t   112.5\t                3.00\t\n    1010\t   101.0\t                8.00\t\n"
+                      "Line   1020\n    1020\t   102.0\t" + m);
+    // Again without conductors in air, the pattern from its file.
+    ASSERT_TRUE(c.DumpUserDefined(1, out.c_str(), false));
+    EXPECT_EQ(body(), "Line   1010\n    1010\t   100.0\t                3.00\t\n    1010\t   101.0\t                8.00\t\n"
+                      "Line   1020\n    1020\t   102.0\t" + m);
+
+    xvt::seam::ClearPosted();
+    EXPECT_FALSE(c.DumpInASCII(3, out.c_str()));
+    EXPECT_EQ(xvt::seam::Texts(G::Error), std::vector<std::string>{"DumpInASCII(long theDumpKey,const CStringRW& "
+                                                                   "fileName) is not defined for xMCond class"});
 }
 
 } // namespace
