@@ -5,11 +5,9 @@
 #include "powerpp/document.h"
 #include "powerpp/menu.h"
 #include "powerpp/native.h"
-#include "rw/collstr.h"
-#include "rw/ordcltn.h"
+#include "sysdesc/window/CardHelpers.h"
 #include "sysdesc/window/xComponentSelector.h"
 #include "sysdesc/xEMWaveDesc.h"
-#include "ui/xGridEdWin.h"
 #include "ui/xSheetWin.h"
 
 #include <cstdint>
@@ -19,14 +17,6 @@ PP_DEFINE_TYPE(xEMFreqCard, 23512, "xEMFreqCard", xCard::TypeInfo())
 namespace {
 CStringRWC gGridPrompt("Frequencies.\nSpecify range of frequencies used [Hz].");
 
-// Same shape and the same values, whatever the index bases.
-bool SameValues(const FloatMatrix& a, const FloatMatrix& b) {
-    if (a.GetNRows() != b.GetNRows() || a.GetNCols() != b.GetNCols()) return false;
-    for (int i = 0; i < a.GetNRows(); ++i)
-        for (int j = 0; j < a.GetNCols(); ++j)
-            if (a(a.GetRowFirst() + i, a.GetColFirst() + j) != b(b.GetRowFirst() + i, b.GetColFirst() + j)) return false;
-    return true;
-}
 } // namespace
 
 xEMFreqCard::xEMFreqCard(xEMWaveDesc* desc, CWindow* window, const CRect& frame) : xCard(window, frame), desc_(desc) {
@@ -89,14 +79,6 @@ void xEMFreqCard::RemoveComponent(std::int32_t id, std::int32_t replacement) {
     if (selector_) selector_->UnmarkComponent(id, replacement);
 }
 
-void xEMFreqCard::MarkChanged() {
-    if (CWindow* w = GetWindow(); w && w->GetDocument()) w->GetDocument()->SetSave(TRUE);
-}
-
-void xEMFreqCard::SendToDocument(long command, void* data) {
-    if (CWindow* w = GetWindow(); w && w->GetDocument()) w->GetDocument()->DoCommand(command, data);
-}
-
 BOOLEAN xEMFreqCard::CanClose(RWCString& message) {
     FloatMatrix edited(1, 1);
     ReadFrequencyGrid(edited);
@@ -110,8 +92,8 @@ BOOLEAN xEMFreqCard::CanClose(RWCString& message) {
         changed = true;
     }
     if (changed) {
-        MarkChanged();
-        SendToDocument(kDescriptorWrittenCmd, desc_);
+        MarkDocumentChanged(this);
+        SendToDocument(this, kDescriptorWrittenCmd, desc_);
     }
     if (desc_->HasSingleChannel()) {
         message = "Undefined frequencies.";
@@ -133,29 +115,15 @@ void xEMFreqCard::DeactivateMenus() {
 }
 
 void xEMFreqCard::AddMenus(CMenuBar* bar) {
-    CSubmenu* edit = bar ? bar->FindSubmenu(kEditMenuTag) : nullptr;
-    if (!edit || edit->FindItem(kMenuTag)) return;
-    auto* sub = new CSubmenu("Frequency", kMenuTag);
-    sub->AppendItem(new CMenuItem("Cut", kCutTag));
-    sub->AppendItem(new CMenuItem("Copy", kCopyTag));
-    sub->AppendItem(new CMenuItem("Paste", kPasteTag));
-    edit->AppendItem(sub);
+    AddClipboardSubmenu(bar, "Frequency", kMenuTag);
+    if (bar) bar->Update();
 }
 
-BOOLEAN xEMFreqCard::UpdateMenus(CMenuBar* bar) {
-    if (!bar) return FALSE;
-    RWCString text;
-    const bool hasText = GetClipboardText(text);
-    bar->EnableItem(kCutTag, true);
-    bar->EnableItem(kCopyTag, true);
-    bar->EnableItem(kPasteTag, hasText);
-    bar->EnableItem(kShowClipboardCmd, hasText);
-    bar->Update();
-    return TRUE;
-}
+BOOLEAN xEMFreqCard::UpdateMenus(CMenuBar* bar) { return UpdateClipboardSubmenus(bar, {kMenuTag}); }
 
 void xEMFreqCard::RemoveMenus(CMenuBar* bar) {
-    if (CSubmenu* edit = bar ? bar->FindSubmenu(kEditMenuTag) : nullptr) edit->RemoveItem(kMenuTag);
+    RemoveClipboardSubmenu(bar, kMenuTag);
+    if (bar) bar->Update();
 }
 
 void xEMFreqCard::CopyFrequencies() {
@@ -174,7 +142,7 @@ BOOLEAN xEMFreqCard::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
         CopyFrequencies();
         FloatMatrix zero(1, 1);
         SetFrequencies(zero, TRUE);
-        SendToDocument(kChannelCountCmd, reinterpret_cast<void*>(std::intptr_t{1}));
+        SendToDocument(this, kChannelCountCmd, reinterpret_cast<void*>(std::intptr_t{1}));
         return TRUE;
     }
     case kPasteTag: {
@@ -183,7 +151,7 @@ BOOLEAN xEMFreqCard::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
         if (PasteSamples(m)) {
             SetFrequencies(m, TRUE);
             if (m.GetNRows() != before)
-                SendToDocument(kChannelCountCmd, reinterpret_cast<void*>(static_cast<std::intptr_t>(m.GetNRows())));
+                SendToDocument(this, kChannelCountCmd, reinterpret_cast<void*>(static_cast<std::intptr_t>(m.GetNRows())));
         }
         return TRUE;
     }
@@ -196,52 +164,11 @@ BOOLEAN xEMFreqCard::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
 }
 
 void xEMFreqCard::EditScaling() {
-    FloatArray values(1, 2);
-    values(1) = desc_->GetRealFDAmplitude();
-    values(2) = desc_->GetNominalFDAmplitude();
-    RWOrdered labels;
-    RWCollectableString real("real amplitude"), nominal("nominal amplitude ");
-    labels.insert(&real);
-    labels.insert(&nominal);
-    const CRect f = GetWindow()->GetFrame();
-    auto* w = new xWaveGridEdWin(GetWindow()->GetDocument(), CPoint(f.left + f.Width() / 2, f.top + f.Height() / 2),
-                                 "Amplitude scaling", "", 250);
-    w->SetUpUserItem(&values, labels);
-    w->DoModal();
-    labels.clear();
-    if (xGridEdWin::GetCancelled()) return;
-    if (values(1) != desc_->GetRealFDAmplitude() || values(2) != desc_->GetNominalFDAmplitude()) {
-        desc_->SetRealFDAmplitude(values(1));
-        desc_->SetNominalFDAmplitude(values(2));
-        MarkChanged();
-    }
-}
-
-void xEMFreqCard::EditWeights() {
-    const FloatArray& weights = desc_->GetWeights();
-    const int n = weights.GetLength();
-    FloatMatrix m(n, 1);
-    for (int k = 0; k < n; ++k) m(k, 0) = weights(weights.GetFirst() + k);
-    const CRect f = GetWindow()->GetFrame();
-    auto* w = new xBipoleGridEdWin(GetWindow()->GetDocument(), CPoint(f.left + f.Width() / 2, f.top + f.Height() / 2),
-                                   "Edit Response Weights");
-    w->SetMinRows(n);
-    w->SetMinCols(1);
-    w->SetVisibleRows(n < 5 ? n : 5);
-    w->SetVisibleCols(1);
-    w->SetUpUserItem(&m);
-    w->DoModal();
-    if (xGridEdWin::GetCancelled()) return;
-    bool changed = false;
-    FloatArray& target = desc_->GetWeights();
-    for (int k = 0; k < n && k < m.GetNRows(); ++k) {
-        const float v = m(m.GetRowFirst() + k, m.GetColFirst());
-        if (v != target(target.GetFirst() + k)) {
-            target(target.GetFirst() + k) = v;
-            changed = true;
-        }
-    }
-    if (changed) MarkChanged();
+    float real = desc_->GetRealFDAmplitude(), nominal = desc_->GetNominalFDAmplitude();
+    if (!EditValuePair(this, "Amplitude scaling", 250, "real amplitude", "nominal amplitude ", real, nominal)) return;
+    desc_->SetRealFDAmplitude(real);
+    desc_->SetNominalFDAmplitude(nominal);
+    MarkDocumentChanged(this);
 }
 
 BOOLEAN xEMFreqCard::DoCommand(long command, void* data) {
@@ -250,10 +177,10 @@ BOOLEAN xEMFreqCard::DoCommand(long command, void* data) {
         EditScaling();
         return TRUE;
     case kWeightsCmd:
-        EditWeights();
+        if (EditResponseWeights(this, *desc_)) MarkDocumentChanged(this);
         return TRUE;
     case kGridRowsChangedCmd:
-        SendToDocument(kChannelCountCmd, reinterpret_cast<void*>(static_cast<std::intptr_t>(grid_->GetRowsInUse())));
+        SendToDocument(this, kChannelCountCmd, reinterpret_cast<void*>(static_cast<std::intptr_t>(grid_->GetRowsInUse())));
         return TRUE;
     default:
         return xCard::DoCommand(command, data);

@@ -6,6 +6,7 @@
 // the check box that makes one set of frequencies common to all components.
 #pragma once
 
+#include "sysdesc/window/CardHelpers.h"
 #include "ui/xCard.h"
 
 #include <cstdint>
@@ -14,16 +15,6 @@ class xComponentSelector;
 class xEMWaveDesc;
 class xSheetWin;
 class xTRClasf;
-
-// Commands of the cards to the document.
-inline constexpr long kChannelCountCmd = 9401;     // data: the new number of channels
-inline constexpr long kDescriptorWrittenCmd = 9407; // data: the waveform descriptor
-inline constexpr long kCommonOnCmd = 9405;
-inline constexpr long kCommonOffCmd = 9406;
-// A grid changed its number of rows in use.
-inline constexpr long kGridRowsChangedCmd = 9400;
-inline constexpr long kShowClipboardCmd = 32032;
-inline constexpr long kEditMenuTag = 32025;
 
 class xEMFreqCard : public xCard {
     PP_DECLARE_TYPE(xEMFreqCard)
@@ -63,11 +54,8 @@ public:
     xEMWaveDesc* GetDescriptor() const { return desc_; }
 
 private:
-    void MarkChanged();
-    void SendToDocument(long command, void* data);
     void CopyFrequencies();
     void EditScaling();
-    void EditWeights();
 
     xEMWaveDesc* desc_;
     xSheetWin* grid_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "rw/collstr.h"
 #include "rw/ordcltn.h"
+#include "sysdesc/window/CardHelpers.h"
 #include "sysdesc/xEMSysHeader.h"
 #include "sysdesc/xTRClasf.h"
 #include "ui/xDWin.h"
@@ -19,27 +20,6 @@ constexpr float kLeft = 10;
 constexpr float kColumnRight = 460;   // the left part ends before the classification column
 constexpr float kClassificationLeft = 470;
 constexpr const char* kNumberFormat = "%10.7e";
-
-std::vector<RWCString> Words(const RWOrdered& list) {
-    std::vector<RWCString> words;
-    for (std::size_t i = 0; i < list.entries(); ++i) words.emplace_back(*static_cast<const RWCollectableString*>(list[i]));
-    return words;
-}
-
-int IndexOf(const std::vector<RWCString>& words, const RWCString& w) {
-    const auto it = std::find(words.begin(), words.end(), w);
-    return it == words.end() ? -1 : static_cast<int>(it - words.begin());
-}
-
-NListButton* MakeList(CSubview* card, const CRect& frame, long id, const RWOrdered& list, const RWCString& current,
-                      long command) {
-    auto* l = new NListButton(card, frame);
-    const auto words = Words(list);
-    l->IListButton(words, IndexOf(words, current));
-    l->SetId(id);
-    if (command != NULLcmd) l->SetCommand(command);
-    return l;
-}
 } // namespace
 
 xEMHCard::xEMHCard(xEMSysHeader* header, CWindow* window, const CRect& frame)
@@ -62,7 +42,7 @@ xEMHCard::xEMHCard(xEMSysHeader* header, CWindow* window, const CRect& frame)
         return t;
     };
     auto list = [&](long id, const RWOrdered& words, const RWCString& current, long command, float right) {
-        auto* l = MakeList(this, CRect(kLeft + labelWidth, y, right, y + xEditBox::kEditHeight), id, words, current, command);
+        auto* l = MakeWordList(this, CRect(kLeft + labelWidth, y, right, y + xEditBox::kEditHeight), id, words, current, command);
         controls_.push_back(l);
         return l;
     };
@@ -97,7 +77,7 @@ xEMHCard::xEMHCard(xEMSysHeader* header, CWindow* window, const CRect& frame)
     real->SetValue(header_->GetHalfPeriodCopy());
     real->SetId(kRealHalfPeriodId);
     controls_.push_back(real);
-    auto* unit = MakeList(this, CRect(numberRight + 5, y, fieldRight, y + xEditBox::kEditHeight), kTimeUnitId,
+    auto* unit = MakeWordList(this, CRect(numberRight + 5, y, fieldRight, y + xEditBox::kEditHeight), kTimeUnitId,
                           xEMSysHeader::TimeUnitWords(), header_->GetTimeUnit(), NULLcmd);
     controls_.push_back(unit);
     y += kRowHeight;
@@ -182,13 +162,9 @@ void xEMHCard::DoShow() {
     }
 }
 
-void xEMHCard::MarkChanged() {
-    if (CWindow* w = GetWindow(); w && w->GetDocument()) w->GetDocument()->SetSave(TRUE);
-}
+void xEMHCard::MarkChanged() { MarkDocumentChanged(this); }
 
-void xEMHCard::SendToDocument(long command) {
-    if (CWindow* w = GetWindow(); w && w->GetDocument()) w->GetDocument()->DoCommand(command, w);
-}
+void xEMHCard::SendToDocument(long command) { ::SendToDocument(this, command, GetWindow()); }
 
 RWCString xEMHCard::SelectedText(long listId) const {
     RWCString text = static_cast<NListButton*>(GetControl(listId))->GetSelectedText();

@@ -10,6 +10,7 @@
 #include "ui/xDWin.h"
 #include "ui/xSheetWin.h"
 
+#include "recording_doc.h"
 #include "testsupport.h"
 
 #include <cstdint>
@@ -22,19 +23,6 @@ using xvt::Gravity;
 namespace seam = xvt::seam;
 
 namespace {
-
-// A document that records the commands the card sends.
-class RecordingDoc : public CDocument {
-public:
-    using CDocument::CDocument;
-    BOOLEAN DoCommand(long c, void* d) override {
-        if (c == kChannelCountCmd) counts.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(d)));
-        if (c == kDescriptorWrittenCmd) ++written;
-        return CDocument::DoCommand(c, d);
-    }
-    std::vector<int> counts;
-    int written = 0;
-};
 
 struct FrequencyCardTest : testing::Test {
     AppFixture fx;
