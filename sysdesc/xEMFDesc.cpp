@@ -135,6 +135,12 @@ void xEMFDesc::SetUserPosition(std::size_t i, std::int32_t position) {
     static_cast<RWCollectableInt*>(userPositions_[i])->value(position);
 }
 
+void xEMFDesc::RemoveUserItem(std::size_t i) {
+    if (i >= userTitles_.entries()) return;
+    delete userTitles_.removeAt(i);
+    delete userPositions_.removeAt(i);
+}
+
 void xEMFDesc::ClearUserItems() {
     userTitles_.clearAndDestroy();
     userPositions_.clearAndDestroy();

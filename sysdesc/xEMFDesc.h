@@ -72,6 +72,9 @@ public:
     std::int32_t GetUserPosition(std::size_t i) const;
     void AppendUserItem(const RWCString& title, std::int32_t position);
     void SetUserPosition(std::size_t i, std::int32_t position);
+    // Removes the title and the position of user item i (nothing when
+    // there is none).
+    void RemoveUserItem(std::size_t i);
     void ClearUserItems();
     // Every position of a record in a fixed order (collectable integers),
     // as RebuildItemPositions made it.
