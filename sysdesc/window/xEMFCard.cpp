@@ -667,10 +667,14 @@ void xEMFCard::FreePosition(std::int32_t p) {
     }
 }
 
+CPoint xEMFCard::WindowCentre() const {
+    const CRect f = GetWindow() ? GetWindow()->GetFrame() : CRect();
+    return CPoint(f.left + f.Width() / 2, f.top + f.Height() / 2);
+}
+
 void xEMFCard::AddUserItem() {
     CWindow* window = GetWindow();
-    const CRect f = window ? window->GetFrame() : CRect();
-    const CPoint centre(f.left + f.Width() / 2, f.top + f.Height() / 2);
+    const CPoint centre = WindowCentre();
     RWCString title = "User Item";
     for (;;) {
         auto* w = new xUserItemGridEdWin(window ? window->GetDocument() : nullptr, centre,
@@ -694,8 +698,7 @@ void xEMFCard::RemoveUserItem() {
     RWOrdered titles = desc_->GetUserItemTitles();
     if (titles.entries() == 0) return;
     CWindow* window = GetWindow();
-    const CRect f = window ? window->GetFrame() : CRect();
-    const CPoint centre(f.left + f.Width() / 2, f.top + f.Height() / 2);
+    const CPoint centre = WindowCentre();
     std::int32_t picked = -1;
     auto* w = new xSelGridEdWin(window ? window->GetDocument() : nullptr, centre, titles, "Remove User Item ");
     w->SetUpUserItem(&picked);

@@ -115,6 +115,7 @@ private:
     void ChangeMode(bool random);
     bool AskProceed(const char* message);
     void MarkChanged();
+    CPoint WindowCentre() const;
 
     // Record position of list k (1-based).
     std::int32_t PositionOf(int k) const { return firstVisible_ + k + 1; }
