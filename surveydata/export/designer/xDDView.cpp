@@ -69,49 +69,20 @@ bool IsFormatText(const RWCString& t) {
 
 // --- layout ----------------------------------------------------------------------
 
-xLayoutView::xLayoutView(CSubview* parent, const CRect& frame) : CSubview(parent, frame) {}
-
-void xLayoutView::Arrange() {
-    const float width = GetFrame().Width();
-    float x = hSpace_, y = vSpace_, rowHeight = 0;
-    for (CView* v : GetSubviews()) {
-        const CRect& f = v->GetFrame();
-        if (auto* line = dynamic_cast<xDDLineView*>(v)) {
-            // An end of line takes the rest of its row, at least 40.
-            const float right = std::max(x + 40.0f, width - 10.0f);
-            const float h = std::max(rowHeight, f.Height());
-            line->Size(CRect(x, y, right, y + f.Height()));
-            x = hSpace_;
-            y += h + vSpace_;
-            rowHeight = 0;
-            continue;
-        }
-        if (x > hSpace_ && x + f.Width() > width) {
-            x = hSpace_;
-            y += rowHeight + vSpace_;
-            rowHeight = 0;
-        }
-        v->Size(CRect(x, y, x + f.Width(), y + f.Height()));
-        x += f.Width() + hSpace_;
-        rowHeight = std::max(rowHeight, f.Height());
-    }
-    const float bottom = y + rowHeight + vSpace_;
-    const CRect& me = GetFrame();
-    if (bottom > me.Height()) Size(CRect(me.left, me.top, me.right, me.top + bottom));
+xDDLayoutView::xDDLayoutView(CSubview* parent, const CRect& frame) : xLayoutView(parent, frame) {
+    SetBorder(2);
+    SetSpacing(2, 2);
+    SetAutoSize(kGrowHeight);
 }
 
-void xLayoutView::MoveTo(CView* v, std::size_t index) {
-    std::vector<CView*> views = GetSubviews();
-    for (CView* s : views) RemoveSubview(s);
-    views.erase(std::remove(views.begin(), views.end(), v), views.end());
-    views.insert(views.begin() + static_cast<long>(std::min(index, views.size())), v);
-    for (CView* s : views) AddSubview(s);
-}
+bool xDDLayoutView::EndsRow(const CView* v) const { return dynamic_cast<const xDDLineView*>(v) != nullptr; }
 
-std::size_t xLayoutView::IndexOf(const CView* v) const {
-    const auto& s = GetSubviews();
-    const auto it = std::find(s.begin(), s.end(), v);
-    return it == s.end() ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(it - s.begin());
+float xDDLayoutView::PlaceRowEnd(CView* v, float x, float y, float rowHeight) {
+    // An end of line takes the rest of its row, at least 40.
+    const CRect& f = v->GetFrame();
+    const float right = std::max(x + 40.0f, GetFrame().Width() - 10.0f);
+    v->Size(CRect(x, y, right, y + f.Height()));
+    return std::max(rowHeight, f.Height());
 }
 
 // --- item views ------------------------------------------------------------------
@@ -381,7 +352,7 @@ xDDLineView::xDDLineView(CSubview* parent, const CRect& frame, xItem* item) : xD
     SetEnvironment(GreyEnvironment(), FALSE);
 }
 
-void xDDLineView::Place() { if (auto* l = dynamic_cast<xLayoutView*>(GetEnclosure())) l->Arrange(); }
+void xDDLineView::Place() { if (auto* l = dynamic_cast<xDDLayoutView*>(GetEnclosure())) l->Arrange(); }
 
 // --- the editor --------------------------------------------------------------------
 
@@ -420,7 +391,7 @@ bool xPatternCreater::Init(RWOrdered* source, RWOrdered* sink) {
     return sourceLayout_ && sinkLayout_;
 }
 
-xDDView* xPatternCreater::MakeView(xItem* item, xLayoutView* layout, bool sink) {
+xDDView* xPatternCreater::MakeView(xItem* item, xDDLayoutView* layout, bool sink) {
     xDDView* v = nullptr;
     const CRect f(0, 0, 40, 30);
     if (item->GetCode() == xItem::kEOL && sink)
@@ -442,7 +413,7 @@ void xPatternCreater::BuildSourcePanel() {
     delete sourceScroller_;
     sourceScroller_ = new CScroller(this, sourceFrame_, 0, 0);
     sourceScroller_->SetHScrollBar(TRUE);
-    sourceLayout_ = new xLayoutView(sourceScroller_, CRect(0, 0, 1e6f, sourceFrame_.Height() - 16));
+    sourceLayout_ = new xDDLayoutView(sourceScroller_, CRect(0, 0, 1e6f, sourceFrame_.Height() - 16));
     sourceLayout_->SetEnvironment(SourceEnvironment(), FALSE);
     float width = 6;
     for (RWCollectable* c : *source_)
@@ -456,7 +427,7 @@ void xPatternCreater::BuildSinkPanel() {
     delete sinkScroller_;
     sinkScroller_ = new CScroller(this, sinkFrame_, 0, 0);
     sinkScroller_->SetHScrollBar(TRUE);
-    sinkLayout_ = new xLayoutView(sinkScroller_, sinkFrame_.Localized());
+    sinkLayout_ = new xDDLayoutView(sinkScroller_, sinkFrame_.Localized());
     // Stored items take the codes of the file's items of the same label;
     // items whose label the file no longer has are dropped.
     for (std::size_t i = 0; i < sink_->entries();) {
@@ -504,7 +475,6 @@ void xPatternCreater::NumberLines() {
 void xPatternCreater::RelayoutSink() {
     if (!sinkLayout_) return;
     NumberLines();
-    sinkLayout_->ClearRowBreaks();
     sinkLayout_->Arrange();
     sinkLayout_->Arrange();
     sinkScroller_->SetVirtualFrame(sinkLayout_->GetFrame().Width(), sinkLayout_->GetFrame().Height());

@@ -16,6 +16,7 @@
 #include "powerpp/scroller.h"
 #include "powerpp/view.h"
 #include "ui/xDoneHelpWin.h"
+#include "ui/xLayoutView.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,23 +40,6 @@ inline constexpr int kCursorPointingHand = 102;
 inline constexpr int kCursorOpenHand = 106;
 inline constexpr int kCursorForbidden = 107;
 inline constexpr int kCursorClosedHand = 108;
-
-// A view that places its sub-views in their list's order, in rows of its
-// width: a view that does not fit on the row starts the next one.
-class xLayoutView : public CSubview {
-public:
-    xLayoutView(CSubview* parent, const CRect& frame);
-    void GetSpacing(float& h, float& v) const { h = hSpace_, v = vSpace_; }
-    void ClearRowBreaks() {}
-    // Places the views and fits the layout's height to them.
-    void Arrange();
-    // Moves a sub-view to the position in the list.
-    void MoveTo(CView* v, std::size_t index);
-    std::size_t IndexOf(const CView* v) const;
-
-private:
-    float hSpace_ = 2, vSpace_ = 2;
-};
 
 class xDDView : public CSubview {
     PP_DECLARE_TYPE(xDDView)
@@ -130,6 +114,17 @@ public:
     void Place();
 };
 
+// The rows of a pattern: views 2 pixels apart, each end of line taking the
+// rest of its row; the layout grows to hold its rows.
+class xDDLayoutView : public xLayoutView {
+public:
+    xDDLayoutView(CSubview* parent, const CRect& frame);
+
+protected:
+    bool EndsRow(const CView* v) const override;
+    float PlaceRowEnd(CView* v, float x, float y, float rowHeight) override;
+};
+
 // The two panels with their captions, layouts and scrollers.
 class xPatternCreater : public xDDView {
 public:
@@ -144,8 +139,8 @@ public:
     void DeleteSelected();
     void SelectRange(xDDView* view);
 
-    xLayoutView* GetSourceLayout() const { return sourceLayout_; }
-    xLayoutView* GetSinkLayout() const { return sinkLayout_; }
+    xDDLayoutView* GetSourceLayout() const { return sourceLayout_; }
+    xDDLayoutView* GetSinkLayout() const { return sinkLayout_; }
     int GetNumberOfLines() const { return lines_; }
 
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
@@ -156,12 +151,12 @@ private:
     void BuildCaptions();
     void BuildSourcePanel();
     void BuildSinkPanel();
-    xDDView* MakeView(xItem* item, xLayoutView* layout, bool sink);
+    xDDView* MakeView(xItem* item, xDDLayoutView* layout, bool sink);
 
     RWOrdered* source_ = nullptr;
     RWOrdered* sink_ = nullptr;
-    xLayoutView* sourceLayout_ = nullptr;
-    xLayoutView* sinkLayout_ = nullptr;
+    xDDLayoutView* sourceLayout_ = nullptr;
+    xDDLayoutView* sinkLayout_ = nullptr;
     CScroller* sourceScroller_ = nullptr;
     CScroller* sinkScroller_ = nullptr;
     CRect sourceFrame_, sinkFrame_;
