@@ -415,6 +415,8 @@ CDesktop* CDesktop::Get() {
     return &d;
 }
 
+CDesktop* CGlobalClassLib::GetDesktop() { return CDesktop::Get(); }
+
 void CDesktop::Add(CWindow* w) {
     if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) windows_.push_back(w);
 }
