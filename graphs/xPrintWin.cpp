@@ -176,7 +176,7 @@ BOOLEAN xPrintWin::DoPrint(const CRect& frame) {
     ScanForPrintPages(sx, sy, CurrentPrintPage());
 
     CWindow* home = GetWindow();
-    title_ = home ? home->GetTitle() : GetTitle();
+    title_ = !GetTitle().isNull() ? GetTitle() : home ? home->GetTitle() : RWCString();
     printed_ = 0;
     queued_ = 0;
     CPrintMgr mgr;
@@ -221,7 +221,7 @@ void xPrintWin::DrawPageFooter(CView* win, float fx, float fy, long n, long m) {
     if (!w) return;
     if (title_.isNull()) {
         CWindow* home = GetWindow();
-        title_ = home ? home->GetTitle() : GetTitle();
+        title_ = !GetTitle().isNull() ? GetTitle() : home ? home->GetTitle() : RWCString();
     }
     xvt_dwin_set_back_color(w, COLOR_WHITE);
     xvt_dwin_set_fore_color(w, COLOR_BLUE);

@@ -1,0 +1,457 @@
+// The print-preview graph window: layout, toolbar, status bar, progress,
+// notes, zoom selection, menus, commands and printing.
+#include "graphs/xGraph.h"
+#include "graphs/xPrintPreviewGraphWin.h"
+#include "graphs/xPrintWin.h"
+#include "graphs/xSketchPad.h"
+#include "powerpp/menu.h"
+#include "powerpp/powerpp.h"
+#include "powerpp/testkit.h"
+#include "testsupport.h"
+#include "xvt/xvt_dm.h"
+#include "xvt/xvt_fsys.h"
+#include "xvt/xvt_print.h"
+#include "xvt/xvt_seam.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using xvt::Gravity;
+
+namespace {
+
+// A document that records the commands its windows send.
+struct RecordingDoc : CDocument {
+    using CDocument::CDocument;
+    // Only the commands of the graph windows (not the window list's).
+    BOOLEAN DoCommand(long command, void* data) override {
+        if (command != kGraphCloseCmd && command != kGraphPrintFileCmd) return CDocument::DoCommand(command, data);
+        commands.push_back(command);
+        data_.push_back(data);
+        return TRUE;
+    }
+    std::vector<long> commands;
+    std::vector<void*> data_;
+};
+
+// A graph window that records its zooms and draws a box on its sketch pad.
+struct TestGraphWin : xPrintPreviewGraphWin {
+    TestGraphWin(CDocument* doc, const CRect& frame) : xPrintPreviewGraphWin(doc, frame, "graph") {}
+    void Zoom(const CRect& r) override {
+        zooms.push_back(r);
+        xPrintPreviewGraphWin::Zoom(r);
+    }
+    void RestoreZoom() override {
+        ++restores;
+        xPrintPreviewGraphWin::RestoreZoom();
+    }
+    std::vector<CRect> zooms;
+    int restores = 0;
+};
+
+struct GraphWinTest : testing::Test {
+    pp::test::AppFixture fx;
+    RecordingDoc* doc = new RecordingDoc(fx.app());
+    TestGraphWin* win = new TestGraphWin(doc, CRect(20, 20, 720, 520));
+    GraphWinTest() { xvt::seam::ClearPosted(); }
+    ~GraphWinTest() override {
+        if (!win->IsClosed()) win->Close();
+        pp::test::Pump();
+    }
+    void Layout(std::uint32_t toolbar = kGraphToolbarSize) { win->SetLayout(1, 0, 1, 1, toolbar, 5, 5); }
+};
+
+RWCString Field(TestGraphWin* w, long id) { return w->GetStatusBar()->GetFieldText(id); }
+
+} // namespace
+
+TEST_F(GraphWinTest, LayoutRectanglesFollowTheToolbarAndMargins) {
+    // The window's local frame is 700 x 500.
+    struct Case {
+        std::uint32_t toolbar;
+        std::int32_t left, right;
+        float reserve;   // taken off the right edge
+    };
+    for (const Case c : {Case{65, 5, 5, 71}, Case{0, 5, 5, 5}, Case{65, 8, 100, 100}, Case{90, 5, 5, 96}}) {
+        win->SetLayout(1, 0, 1, 0, c.toolbar, c.left, c.right);
+        const float l = static_cast<float>(c.left);
+        EXPECT_EQ(win->GetContentBox(), CRect(l, 35, 700 - c.reserve, 463)) << c.toolbar << " " << c.right;
+        EXPECT_EQ(win->GetTitleBox(), CRect(l, 5, 700 - c.reserve, 30));
+        EXPECT_EQ(win->GetProgressBox(), CRect(10, 483, 110, 493));
+        EXPECT_EQ(win->GetStatusBox(), CRect(350, 474, 690, 495));
+        EXPECT_EQ(win->GetMessageStrip(), CRect(115, 465, 345, 495));
+        EXPECT_EQ(win->GetToolbarBox(), CRect(697 - c.toolbar, 35, 697, 463));
+        EXPECT_EQ(win->GetPlotRect(), CRect(1, 1, 700 - c.reserve - l - 2, 426));
+    }
+    EXPECT_EQ(win->GetMinimumSize(), CRect(0, 0, 700, 500));
+}
+
+TEST_F(GraphWinTest, CreateViewsPutsTheSketchPadInsideThePrintArea) {
+    Layout();
+    xPrintWin* area = win->GetPrintArea();
+    xSketchPad* pad = win->GetSketchPad();
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(area->GetEnclosure(), win);
+    EXPECT_EQ(area->GetFrame(), CRect(7, 37, 627, 461));
+    EXPECT_EQ(pad->GetEnclosure(), area);
+    EXPECT_EQ(pad->GetCommand(), kSketchDoneCmd);
+    EXPECT_FALSE(pad->IsEnabled());
+    EXPECT_EQ(pad->IsSketchEverywhere(), 1);
+    // The pad covers the virtual frame less the horizontal scroll bar.
+    const float bar = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HORZ_SBAR_HEIGHT));
+    EXPECT_EQ(pad->GetFrame(), CRect(2, 2, 621, 425 - bar));
+    const CRect g = pad->GetGlobalFrame();
+    EXPECT_EQ(pad->GetAreaRect(), CRect(7, 37, 627, 461).Intersect(CRect(g.left + 2, g.top + 2, g.right - 2, g.bottom - 2)));
+    // The virtual frame holds the pad and the print area's margin.
+    EXPECT_EQ(area->GetVirtualFrame(), CRect(0, 0, 621 + 25, 425 - bar + 25));
+    // A second SetLayout keeps the views.
+    Layout();
+    EXPECT_EQ(win->GetPrintArea(), area);
+    EXPECT_EQ(win->GetSketchPad(), pad);
+    EXPECT_EQ(win->GetZoomedFlag(), 0);
+}
+
+TEST_F(GraphWinTest, StatusFieldsAndTheirCommands) {
+    CStatusBar* bar = win->GetStatusBar();
+    ASSERT_EQ(bar->GetFieldCount(), 2);
+    EXPECT_EQ(bar->GetFrame(), win->GetStatusBox());
+    struct F {
+        long id;
+        float width;
+        unsigned style;
+    };
+    float x = 0;
+    for (const F f : {F{kStatusInfoField, 100, 0}, F{kStatusTextField, 200, 2}}) {
+        CText* t = bar->GetField(f.id);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(std::string(t->GetText().data()), "  ");
+        EXPECT_EQ(t->GetEnvironment()->GetFont(), CFont("helvetica", f.style, 10));
+        EXPECT_FLOAT_EQ(t->GetFrame().left, x + 2);
+        EXPECT_FLOAT_EQ(t->GetFrame().Width(), f.width - 4);
+        x += f.width + 2;
+    }
+    win->SetStatusInfo("Line 1010");
+    win->SetStatusText("Ready");
+    EXPECT_EQ(Field(win, kStatusInfoField), RWCString("Line 1010"));
+    EXPECT_EQ(Field(win, kStatusTextField), RWCString("Ready"));
+    RWCString text("Drawing");
+    win->DoCommand(kGraphStatusTextCmd, &text);
+    EXPECT_EQ(Field(win, kStatusTextField), RWCString("Drawing"));
+    pp::test::DrawRecord rec(bar);
+    rec.Redraw();
+    const std::vector<std::string> texts = rec.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Drawing"), texts.end());
+}
+
+TEST_F(GraphWinTest, ToolbarButtonsTakeHalfOrFullWidthAndGroupsStartRows) {
+    xLayoutView* bar = win->GetToolbar();
+    ASSERT_NE(bar, nullptr);
+    auto* close = dynamic_cast<xButton*>(win->FindToolbarControl(kGraphCloseCmd));
+    auto* edit = dynamic_cast<xButton*>(win->FindToolbarControl(kGraphEditCmd));
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(close->GetCommand(), kGraphCloseCmd);
+    EXPECT_EQ(std::string(close->GetState()->GetDescription().data()), "Process completed");
+    EXPECT_EQ(std::string(edit->GetState()->GetDescription().data()), "Change parameters");
+
+    // A caption whose natural width is at most 31 gets 29 pixels, others 59.
+    for (const char* caption : {"Lin", "Close", "Restore all lines", "W"}) {
+        auto* probe = new xButton(win, CPoint(0, 0), caption);
+        const float natural = probe->GetFrame().Width();
+        delete probe;
+        xButton* b = win->AddButton(900, caption, "", 900, TRUE);
+        EXPECT_FLOAT_EQ(b->GetFrame().Width(), natural <= 31 ? 29 : 59) << caption << " " << natural;
+        delete b;
+    }
+    // A new group starts a row below the buttons before it.
+    xButton* a = nullptr;
+    xButton* b = nullptr;
+    win->AddButtonPair("Scale", &a, "Lin", "Linear scale", 14, FALSE, &b, "Log", "Logarithmic scale", 15, TRUE);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(a->IsEnabled());
+    EXPECT_TRUE(b->IsEnabled());
+    EXPECT_EQ(a->GetCommand(), 14);
+    EXPECT_EQ(win->FindControl(15), b);
+    const CView* title = bar->GetSubviews()[bar->IndexOf(a) - 1];
+    auto* text = dynamic_cast<const CText*>(title);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->GetText().data()), "Scale");
+    EXPECT_FLOAT_EQ(text->GetFrame().Width(), 60);
+    EXPECT_EQ(text->GetEnvironment()->GetFont(), CFont("helvetica", 2, 8));
+    EXPECT_GT(text->GetFrame().top, std::max(close->GetFrame().bottom, edit->GetFrame().bottom));
+    EXPECT_GT(a->GetFrame().top, text->GetFrame().bottom);
+    EXPECT_GE(b->GetFrame().top, a->GetFrame().top);
+}
+
+TEST_F(GraphWinTest, WithoutMagnifierPicturesTheZoomButtonsAreInAndOut) {
+    Layout();
+    kst::test::TempDir dir;
+    const std::string before = xvt::fsys::StartupDir();
+    xvt::fsys::SetStartupDir(dir.path().string());
+    win->AddZoomButtons();
+    xvt::fsys::SetStartupDir(before);
+    ASSERT_NE(win->GetZoomButton(), nullptr);
+    ASSERT_NE(win->GetRestoreZoomButton(), nullptr);
+    EXPECT_EQ(std::string(win->GetZoomButton()->GetTitle().data()), "In");
+    EXPECT_EQ(std::string(win->GetRestoreZoomButton()->GetTitle().data()), "Out");
+    EXPECT_EQ(win->GetZoomButton()->GetCommand(), kZoomInCmd);
+    EXPECT_EQ(win->GetRestoreZoomButton()->GetCommand(), kRestoreZoomCmd);
+    EXPECT_TRUE(win->GetZoomButton()->IsEnabled());
+    EXPECT_FALSE(win->GetRestoreZoomButton()->IsEnabled());
+    EXPECT_EQ(std::string(win->GetRestoreZoomButton()->GetState()->GetDescription().data()),
+              "Restore zooming to it's original size");
+}
+
+TEST_F(GraphWinTest, AZoomSelectionZoomsOnlyARealRectangle) {
+    Layout();
+    win->AddZoomButtons();
+    xSketchPad* pad = win->GetSketchPad();
+    win->DoCommand(kZoomInCmd);
+    EXPECT_TRUE(pad->IsEnabled());
+    EXPECT_EQ(win->GetCurrentCursor(), CURSOR_ZOOM);
+    EXPECT_EQ(Field(win, kStatusTextField), RWCString("Sketch Selection is ON"));
+    ASSERT_NE(win->GetNotePanel(), nullptr);
+
+    pp::test::MouseDown(pad, CPoint(50, 40));
+    pp::test::MouseMove(pad, CPoint(150, 120));
+    pp::test::MouseUp(pad, CPoint(150, 120));
+    ASSERT_EQ(win->zooms.size(), 1u);
+    EXPECT_GE(win->zooms[0].Width(), 99);
+    EXPECT_GE(win->zooms[0].Height(), 79);
+    EXPECT_EQ(win->GetZoomedFlag(), 1);
+    EXPECT_FALSE(pad->IsEnabled());
+    EXPECT_EQ(win->GetNotePanel(), nullptr);
+    EXPECT_EQ(win->GetCurrentCursor(), CURSOR_ARROW);
+    EXPECT_TRUE(win->GetRestoreZoomButton()->IsEnabled());
+    EXPECT_TRUE(win->GetMenuBar()->FindItem(kRestoreZoomTag)->IsEnabled());
+
+    win->DoCommand(kRestoreZoomCmd);
+    EXPECT_EQ(win->restores, 1);
+    EXPECT_EQ(win->GetZoomedFlag(), 0);
+    EXPECT_FALSE(win->GetRestoreZoomButton()->IsEnabled());
+    EXPECT_FALSE(win->GetMenuBar()->FindItem(kRestoreZoomTag)->IsEnabled());
+
+    // A click without dragging is too small a region: no zoom, no zoomed flag.
+    pp::test::MenuCommand(win, kZoomInTag);
+    pp::test::MouseDown(pad, CPoint(60, 60));
+    pp::test::MouseUp(pad, CPoint(60, 60));
+    EXPECT_EQ(win->zooms.size(), 1u);
+    EXPECT_EQ(win->GetZoomedFlag(), 0);
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error),
+              std::vector<std::string>({"Sorry, cannot create zooming region of these dimentions."}));
+
+    // Escape cancels a selection; otherwise it closes through the document.
+    win->DoCommand(kZoomInCmd);
+    pp::test::Key(win, 27);
+    EXPECT_FALSE(pad->IsEnabled());
+    EXPECT_EQ(win->zooms.size(), 1u);
+    EXPECT_EQ(win->GetZoomedFlag(), 0);
+    EXPECT_TRUE(doc->commands.empty());
+    pp::test::Key(win, 27);
+    ASSERT_EQ(doc->commands, std::vector<long>({kGraphCloseCmd}));
+    EXPECT_EQ(doc->data_[0], win);
+
+    // Without zoom allowed nothing starts.
+    win->SetZoomAllowed(0);
+    EXPECT_FALSE(win->GetMenuBar()->FindItem(kZoomInTag)->IsEnabled());
+    win->DoCommand(kZoomInCmd);
+    EXPECT_FALSE(pad->IsEnabled());
+}
+
+TEST_F(GraphWinTest, EachWindowsNoteExpiresOnItsOwnTimer) {
+    Layout();
+    auto* other = new TestGraphWin(doc, CRect(40, 40, 740, 540));
+    other->SetLayout(1, 0, 1, 0, kGraphToolbarSize, 5, 5);
+    win->ShowNotePanel("first");
+    pp::test::Advance(3000);
+    other->ShowNotePanel("second");
+    ASSERT_NE(win->GetNotePanel(), nullptr);
+    EXPECT_EQ(win->GetNotePanel()->GetFrame(), CRect(3, 466, 697, 497));
+    EXPECT_EQ(win->GetNotePanel()->GetEnvironment()->GetBrushColor(), kNoteYellow);
+    pp::test::Advance(2100);   // the first note's 5000 ms are over
+    EXPECT_EQ(win->GetNotePanel(), nullptr);
+    EXPECT_NE(other->GetNotePanel(), nullptr);
+    pp::test::Advance(3000);
+    EXPECT_EQ(other->GetNotePanel(), nullptr);
+    // A new note replaces the old one and restarts its time.
+    win->ShowNotePanel("a");
+    pp::test::Advance(4000);
+    win->ShowNotePanel("b");
+    pp::test::Advance(4000);
+    ASSERT_NE(win->GetNotePanel(), nullptr);
+    other->ShowNotePanel("closing");
+    other->Close();
+    pp::test::Pump();
+    pp::test::Advance(1100);
+    EXPECT_EQ(win->GetNotePanel(), nullptr);
+}
+
+TEST_F(GraphWinTest, ProgressFillsOnlyAgainstAPositiveMaximum) {
+    Layout();
+    // 649 before any 650: no maximum, no fill.
+    long step = 10;
+    win->DoCommand(kAdvanceProgressCmd, &step);
+    EXPECT_FLOAT_EQ(win->GetProgressFill().Width(), 0);
+    long max = 200;
+    win->DoCommand(kStartProgressCmd, &max);
+    EXPECT_EQ(win->GetProgressCount(), 0);
+    EXPECT_EQ(win->GetProgressFill(), CRect(11, 484, 11, 492));
+    step = 50;
+    win->DoCommand(kAdvanceProgressCmd, &step);
+    EXPECT_FLOAT_EQ(win->GetProgressFill().Width(), 24);   // 50 x 98 / 200 in integers
+    win->DoCommand(kAdvanceProgressCmd);   // no data: one step
+    EXPECT_EQ(win->GetProgressCount(), 51);
+    step = 1000;
+    win->DoCommand(kAdvanceProgressCmd, &step);
+    EXPECT_FLOAT_EQ(win->GetProgressFill().Width(), 98);   // clamped to the box
+    max = 0;
+    win->DoCommand(kStartProgressCmd, &max);
+    win->DoCommand(kAdvanceProgressCmd, &step);
+    EXPECT_FLOAT_EQ(win->GetProgressFill().Width(), 0);
+}
+
+TEST_F(GraphWinTest, MenusOfTheGraphWindow) {
+    CMenuBar* bar = win->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->FindSubmenu(32025), nullptr);
+    EXPECT_EQ(bar->FindSubmenu(32050), nullptr);
+    EXPECT_EQ(bar->FindSubmenu(32350), nullptr);
+    CSubmenu* file = bar->FindSubmenu(32000);
+    ASSERT_NE(file, nullptr);
+    std::vector<long> tags;
+    for (CMenuItem* i : file->GetItems()) tags.push_back(i->GetTag());
+    const auto at = [&](long t) { return std::find(tags.begin(), tags.end(), t) - tags.begin(); };
+    EXPECT_EQ(at(kPrintPreviewTag) + 1, at(32007));
+    EXPECT_EQ(at(kSaveBitmapTag) + 1, at(32005));
+    EXPECT_EQ(bar->FindItem(kPrintPreviewTag)->GetMnemonic(), 'V');
+    EXPECT_EQ(std::string(bar->FindItem(kSaveBitmapTag)->GetTitle().data()), "Save as a bitmap");
+
+    xGraph::SetDefaultColorType(3);
+    Layout();
+    CSubmenu* view = bar->FindSubmenu(kGraphViewMenuTag);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(bar->FindItem(kShowToolbarTag)->GetFlags(), 7);
+    EXPECT_EQ(bar->FindItem(kBalloonHelpTag)->GetFlags(), 5);
+    EXPECT_EQ(bar->FindItem(kUsePaletteTag)->GetFlags(), 5);   // grey graphs: unchecked
+    EXPECT_EQ(bar->FindItem(kZoomMenuTag)->GetFlags(), 1);
+    EXPECT_EQ(bar->FindItem(kRestoreZoomTag)->GetFlags(), 0);
+    EXPECT_EQ(bar->FindItem(kZoomInTag)->GetFlags(), 1);
+    xGraph::SetDefaultColorType(2);
+
+    // Show Toolbar hides the toolbar and gives its room to the content.
+    pp::test::MenuCommand(win, kShowToolbarTag);
+    EXPECT_EQ(win->GetToolbarSize(), 0u);
+    EXPECT_FALSE(win->GetToolbar()->IsVisible());
+    EXPECT_FALSE(bar->FindItem(kShowToolbarTag)->IsChecked());
+    EXPECT_EQ(win->GetContentBox().right, 695);
+    EXPECT_EQ(win->GetPrintArea()->GetFrame().right, 693);
+    pp::test::MenuCommand(win, kShowToolbarTag);
+    EXPECT_EQ(win->GetToolbarSize(), 65u);
+    EXPECT_TRUE(win->GetToolbar()->IsVisible());
+    EXPECT_EQ(win->GetPrintArea()->GetFrame().right, 627);
+
+    pp::test::MenuCommand(win, kBalloonHelpTag);
+    EXPECT_EQ(*xButton::GetBalloonHelpFlag(), 1);
+    EXPECT_TRUE(bar->FindItem(kBalloonHelpTag)->IsChecked());
+    pp::test::MenuCommand(win, kBalloonHelpTag);
+    EXPECT_EQ(*xButton::GetBalloonHelpFlag(), 0);
+
+    // Without zoom allowed the zoom item is a plain disabled item.
+    auto* plain = new TestGraphWin(doc, CRect(40, 40, 740, 540));
+    plain->SetLayout(1, 0, 0, 1, kGraphToolbarSize, 5, 5);
+    EXPECT_EQ(plain->GetMenuBar()->FindItem(kZoomMenuTag), nullptr);
+    EXPECT_EQ(plain->GetMenuBar()->FindItem(kZoomInTag)->GetFlags(), 0);
+    plain->Close();
+}
+
+TEST_F(GraphWinTest, CommandsGoWhereTheyBelong) {
+    Layout();
+    win->DoCommand(kGraphCloseCmd);
+    win->DoCommand(kGraphPrintFileCmd);
+    pp::test::MenuCommand(win, 32009);
+    EXPECT_EQ(doc->commands, std::vector<long>({kGraphCloseCmd, kGraphPrintFileCmd, kGraphPrintFileCmd}));
+    for (void* d : doc->data_) EXPECT_EQ(d, win);
+
+    // 669 enables or disables the run button that a subclass added.
+    xButton* run = win->AddButton(kRunButtonId, "Run", "Run the process", kGraphRunCmd, TRUE);
+    long off = 0, on = 1;
+    win->DoCommand(kEnableRunButtonCmd, &off);
+    EXPECT_FALSE(run->IsEnabled());
+    win->DoCommand(kEnableRunButtonCmd, &on);
+    EXPECT_TRUE(run->IsEnabled());
+
+    std::int16_t cursor = CURSOR_CROSS;
+    win->DoCommand(kGraphSetCursorCmd, &cursor);
+    EXPECT_EQ(win->GetCurrentCursor(), CURSOR_CROSS);
+    EXPECT_EQ(xvt_win_get_cursor(win->GetXVTWindow()), CURSOR_CROSS);
+    EXPECT_EQ(win->GetSavedCursor(), CURSOR_ARROW);
+    win->DoCommand(kGraphRestoreCursorCmd);
+    EXPECT_EQ(xvt_win_get_cursor(win->GetXVTWindow()), CURSOR_ARROW);
+    EXPECT_TRUE(win->DoCommand(NULLcmd));
+
+    // Page setup with a print page selection asks first; Cancel keeps it.
+    win->GetPrintArea()->GetPageSelection().push_back(std::make_unique<xPrintPage>(CRect(0, 0, 10, 10)));
+    xvt::seam::QueueAnswer(1);
+    pp::test::MenuCommand(win, 32007);
+    EXPECT_TRUE(win->HasPrintSelection());
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Ask).size(), 1u);
+
+    win->DoCommand(kGraphCloseWindowCmd);
+    EXPECT_TRUE(win->IsClosed());
+}
+
+TEST_F(GraphWinTest, WindowTitleDrawsCentredAndNamesThePrintJob) {
+    Layout();
+    win->SetWindowTitle("Line 1010");
+    EXPECT_EQ(std::string(win->GetPrintArea()->GetTitle().data()), "Line 1010");
+    pp::test::DrawRecord rec(win);
+    rec.Redraw();
+    bool found = false;
+    for (const auto& op : rec.OfKind(xvt::test::DrawOp::Text)) {
+        if (op.text != "Line 1010") continue;
+        found = true;
+        const CFont f;
+        EXPECT_NEAR(op.pts[0].h, (5 + 629 - f.GetTextWidth("Line 1010")) / 2, 1);
+        EXPECT_EQ(op.pts[0].v, (5 + 30 + 12) / 2);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(GraphWinTest, PrintingAWindowWithAPlotWritesAPdfAndAnInvalidRecordPrintsNothing) {
+    Layout();
+    win->SetWindowTitle("Profile");
+    new CRectangle(win->GetSketchPad(), CRect(20, 20, 300, 200));
+    fx.app()->SetPrintRecord(nullptr);
+    pp::test::MenuCommand(win, 32008);
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error),
+              std::vector<std::string>({"Invalid printer information. Check if the printer driver was installed correctly."}));
+
+    kst::test::TempDir dir;
+    const std::string pdf = dir.file("graph.pdf");
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, pdf.c_str());
+    fx.app()->SetPrintRecord(rcd);
+    pp::test::MenuCommand(win, 32008);
+    EXPECT_EQ(xvt_print_get_page_count(rcd), 1);
+    EXPECT_GT(kst::test::ReadBytes(pdf).size(), 500u);
+    EXPECT_EQ(win->GetPrintArea()->GetEnclosure(), win);
+    pp::test::Pump(2);
+    EXPECT_TRUE(pp::test::GrabToPng(win, (kst::test::OutputDir() / "graphs_graph_window.png").string()));
+}
+
+TEST_F(GraphWinTest, ASmallerSizeBeepsAndKeepsTheSizeAtCreation) {
+    Layout();
+    const int beeps = xvt::test::BeepCount();
+    win->SizeWindow(300, 600);
+    EXPECT_EQ(xvt::test::BeepCount(), beeps + 1);
+    EXPECT_FLOAT_EQ(win->GetFrame().Width(), 700);
+    EXPECT_FLOAT_EQ(win->GetFrame().Height(), 600);
+    EXPECT_EQ(win->GetContentBox(), CRect(5, 35, 629, 563));
+    win->SizeWindow(800, 600);
+    EXPECT_EQ(xvt::test::BeepCount(), beeps + 1);
+    EXPECT_EQ(win->GetToolbarBox(), CRect(732, 35, 797, 563));
+}
