@@ -12,7 +12,14 @@
 //   the same widths.
 //   Database: the Geosoft database of the same records beside plain
 //   prepared inserts of as many values in one transaction.
+//   FullPass: a whole pass of 20 lines x 5000 records at 31 levels: the
+//   amplitude file read line by line, the tables and the factory prepared,
+//   every record transformed with the event pump (one call per record and
+//   component) and written into a new CND that replaces the last one;
+//   beside the transform alone of the same records in memory; items are
+//   records.
 #include "bench/BesideBaseline.h"
+#include "core/xEventPump.h"
 #include "cdi/engine/xCdiExport.h"
 #include "cdi/engine/xCondaFactory.h"
 #include "cdi/engine/xCondaValues.h"
@@ -55,9 +62,9 @@ FloatArray Taus() {
     return t;
 }
 
-// One line of records whose amplitudes fall off with tau as a layered
+// Lines of records whose amplitudes fall off with tau as a layered
 // earth's do, at altitudes 30..120 m.
-void WriteAmp(const std::string& path, std::int32_t basis) {
+void WriteAmp(const std::string& path, std::int32_t basis, int lines = 1, int records = kRecords) {
     xMAmp amp;
     amp.DefineLayout(Components(), Taus(), FloatMatrix(1, 1), FloatMatrix(1, 1));
     amp.SetApproximation(basis);
@@ -65,26 +72,28 @@ void WriteAmp(const std::string& path, std::int32_t basis) {
     amp.OpenForOutput();
     amp.WriteHeader();
     const int width = amp.xMFile::GetRecordLength();
-    xMLine line(&amp);
-    line.Create(amp.SeekToEnd(), width, 0, 0);
-    line.SetLineNumber(1010);
-    line.SetState(1);
     FloatArray r(0, width - 1);
-    for (int k = 0; k < kRecords; ++k) {
-        r.Fill(0.0f);
-        r(0) = static_cast<float>(k);
-        r(4) = 30.0f + static_cast<float>(k % 91);
-        for (std::int32_t id : {107, 109}) {
-            const int fc = amp.GetFirstChannel(id);
-            for (int j = 0; j < kTaus; ++j)
-                r(fc + j) = (id == 109 ? 0.3f : 0.08f) * std::exp(-0.35f * static_cast<float>(j)) *
-                            (1.0f + 0.2f * std::sin(0.01f * static_cast<float>(k) + static_cast<float>(j)));
+    for (int l = 0; l < lines; ++l) {
+        xMLine line(&amp);
+        line.Create(amp.SeekToEnd(), width, 0, 0);
+        line.SetLineNumber(1010 + 10 * l);
+        line.SetState(1);
+        for (int k = 0; k < records; ++k) {
+            r.Fill(0.0f);
+            r(0) = static_cast<float>(k);
+            r(4) = 30.0f + static_cast<float>(k % 91);
+            for (std::int32_t id : {107, 109}) {
+                const int fc = amp.GetFirstChannel(id);
+                for (int j = 0; j < kTaus; ++j)
+                    r(fc + j) = (id == 109 ? 0.3f : 0.08f) * std::exp(-0.35f * static_cast<float>(j)) *
+                                (1.0f + 0.2f * std::sin(0.01f * static_cast<float>(k) + static_cast<float>(j)));
+            }
+            line.UpdateRanges(r);
+            line.AppendRow(&r);
         }
-        line.UpdateRanges(r);
-        line.AppendRow(&r);
+        line.Flush();
+        amp.UpdateRanges(line);
     }
-    line.Flush();
-    amp.UpdateRanges(line);
     amp.WriteHeader();
     amp.Close();
 }
@@ -97,11 +106,12 @@ struct Setup {
     FloatMatrix histogram{1, 2, 1, 40};
     std::vector<FloatArray> records;
 
-    Setup(std::int32_t resolution, std::int32_t basis) {
+    Setup(std::int32_t resolution, std::int32_t basis, int lines = 1, int perLine = kRecords) {
         std::ifstream is(KST_CDI_TEST_DATA "/DIPOLE.DSC");
         desc.ReadFrom(is);
-        const std::string ampPath = BenchPath(basis ? "kst_cdi_bench_ts.AMP" : "kst_cdi_bench.AMP");
-        WriteAmp(ampPath, basis);
+        const std::string ampPath =
+            BenchPath(lines > 1 ? "kst_cdi_bench_pass.AMP" : basis ? "kst_cdi_bench_ts.AMP" : "kst_cdi_bench.AMP");
+        WriteAmp(ampPath, basis, lines, perLine);
         amp.SetPath(ampPath.c_str());
         amp.OpenForInput();
         amp.ReadHeader();
@@ -191,6 +201,56 @@ void BM_Tables(benchmark::State& state) {
     state.SetItemsProcessed(n * rows);
 }
 BENCHMARK(BM_Tables)->Arg(800)->Arg(1600)->UseManualTime();
+
+// A pump that counts: the program's takes the window system's events.
+long pumped = 0;
+void CountingPump(bool) { ++pumped; }
+
+void BM_FullPass(benchmark::State& state) {
+    constexpr int kLines = 20, kPerLine = 5000;
+    Setup s(10, 0, kLines, kPerLine);
+    const std::string path = BenchPath("kst_cdi_bench_pass.CND");
+    const kst::EventPump previous = kst::SetEventPump(CountingPump);
+    FloatArray o(0, s.cnd.GetRecordLength() - 1);
+    FloatArray r = s.records[0];
+    const auto calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            xMCond cnd;
+            cnd.SetNumberOfLayers(3);
+            cnd.SetPath(path.c_str());
+            cnd.OpenForReplace();
+            cnd.SetLayout(s.cnd.GetDepths(), s.amp.GetComponents());
+            cnd.CopyHeaderFrom(s.amp);
+            cnd.SetHistogram(s.histogram);
+            cnd.WriteHeader();
+            s.factory.SetOutputFile(&cnd);
+            s.factory.BuildAmplitudeTables(1, 800);
+            s.factory.BuildGradientTable(1, 800);
+            s.factory.Prepare();
+            xMLine in(&s.amp), out(&cnd);
+            s.amp.Rewind();
+            while (s.amp.ReadNextLine(in))
+                s.factory.ProcessLine(in, out);
+            cnd.WriteHeader();
+            cnd.CommitReplace();
+            s.factory.SetOutputFile(&s.cnd);
+        },
+        [&] {
+            for (int l = 0; l < kLines; ++l)
+                for (const FloatArray& src : s.records) {
+                    std::copy_n(src.GetData(), src.GetLength(), r.GetData());
+                    o.Fill(0.0f);
+                    std::copy_n(r.GetData(), 7, o.GetData());
+                    s.factory.ProcessRecord(r, o);
+                    benchmark::DoNotOptimize(o.GetData()[20]);
+                }
+        });
+    kst::SetEventPump(previous);
+    benchmark::DoNotOptimize(pumped);
+    state.SetItemsProcessed(calls * kLines * kPerLine);
+}
+BENCHMARK(BM_FullPass)->UseManualTime()->Iterations(3);
 
 void BM_SimpleXYZ(benchmark::State& state) {
     Setup s(10, 0);

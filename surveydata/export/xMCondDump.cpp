@@ -13,17 +13,22 @@ void xMCond::WriteAsciiHeader(std::ostream& os) const {
     xMFile::WriteAsciiHeader(os);
     os << '/' << depths_.GetLength() << " Depths (m)\n/";
     const float first = depths_.GetLength() > 0 ? depths_(depths_.GetFirst()) : 0.0f;
-    for (std::int32_t i = depths_.GetFirst(); i <= depths_.GetLast(); ++i) os << std::setw(20) << depths_(i) - first;
+    for (std::int32_t i = depths_.GetFirst(); i <= depths_.GetLast(); ++i)
+        os << std::setw(20) << depths_(i) - first;
     os << "\n/\n/" << std::setw(13) << "Type" << std::setw(5) << ": " << std::setw(14)
-       << (background_ ? "Background" : "Full CDI") << "/==============================================\n";
+       << (background_ ? "Background" : "Full CDI")
+       << "/==============================================\n";
 }
 
 bool xMCond::DumpInASCII(std::int32_t, const RWCString&) {
-    kst::ReportError("%s", "DumpInASCII(long theDumpKey,const CStringRW& fileName) is not defined for xMCond class");
+    kst::ReportError(
+        "%s",
+        "DumpInASCII(long theDumpKey,const CStringRW& fileName) is not defined for xMCond class");
     return false;
 }
 
-bool xMCond::DumpUserDefined(std::int32_t key, const RWCString& fileName, bool inAir, const xEMDesc* descriptor) {
+bool xMCond::DumpUserDefined(std::int32_t key, const RWCString& fileName, bool inAir,
+                             const xEMDesc* descriptor) {
     dumpInAir_ = inAir;
     dumpDescriptor_ = descriptor;
     const bool done = xMFile::DumpInASCII(key, fileName);
@@ -49,11 +54,20 @@ void xMCond::AddStandardItems(std::int32_t key, RWOrdered& list) {
         Value value;
     };
     static const Standard kStandard[] = {
-        {"X", 1, "14f2", kColumn},          {"Y", 2, "14f2", kColumn},         {"Z", 3, "14f2", kInAir},
-        {"FID", 0, "14f2", kColumn},        {"Line#", 0, "14f2", kLine},       {"Altitude", 4, "14f2", kColumn},
-        {"Distance", 5, "14f2", kColumn},   {"ASC", 10, "14f6", kColumn},      {"TSC", 9, "14f6", kColumn},
-        {"FitDepth", 11, "14f4", kColumn},  {"RL", 7, "14f6", kColumn},        {"IL", 8, "14f6", kColumn},
-        {"Error", 6, "14f6", kColumn},      {"Susceptibility", 12, "14f6", kColumn},
+        {"X", 1, "14f2", kColumn},
+        {"Y", 2, "14f2", kColumn},
+        {"Z", 3, "14f2", kInAir},
+        {"FID", 0, "14f2", kColumn},
+        {"Line#", 0, "14f2", kLine},
+        {"Altitude", 4, "14f2", kColumn},
+        {"Distance", 5, "14f2", kColumn},
+        {"ASC", 10, "14f6", kColumn},
+        {"TSC", 9, "14f6", kColumn},
+        {"FitDepth", 11, "14f4", kColumn},
+        {"RL", 7, "14f6", kColumn},
+        {"IL", 8, "14f6", kColumn},
+        {"Error", 6, "14f6", kColumn},
+        {"Susceptibility", 12, "14f6", kColumn},
         {"Est.Penetration", 13, "14f6", kColumn},
     };
     for (const Standard& s : kStandard) {
