@@ -127,6 +127,14 @@ void xSlidingBar::MoveMarkerTo(float px) {
 }
 
 void xSlidingBar::Tell(float v) {
+    // A holder bound both ways answers a move with a move back: that echo
+    // moves the marker without being told on again.
+    if (telling_) return;
+    telling_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{telling_};
     CTdiFloatValue value(v, this, NULLcmd);
     TdiNotify(kBarMovedEvent, &value);
     if (reportLow_) TdiNotify(kBarLowEvent, &value);
@@ -210,6 +218,8 @@ void xSlidingBar::MouseUp(const CPoint& p, short button, BOOLEAN shift, BOOLEAN 
         TdiNotify(kBarReleasedEvent, &v);
     }
     xGraphFrame::MouseUp(p, button, shift, control);
+    // A bar given a command sends it up with itself on every release.
+    if (GetCommand() != NULLcmd) DoCommand(GetCommand(), this);
 }
 
 void xSlidingBar::SetOrigin(const CPoint& offset) {

@@ -10,7 +10,10 @@
 // limit, 1100013 when the mouse button is released (an integer value when
 // the value is whole), 20212 when it goes with the announce flag set.
 // Events it takes (controller 0): 20209 move, 20210 low, 20211 high, 20213
-// hide and join the sender's list (with the hide flag set).
+// hide and join the sender's list (with the hide flag set). A move that
+// comes back while the bar is telling its own (a holder bound both ways)
+// is not told again. A bar given a command sends it, with itself as data,
+// on every release.
 #pragma once
 
 #include "graphs/xGraphFrame.h"
@@ -108,4 +111,5 @@ private:
     short lineWidth_ = 1;
     float value_ = 0;
     bool shown_ = false;
+    bool telling_ = false;
 };
