@@ -14,12 +14,10 @@
 
 #include <algorithm>
 
-namespace {
 CPoint WindowCentre(const CView* v) {
     const CRect f = v->GetWindow()->GetFrame();
     return CPoint(f.left + f.Width() / 2, f.top + f.Height() / 2);
 }
-} // namespace
 
 void MarkDocumentChanged(const CView* v) {
     if (CWindow* w = v->GetWindow(); w && w->GetDocument()) w->GetDocument()->SetSave(TRUE);

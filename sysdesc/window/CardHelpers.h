@@ -10,6 +10,7 @@
 #include <vector>
 
 class CMenuBar;
+class CPoint;
 class CRect;
 class CSubview;
 class CView;
@@ -32,6 +33,9 @@ inline constexpr long kEditMenuTag = 32025;
 void MarkDocumentChanged(const CView* v);
 // Sends the command to the view's window's document (nothing without one).
 void SendToDocument(const CView* v, long command, void* data);
+
+// The centre of the view's window, where the cards' editors open.
+CPoint WindowCentre(const CView* v);
 
 // Same shape and the same values, whatever the index bases.
 bool SameValues(const FloatMatrix& a, const FloatMatrix& b);
