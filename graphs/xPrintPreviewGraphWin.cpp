@@ -4,15 +4,23 @@
 #include "graphs/xPrintWin.h"
 #include "graphs/xSketchPad.h"
 
+#include "core/FileChoice.h"
+#include "core/PathHelpers.h"
+#include "core/xDoc.h"
 #include "powerpp/application.h"
 #include "powerpp/menu.h"
 #include "powerpp/shapes.h"
 #include "xvt/xvt_dm.h"
+#include "rw/filepath.h"
+#include "ui/FileDialog.h"
 #include "xvt/xvt_fsys.h"
+#include "xvt/xvt_image.h"
 #include "xvt/xvt_print.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -557,8 +565,9 @@ void xPrintPreviewGraphWin::ClearPrintSelection() {
 void xPrintPreviewGraphWin::GetBitmapFrame(CRect& frame) const {
     if (printArea_) {
         const CPoint o = printArea_->GetScrollingOrigin();
+        // The part of the virtual frame in view.
         const CRect l = printArea_->GetLocalFrame();
-        frame = CRect(l.left + o.x, l.top + o.y, l.right + o.x, l.bottom + o.y);
+        frame = CRect(l.left - o.x, l.top - o.y, l.right - o.x, l.bottom - o.y);
     } else if (sketchPad_) {
         frame = sketchPad_->GetLocalFrame();
     } else {
@@ -567,8 +576,58 @@ void xPrintPreviewGraphWin::GetBitmapFrame(CRect& frame) const {
 }
 
 BOOLEAN xPrintPreviewGraphWin::SaveAsBitmap(const CRect& frame) {
-    (void)frame;
-    return FALSE;
+    if (!sketchPad_) return FALSE;
+    FILE_SPEC fs{};
+    xvt_fsys_get_default_dir(&fs.dir);
+    std::snprintf(fs.type, sizeof fs.type, "%s", "bmp");
+    if (FileSaveDialog(&fs, "Select BMP file to save the picture.", this) != kFileDialogChosen) return FALSE;
+    const std::string path = kst::ResolvePath(MakePath(&fs.dir, fs.name).data());
+
+    const short w = static_cast<short>(frame.Width()), h = static_cast<short>(frame.Height());
+    if (w <= 0 || h <= 0) return FALSE;
+    WINDOW pmap = xvt_pmap_create(GetXVTWindow(), w, h);
+    if (!pmap) return FALSE;
+
+    // The pad draws once more, into a window on the pixmap, moved so that
+    // the frame's corner falls on the pixmap's. The frame is in the print
+    // area's virtual co-ordinates, while its views stand where its
+    // scrolling put them.
+    CPoint shift(frame.left, frame.top);
+    if (printArea_) {
+        const CPoint o = printArea_->GetScrollingOrigin();
+        shift = CPoint(frame.left + o.x, frame.top + o.y);
+    }
+    CSubview* home = sketchPad_->GetEnclosure();
+    const bool bottom = home && !home->GetSubviews().empty() && home->GetSubviews().front() == sketchPad_;
+    auto* temp = new CWindow(nullptr, pmap, 0);
+    temp->DoSize(CRect(0, 0, w, h));
+    if (home) home->RemoveSubview(sketchPad_);
+    temp->AddSubview(sketchPad_);
+    sketchPad_->SetOrigin(CPoint(-shift.x, -shift.y));
+    temp->DoDraw();
+    sketchPad_->SetOrigin(shift);
+    temp->RemoveSubview(sketchPad_);
+    if (home) {
+        home->AddSubview(sketchPad_);
+        if (bottom) home->PlaceBottomSubview(sketchPad_);
+    }
+
+    XVT_IMAGE img = xvt_image_create(XVT_IMAGE_RGB, w, h, 0);
+    bool ok = img != nullptr;
+    if (ok) {
+        const RCT r{0, 0, h, w};
+        ok = xvt_image_get_from_pmap(img, pmap, &r, &r);
+    }
+    std::ostringstream bmp;
+    ok = ok && xvt_image_write_bmp_to_iostr(img, bmp);
+    const std::string bytes = bmp.str();
+    // A failed write leaves an existing file as it was.
+    ok = ok && WriteFileReplacing(path, bytes.data(), bytes.size());
+    if (!ok) xvt_dm_post_error("Error in writing BMP file.");
+    if (img) xvt_image_destroy(img);
+    delete temp;
+    xvt_vobj_destroy(pmap);
+    return ok ? TRUE : FALSE;
 }
 
 // --- dependents ------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "testsupport.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
+#include "xvt/xvt_image.h"
 #include "xvt/xvt_print.h"
 #include "xvt/xvt_seam.h"
 
@@ -454,4 +455,57 @@ TEST_F(GraphWinTest, ASmallerSizeBeepsAndKeepsTheSizeAtCreation) {
     win->SizeWindow(800, 600);
     EXPECT_EQ(xvt::test::BeepCount(), beeps + 1);
     EXPECT_EQ(win->GetToolbarBox(), CRect(732, 35, 797, 563));
+}
+
+TEST_F(GraphWinTest, TheSavedBitmapReadsBackWithTheWindowsPixels) {
+    Layout();
+    auto* box = new CRectangle(win->GetSketchPad(), CRect(20, 30, 120, 90));
+    CEnvironment env;
+    env.SetBrushColor(COLOR_RED);
+    env.SetPenColor(COLOR_BLUE);
+    box->SetEnvironment(env, FALSE);
+    kst::test::TempDir dir;
+    const std::string bmp = dir.file("graph.bmp");
+    xvt::seam::QueueFile(bmp);
+    CRect frame;
+    win->GetBitmapFrame(frame);
+    EXPECT_EQ(frame, win->GetPrintArea()->GetLocalFrame());
+    EXPECT_TRUE(win->SaveAsBitmap(frame));
+    XVT_IMAGE img = xvt_image_read_bmp(bmp.c_str());
+    ASSERT_NE(img, nullptr);
+    short w = 0, h = 0;
+    xvt_image_get_dimensions(img, &w, &h);
+    EXPECT_EQ(w, 620);
+    EXPECT_EQ(h, 424);
+    // The box lies at pad (2, 2) + (20, 30) in the print area.
+    const auto rgb = [&](short x, short y) { return xvt_image_get_pixel(img, PNT{y, x}) & 0xFFFFFF; };
+    EXPECT_EQ(rgb(60, 60), COLOR_RED & 0xFFFFFF);
+    EXPECT_EQ(rgb(22, 60), COLOR_BLUE & 0xFFFFFF);
+    EXPECT_NE(rgb(200, 200), COLOR_RED & 0xFFFFFF);
+    xvt_image_destroy(img);
+    // The pad is back in its place.
+    EXPECT_EQ(win->GetSketchPad()->GetEnclosure(), win->GetPrintArea());
+    EXPECT_EQ(box->GetGlobalFrame(), CRect(7 + 2 + 20, 37 + 2 + 30, 7 + 2 + 120, 37 + 2 + 90));
+
+    // Scrolled: the bitmap shows what is in view.
+    win->GetPrintArea()->ScrollViews(CPoint(-10, -20));
+    win->GetBitmapFrame(frame);
+    EXPECT_EQ(frame, CRect(10, 20, 630, 444));
+    xvt::seam::QueueFile(bmp);
+    xvt::seam::QueueAnswer(0);   // replace the file
+    EXPECT_TRUE(win->SaveAsBitmap(frame));
+    img = xvt_image_read_bmp(bmp.c_str());
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(rgb(60 - 10, 60 - 20), COLOR_RED & 0xFFFFFF);
+    EXPECT_EQ(rgb(22 - 10, 60 - 20), COLOR_BLUE & 0xFFFFFF);
+    xvt_image_destroy(img);
+
+    // A folder that cannot be written: the message, nothing written.
+    xvt::seam::QueueFile(dir.file("missing/graph.bmp"));
+    EXPECT_FALSE(win->SaveAsBitmap(frame));
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error), std::vector<std::string>({"Error in writing BMP file."}));
+    // A cancelled dialog saves nothing and says nothing more.
+    xvt::seam::QueueFile(std::nullopt);
+    EXPECT_FALSE(win->SaveAsBitmap(frame));
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error).size(), 1u);
 }
