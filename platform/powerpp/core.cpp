@@ -158,6 +158,10 @@ bool CNotifier::HasDependent(const CNotifier* d) const {
     return std::find(dependents_.begin(), dependents_.end(), d) != dependents_.end();
 }
 
+bool CNotifier::HasProvider(const CNotifier* p) const {
+    return std::find(providers_.begin(), providers_.end(), p) != providers_.end();
+}
+
 void CNotifier::TdiNotify(long event, CTdiValue* value) {
     std::vector<CNotifier*> snapshot = dependents_;
     for (CNotifier* d : snapshot)

@@ -30,6 +30,8 @@ public:
     void AddDependent(CNotifier* d);
     void RemoveDependent(CNotifier* d);
     bool HasDependent(const CNotifier* d) const;
+    // Whether this object depends on p (false once p has gone).
+    bool HasProvider(const CNotifier* p) const;
     const std::vector<CNotifier*>& GetDependents() const { return dependents_; }
     bool HasDependents() const { return !dependents_.empty(); }
 
