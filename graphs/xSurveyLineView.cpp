@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 const CFont& LabelFont() {
@@ -83,11 +84,11 @@ void xSurveyLineView::AddCrossings(const CPoint& p, const CPoint& q, const CRect
     else level(c.bottom), level(c.top);
 }
 
-CRect xSurveyLineView::PlaceLabel(const std::vector<CPoint>& pts, const CRect& clip, const CRect& old) const {
+std::optional<CRect> xSurveyLineView::PlaceLabel(const std::vector<CPoint>& pts, const CRect& clip) const {
     const std::size_t n = pts.size();
     std::size_t i = 0;
     while (i < n && !Inside(clip, pts[i])) ++i;
-    if (i == n) return old;
+    if (i == n) return std::nullopt;
     // The point the label turns away from: the second point for a label at
     // the start, the one before for a label at the end, else the point
     // itself (the label is then centred above it).
@@ -144,10 +145,19 @@ CRect xSurveyLineView::Layout(xGraphFrame* plot) {
             if (k > 0) AddCrossings(pts.back(), w, clip, pts);
             pts.push_back(w);
         }
-        label = PlaceLabel(pts, clip, oldLabel);
+        const std::optional<CRect> placed = PlaceLabel(pts, clip);
+        if (placed) label = *placed;
         // The bounding box was taken in the plot's enclosure; the frame is
         // in the plot's own co-ordinates.
         frame = CRect(minX - kFrameMargin, minY - kFrameMargin, maxX + kFrameMargin, maxY + kFrameMargin);
+        // A label placed now and wider than the margin stays inside the
+        // frame, so that it is drawn and hit whole.
+        if (placed) {
+            CRect l = label;
+            l.Translate(CPoint() - base);
+            frame = CRect(std::min(frame.left, l.left), std::min(frame.top, l.top), std::max(frame.right, l.right),
+                          std::max(frame.bottom, l.bottom));
+        }
         frame.Translate(CPoint() - plot->GetFrame().GetTopLeft());
     }
     // Then into the view's own co-ordinates under that frame.

@@ -14,6 +14,7 @@
 #include "powerpp/view.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class xGraphFrame;
@@ -65,9 +66,9 @@ private:
     // Appends the points where the segment p..q crosses the edges of the
     // rectangle c.
     static void AddCrossings(const CPoint& p, const CPoint& q, const CRect& c, std::vector<CPoint>& out);
-    // The label rectangle beside the first point inside clip; old when no
+    // The label rectangle beside the first point inside clip; none when no
     // point is inside.
-    CRect PlaceLabel(const std::vector<CPoint>& pts, const CRect& clip, const CRect& old) const;
+    std::optional<CRect> PlaceLabel(const std::vector<CPoint>& pts, const CRect& clip) const;
     // The line is still there (it may go before its views).
     bool HasModel() const;
     // Asks the model to take the state (update 711).

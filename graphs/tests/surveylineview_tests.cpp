@@ -81,7 +81,7 @@ struct LineViewTest : kst::test::WindowTest {
 
 TEST_F(LineViewTest, ATrackLeavingThePlotGetsItsEdgeCrossingsAndAFrameAroundItsPoints) {
     // From (500, 500) to (1500, 1000): it leaves through the right edge.
-    Survey({{7, Straight(500, 500, 1500, 1000)}});
+    Survey({{123456, Straight(500, 500, 1500, 1000)}});
     auto* v = View(0);
     const std::vector<CPoint> pts = v->GetPoints();
     const CRect clip = plot->GetFrameRect();
@@ -100,13 +100,17 @@ TEST_F(LineViewTest, ATrackLeavingThePlotGetsItsEdgeCrossingsAndAFrameAroundItsP
     EXPECT_EQ(pts.size(), 10u + 1u);   // ten track points and the crossing
     EXPECT_EQ(pts.front(), a);
     EXPECT_EQ(pts.back(), b);
-    // The frame: the bounding box grown by 15, in the plot's co-ordinates.
+    // The frame: the bounding box grown by 15, in the plot's co-ordinates,
+    // but to the left, where the long label lies.
     const CRect f = v->GetFrame();
     const CPoint o = plot->GetFrame().GetTopLeft();
-    EXPECT_FLOAT_EQ(f.left, a.x - 15 - o.x);
+    EXPECT_FLOAT_EQ(f.left, a.x - Width("123456") - 2 - o.x);
     EXPECT_FLOAT_EQ(f.top, b.y - 15 - o.y);
     EXPECT_FLOAT_EQ(f.right, b.x + 15 - o.x);
     EXPECT_FLOAT_EQ(f.bottom, a.y + 15 - o.y);
+    CRect label = v->GetLabelRect();
+    label.Translate(CPoint() - plot->GetGlobalOrigin());
+    EXPECT_TRUE(f.ContainsClosed(label.GetTopLeft()) && f.ContainsClosed(CPoint(label.right, label.bottom)));
 }
 
 TEST_F(LineViewTest, LabelsFollowWhereTheLineMeetsThePlot) {

@@ -3,6 +3,8 @@
 
 #include "core/xException.h"
 #include "core/xSelectableItem.h"
+#include "graphs/xPlot.h"
+#include "graphs/xSurveyLineView.h"
 #include "numeric/xNumStr.h"
 #include "powerpp/menu.h"
 #include "powerpp/splitter.h"
@@ -10,6 +12,10 @@
 #include "rw/ordcltn.h"
 #include "shell/survey/xGSurveyDispatcher.h"
 #include "shell/survey/xSurveyInfo.h"
+#include "surveydata/windows/xSurveyMapGeometry.h"
+#include "surveydata/xMData.h"
+#include "surveydata/xMLine.h"
+#include "surveydata/xSurveyLine.h"
 #include "ui/xLineSelDlg.h"
 #include "ui/xSurveyTree.h"
 #include "ui/xTabCtrl.h"
@@ -20,6 +26,8 @@
 namespace {
 xSurveyInfoWin* gWindow = nullptr;
 RWoffset gCurrentNode = -1;
+// Plots are inset by this much in their tab page.
+constexpr float kPlotMargin = 80;
 
 CDocument* TaskDocument() {
     CApplication* app = CApplication::GetApplication();
@@ -105,6 +113,11 @@ xSurveyInfoWin::~xSurveyInfoWin() {
     if (gWindow == this) gWindow = nullptr;
 }
 
+void xSurveyInfoWin::ClearPlots() {
+    if (tabs_) tabs_->DeleteAllTabs();
+    lines_.clear();
+}
+
 RWoffset xSurveyInfoWin::GetCurrentNodeLocation() { return gCurrentNode; }
 
 void xSurveyInfoWin::AddMenuItems() {
@@ -121,6 +134,7 @@ void xSurveyInfoWin::AddMenuItems() {
 void xSurveyInfoWin::Refresh() {
     delete tree_;
     tree_ = nullptr;
+    ClearPlots();
     delete tabs_;
     tabs_ = nullptr;
     BuildTree();
@@ -173,6 +187,35 @@ void xSurveyInfoWin::ShowDescription(xSurveyInfoNode& node) {
     text->SetText(node.GetItem().GetText());
 }
 
+void xSurveyInfoWin::ShowSurveyPlot(xSurveyInfoNode& node) {
+    xMData data;
+    if (!data.OpenPath(node.GetItem().GetDataPath()) || !data.ReadHeader()) return;
+    xTabPage* page = tabs_->AddTab("Plot");
+    if (!page) return;
+    CRect area = page->GetView()->GetLocalFrame();
+    area.Inflate(-kPlotMargin);
+    xPlot* plot = BuildSurveyMapGraph(data, page->GetView(), area, 0, 0);
+    if (!plot) return;
+    // One selectable line per line of the file, checked as its node (or,
+    // without one, the survey) is, shown by a view that also follows the
+    // dispatcher's entry of the line.
+    xMLine buffer(&data);
+    data.Rewind();
+    while (data.ReadNextLine(buffer)) {
+        auto line = std::make_unique<xSurveyLine>(buffer);
+        const long number = line->GetItemData();
+        xSurveyInfoNode child;
+        line->SetState(node.FindChild(number, child) ? child.GetItem().GetCheckFlag() : node.GetItem().GetCheckFlag());
+        auto* view = new xSurveyLineView(plot, line.get());
+        try {
+            GetSurveyDispatcher()->ConnectItem(view, number, 2);
+        } catch (const xException&) {
+            // Without the dispatcher's list the view follows its own line.
+        }
+        lines_.push_back(std::move(line));
+    }
+}
+
 void xSurveyInfoWin::ShowNode(xSurveyInfoNode& node) {
     gCurrentNode = -1;
     if (node.IsValid()) {
@@ -181,8 +224,9 @@ void xSurveyInfoWin::ShowNode(xSurveyInfoNode& node) {
         if (tabs_ && (type == xSurveyInfoRecord::Survey || type == xSurveyInfoRecord::Line)) {
             const xTabPage* selected = tabs_->GetSelectedTab();
             const RWCString remembered = selected && selected->GetHeader() ? selected->GetHeader()->GetTitle() : "";
-            tabs_->DeleteAllTabs();
+            ClearPlots();
             ShowDescription(node);
+            if (type == xSurveyInfoRecord::Survey) ShowSurveyPlot(node);
             if (tabs_->FindTab(remembered)) tabs_->SelectTab(remembered);
             tabs_->ArrangeTabs();
         }

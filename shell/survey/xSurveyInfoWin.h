@@ -10,9 +10,11 @@
 #include "powerpp/window.h"
 #include "rw/defs.h"
 
+#include <memory>
 #include <vector>
 
 class CSplitter;
+class xSurveyLine;
 class RWOrdered;
 class xSurveyInfoNode;
 class xSurveyTree;
@@ -63,10 +65,15 @@ public:
 private:
     void AddMenuItems();
     void ShowDescription(xSurveyInfoNode& node);
+    // The "Plot" tab of a survey: its lines on a map.
+    void ShowSurveyPlot(xSurveyInfoNode& node);
+    // Deletes the tab pages and the lines their plots showed.
+    void ClearPlots();
     void ToggleCheck(CTreeItem* item);
     CSplitter* splitter_ = nullptr;
     xSurveyTree* tree_ = nullptr;
     xTabCtrl* tabs_ = nullptr;
+    std::vector<std::unique_ptr<xSurveyLine>> lines_;
 };
 
 // The window, created when there is none (View > SurveyInfo, 5013).

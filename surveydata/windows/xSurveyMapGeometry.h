@@ -6,6 +6,12 @@
 #include "numeric/xWorldPoint.h"
 #include "powerpp/geometry.h"
 
+#include <cstdint>
+
+class CSubview;
+class xMFile;
+class xPlot;
+
 // The map range of one axis from the survey's minimum and maximum: the
 // margin on both sides; an empty extent becomes 0.9 to 1.1 times the value
 // (the smaller end low, so negative co-ordinates keep their order), and 0
@@ -20,3 +26,14 @@ xWorldRect FitWorldRect(const CRect& frame, float& x0, float& y0, float& x1, flo
 
 // The map's world frame for a survey's X and Y minima and maxima.
 xWorldRect SurveyMapFrame(const CRect& frame, float minX, float maxX, float minY, float maxY);
+
+// A survey map graph in the parent: an xPlot over the file's X and Y extent
+// (SurveyMapFrame), white with a black pen, with an X axis along its low Y
+// and a Y axis along its low X, annotated at the given intervals (0:
+// automatic); null when the plot cannot be made.
+xPlot* BuildSurveyMapGraph(const xMFile& data, CSubview* parent, const CRect& frame, std::int32_t xInterval,
+                           std::int32_t yInterval);
+// A survey map graph over the world rectangle (either way up) instead of
+// the file's extent.
+xPlot* BuildSurveyMapGraph(const xWorldRect& area, CSubview* parent, const CRect& frame, std::int32_t xInterval,
+                           std::int32_t yInterval);

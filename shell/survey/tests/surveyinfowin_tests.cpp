@@ -2,6 +2,8 @@
 #include "shell/survey/xSurveyInfoWin.h"
 
 #include "core/xSelectableItem.h"
+#include "graphs/xPlot.h"
+#include "graphs/xSurveyLineView.h"
 #include "powerpp/powerpp.h"
 #include "powerpp/splitter.h"
 #include "powerpp/testkit.h"
@@ -19,6 +21,8 @@
 #include "testsupport.h"
 
 #include <sys/stat.h>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -221,4 +225,89 @@ TEST(SurveyTreePictures, AreSharedByTheTreesAndFreedWithTheLast) {
     EXPECT_EQ(xSurveyTree::GetFilePicture(), nullptr);
     win->Close();
     pp::test::Pump();
+}
+
+namespace {
+
+// Lines 101 (checked), 102 (not) and 103 (no node: the survey's check)
+// of a survey file that exists.
+class InfoWindowOnData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using kst::fixture::Rows;
+        auto track = [](float x0, float y0) {
+            Rows rows;
+            for (int i = 0; i < 9; ++i)
+                rows.push_back({100.0f + i, x0 + 50.0f * i, y0 + 10.0f * i, 12, 31, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0});
+            return rows;
+        };
+        {
+            xMData w;
+            w.DefineUniformLayout(3, kst::fixture::Components({109}), 0);
+            kst::fixture::WriteFile(w, t.file("S.BIN"), {{101, track(5000, 7000)}, {102, track(5000, 7200)},
+                                                         {103, track(5000, 7400)}});
+        }
+        SetSurveyDatabaseName(t.file("DEMO.SDB").c_str());
+        ASSERT_TRUE(CreateSurveyDatabase(t.file("DEMO.SDB").c_str()));
+        const RWCString path = t.file("S.BIN").c_str();
+        xSurveyInfoNode root("S.BIN", xSurveyInfoRecord("Survey \tS.BIN", path, 1, 1));
+        for (auto [n, flag] : {std::pair{"101", 1}, {"102", 0}}) {
+            xSurveyInfoNode line(n, xSurveyInfoRecord(RWCString("Line ") + n, path, 2, static_cast<std::int16_t>(flag)));
+            ASSERT_TRUE(root.AppendChild(line));
+        }
+        CloseSurveyDatabase();
+    }
+    void TearDown() override {
+        CloseSurveyInfoWindow();
+        pp::test::Pump();
+        CloseSurveyDatabase();
+        DeleteSurveyDispatcher();
+    }
+    // The line views of the "Plot" tab, in line order.
+    static std::vector<xSurveyLineView*> LineViews(xSurveyInfoWin* w) {
+        std::vector<xSurveyLineView*> views;
+        xTabPage* page = w->GetTabs()->FindTab("Plot");
+        if (!page) return views;
+        for (CView* v : page->GetView()->GetSubviews())
+            if (auto* plot = dynamic_cast<xPlot*>(v))
+                for (CView* s : plot->GetSubviews())
+                    if (auto* l = dynamic_cast<xSurveyLineView*>(s)) views.push_back(l);
+        return views;
+    }
+    static COLOR DrawnColour(xSurveyLineView* v) {
+        pp::test::DrawRecord rec(v);
+        for (const auto& op : rec.Redraw())
+            if (op.kind == xvt::test::DrawOp::Polyline) return op.pen.color;
+        return 0;
+    }
+
+    AppFixture fx;
+    TempDir t;
+};
+
+} // namespace
+
+TEST_F(InfoWindowOnData, ASurveyNodeShowsItsLinesOnAMapColouredByTheirChecks) {
+    xSurveyInfoWin* w = GetSurveyInfoWindow();
+    CTreeView* tree = w->GetTree()->GetTreeView();
+    tree->ClickItem(tree->GetRoot(), 0);
+    ASSERT_NE(w->GetTabs()->FindTab("Plot"), nullptr);
+    std::vector<xSurveyLineView*> views = LineViews(w);
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(views[0]->GetTitle(), RWCString("101"));
+    const COLOR expected[] = {kSurveyLineSelectedColor, kSurveyLineNormalColor, kSurveyLineSelectedColor};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(DrawnColour(views[static_cast<size_t>(i)]), expected[i]) << i;
+    // The map keeps equal scales and puts the survey in its middle.
+    auto* plot = static_cast<xPlot*>(views[0]->GetEnclosure());
+    EXPECT_NEAR(plot->GetXScale(), -plot->GetYScale(), 1e-2 * std::fabs(plot->GetXScale()));
+    const CRect f = plot->GetFrameRect();
+    EXPECT_NEAR(plot->ViewToWorldX((f.left + f.right) / 2), 5200, 5);
+    EXPECT_NEAR(plot->ViewToWorldY((f.top + f.bottom) / 2), 7240, 5);
+    w->GetTabs()->SelectTab("Plot");
+    EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / "survey_info_plot.png").string()));
+    // A check toggled in the tree reaches the line's view through the
+    // dispatcher.
+    tree->ClickItem(tree->GetRoot()->GetChild(1), 2);
+    EXPECT_EQ(views[1]->IsSelected(), 1);
+    EXPECT_EQ(DrawnColour(views[1]), kSurveyLineSelectedColor);
 }
