@@ -32,8 +32,22 @@ using pp::test::AppFixture;
 
 namespace {
 
+// The window, the database and the dispatcher go after each test.
+class InfoWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        CloseSurveyInfoWindow();
+        pp::test::Pump();
+        CloseSurveyDatabase();
+        DeleteSurveyDispatcher();
+    }
+
+    AppFixture fx;
+    TempDir t;
+};
+
 // A survey "S.BIN" with lines 101 (selected), 102 (not) and 103 (selected).
-class InfoWindow : public ::testing::Test {
+class InfoWindow : public InfoWindowTest {
 protected:
     void SetUp() override {
         name = t.file("DEMO.SDB");
@@ -47,12 +61,6 @@ protected:
         }
         CloseSurveyDatabase();
     }
-    void TearDown() override {
-        CloseSurveyInfoWindow();
-        pp::test::Pump();
-        CloseSurveyDatabase();
-        DeleteSurveyDispatcher();
-    }
     static CTreeView* Tree(xSurveyInfoWin* w) { return w->GetTree()->GetTreeView(); }
     static std::vector<std::string> Texts(CTreeView* tree) {
         std::vector<std::string> v;
@@ -64,8 +72,6 @@ protected:
         return std::string(name) + " \t " + size + " \t " + check;
     }
 
-    AppFixture fx;
-    TempDir t;
     std::string name;
 };
 
@@ -231,7 +237,7 @@ namespace {
 
 // Lines 101 (checked), 102 (not) and 103 (no node: the survey's check)
 // of a survey file that exists.
-class InfoWindowOnData : public ::testing::Test {
+class InfoWindowOnData : public InfoWindowTest {
 protected:
     void SetUp() override {
         using kst::fixture::Rows;
@@ -257,12 +263,6 @@ protected:
         }
         CloseSurveyDatabase();
     }
-    void TearDown() override {
-        CloseSurveyInfoWindow();
-        pp::test::Pump();
-        CloseSurveyDatabase();
-        DeleteSurveyDispatcher();
-    }
     // The line views of the "Plot" tab, in line order.
     static std::vector<xSurveyLineView*> LineViews(xSurveyInfoWin* w) {
         std::vector<xSurveyLineView*> views;
@@ -280,9 +280,6 @@ protected:
             if (op.kind == xvt::test::DrawOp::Polyline) return op.pen.color;
         return 0;
     }
-
-    AppFixture fx;
-    TempDir t;
 };
 
 } // namespace
