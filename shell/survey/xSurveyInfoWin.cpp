@@ -4,6 +4,8 @@
 #include "core/xException.h"
 #include "core/xSelectableItem.h"
 #include "graphs/xPlot.h"
+#include "graphs/xProfileAxisType.h"
+#include "graphs/xProfilePlot.h"
 #include "graphs/xSurveyLineView.h"
 #include "numeric/xNumStr.h"
 #include "powerpp/menu.h"
@@ -12,10 +14,13 @@
 #include "rw/ordcltn.h"
 #include "shell/survey/xGSurveyDispatcher.h"
 #include "shell/survey/xSurveyInfo.h"
+#include "surveydata/AxisRange.h"
 #include "surveydata/windows/xSurveyMapGeometry.h"
 #include "surveydata/xMData.h"
 #include "surveydata/xMLine.h"
 #include "surveydata/xSurveyLine.h"
+#include "sysdesc/xTRClasf.h"
+#include "powerpp/native.h"
 #include "ui/xLineSelDlg.h"
 #include "ui/xSurveyTree.h"
 #include "ui/xTabCtrl.h"
@@ -28,6 +33,19 @@ xSurveyInfoWin* gWindow = nullptr;
 RWoffset gCurrentNode = -1;
 // Plots are inset by this much in their tab page.
 constexpr float kPlotMargin = 80;
+constexpr long kProfileAxisListCmd = 104;
+
+xProfileAxisType& CurrentAxis() {
+    static xProfileAxisType axis("FID");
+    return axis;
+}
+
+// The node shown again, after the list that asked for it has returned.
+void ShowCurrentNodeAgain(void* window) {
+    if (!window || window != gWindow || gCurrentNode < 0) return;
+    xSurveyInfoNode node(gCurrentNode);
+    gWindow->ShowNode(node);
+}
 
 CDocument* TaskDocument() {
     CApplication* app = CApplication::GetApplication();
@@ -116,9 +134,13 @@ xSurveyInfoWin::~xSurveyInfoWin() {
 void xSurveyInfoWin::ClearPlots() {
     if (tabs_) tabs_->DeleteAllTabs();
     lines_.clear();
+    plotLine_.reset();
+    plotData_.reset();
 }
 
 RWoffset xSurveyInfoWin::GetCurrentNodeLocation() { return gCurrentNode; }
+
+const xProfileAxisType& xSurveyInfoWin::GetCurrentProfileAxis() { return CurrentAxis(); }
 
 void xSurveyInfoWin::AddMenuItems() {
     CMenuBar* bar = GetMenuBar();
@@ -216,6 +238,45 @@ void xSurveyInfoWin::ShowSurveyPlot(xSurveyInfoNode& node) {
     }
 }
 
+void xSurveyInfoWin::ShowLinePlots(xSurveyInfoNode& node) {
+    // Events wait while the plots are built.
+    const WINDOW win = GetXVTWindow();
+    xvt_win_set_event_mask(win, -705);
+    // The plots read the line's records whenever they lay out again: the
+    // file and the line stay with the window until the plots go.
+    plotData_ = std::make_unique<xMData>();
+    plotLine_ = std::make_unique<xMLine>(plotData_.get());
+    xMData& data = *plotData_;
+    xMLine& line = *plotLine_;
+    if (data.OpenPath(node.GetItem().GetDataPath()) && data.ReadHeader() &&
+        data.FindLine(static_cast<std::int32_t>(node.GetLineNumber()), line)) {
+        float start = 0, end = 0;
+        AxisRangeOfLine(line, start, end, CurrentAxis().GetCode());
+        std::vector<RWCString> names;
+        for (const xProfileAxisType* t : xProfileAxisType::GetNames()) names.push_back(*t);
+        const int selected = std::max(0, xProfileAxisType::IndexOfName(CurrentAxis()));
+        for (std::int32_t id = 101; id <= 109; ++id) {
+            if (!data.HasComponent(id)) continue;
+            const RWCString name = xTRClasf::ComponentName(id);
+            xTabPage* page = tabs_->AddTab("Plot(" + name + ")");
+            if (!page) continue;
+            CRect area = page->GetView()->GetLocalFrame();
+            area.Inflate(-kPlotMargin);
+            const std::int32_t first = data.GetFirstChannel(id);
+            xPlot* plot = CreateDefaultPlot(page->GetView(), &line, line.GetRowFirst(), line.GetRowLast(), first,
+                                            first + data.GetNumberOfChannels(id) - 1, area, "Raw Data<" + name + ">",
+                                            start, end, 0, 0, 0, 0, kAxisAtStart, kAxisAtStart, 0, 0, CurrentAxis());
+            if (!plot) continue;
+            const CRect f = plot->GetFrame();
+            auto* list = new NListButton(page->GetView(), CRect(f.right - 100, f.bottom - 25, f.right - 1, f.bottom + 80));
+            list->IListButton(names, selected);
+            list->SetCommand(kProfileAxisListCmd);
+            list->SetGlue(ALLSTICKY);
+        }
+    }
+    xvt_win_set_event_mask(win, -1);
+}
+
 void xSurveyInfoWin::ShowNode(xSurveyInfoNode& node) {
     gCurrentNode = -1;
     if (node.IsValid()) {
@@ -227,6 +288,7 @@ void xSurveyInfoWin::ShowNode(xSurveyInfoNode& node) {
             ClearPlots();
             ShowDescription(node);
             if (type == xSurveyInfoRecord::Survey) ShowSurveyPlot(node);
+            else ShowLinePlots(node);
             if (tabs_->FindTab(remembered)) tabs_->SelectTab(remembered);
             tabs_->ArrangeTabs();
         }
@@ -265,6 +327,17 @@ BOOLEAN xSurveyInfoWin::DoCommand(long command, void* data) {
         return TRUE;
     }
     case kTreeItemCheckCmd: ToggleCheck(static_cast<CTreeItem*>(data)); return TRUE;
+    case kProfileAxisListCmd: {
+        auto* view = static_cast<CView*>(data);
+        if (!view || !PPCanCast<NListButton>(view)) return TRUE;
+        const RWCString text = static_cast<NListButton*>(view)->GetSelectedText();
+        if (text == RWCString(CurrentAxis())) return TRUE;
+        CurrentAxis() = xProfileAxisType(text);
+        // The list goes with the tabs: they are built again once it has
+        // returned.
+        xvt::Post(ShowCurrentNodeAgain, this);
+        return TRUE;
+    }
     default: return CWindow::DoCommand(command, data);
     }
 }

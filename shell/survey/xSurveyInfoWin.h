@@ -14,6 +14,9 @@
 #include <vector>
 
 class CSplitter;
+class xMData;
+class xMLine;
+class xProfileAxisType;
 class xSurveyLine;
 class RWOrdered;
 class xSurveyInfoNode;
@@ -61,12 +64,18 @@ public:
     xTabCtrl* GetTabs() const { return tabs_; }
     CSplitter* GetSplitter() const { return splitter_; }
     static RWoffset GetCurrentNodeLocation();
+    // The horizontal co-ordinate of the line plots ("FID" at start).
+    static const xProfileAxisType& GetCurrentProfileAxis();
 
 private:
     void AddMenuItems();
     void ShowDescription(xSurveyInfoNode& node);
     // The "Plot" tab of a survey: its lines on a map.
     void ShowSurveyPlot(xSurveyInfoNode& node);
+    // The "Plot(<component>)" tabs of a line: its channels of each
+    // component against the current profile axis, with a list to choose
+    // that axis (104).
+    void ShowLinePlots(xSurveyInfoNode& node);
     // Deletes the tab pages and the lines their plots showed.
     void ClearPlots();
     void ToggleCheck(CTreeItem* item);
@@ -74,6 +83,8 @@ private:
     xSurveyTree* tree_ = nullptr;
     xTabCtrl* tabs_ = nullptr;
     std::vector<std::unique_ptr<xSurveyLine>> lines_;
+    std::unique_ptr<xMData> plotData_;
+    std::unique_ptr<xMLine> plotLine_;
 };
 
 // The window, created when there is none (View > SurveyInfo, 5013).

@@ -4,6 +4,8 @@
 #include "core/xSelectableItem.h"
 #include "graphs/xPlot.h"
 #include "graphs/xSurveyLineView.h"
+#include "graphs/xProfileAxisType.h"
+#include "powerpp/native.h"
 #include "powerpp/powerpp.h"
 #include "powerpp/splitter.h"
 #include "powerpp/testkit.h"
@@ -22,7 +24,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include <string>
 #include <vector>
@@ -307,4 +311,50 @@ TEST_F(InfoWindowOnData, ASurveyNodeShowsItsLinesOnAMapColouredByTheirChecks) {
     tree->ClickItem(tree->GetRoot()->GetChild(1), 2);
     EXPECT_EQ(views[1]->IsSelected(), 1);
     EXPECT_EQ(DrawnColour(views[1]), kSurveyLineSelectedColor);
+}
+
+TEST_F(InfoWindowOnData, ALineNodeShowsItsChannelsPerComponentAgainstTheChosenAxis) {
+    xSurveyInfoWin* w = GetSurveyInfoWindow();
+    CTreeView* tree = w->GetTree()->GetTreeView();
+    tree->ClickItem(tree->GetRoot()->GetChild(0), 0);
+    xTabPage* page = w->GetTabs()->FindTab("Plot(TzRz)");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(w->GetTabs()->GetNumTabs(), 2u);
+    auto find = [](xTabPage* p, auto* none) {
+        using T = std::remove_pointer_t<decltype(none)>;
+        for (CView* v : p->GetView()->GetSubviews())
+            if (auto* t = dynamic_cast<T*>(v)) return t;
+        return none;
+    };
+    xPlot* plot = find(page, static_cast<xPlot*>(nullptr));
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->GetTitle(), RWCString("Raw Data<TzRz>"));
+    EXPECT_EQ(plot->GetNumberOfCurves(), 3);
+    // FID over the line's fiducials.
+    EXPECT_NEAR(plot->GetXLow(), 100, 1e-3);
+    EXPECT_NEAR(plot->GetXHigh(), 108, 1e-3);
+    NListButton* list = find(page, static_cast<NListButton*>(nullptr));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetSelectedText(), RWCString("FID"));
+    EXPECT_EQ(list->GetFrame().right, plot->GetFrame().right - 1);
+    w->GetTabs()->SelectTab("Plot(TzRz)");
+    EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / "survey_info_line_plot.png").string()));
+    // Another axis: the tabs are built again over West-East.
+    const std::vector<RWCString> names = list->GetAllItems();
+    const auto we = std::find(names.begin(), names.end(), RWCString("West-East"));
+    ASSERT_NE(we, names.end());
+    list->ChooseItem(static_cast<int>(we - names.begin()));
+    pp::test::Pump();
+    EXPECT_EQ(RWCString(xSurveyInfoWin::GetCurrentProfileAxis()), RWCString("West-East"));
+    page = w->GetTabs()->FindTab("Plot(TzRz)");
+    ASSERT_NE(page, nullptr);
+    plot = find(page, static_cast<xPlot*>(nullptr));
+    ASSERT_NE(plot, nullptr);
+    EXPECT_NEAR(plot->GetXLow(), 5000, 1e-2);
+    EXPECT_NEAR(plot->GetXHigh(), 5400, 1e-2);
+    // Back to FID for the tests after this one.
+    list = find(page, static_cast<NListButton*>(nullptr));
+    list->ChooseItem(0);
+    pp::test::Pump();
+    EXPECT_EQ(RWCString(xSurveyInfoWin::GetCurrentProfileAxis()), RWCString("FID"));
 }
