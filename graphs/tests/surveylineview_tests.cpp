@@ -4,19 +4,15 @@
 #include "graphs/xSurveyLineView.h"
 
 #include "numeric/xWorldPoint.h"
-#include "surveydata/xMData.h"
-#include "surveydata/xMLine.h"
 #include "surveydata/xSurveyLine.h"
-#include "surveydata/tests/Fixtures.h"
 
+#include "SurveyFile.h"
 #include "WindowTest.h"
-#include "testsupport.h"
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-using kst::fixture::Components;
 using kst::fixture::Rows;
 
 namespace {
@@ -27,11 +23,7 @@ Rows Straight(float x0, float y0, float x1, float y1, int n = 9) {
     Rows rows;
     for (int i = 0; i < n; ++i) {
         const float f = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0;
-        std::vector<float> r(13, 0.0f);
-        r[0] = 100.0f + static_cast<float>(i);
-        r[1] = x0 + (x1 - x0) * f;
-        r[2] = y0 + (y1 - y0) * f;
-        rows.push_back(r);
+        rows.push_back(kst::test::SurveyRow(100.0f + static_cast<float>(i), x0 + (x1 - x0) * f, y0 + (y1 - y0) * f));
     }
     return rows;
 }
@@ -51,22 +43,12 @@ struct RecordingPlot : xPlot {
 };
 
 struct LineViewTest : kst::test::WindowTest {
-    kst::test::TempDir dir;
-    xMData file;
-    std::unique_ptr<xMLine> buffer;
     std::vector<std::unique_ptr<xSurveyLine>> lines;
     RecordingPlot* plot = nullptr;
 
     void Survey(const std::vector<kst::fixture::LineSpec>& specs) {
-        xMData w;
-        w.DefineUniformLayout(1, Components({109}), 0);
-        kst::fixture::WriteFile(w, dir.file("S.BIN"), specs);
-        ASSERT_TRUE(file.OpenPath(dir.file("S.BIN").c_str()));
-        buffer = std::make_unique<xMLine>(&file);
-        for (const auto& s : specs) {
-            ASSERT_TRUE(file.FindLine(s.number, *buffer));
-            lines.push_back(std::make_unique<xSurveyLine>(*buffer));
-        }
+        kst::test::SurveyFile file(specs);
+        for (const auto& s : specs) lines.push_back(std::make_unique<xSurveyLine>(*file.Line(s.number)));
         plot = new RecordingPlot(win, CRect(100, 100, 500, 500), xWorldRect(0, 1000, 1000, 0));
     }
     xSurveyLineView* View(int i) { return new xSurveyLineView(plot, lines[static_cast<size_t>(i)].get()); }
