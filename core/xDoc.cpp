@@ -474,7 +474,9 @@ BOOLEAN xDoc::DoSaveAs() {
 
 BOOLEAN xDoc::DoOpen() {
     if (!OpenDialog()) return FALSE;
-    Load();
+    // A file that does not read (the reader has said why) gets no window: a
+    // save from it would replace the file with what the reader left.
+    if (!Load()) return FALSE;
     BuildWindow();
     return TRUE;
 }

@@ -154,7 +154,8 @@ public:
     // Chooses a file, retitles the document's windows with its name and
     // saves.
     BOOLEAN DoSaveAs() override;
-    // Chooses a file, loads it and builds the document's window.
+    // Chooses a file, loads it and builds the document's window; false,
+    // and no window, when the file is not chosen or does not read.
     BOOLEAN DoOpen() override;
     // Save As while the document needs saving, Save when its file also
     // exists, Print Setup and Print for an existing text file.

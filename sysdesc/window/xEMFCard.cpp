@@ -10,7 +10,7 @@
 #include "rw/filepath.h"
 #include "rw/ordcltn.h"
 #include "sysdesc/SampleFile.h"
-#include "sysdesc/window/xEMFreqCard.h"
+#include "sysdesc/window/CardHelpers.h"
 #include "sysdesc/xEMFDesc.h"
 #include "sysdesc/xTRClasf.h"
 #include "ui/xEditBox.h"
@@ -93,9 +93,7 @@ NListButton* xEMFCard::GetList(int k) const {
 xTxtGrd* xEMFCard::GetGrid() const { return grid_; }
 NScrollText* xEMFCard::GetSampleView() const { return dynamic_cast<NScrollText*>(FindSubview(kSampleViewId)); }
 
-void xEMFCard::MarkChanged() {
-    if (CWindow* w = GetWindow(); w && w->GetDocument()) w->GetDocument()->SetSave(TRUE);
-}
+void xEMFCard::MarkChanged() { MarkDocumentChanged(this); }
 
 // ---------------------------------------------------------------------------
 // The sample file

@@ -23,7 +23,31 @@ public:
     }
 };
 
+// A document that reads one line and wants "good"; it counts its windows.
+class PickyDoc : public xDoc {
+public:
+    int windows = 0;
+    bool Read() override { return ReadLine() == "good"; }
+    void BuildWindow() override { ++windows; }
+};
+
 } // namespace
+
+TEST(xDocWindows, OpenBuildsAWindowOnlyForAFileThatReads) {
+    TempDir t;
+    pp::test::AppFixture app;
+    kst::test::WriteText(t.file("bad.txt"), "bad\n");
+    kst::test::WriteText(t.file("good.txt"), "good\n");
+    auto* doc = new PickyDoc;
+    xvt::seam::QueueFile(t.file("bad.txt"));
+    EXPECT_FALSE(doc->DoOpen());
+    EXPECT_EQ(doc->windows, 0);
+    xvt::seam::QueueFile(t.file("good.txt"));
+    EXPECT_TRUE(doc->DoOpen());
+    EXPECT_EQ(doc->windows, 1);
+    xvt::seam::QueueFile(std::nullopt);
+    EXPECT_FALSE(doc->DoOpen());
+}
 
 TEST(xDocWindows, ClosingAndSavingWithWindows) {
     TempDir t;

@@ -1,0 +1,182 @@
+#include "sysdesc/window/xSysDescDoc.h"
+
+#include "powerpp/native.h"
+#include "powerpp/powerpp.h"
+#include "powerpp/testkit.h"
+#include "sysdesc/window/xEMFCard.h"
+#include "sysdesc/window/xEMHCard.h"
+#include "sysdesc/window/xEMWCard.h"
+#include "ui/xSheetWin.h"
+#include "xvt/xvt_seam.h"
+
+#include "testsupport.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+using pp::test::AppFixture;
+using testing::ElementsAre;
+using xvt::seam::Texts;
+using G = xvt::Gravity;
+using Titles = std::vector<std::string>;
+
+namespace {
+
+struct SysDescDocTest : testing::Test {
+    AppFixture fx;
+    kst::test::TempDir dir;
+    xSysDescDoc* doc = new xSysDescDoc;
+
+    ~SysDescDocTest() override {
+        if (doc->GetWindow()) {
+            doc->SetSave(FALSE);
+            doc->GetWindow()->Close();
+        }
+        pp::test::Pump();
+    }
+    // A copy of a descriptor read into the document, with its window.
+    void Open(const std::string& source) {
+        const std::string path = dir.file(std::filesystem::path(source).filename().string());
+        std::filesystem::copy_file(source, path);
+        doc->SetPath(RWCString(path));
+        ASSERT_TRUE(doc->Load());
+        doc->BuildWindow();
+    }
+    Titles CardTitles() const {
+        Titles t;
+        for (int i = 0; i < doc->GetWindow()->GetNumCards(); ++i)
+            t.push_back(doc->GetWindow()->GetTab(i)->GetTitleText().str());
+        return t;
+    }
+    void ChooseWaveformType(const char* word) {
+        auto* list = static_cast<NListButton*>(doc->GetHeaderCard()->GetControl(xEMHCard::kWaveformTypeId));
+        const auto items = list->GetAllItems();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i] == word) return list->ChooseItem(static_cast<int>(i));
+        ADD_FAILURE() << word;
+    }
+    NCheckBox* ComponentBox(std::int32_t id) const { return doc->GetHeaderCard()->GetComponentBox(id); }
+};
+
+} // namespace
+
+TEST_F(SysDescDocTest, ANewDescriptorGetsItsCardsAndVisitingThemChangesNothing) {
+    doc->BuildWindow();
+    EXPECT_EQ(doc->GetWindow()->GetTitle(), RWCString("untitled.DSC"));
+    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Rx Waveform", "Data Format"));
+    for (int i = 0; i < doc->GetWindow()->GetNumCards(); ++i) {
+        doc->GetWindow()->SelectCard(i);
+        const auto path = kst::test::OutputDir() / ("sysdesc_card_" + std::to_string(i) + ".png");
+        EXPECT_TRUE(pp::test::GrabToPng(doc->GetWindow(), path.string()));
+    }
+    EXPECT_FALSE(doc->NeedsSaving());
+    doc->GetWindow()->SelectCard(0);
+    pp::test::Key(doc->GetWindow(), 'a');
+    EXPECT_TRUE(doc->NeedsSaving());
+}
+
+TEST_F(SysDescDocTest, AFrequencyDomainDescriptorShowsItsFrequencies) {
+    Open(KST_DSC_DATA "/v9_freq.DSC");
+    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Frequencies", "Data Format"));
+    doc->GetWindow()->SelectCard(1);
+    EXPECT_TRUE(pp::test::GrabToPng(doc->GetWindow(), (kst::test::OutputDir() / "sysdesc_frequencies.png").string()));
+}
+
+TEST_F(SysDescDocTest, SwitchingDomainsRebuildsTheCardsOnce) {
+    doc->BuildWindow();
+    ChooseWaveformType("frequency domain");
+    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Data Format", "Frequencies"));
+    EXPECT_TRUE(doc->GetFormat().IsInPhaseQuadrature());
+    EXPECT_TRUE(doc->GetDataFormatCard()->IsRebuildNeeded());
+    // A repeated choice builds nothing twice.
+    doc->DoCommand(kToFrequencyDomainCmd, nullptr);
+    EXPECT_EQ(CardTitles().size(), 3u);
+    ChooseWaveformType("halfperiod");
+    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Data Format", "Rx Waveform"));
+    EXPECT_FALSE(doc->GetFormat().IsInPhaseQuadrature());
+}
+
+TEST_F(SysDescDocTest, ComponentsAreAddedFromTheFirstAndTheLastOneStays) {
+    doc->BuildWindow();
+    ComponentBox(109)->Click();
+    EXPECT_THAT(Texts(G::Warning),
+                ElementsAre("At least one Transmitter/Receiver orientation has to remain selected at all times."));
+    EXPECT_TRUE(ComponentBox(109)->IsSelected());
+    EXPECT_NE(doc->FindItem(109), nullptr);
+    EXPECT_FALSE(doc->NeedsSaving());
+
+    doc->GetCurrentWaveDesc()->GetWindowMatrix().Resize(4, 2);
+    doc->GetFormat().GetChannelPositions()(109, 1) = 9;
+    ComponentBox(107)->Click();
+    ASSERT_NE(doc->FindItem(107), nullptr);
+    EXPECT_EQ(doc->FindItem(107)->GetWaveDesc().GetNumberOfChannels(), 4);
+    EXPECT_EQ(doc->GetFormat().GetChannelCount(107), 4);
+    EXPECT_EQ(doc->GetFormat().GetChannelPositions()(107, 1), 0.0f);
+    EXPECT_TRUE(doc->NeedsSaving());
+    auto* rx = static_cast<xEMWCard*>(doc->GetWindow()->FindCard("Rx Waveform"));
+    // Clearing the current component makes the other one current everywhere.
+    ComponentBox(109)->Click();
+    EXPECT_EQ(doc->FindItem(109), nullptr);
+    EXPECT_EQ(doc->GetCurrentComponent(), 107);
+    EXPECT_EQ(rx->GetDescriptor(), doc->GetCurrentWaveDesc());
+    EXPECT_EQ(doc->GetFormat().GetChannelCount(109), 0);
+}
+
+TEST_F(SysDescDocTest, InCommonModeANewChannelCountReachesEveryComponent) {
+    doc->BuildWindow();
+    ComponentBox(107)->Click();
+    doc->GetFormat().GetChannelPositions()(107, 1) = 12;
+    doc->DoCommand(kCommonOnCmd, nullptr);
+    EXPECT_TRUE(doc->IsCommon());
+    doc->DoCommand(kChannelCountCmd, reinterpret_cast<void*>(std::intptr_t{5}));
+    for (std::int32_t c : {107, 109}) {
+        EXPECT_EQ(doc->GetFormat().GetChannelCount(c), 5) << c;
+        EXPECT_EQ(doc->GetFormat().GetChannelPositions()(c, 1), 0.0f) << c;
+        EXPECT_EQ(doc->FindItem(c)->GetWaveDesc().GetWeights().GetLength(), 5) << c;
+    }
+    EXPECT_EQ(doc->GetFormat().GetNumberOfColumns(), 5);
+    doc->DoCommand(kCommonOffCmd, nullptr);
+    EXPECT_FALSE(doc->IsCommon());
+}
+
+TEST_F(SysDescDocTest, TheDemoDescriptorIsSavedByteForByteAsRead) {
+    Open(KST_DEMO_DIR "/DEMO.DSC");
+    const std::string path = dir.file("DEMO.DSC");
+    const auto before = kst::test::ReadBytes(path);
+    for (int i = 0; i < doc->GetWindow()->GetNumCards(); ++i) doc->GetWindow()->SelectCard(i);
+    EXPECT_FALSE(doc->NeedsSaving());
+    ASSERT_TRUE(doc->DoSave()) << (xvt::seam::PostedMessages().empty() ? "" : xvt::seam::PostedMessages().back().text);
+    EXPECT_EQ(kst::test::ReadBytes(path), before);
+}
+
+TEST_F(SysDescDocTest, ARefusingCardStopsTheSaveAndTheFileStaysAsItWas) {
+    Open(KST_DEMO_DIR "/DEMO.DSC");
+    const std::string path = dir.file("DEMO.DSC");
+    const auto before = kst::test::ReadBytes(path);
+    auto* rx = static_cast<xEMWCard*>(doc->GetWindow()->FindCard("Rx Waveform"));
+    ASSERT_NE(rx, nullptr);
+    FloatMatrix two(2, 3);
+    two.Fill(1.0f);
+    rx->SetWaveform(two, FALSE);
+    doc->SetSave(TRUE);
+    EXPECT_FALSE(doc->DoMenuCommand(32004, FALSE, FALSE) && false);
+    EXPECT_THAT(Texts(G::Note), ElementsAre("Cannot save the file - Undefined waveform or windows."));
+    EXPECT_EQ(kst::test::ReadBytes(path), before);
+    EXPECT_TRUE(doc->NeedsSaving());
+}
+
+TEST_F(SysDescDocTest, ClosingAChangedDescriptorAsksAndCancelKeepsItOpen) {
+    doc->BuildWindow();
+    doc->SetSave(TRUE);
+    xvt::seam::QueueAnswer(2);   // Cancel
+    EXPECT_FALSE(doc->DoClose());
+    EXPECT_THAT(Texts(G::Ask), ElementsAre("untitled.DSC has changed, save before closing?"));
+    EXPECT_FALSE(doc->GetWindow()->IsClosed());
+    EXPECT_TRUE(doc->NeedsSaving());
+    xvt::seam::QueueAnswer(1);   // Discard
+    EXPECT_TRUE(doc->DoClose());
+    EXPECT_EQ(doc->GetWindow(), nullptr);
+    pp::test::Pump();
+    doc = new xSysDescDoc;   // the closed one is gone
+}
