@@ -33,6 +33,13 @@ constexpr float kWindowLeft = 260, kWindowRight = 420;
 constexpr float kRightColumn = 430;
 
 void* CountData(long n) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(n)); }
+
+// The grid's complete rows; a grid without one reads as a single row of
+// zeros of its width (as Cut leaves it), never as a narrower matrix.
+void ReadGrid(xSheetWin* grid, int columns, FloatMatrix& out) {
+    grid->GetData(out);
+    if (out.GetNCols() != columns) out = FloatMatrix(1, columns);
+}
 } // namespace
 
 // The grid's curve: after the grid hands it new data (or clears it) the
@@ -144,14 +151,14 @@ void xEMWCard::SetWaveform(const FloatMatrix& samples, BOOLEAN redraw) {
     waveGrid_->SetData(&copy, redraw);
 }
 
-void xEMWCard::ReadWaveformGrid(FloatMatrix& out) const { waveGrid_->GetData(out); }
+void xEMWCard::ReadWaveformGrid(FloatMatrix& out) const { ReadGrid(waveGrid_, 3, out); }
 
 void xEMWCard::SetWindows(const FloatMatrix& windows, BOOLEAN redraw) {
     FloatMatrix copy(windows);
     windowGrid_->SetData(&copy, redraw);
 }
 
-void xEMWCard::ReadWindowGrid(FloatMatrix& out) const { windowGrid_->GetData(out); }
+void xEMWCard::ReadWindowGrid(FloatMatrix& out) const { ReadGrid(windowGrid_, 2, out); }
 
 void xEMWCard::SetUnitText(const RWCString& unit) { unit_->SetTitle(unit); }
 
@@ -266,7 +273,10 @@ void xEMWCard::RemoveMenus(CMenuBar* bar) {
 
 void xEMWCard::CopyGrid(xSheetWin* grid) {
     FloatMatrix m(1, 1);
-    grid->GetData(m);
+    if (grid == waveGrid_)
+        ReadWaveformGrid(m);
+    else
+        ReadWindowGrid(m);
     CopySamples(m);
     UpdateMenus(GetWindow() ? GetWindow()->GetMenuBar() : nullptr);
 }

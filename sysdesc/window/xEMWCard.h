@@ -55,6 +55,7 @@ public:
 
     void AddComponentSelector(const xTRClasf& components);
     void SetWaveform(const FloatMatrix& samples, BOOLEAN redraw);
+    // A grid's complete rows (one row of zeros when it has none).
     void ReadWaveformGrid(FloatMatrix& out) const;
     void SetWindows(const FloatMatrix& windows, BOOLEAN redraw);
     void ReadWindowGrid(FloatMatrix& out) const;

@@ -378,3 +378,24 @@ TEST_F(WaveCardTest, ANewDescriptorWritesTheOldOneFirst) {
     EXPECT_EQ(WaveGrid(), (Rows{{5, 5, 5}, {6, 6, 6}, {7, 7, 7}}));
     EXPECT_EQ(card->GetDescriptor(), &other);
 }
+
+// Grids emptied cell by cell hold no complete row: the descriptor gets one
+// row of zeros, as after Cut, and the file is still written whole.
+TEST_F(WaveCardTest, EmptiedGridsWriteOneZeroRow) {
+    for (int c = 0; c < 2; ++c) Type(card->GetWindowGrid(), 0, c, "");
+    for (int c = 0; c < 3; ++c) Type(card->GetWaveGrid(), 0, c, "");
+    RWCString reason;
+    EXPECT_FALSE(card->CanClose(reason));
+    EXPECT_EQ(reason, RWCString("Undefined waveform or windows."));
+    EXPECT_EQ(RowsOf(desc->GetWindowMatrix()), (Rows{{0, 0}}));
+    EXPECT_EQ(RowsOf(desc->GetRxWaveformDesc().GetSamples()), (Rows{{0, 0, 0}}));
+    EXPECT_EQ(desc->GetWeights().GetLength(), 1);
+
+    kst::test::TempDir dir;
+    model.SetPath(dir.file("EMPTIED.DSC").c_str());
+    ASSERT_TRUE(model.Store());
+    xEMDesc back;
+    back.SetPath(dir.file("EMPTIED.DSC").c_str());
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(RowsOf(back.GetCurrentWaveDesc()->GetWindowMatrix()), (Rows{{0, 0}}));
+}
