@@ -377,6 +377,22 @@ void xAxis::SetTitleAndDraw(const RWCString& text) {
 void xAxis::Draw(const CRect&) {
     WINDOW win = GetXVTWindow();
     if (!win) return;
+    // Line and labels stay on the visible part of the graph the axis is in
+    // (its margins hold the labels), not over the window's other views.
+    RCT oldClip;
+    const bool hadClip = xvt_dwin_get_clip(win, &oldClip) != nullptr;
+    CRect area = parent_ ? parent_->GetClippedFrame() : GetClippedFrame();
+    if (CUnits* u = GetUnits())
+        area = CRect(u->HLogicalToPhysical(area.left), u->VLogicalToPhysical(area.top),
+                     u->HLogicalToPhysical(area.right), u->VLogicalToPhysical(area.bottom));
+    RCT c = area.ToRCT();
+    xvt_dwin_set_clip(win, &c);
+    DrawLineAndLabels(win);
+    if (hadClip) xvt_dwin_set_clip(win, &oldClip);
+    else xvt_dwin_set_clip(win, nullptr);
+}
+
+void xAxis::DrawLineAndLabels(WINDOW win) {
     if (const CEnvironment* env = GetEnvironment()) env->SetDrawingEnv(win);
     if (shown_) DrawAnnotation(1);
     DRAW_CTOOLS saved;

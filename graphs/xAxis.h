@@ -86,6 +86,7 @@ public:
     int MaxAnnotations();
 
 protected:
+    void DrawLineAndLabels(WINDOW win);
     void BuildLabels();
     float LabelOffsetX(const RWCString& text, float width) const;
     float LabelOffsetY() const;

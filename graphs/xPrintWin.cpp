@@ -1,6 +1,7 @@
 #include "graphs/xPrintWin.h"
 
 #include "graphs/xPrintPreview.h"
+#include "graphs/xSketchPad.h"
 
 #include "powerpp/application.h"
 #include "powerpp/printmgr.h"
@@ -274,4 +275,13 @@ int xPrintWin::ShowPrintPreview() {
 void xPrintWin::PreviewClosed() {
     preview_ = nullptr;
     Invalidate();
+}
+
+CView* xPrintWin::FindEventTarget(const CPoint& p) {
+    CView* hit = CScroller::FindEventTarget(p);
+    if (hit != this) return hit;
+    const std::vector<CView*> views = GetSubviews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (PPCanCast<xSketchPad>(*it) && (*it)->IsVisible() && (*it)->HitTest(p)) return *it;
+    return this;
 }

@@ -83,6 +83,9 @@ public:
 
     // Moves every subview by the offset.
     void ShiftSubviews(const CPoint& offset);
+    // A sketch pad that is not selecting lets the mouse through to the
+    // graphs on it.
+    CView* FindEventTarget(const CPoint& p) override;
 
 private:
     std::int32_t printed_ = 0;

@@ -262,6 +262,10 @@ void xSketchPad::Disable() {
         if (CSubview* e = v->GetEnclosure()) e->RemoveSubview(v);
 }
 
+CView* xSketchPad::FindEventTarget(const CPoint& p) {
+    return IsEnabled() && everywhere_ ? this : CSubview::FindEventTarget(p);
+}
+
 BOOLEAN xSketchPad::Grab::MouseDown(const CPoint& p, short b, BOOLEAN s, BOOLEAN c) {
     if (!pad_->IsEnabled() || !pad_->IsSketchEverywhere() || !pad_->IsShown()) return FALSE;
     if (!pad_->GetClippedFrame().Contains(p)) return FALSE;

@@ -84,6 +84,8 @@ public:
     void MouseDown(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
     void MouseUp(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
     void Draw(const CRect& clip) override;
+    // The pad itself while it sketches everywhere, else the graph hit.
+    CView* FindEventTarget(const CPoint& p) override;
 
     virtual void SetSketchType(int type);
     virtual int GetSketchType() const { return type_; }

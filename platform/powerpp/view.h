@@ -184,7 +184,7 @@ public:
     // co-ordinates), this view when no enclosed view is hit.
     CView* FindDeepSubview(const CPoint& p);
     // The top enclosed view hit by the point, or this view.
-    CView* FindEventTarget(const CPoint& p);
+    virtual CView* FindEventTarget(const CPoint& p);
 
     void DoDraw(const CRect& clip = MaxRect()) override;
     void DoMouseDown(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
