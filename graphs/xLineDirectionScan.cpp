@@ -100,8 +100,8 @@ void xLineDirectionScan::Insert(xMLine& line) {
     }
 }
 
-float xLineDirectionScan::LineOffsetFromReference(xMLine& line) {
-    const double minX = file_ ? file_->GetMinX() : 0, minY = file_ ? file_->GetMinY() : 0;
+float xLineDirectionScan::OffsetFromReference(const xMFile* file, xMLine& line) {
+    const double minX = file ? file->GetMinX() : 0, minY = file ? file->GetMinY() : 0;
     const double a = line.GetFirstX() - minX, d = line.GetFirstY() - minY;
     const double dx = (line.GetLastX() - minX) - a, dy = (line.GetLastY() - minY) - d;
     double dist;

@@ -32,7 +32,9 @@ public:
 
     // The line's distance from the file's minimum X and Y, negative for a
     // line turned away from the first line's direction.
-    float LineOffsetFromReference(xMLine& line);
+    float LineOffsetFromReference(xMLine& line) { return OffsetFromReference(file_, line); }
+    // The same with the given file's minimum X and Y as the origin (none: 0).
+    static float OffsetFromReference(const xMFile* file, xMLine& line);
     float InverseOffset(xMLine& line);
 
     const LongArray& GetLines() const { return lines_; }

@@ -34,6 +34,10 @@ struct SurveyFile {
         w.DefineUniformLayout(channels, kst::fixture::Components({109}), 0);
         kst::fixture::WriteFile(w, dir.file("lines.bin"), lines);
         file->OpenPath(dir.file("lines.bin").c_str());
+        // Reading a line reads the header with the survey's extents.
+        xMLine first(file.get());
+        file->ReadNextLine(first);
+        file->Rewind();
     }
     // The line of that number (the test fails without it).
     std::unique_ptr<xMLine> Line(std::int32_t number) {
