@@ -81,6 +81,12 @@ public:
     std::int32_t GetSplitterIndex() const { return splitter_; }
     std::int32_t GetPaneIndex() const { return pane_; }
     const std::vector<xPlot*>& GetPlots() const { return plots_; }
+    // Kept for the openers: the plot style (0) and the plot mode (0 the
+    // measured data, 1 the reference).
+    void SetPlotStyle(std::int32_t style) { plotStyle_ = style; }
+    std::int32_t GetPlotStyle() const { return plotStyle_; }
+    void SetPlotMode(std::int32_t mode) { plotMode_ = mode; }
+    std::int32_t GetPlotMode() const { return plotMode_; }
 
 protected:
     // The plots' title: the profile axis name, a blank and the position.
@@ -99,6 +105,8 @@ protected:
     std::unique_ptr<xMLine> line_;
     xFloatNotifier* position_ = nullptr;
     std::int32_t shared_ = 0;
+    std::int32_t plotStyle_ = 0;
+    std::int32_t plotMode_ = 0;
 };
 
 // The decays of the current record.

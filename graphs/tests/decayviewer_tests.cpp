@@ -153,6 +153,14 @@ TEST_F(ViewerTest, ATabPerComponentInIdOrderAndTheFitErrorBelow) {
     EXPECT_FLOAT_EQ(fit->GetXHigh(), 109);
     ASSERT_NE(ref->GetSlider(), nullptr);
     EXPECT_EQ(ref->GetSlider()->GetCommand(), kDecaySliderCmd);
+    // Centred on the records both lines hold.
+    v->SetFirstIndex(3);
+    v->SetLastIndex(50);
+    v->CenterIndex();
+    EXPECT_EQ(v->GetFirstIndex(), 0);
+    EXPECT_EQ(v->GetLastIndex(), kRecords - 1);
+    EXPECT_EQ(v->GetSampleIndex(), (kRecords - 1) / 2);
+    EXPECT_EQ(ref->GetRecordIndex(), (kRecords - 1) / 2);
 }
 
 TEST_F(ViewerTest, TheRecordAtThePositionIsDrawn) {
@@ -276,6 +284,24 @@ TEST_F(ViewerTest, SlidersAndTheNotifierMoveTheRecord) {
     v->DoUpdateModel(0, kCloseDependentsEvent, &again);
     EXPECT_FALSE(again.Contains(v));
     v->Close();
+    other->Close();
+}
+
+// The viewer's position is bound: closing the viewer takes away a slider
+// tied to it that goes on request, and leaves the rest of its window.
+TEST_F(ViewerTest, ClosingTheViewerTakesTheTiedSliderAway) {
+    Open(2);
+    auto* other = new CWindow(doc, CRect(20, 20, 520, 320), "section");
+    auto* graph = new xGraphFrame(other, CRect(0, 0, 500, 300));
+    graph->SetXRange(100, 109);
+    auto* bar = new xSlidingBar(graph);
+    bar->SetDetachFlags(1, 1);
+    v->ConnectTo(bar);
+    const std::size_t before = graph->GetSubviews().size();
+    v->Close();
+    EXPECT_TRUE(v->IsClosed());
+    EXPECT_EQ(graph->GetSubviews().size(), before - 1);
+    EXPECT_FALSE(other->IsClosed());
     other->Close();
 }
 
