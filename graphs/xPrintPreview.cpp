@@ -7,7 +7,10 @@
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_print.h"
 
+#include "xvt/xvt_image.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -50,10 +53,46 @@ void xPreviewPageView::DoDraw(const CRect& clip) {
     if (clip == MaxRect()) region = GetEnclosure() ? GetEnclosure()->GetClippedFrame() : GetClippedFrame();
     region = region.Intersect(GetClippedFrame());
     if (region.IsEmpty()) return;
-    region.right -= 100;
-    if (region.IsEmpty()) return;
+    if (kx_ != 1 || ky_ != 1) {
+        DrawReduced(region);
+        return;
+    }
     if (adjusted_ && area_) area_->DrawSubviewsAdjusted(this, region);
     else CSubview::DoDraw(region);
+}
+
+void xPreviewPageView::DrawReduced(const CRect& region) {
+    if (!(kx_ > 0) || !(ky_ > 0)) return;
+    const CRect g = GetGlobalFrame();
+    const short w = static_cast<short>(std::ceil(g.Width())), h = static_cast<short>(std::ceil(g.Height()));
+    WINDOW pmap = xvt_pmap_create(GetXVTWindow(), w, h);
+    if (!pmap) return;
+    // The views draw in their page's pixels on a window of a picture of
+    // this view's size, which the toolkit reduces by (kx, ky); then they
+    // come back and the picture is shown.
+    xvt_pmap_set_scale(pmap, kx_, ky_);
+    auto* temp = new CWindow(nullptr, pmap, 0);
+    const float pw = std::min(32767.0f, g.Width() / kx_), ph = std::min(32767.0f, g.Height() / ky_);
+    temp->DoSize(CRect(0, 0, pw, ph));
+    PrintPreview::MoveViews(this, temp);
+    {
+        // The whole page: the picture is cut to the region only when shown.
+        pp::FreshDrawClip fresh;
+        const CRect whole(0, 0, pw, ph);
+        if (adjusted_ && area_) area_->DrawSubviewsAdjusted(temp, whole);
+        else temp->DoDraw(whole);
+    }
+    PrintPreview::MoveViews(temp, this);
+
+    XVT_IMAGE img = xvt_image_create(XVT_IMAGE_RGB, w, h, 0);
+    if (img && xvt_image_get_from_pmap(img, pmap, nullptr, nullptr)) {
+        CDrawingContext dc(this);
+        dc.SetClip(CRect(region.left - g.left, region.top - g.top, region.right - g.left, region.bottom - g.top));
+        dc.DrawImage(img, CRect(0, 0, w, h));
+    }
+    if (img) xvt_image_destroy(img);
+    delete temp;
+    xvt_vobj_destroy(pmap);
 }
 
 // --- the window ----------------------------------------------------------------
@@ -129,11 +168,12 @@ bool PrintPreview::BuildPreview() {
     area_->CheckPageSetup(static_cast<float>(ph), static_cast<float>(pw), sx, sy);
     area_->ScanForPrintPages(sx, sy, CRect(0, 0, static_cast<float>(pw), static_cast<float>(ph)));
 
-    // The page is shown at screen size; its paper ends above the controls.
+    // The paper has the fitted size with a margin of 15 screen pixels
+    // around it; the page view on it, 7.5 pixels in, shows the page
+    // reduced by (kx, ky).
     const float mx = 30, my = 30;
     BuildControls(1, 1);
-    const float bottom = quit_ ? quit_->GetFrame().top - 5 : frame.bottom;
-    CRect paper(0, 0, std::min(pw * sx + mx / 2, frame.Width() - mx), std::min(ph * sy + my / 2, bottom - my));
+    CRect paper(0, 0, w + mx / 2, h + my / 2);
     paper.Translate(mx / 2, my / 2);
     paper_ = new CRectangle(this, paper);
     CEnvironment paperEnv;
@@ -143,6 +183,7 @@ bool PrintPreview::BuildPreview() {
     CRect inner = paper_->GetLocalFrame();
     inner.Inflate(-mx / 4, -my / 4);
     page_ = new xPreviewPageView(paper_, inner, area_);
+    page_->SetScale(kx_, ky_);
     page_->SetAdjustedDrawing(area_->GetAdjustedDrawing());
     page_->SetTitle(area_->GetTitle());
     MoveViews(area_, page_);
@@ -241,7 +282,13 @@ BOOLEAN PrintPreview::DoCommand(long command, void* data) {
 
 void PrintPreview::DoDraw(const CRect& clip) {
     xDataWin::DoDraw(clip);
-    if (page_ && area_ && !closing_) area_->DrawPageFooter(page_, 1.0f, 1.0f, current_ + 1, GetPageCount());
+    if (page_ && area_ && !closing_) {
+        // The footer's font is reduced with the page.
+        CUnits reduced(kx_, ky_);
+        page_->SetUnits(&reduced);
+        area_->DrawPageFooter(page_, 1.0f, 1.0f, current_ + 1, GetPageCount());
+        page_->SetUnits(nullptr);
+    }
 }
 
 BOOLEAN PrintPreview::Close() {

@@ -16,16 +16,25 @@ class NCheckBox;
 class xButton;
 
 // The view on the paper that holds the print area's views while previewed.
+// Its views keep their page's size (screen pixels of the printed page); it
+// shows them reduced by its scales to its own frame on the paper.
 class xPreviewPageView : public CSubview {
 public:
     xPreviewPageView(CSubview* enclosure, const CRect& frame, xPrintWin* area);
     void SetAdjustedDrawing(std::int16_t on) { adjusted_ = on; }
     std::int16_t GetAdjustedDrawing() const { return adjusted_; }
+    // Screen pixels per page pixel (1, 1: the views are drawn as they are).
+    void SetScale(float kx, float ky) { kx_ = kx, ky_ = ky; }
+    float GetHScale() const { return kx_; }
+    float GetVScale() const { return ky_; }
     void DoDraw(const CRect& clip = MaxRect()) override;
 
 private:
+    // Draws the views at page size into a picture and shows it reduced.
+    void DrawReduced(const CRect& region);
     std::int16_t adjusted_ = 0;
     xPrintWin* area_;
+    float kx_ = 1, ky_ = 1;
 };
 
 class PrintPreview : public xDataWin {

@@ -604,7 +604,10 @@ BOOLEAN xPrintPreviewGraphWin::SaveAsBitmap(const CRect& frame) {
     if (home) home->RemoveSubview(sketchPad_);
     temp->AddSubview(sketchPad_);
     sketchPad_->SetOrigin(CPoint(-shift.x, -shift.y));
-    temp->DoDraw();
+    {
+        pp::FreshDrawClip fresh;
+        temp->DoDraw();
+    }
     sketchPad_->SetOrigin(shift);
     temp->RemoveSubview(sketchPad_);
     if (home) {

@@ -2,6 +2,7 @@
 // notes, zoom selection, menus, commands and printing.
 #include "graphs/xGraph.h"
 #include "graphs/xPrintPreviewGraphWin.h"
+#include "graphs/xPrintPreview.h"
 #include "graphs/xPrintWin.h"
 #include "graphs/xSketchPad.h"
 #include "powerpp/menu.h"
@@ -508,4 +509,49 @@ TEST_F(GraphWinTest, TheSavedBitmapReadsBackWithTheWindowsPixels) {
     xvt::seam::QueueFile(std::nullopt);
     EXPECT_FALSE(win->SaveAsBitmap(frame));
     EXPECT_EQ(xvt::seam::Texts(Gravity::Error).size(), 1u);
+}
+
+TEST_F(GraphWinTest, ThePreviewShowsThePageReducedToFitThePaper) {
+    Layout();
+    win->SetWindowTitle("Section");
+    auto* box = new CRectangle(win->GetSketchPad(), CRect(100, 100, 300, 200));
+    CEnvironment env;
+    env.SetBrushColor(COLOR_RED);
+    env.SetPenColor(COLOR_RED);
+    box->SetEnvironment(env, FALSE);
+    kst::test::TempDir dir;
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, dir.file("preview.pdf").c_str());
+    fx.app()->SetPrintRecord(rcd);
+
+    bool ran = false;
+    xvt::test::SetModalHandler([&](WINDOW w) {
+        auto* p = dynamic_cast<PrintPreview*>(CWindow::FromXVT(w));
+        ASSERT_NE(p, nullptr);
+        ran = true;
+        EXPECT_EQ(std::string(p->GetTitle().data()), "PrintPreview: Section");
+        const float kx = p->GetHZoom(), ky = p->GetVZoom();
+        ASSERT_GT(kx, 0.1f);
+        ASSERT_LT(kx, 1.0f);
+        pp::test::Pump(2);
+        // The box's centre, (200, 150) on the pad at (2, 2) of the page,
+        // lands scaled from the page view's corner.
+        const CPoint o = p->GetPageView()->GetGlobalOrigin();
+        const int x = static_cast<int>(o.x + (2 + 200) * kx), y = static_cast<int>(o.y + (2 + 150) * ky);
+        EXPECT_EQ(xvt::test::PixelAt(w, x, y) & 0xFFFFFF, COLOR_RED & 0xFFFFFF);
+        // Where the box would lie at full size, beyond the reduced one: paper.
+        const int fx = static_cast<int>(o.x + 250), fy = static_cast<int>(o.y + 150);
+        ASSERT_GT(fx, o.x + (2 + 300) * kx);
+        ASSERT_GT(fy, o.y + (2 + 200) * ky);
+        EXPECT_EQ(xvt::test::PixelAt(w, fx, fy) & 0xFFFFFF, COLOR_WHITE & 0xFFFFFF);
+        // The paper holds the whole page.
+        const CRect page = p->GetPageView()->GetGlobalFrame();
+        EXPECT_LE(page.bottom, p->GetFrame().Height());
+        p->DoCommand(PrintPreview::kQuit);
+    });
+    pp::test::MenuCommand(win, kPrintPreviewTag);
+    xvt::test::SetModalHandler(nullptr);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(box->GetEnclosure(), win->GetSketchPad());
+    EXPECT_EQ(box->GetFrame(), CRect(100, 100, 300, 200));
 }

@@ -157,3 +157,22 @@ public:
 private:
     XVT_IMAGE img_ = nullptr;
 };
+
+namespace pp {
+// The clip of the drawing pass that runs (window co-ordinates).
+CRect& CurrentDrawClip();
+
+// While it lives, drawing starts from no clip of a pass: a view drawn onto
+// another window (a picture, a page) inside a drawing pass is not cut by
+// the pass's clip, which belongs to the first window.
+class FreshDrawClip {
+public:
+    FreshDrawClip() : saved_(CurrentDrawClip()) { CurrentDrawClip() = MaxRect(); }
+    ~FreshDrawClip() { CurrentDrawClip() = saved_; }
+    FreshDrawClip(const FreshDrawClip&) = delete;
+    FreshDrawClip& operator=(const FreshDrawClip&) = delete;
+
+private:
+    CRect saved_;
+};
+} // namespace pp

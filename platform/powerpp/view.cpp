@@ -10,10 +10,6 @@ CPoint CPoint::GetGlobal(const CView* view) const {
 
 #include <algorithm>
 
-namespace pp {
-CRect& CurrentDrawClip();
-} // namespace pp
-
 PP_DEFINE_TYPE(CView, 5000010, "CView", CNotifier::TypeInfo())
 PP_DEFINE_TYPE(CSubview, 5000011, "CSubview", CView::TypeInfo())
 

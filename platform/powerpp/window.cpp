@@ -10,10 +10,6 @@
 
 PP_DEFINE_TYPE(CWindow, 5000012, "CWindow", CSubview::TypeInfo())
 
-namespace pp {
-CRect& CurrentDrawClip();
-} // namespace pp
-
 // What documents do to their windows, and the event loop's posted calls.
 struct CWindowCalls {
     static long Id(const CWindow* w) { return w->GetId(); }

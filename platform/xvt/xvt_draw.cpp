@@ -59,6 +59,7 @@ QPainter* Painter(XvtWindow* w) {
     }
     p->setRenderHint(QPainter::Antialiasing, false);
     if (w->print_painter) p->setWorldTransform(QTransform::fromScale(w->print_sx, w->print_sy));
+    else p->setWorldTransform(QTransform::fromScale(w->draw_sx, w->draw_sy));
     switch (w->tools.mode) {
     case M_XOR: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
     case M_NOT_COPY: p->setCompositionMode(QPainter::RasterOp_NotSource); break;
@@ -67,7 +68,10 @@ QPainter* Painter(XvtWindow* w) {
     if (w->clipped) p->setClipRect(QRect(w->clip.left, w->clip.top, w->clip.right - w->clip.left,
                                          w->clip.bottom - w->clip.top));
     else p->setClipping(false);
-    p->setPen(PenOf(w->tools.pen));
+    QPen pen = PenOf(w->tools.pen);
+    // A reduced drawing keeps its lines at least a pixel wide.
+    if (!w->print_painter && (w->draw_sx < 1 || w->draw_sy < 1)) pen.setCosmetic(true);
+    p->setPen(pen);
     p->setBrush(BrushOf(w->tools.brush));
     return p;
 }

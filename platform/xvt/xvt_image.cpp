@@ -195,6 +195,7 @@ void xvt_dwin_draw_image(WINDOW win, XVT_IMAGE img, const RCT* dst, const RCT* s
         if (w->surface.isNull()) return;
         if (!w->painter) w->painter = std::make_unique<QPainter>(&w->surface);
         p = w->painter.get();
+        p->setWorldTransform(QTransform::fromScale(w->draw_sx, w->draw_sy));
     }
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (w->clipped) p->setClipRect(QRect(w->clip.left, w->clip.top, w->clip.right - w->clip.left,

@@ -62,6 +62,7 @@ struct XvtWindow {
     std::unique_ptr<QPainter> print_painter;   // a print window draws on the printer's pages
     QSize print_size;                          // a print window's page
     double print_sx = 1, print_sy = 1;         // a print window drawn in screen pixels: printer pixels per one
+    double draw_sx = 1, draw_sy = 1;           // a pixmap drawn reduced or enlarged: its pixels per drawn one
     long seq = 0;                      // creation order
     bool pixmap = false;               // an offscreen pixmap: a surface without widgets
     std::uintptr_t handle = 0;         // what WINDOW holds: never given twice

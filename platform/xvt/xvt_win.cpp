@@ -143,6 +143,13 @@ WINDOW xvt_pmap_create(WINDOW parent, short width, short height) {
     return win;
 }
 
+void xvt_pmap_set_scale(WINDOW pmap, double sx, double sy) {
+    XvtWindow* w = Get(pmap);
+    if (!w || !w->pixmap || !(sx > 0) || !(sy > 0)) return;
+    w->draw_sx = sx;
+    w->draw_sy = sy;
+}
+
 void xvt_vobj_destroy(WINDOW win) {
     XvtWindow* w = Get(win);
     if (!w || w == &gScreen || !w->alive) return;

@@ -252,6 +252,9 @@ BOOLEAN xvt_vobj_is_valid(WINDOW win);
 // widget. Every xvt_dwin_* call, the drawing record and PixelAt work on it;
 // xvt_vobj_destroy releases it. Null for a size below 1.
 WINDOW xvt_pmap_create(WINDOW parent, short width, short height);
+// Scales every later drawing call on the pixmap by (sx, sy) about its
+// corner, clips included: views laid out in larger units draw reduced.
+void xvt_pmap_set_scale(WINDOW pmap, double sx, double sy);
 WIN_TYPE xvt_vobj_get_type(WINDOW win);
 WINDOW xvt_vobj_get_parent(WINDOW win);
 long xvt_vobj_get_attrs(WINDOW win);   // the attribute bits given at creation
