@@ -6,6 +6,8 @@
 #include "powerpp/window.h"
 #include "xvt/xvt_print.h"
 
+#include <algorithm>
+
 PP_DEFINE_TYPE(CApplication, 5000021, "CApplication", CBoss::TypeInfo())
 
 CApplication::CApplication() {
@@ -68,11 +70,20 @@ BOOLEAN CApplication::DoMenuCommand(long tag, BOOLEAN, BOOLEAN) {
     case 32002: return DoOpen();
     case 32007: return DoPageSetup();
     case 32009:
-        CloseAll();
-        Quit();
+        if (DoClose()) Quit();
         return TRUE;
+    case 32010: return DoAboutBox();
     default: return FALSE;
     }
+}
+
+BOOLEAN CApplication::DoClose() {
+    for (CDocument* d : std::vector<CDocument*>(documents_)) {
+        if (d == taskDoc_ || std::find(documents_.begin(), documents_.end(), d) == documents_.end()) continue;
+        if (!d->DoClose()) return FALSE;
+        DeleteDocument(d);
+    }
+    return TRUE;
 }
 
 BOOLEAN CApplication::CloseAll() {

@@ -38,9 +38,16 @@ public:
     virtual void SetUpMenus(CMenuBar*) {}
     // The end of the command chain: unhandled commands stop here.
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
-    // 32001 New, 32002 Open, 32007 Page Setup, 32009 Exit (closes
-    // everything and ends).
+    // 32001 New, 32002 Open, 32007 Page Setup, 32009 Exit (DoClose, and
+    // the end when it agrees), 32010 About.
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
+    // Closes every document but the task window's through its own DoClose
+    // (which may ask the user); FALSE at the first one that refuses.
+    virtual BOOLEAN DoClose();
+    virtual BOOLEAN DoAboutBox() { return FALSE; }
+    // The application's part of every menu bar its documents bring up to
+    // date (CDocument::UpdateMenus calls it).
+    virtual void UpdateMenus(CMenuBar*) {}
 
     const std::vector<CDocument*>& GetDocuments() const { return documents_; }
     CDocument* FindDocument(long id) const;

@@ -99,6 +99,10 @@ BOOLEAN CDocument::CloseWindow(CWindow* w) {
     return TRUE;
 }
 
+void CDocument::UpdateMenus(CMenuBar* bar) {
+    if (app_) app_->UpdateMenus(bar);
+}
+
 BOOLEAN CDocument::DoClose() {
     if (!CloseAll()) return FALSE;
     if (app_) app_->DeleteDocument(this);

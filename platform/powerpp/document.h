@@ -80,7 +80,8 @@ public:
     virtual BOOLEAN DoSaveAs() { return TRUE; }
     virtual BOOLEAN DoClose();
     virtual BOOLEAN DoPrint() { return TRUE; }
-    virtual void UpdateMenus(CMenuBar*) {}
+    // The application's menu states (CApplication::UpdateMenus).
+    virtual void UpdateMenus(CMenuBar* bar);
 
 private:
     CApplication* app_;

@@ -360,6 +360,7 @@ long xvt_vobj_get_attr(WINDOW win, long attr) {
     case ATTR_CTL_EDIT_TEXT_HEIGHT: return 22;
     case ATTR_CTL_HORZ_SBAR_HEIGHT: return 16;
     case ATTR_CTL_VERT_SBAR_WIDTH: return 16;
+    case ATTR_CTL_RADIO_HEIGHT: return 20;
     case ATTR_CTL_STATIC_TEXT_HEIGHT: return 18;
     case ATTR_SCREEN_WINDOW: return reinterpret_cast<long>(HandleOf(&gScreen));
     case ATTR_TASK_WINDOW:

@@ -282,6 +282,7 @@ inline constexpr long ATTR_CTL_BUTTON_HEIGHT = 200;
 inline constexpr long ATTR_CTL_EDIT_TEXT_HEIGHT = 202;
 inline constexpr long ATTR_CTL_HORZ_SBAR_HEIGHT = 203;
 inline constexpr long ATTR_CTL_VERT_SBAR_WIDTH = 204;
+inline constexpr long ATTR_CTL_RADIO_HEIGHT = 205;
 inline constexpr long ATTR_CTL_STATIC_TEXT_HEIGHT = 206;
 inline constexpr long ATTR_SCREEN_WINDOW = 300;
 inline constexpr long ATTR_TASK_WINDOW = 301;

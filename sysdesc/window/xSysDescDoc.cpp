@@ -10,6 +10,7 @@
 #include "sysdesc/window/xComponentSelector.h"
 #include "sysdesc/window/xEMFCard.h"
 #include "sysdesc/window/xEMFreqCard.h"
+#include "sysdesc/window/xEMGCardd.h"
 #include "sysdesc/window/xEMHCard.h"
 #include "sysdesc/window/xEMWCard.h"
 #include "sysdesc/xEMFDesc.h"
@@ -58,9 +59,15 @@ xEMDescItem* xSysDescDoc::FirstItem() const {
 // ---------------------------------------------------------------------------
 // Building the window
 
+BOOLEAN xSysDescDoc::DoNew() {
+    BuildWindow();
+    return TRUE;
+}
+
 void xSysDescDoc::BuildWindow() {
     window_ = new xSysDescWin(this);
     AddHeaderCard();
+    AddGeometryCard();
     AddDataFormatCard();
     pp::Windows().setTitle(window_, GetFileName());
     window_->GoToCard(0);
@@ -104,6 +111,12 @@ void xSysDescDoc::AddFrequencyCard() {
     if (IsCommon()) card->ShowComponentSelector(0);
 }
 
+void xSysDescDoc::AddGeometryCard() {
+    auto* card = new xEMGCardd(GetCurrentGeometry(), window_, window_->GetCardArea(), GetFormat().GetComponents());
+    if (!window_->AppendCard(card, kGeometryCardTitle)) return;
+    if (IsCommon()) card->ShowComponentSelector(0);
+}
+
 void xSysDescDoc::AddDataFormatCard() {
     window_->AppendCard(new xEMFCard(&GetFormat(), window_, window_->GetCardArea()), kDataFormatCardTitle);
 }
@@ -116,6 +129,7 @@ void xSysDescDoc::ShowComponentSelectors(std::int16_t flag) {
     for (const char* title : {kTxWaveformCardTitle, kRxWaveformCardTitle})
         if (auto* c = dynamic_cast<xEMWCard*>(window_->FindCard(title))) c->ShowComponentSelector(flag);
     if (auto* c = dynamic_cast<xEMFreqCard*>(window_->FindCard(kFrequencyCardTitle))) c->ShowComponentSelector(flag);
+    if (auto* c = dynamic_cast<xEMGCardd*>(window_->FindCard(kGeometryCardTitle))) c->ShowComponentSelector(flag);
 }
 
 void xSysDescDoc::RefreshCards() {
@@ -125,6 +139,7 @@ void xSysDescDoc::RefreshCards() {
         if (auto* c = dynamic_cast<xEMWCard*>(window_->FindCard(title))) c->SetDescriptor(GetCurrentWaveDesc(), id);
     if (auto* c = dynamic_cast<xEMFreqCard*>(window_->FindCard(kFrequencyCardTitle)))
         c->SetDescriptor(GetCurrentWaveDesc(), id);
+    if (auto* c = dynamic_cast<xEMGCardd*>(window_->FindCard(kGeometryCardTitle))) c->SetGeometry(GetCurrentGeometry(), id);
 }
 
 void xSysDescDoc::CardsAddComponent(std::int32_t id) {
@@ -132,6 +147,7 @@ void xSysDescDoc::CardsAddComponent(std::int32_t id) {
     for (const char* title : {kTxWaveformCardTitle, kRxWaveformCardTitle})
         if (auto* c = dynamic_cast<xEMWCard*>(window_->FindCard(title))) c->AddComponent(id);
     if (auto* c = dynamic_cast<xEMFreqCard*>(window_->FindCard(kFrequencyCardTitle))) c->AddComponent(id);
+    if (auto* c = dynamic_cast<xEMGCardd*>(window_->FindCard(kGeometryCardTitle))) c->AddComponent(id);
 }
 
 void xSysDescDoc::CardsRemoveComponent(std::int32_t id) {
@@ -140,6 +156,7 @@ void xSysDescDoc::CardsRemoveComponent(std::int32_t id) {
     for (const char* title : {kTxWaveformCardTitle, kRxWaveformCardTitle})
         if (auto* c = dynamic_cast<xEMWCard*>(window_->FindCard(title))) c->RemoveComponent(id, current);
     if (auto* c = dynamic_cast<xEMFreqCard*>(window_->FindCard(kFrequencyCardTitle))) c->RemoveComponent(id, current);
+    if (auto* c = dynamic_cast<xEMGCardd*>(window_->FindCard(kGeometryCardTitle))) c->RemoveComponent(id, current);
 }
 
 void xSysDescDoc::DataFormatChanged() {

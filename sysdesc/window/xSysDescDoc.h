@@ -48,6 +48,8 @@ public:
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
     // File > Close, Save and Save As are the document's; the rest goes on.
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
+    // Builds the window of a new descriptor.
+    BOOLEAN DoNew() override;
     void BuildWindow() override;
     // Asks whether to save a changed descriptor, then closes its windows.
     BOOLEAN DoClose() override;
@@ -70,6 +72,7 @@ public:
     // True when a card of the title exists already (nothing is done then).
     bool AddWaveformCard(const RWCString& title);
     void AddFrequencyCard();
+    void AddGeometryCard();
     void AddDataFormatCard();
     void CopyWaveformToAll(const xEMWaveDesc* wave);
     void CopyGeometryToAll(const xEMGDesc* geometry);

@@ -64,7 +64,7 @@ struct SysDescDocTest : testing::Test {
 TEST_F(SysDescDocTest, ANewDescriptorGetsItsCardsAndVisitingThemChangesNothing) {
     doc->BuildWindow();
     EXPECT_EQ(doc->GetWindow()->GetTitle(), RWCString("untitled.DSC"));
-    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Rx Waveform", "Data Format"));
+    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Rx Waveform", "System Geometry", "Data Format"));
     for (int i = 0; i < doc->GetWindow()->GetNumCards(); ++i) {
         doc->GetWindow()->SelectCard(i);
         const auto path = kst::test::OutputDir() / ("sysdesc_card_" + std::to_string(i) + ".png");
@@ -78,7 +78,7 @@ TEST_F(SysDescDocTest, ANewDescriptorGetsItsCardsAndVisitingThemChangesNothing) 
 
 TEST_F(SysDescDocTest, AFrequencyDomainDescriptorShowsItsFrequencies) {
     Open(KST_DSC_DATA "/v9_freq.DSC");
-    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Frequencies", "Data Format"));
+    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Frequencies", "System Geometry", "Data Format"));
     doc->GetWindow()->SelectCard(1);
     EXPECT_TRUE(pp::test::GrabToPng(doc->GetWindow(), (kst::test::OutputDir() / "sysdesc_frequencies.png").string()));
 }
@@ -86,14 +86,14 @@ TEST_F(SysDescDocTest, AFrequencyDomainDescriptorShowsItsFrequencies) {
 TEST_F(SysDescDocTest, SwitchingDomainsRebuildsTheCardsOnce) {
     doc->BuildWindow();
     ChooseWaveformType("frequency domain");
-    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Data Format", "Frequencies"));
+    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "System Geometry", "Data Format", "Frequencies"));
     EXPECT_TRUE(doc->GetFormat().IsInPhaseQuadrature());
     EXPECT_TRUE(doc->GetDataFormatCard()->IsRebuildNeeded());
     // A repeated choice builds nothing twice.
     doc->DoCommand(kToFrequencyDomainCmd, nullptr);
-    EXPECT_EQ(CardTitles().size(), 3u);
+    EXPECT_EQ(CardTitles().size(), 4u);
     ChooseWaveformType("halfperiod");
-    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "Data Format", "Rx Waveform"));
+    EXPECT_THAT(CardTitles(), ElementsAre("System Description", "System Geometry", "Data Format", "Rx Waveform"));
     EXPECT_FALSE(doc->GetFormat().IsInPhaseQuadrature());
 }
 

@@ -1,0 +1,9 @@
+// The entry point of taskel500: builds the editor's application object and
+// hands control to its event loop.
+#include "apps/taskel500/xEdit2App.h"
+
+int main(int argc, char** argv) {
+    xEdit2App app;
+    app.Go(argc, argv, 9001, 0, "xEdit2App", "xEdit2App", "xEdit2App");
+    return 0;
+}
