@@ -1,11 +1,14 @@
 #include "apps/taskel500/xEdit2App.h"
 #include "apps/taskel500/xEditAboutWin.h"
 
+#include "core/xIniSettings.h"
+
 #include "powerpp/menu.h"
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
 #include "powerpp/testkit.h"
 #include "sysdesc/window/xSysDescDoc.h"
+#include "xvt/xvt_fsys.h"
 #include "xvt/xvt_seam.h"
 #include "xvt/xvt_win.h"
 
@@ -23,27 +26,14 @@ using Titles = std::vector<std::string>;
 
 namespace {
 
-// The editor's application initialized with a command line, cleaned up as
-// the class library's own fixture does.
+// The editor's application under the class library's test fixture,
+// initialized again with a command line.
 class EditorRun {
 public:
     explicit EditorRun(const std::vector<std::string>& args = {}) : store_(args) {
-        xvt::ResetAppDestroyed();
         argv_.push_back(const_cast<char*>("taskel500"));
         for (std::string& a : store_) argv_.push_back(a.data());
-        app_ = new xEdit2App;
         app_->Initialize(static_cast<int>(argv_.size()), argv_.data(), 9001, "xEdit2App");
-    }
-    ~EditorRun() {
-        for (xSysDescDoc* d : Descriptors()) d->SetSave(FALSE);
-        app_->CloseAll();
-        for (CWindow* w : std::vector<CWindow*>(CDesktop::Get()->GetWindows())) w->Close();
-        pp::FlushDeferredDeletes();
-        delete app_;
-        xvt::test::DestroyAllWindows();
-        xvt_app_process_pending_events();
-        pp::FlushDeferredDeletes();
-        xvt::ResetAppDestroyed();
     }
     xEdit2App* app() const { return app_; }
     std::vector<xSysDescDoc*> Descriptors() const {
@@ -59,9 +49,10 @@ public:
     }
 
 private:
+    pp::test::AppFixture fx_{new xEdit2App};
+    xEdit2App* app_ = static_cast<xEdit2App*>(fx_.app());
     std::vector<std::string> store_;
     std::vector<char*> argv_;
-    xEdit2App* app_ = nullptr;
 };
 
 Titles CardTitles(xSysDescDoc* doc) {
@@ -233,4 +224,20 @@ TEST_F(Taskel500, TheMenusHaveNoFontOrHelpAndNewAndOpenStayEnabled) {
     for (long tag : {32001L, 32002L}) EXPECT_TRUE(bar->FindItem(tag)->IsEnabled()) << tag;
     run.app()->DoMenuCommand(kImportTag, FALSE, FALSE);
     EXPECT_THAT(Texts(G::Note), ElementsAre("xEdit2App::DoMenuCommand() Import of old format descriptors not supported."));
+}
+
+TEST(EditorSettings, TheSettingsFileTheBuildPlacesNamesTaskel500AndReadsWhole) {
+    kst::test::TempDir dir;
+    const std::string saved = xvt::fsys::StartupDir();
+    xvt::fsys::SetStartupDir(dir.path().string());
+    const std::string text = kst::test::ReadText(KST_EDITOR_SETTINGS);
+    kst::test::WriteText(dir.file("Kestrane.INI"), text);
+    CreateSettings();
+    EXPECT_EQ(EditorCommand(), RWCString("taskel500 "));
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    // Written back as it was: the file is in the settings' own form.
+    DeleteSettings();
+    EXPECT_EQ(kst::test::ReadText(dir.file("Kestrane.INI")), text);
+    EditorCommand() = "taskel400.exe ";
+    xvt::fsys::SetStartupDir(saved);
 }
