@@ -61,7 +61,9 @@ QPainter* Painter(XvtWindow* w) {
     if (w->print_painter) p->setWorldTransform(QTransform::fromScale(w->print_sx, w->print_sy));
     else p->setWorldTransform(QTransform::fromScale(w->draw_sx, w->draw_sy));
     switch (w->tools.mode) {
-    case M_XOR: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    // The toolkit's exclusive-or draws the pen's colour over white and
+    // inverts what a black pen covers; drawing twice restores the pixels.
+    case M_XOR: p->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
     case M_NOT_COPY: p->setCompositionMode(QPainter::RasterOp_NotSource); break;
     default: p->setCompositionMode(QPainter::CompositionMode_SourceOver); break;
     }

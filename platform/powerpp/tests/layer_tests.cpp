@@ -391,16 +391,35 @@ TEST_F(LayerTest, XorDrawingTwiceRestoresThePixels) {
     auto* w = new CWindow(doc, CRect(0, 0, 100, 100), "Xor");
     xvt_dwin_update(w->GetXVTWindow());
     WINDOW x = w->GetXVTWindow();
-    COLOR before = xvt::test::PixelAt(x, 20, 20);
-    CPEN pen;
-    pen.color = COLOR_BLUE;
-    xvt_dwin_set_cpen(x, &pen);
-    xvt_dwin_set_draw_mode(x, M_XOR);
-    PNT line[2] = {{20, 10}, {20, 60}};
-    xvt_dwin_draw_polyline(x, line, 2);
-    EXPECT_NE(xvt::test::PixelAt(x, 20, 20), before);
-    xvt_dwin_draw_polyline(x, line, 2);
-    EXPECT_EQ(xvt::test::PixelAt(x, 20, 20), before);
+    for (COLOR ground : {COLOR_WHITE, COLOR_LTGRAY}) {
+        CBRUSH brush;
+        brush.color = ground;
+        brush.pat = PAT_SOLID;
+        CPEN none;
+        none.pat = PAT_HOLLOW;
+        xvt_dwin_set_draw_mode(x, M_COPY);
+        xvt_dwin_set_cbrush(x, &brush);
+        xvt_dwin_set_cpen(x, &none);
+        RCT all{0, 0, 100, 100};
+        xvt_dwin_draw_rect(x, &all);
+        const COLOR before = xvt::test::PixelAt(x, 20, 20);
+        // A coloured pen shows in its own colour over white; a black one
+        // inverts what it covers, so it shows on any background.
+        for (COLOR c : {COLOR_BLUE, COLOR_BLACK}) {
+            CPEN pen;
+            pen.color = c;
+            xvt_dwin_set_cpen(x, &pen);
+            xvt_dwin_set_draw_mode(x, M_XOR);
+            PNT line[2] = {{20, 10}, {20, 60}};
+            xvt_dwin_draw_polyline(x, line, 2);
+            EXPECT_NE(xvt::test::PixelAt(x, 20, 20), before) << c;
+            if (c == COLOR_BLUE && ground == COLOR_WHITE) {
+                EXPECT_EQ(xvt::test::PixelAt(x, 20, 20) & 0xFFFFFF, 0x0000FFu);
+            }
+            xvt_dwin_draw_polyline(x, line, 2);
+            EXPECT_EQ(xvt::test::PixelAt(x, 20, 20), before) << c;
+        }
+    }
 }
 
 TEST_F(LayerTest, MenuBarFindsInsertsReplacesAndRemovesByTag) {
