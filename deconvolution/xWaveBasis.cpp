@@ -5,6 +5,9 @@
 #include "core/xReport.h"
 #include "deconvolution/engine/xAofTau.h"
 #include "deconvolution/engine/xWaveBasisTD.h"
+#include "deconvolution/xTauRangeWin.h"
+#include "graphs/xDecayGraphWin.h"
+#include "graphs/xEigenGraphWin.h"
 #include "numeric/xNumStr.h"
 #include "shell/project/xProject.h"
 #include "sysdesc/xEMDesc.h"
@@ -138,9 +141,20 @@ void xWaveBasis::Execute(int) {
                     centres(k) = fd ? windows_(r0, k) : (windows_(r0, k) + windows_(r0 + 1, k)) / 2;
                 last = c;
                 built_.push_back(c);
+                if (r->showDisplay) {
+                    ShowComponentGraphs(c);
+                    CloseTauSelectionWindow();
+                }
             } else {
                 *centres_[c - 101] = *centres_[last - 101];
                 *coefficients_[c - 101] = *coefficients_[last - 101];
+                // The windows of the shared basis name every component.
+                if (r->showDisplay) {
+                    const RWCString name = xTRClasf::ComponentName(c);
+                    for (long id : {kDecaysWindowId + last, kSVDWindowId + last})
+                        if (auto* w = dynamic_cast<xPrintPreviewGraphWin*>(FindWindow(id)))
+                            if (!w->GetTitle().contains(name)) SetWindowTitles(w, w->GetTitle() + ", " + name);
+                }
             }
             PutComponent(aot, c, fd, toSeconds);
         }
@@ -151,6 +165,7 @@ void xWaveBasis::Execute(int) {
     } catch (const xException& e) {
         CloseProgress();
         ShowNoteOK(e.GetMessage().data());
+        CloseAll();
         SetLaunching(true);
     }
 }
@@ -159,7 +174,16 @@ long xWaveBasis::EditParameters(int, int plane) {
     xPrsCont* container = GetParameters();
     if (!container) return 0;
     const std::int32_t result = container->EditParameters(plane);
-    if (result == 1 || result == 4 || result == 5) Execute(1);
+    if (result == 1 || result == 4 || result == 5) {
+        Execute(1);
+    } else if (result == 2) {
+        const xWavRecord* r = GetWBParams();
+        if (auto* sender = dynamic_cast<xGraphWin*>(editSender_); sender && r && r->showDisplay) {
+            const std::int32_t c = sender->GetDataKind();
+            OpenDecaysWindow(c);
+            OpenSVDWindow(c);
+        }
+    }
     return result;
 }
 
@@ -178,10 +202,18 @@ BOOLEAN xWaveBasis::DoCommand(long command, void* data) {
             r->automatic = automatic;
             r->showDisplay = show;
         }
+        OpenTauSelectionWindow();
         r->earlyTau = low_.GetValue();
         r->lateTau = high_.GetValue();
         return TRUE;
-    case kEditParametersCmd2: EditParameters(2, 2); return TRUE;
+    case kEditParametersCmd2:
+        editSender_ = nullptr;
+        for (CWindow* w : GetWindows())
+            if (static_cast<void*>(static_cast<CBoss*>(w)) == data) editSender_ = w;
+        EditParameters(2, 2);
+        editSender_ = nullptr;
+        return TRUE;
+    case kOpenTauRangeCmd: OpenTauSelectionWindow(); return TRUE;
     case kAcceptRangeCmd:
         if (!r) return TRUE;
         r->earlyTau = low_.GetValue();
@@ -192,4 +224,109 @@ BOOLEAN xWaveBasis::DoCommand(long command, void* data) {
         return TRUE;
     default: return xObject::DoCommand(command, data);
     }
+}
+
+// --- the windows ---------------------------------------------------------------------
+
+namespace {
+
+float TitleBarHeight() { return static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_TITLE_HEIGHT)); }
+
+} // namespace
+
+void xWaveBasis::SetWindowTitles(xPrintPreviewGraphWin* w, const RWCString& title) {
+    w->SetTitle(title);
+    w->SetWindowTitle(title);
+}
+
+void xWaveBasis::AddManualButton(xPrintPreviewGraphWin* w) {
+    w->AddTextLine("Tau Select", TRUE);
+    w->AddButton(kManualCmd, "Manual", "Select range of TAUs manually", kManualCmd, TRUE);
+}
+
+xDecayGraphWin* xWaveBasis::OpenDecaysWindow(std::int32_t c) {
+    xWavRecord* r = GetWBParams();
+    if (!r || c < 101 || c > 109) return nullptr;
+    auto* w = dynamic_cast<xDecayGraphWin*>(FindWindow(kDecaysWindowId + c));
+    if (!w) {
+        w = new xDecayGraphWin(this, CRect(0, TitleBarHeight(), 600, 400), "Wave Basis: Decays");
+        SetWindowTitles(w, w->GetTitle() + "  " + xTRClasf::ComponentName(c));
+        w->SetId(kDecaysWindowId + c);
+        w->SetDataKind(c);
+        w->SetSource(coefficients_[c - 101].get());
+        w->SetXValues(centres_[c - 101].get());
+        w->SetTaus(&taus_);
+        AddManualButton(w);
+    }
+    xProject& project = GetProject();
+    if (!project.OpenDescriptor()) return nullptr;
+    const xEMDesc* d = project.GetDescriptor();
+    w->SetFrequencyDomain(d->IsFrequencyDomain() ? 1 : 0);
+    w->SetTotalOnly(r->total);
+    w->SetHorizontalUnit(r->timeUnit);
+    w->SetVerticalUnit(d->GetChannelLabel());
+    project.ReleaseDescriptor();
+    if (const xPrsParams* display = GetFileParams())
+        w->SetIntervals(static_cast<float>(display->horizontalAnnotation),
+                        static_cast<float>(display->verticalAnnotation));
+    w->Plot();
+    w->Invalidate();
+    return w;
+}
+
+xEigenGraphWin* xWaveBasis::OpenSVDWindow(std::int32_t c) {
+    xWavRecord* r = GetWBParams();
+    if (!r || c < 101 || c > 109) return nullptr;
+    EigenvectorsToShow = r->eigenvectors;
+    auto* w = dynamic_cast<xEigenGraphWin*>(FindWindow(kSVDWindowId + c));
+    if (!w) {
+        w = new xEigenGraphWin(this, CRect(20, TitleBarHeight() + 20, 620, 420), "Wave Basis: SVD");
+        SetWindowTitles(w, w->GetTitle() + "  " + xTRClasf::ComponentName(c));
+        w->SetId(kSVDWindowId + c);
+        w->SetDataKind(c);
+        w->SetSource(&v_, &singular_);
+        w->SetTaus(&taus_);
+        w->SetCount(&EigenvectorsToShow);
+        AddManualButton(w);
+    }
+    w->SetHorizontalUnit(r->timeUnit);
+    w->Plot();
+    w->Invalidate();
+    return w;
+}
+
+void xWaveBasis::ShowComponentGraphs(std::int32_t c) {
+    OpenDecaysWindow(c);
+    OpenSVDWindow(c);
+}
+
+xTauRangeWin* xWaveBasis::OpenTauSelectionWindow() {
+    xWavRecord* r = GetWBParams();
+    if (!r) return nullptr;
+    EigenvectorsToShow = r->eigenvectors;
+    auto* w = dynamic_cast<xTauRangeWin*>(FindWindow(xSlideBarWin::kWindowId));
+    // Weights of an automatic build are needed: without them there is no
+    // range to choose from.
+    if (tauWeights_.GetNCols() < 2 || singular_.GetLength() == 0) return w;
+    if (!w) {
+        w = new xTauRangeWin(this, CRect(20, TitleBarHeight() + 20, 620, 420), "Wave Basis: SVD");
+        SetWindowTitles(w, "Manual TAU Selection <" + GetProject().GetName() + ">");
+        w->SetSource(&tauWeights_, &singular_);
+        w->SetParamArray(&taus_);
+        w->SetEigenvectorCount(&EigenvectorsToShow);
+        w->SetLowLimit(&low_);
+        w->SetHighLimit(&high_);
+    }
+    w->SetUnits(r->timeUnit);
+    try {
+        w->BuildSlideBars();
+    } catch (const xException& e) {
+        xvt_dm_post_error("%s", e.GetMessage().data());
+    }
+    w->Invalidate();
+    return w;
+}
+
+void xWaveBasis::CloseTauSelectionWindow() {
+    if (CWindow* w = FindWindow(xSlideBarWin::kWindowId)) w->Close();
 }

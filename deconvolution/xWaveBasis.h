@@ -21,7 +21,12 @@
 #include <memory>
 #include <vector>
 
+class CWindow;
+class xDecayGraphWin;
+class xEigenGraphWin;
 class xEMDesc;
+class xPrintPreviewGraphWin;
+class xTauRangeWin;
 class xWaveBasisTD;
 
 // The number of eigenvectors the SVD window draws.
@@ -32,6 +37,10 @@ public:
     // Commands of the process's windows.
     static constexpr long kManualCmd = 100;
     static constexpr long kAcceptRangeCmd = 670;
+    // Window ids: the decays and eigenvectors of component c are 2050 + c
+    // and 2060 + c.
+    static constexpr long kDecaysWindowId = 2050;
+    static constexpr long kSVDWindowId = 2060;
 
     explicit xWaveBasis(CApplication* app, long id = 702);
     xWaveBasis(CApplication* app, long id, xProject& project);
@@ -60,8 +69,21 @@ public:
     xFloatNotifier& GetLowLimit() { return low_; }
     xFloatNotifier& GetHighLimit() { return high_; }
 
+    // The windows of a component's basis ("Show display"): its decays
+    // (2050 + c) and the eigenvectors of the last build (2060 + c), made
+    // once and refreshed by later builds; null when they cannot be made.
+    xDecayGraphWin* OpenDecaysWindow(std::int32_t c);
+    xEigenGraphWin* OpenSVDWindow(std::int32_t c);
+    void ShowComponentGraphs(std::int32_t c);
+    // The manual tau range window (2160) over the tau weights of the last
+    // build, brought forward when it is open.
+    xTauRangeWin* OpenTauSelectionWindow();
+    void CloseTauSelectionWindow();
+
 private:
     void init();
+    static void SetWindowTitles(xPrintPreviewGraphWin* w, const RWCString& title);
+    static void AddManualButton(xPrintPreviewGraphWin* w);
     // The tables of component c into the .AOT, windows and taus in seconds.
     void PutComponent(class xAofTau& aot, std::int32_t c, bool frequencyDomain, float toSeconds);
 
@@ -78,4 +100,6 @@ private:
     xFloatNotifier low_;
     xFloatNotifier high_;
     std::vector<std::int32_t> built_;
+    // The window whose "Edit" runs the parameters dialog.
+    CWindow* editSender_ = nullptr;
 };

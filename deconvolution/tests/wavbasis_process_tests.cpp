@@ -6,6 +6,13 @@
 #include "deconvolution/xDlgWB.h"
 #include "deconvolution/xWaveBasis.h"
 #include "deconvolution/xWavParams.h"
+#include "deconvolution/xTauRangeWin.h"
+#include "graphs/xDecayGraphWin.h"
+#include "graphs/xEigenGraphWin.h"
+#include "graphs/xGraphLegend.h"
+#include "graphs/xPlot.h"
+#include "graphs/xSketchPad.h"
+#include "graphs/xSlidingBar.h"
 
 #include "core/PathHelpers.h"
 #include "powerpp/testkit.h"
@@ -469,4 +476,98 @@ TEST_F(WaveBasisProcess, TauRangeCommands) {
     EXPECT_FLOAT_EQ(r.earlyTau, 0.05f);
     EXPECT_FLOAT_EQ(r.lateTau, 5.0f);
     EXPECT_EQ(p.GetTauWeights().GetNCols(), 32);
+}
+
+// "Show display": Decays and SVD windows per built component, "Manual"
+// leading to the tau range window, whose "Accept" builds with its range.
+TEST_F(WaveBasisProcess, WindowsShowEachBuiltBasisAndTheManualRangeBuildsAgain) {
+    AppFixture fx;
+    Descriptor(kst::test::TimeDomainDsc(ThreeComponents()));
+    xWaveBasis p(fx.app(), 702, project);
+    xWavRecord& r = *p.GetWBParams();
+    r.showDisplay = 1;
+    r.automatic = 0;
+    r.numberOfTaus = 6;
+    r.earlyTau = 0.01f;
+    r.lateTau = 10;
+    r.timeUnit = "mSec";
+    r.eigenvectors = 8;
+    p.Execute(1);
+    // Components 107 and 109 share a basis: one pair of windows, both named.
+    auto* decays = dynamic_cast<xDecayGraphWin*>(p.FindWindow(2050 + 107));
+    auto* svd = dynamic_cast<xEigenGraphWin*>(p.FindWindow(2060 + 107));
+    ASSERT_TRUE(decays && svd);
+    ASSERT_NE(p.FindWindow(2050 + 101), nullptr);
+    ASSERT_NE(p.FindWindow(2060 + 101), nullptr);
+    EXPECT_EQ(p.FindWindow(2050 + 109), nullptr);
+    EXPECT_EQ(decays->GetTitle(), "Wave Basis: Decays  TzRx, TzRz");
+    EXPECT_EQ(svd->GetTitle(), "Wave Basis: SVD  TzRx, TzRz");
+    EXPECT_EQ(decays->GetDataKind(), 107);
+    EXPECT_EQ(decays->GetHorizontalUnit(), "mSec");
+    ASSERT_NE(decays->GetLegend(), nullptr);
+    EXPECT_EQ(decays->GetLegend()->GetEntries().size(), 6u);
+    EXPECT_EQ(EigenvectorsToShow, 6);   // no more than the taus
+    EXPECT_EQ(svd->GetPlots().size(), 6u);
+    EXPECT_TRUE(pp::test::GrabToPng(decays, (kst::test::OutputDir() / "wavebasis_decays.png").string()));
+    EXPECT_TRUE(pp::test::GrabToPng(svd, (kst::test::OutputDir() / "wavebasis_svd.png").string()));
+    // A second build refreshes the same windows.
+    p.Execute(1);
+    EXPECT_EQ(p.FindWindow(2050 + 107), decays);
+    EXPECT_EQ(decays->GetTitle(), "Wave Basis: Decays  TzRx, TzRz");
+
+    // "Manual": an automatic build without redrawing the graphs, then the
+    // tau range window over its weights.
+    const std::size_t plotsBefore = decays->GetSketchPad()->GetSubviews().size();
+    pp::test::Click(decays->FindToolbarControl(xWaveBasis::kManualCmd));
+    EXPECT_EQ(decays->GetSketchPad()->GetSubviews().size(), plotsBefore);
+    auto* range = dynamic_cast<xTauRangeWin*>(p.FindWindow(2160));
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->GetTitle(), "Manual TAU Selection <WB>");
+    EXPECT_EQ(range->FindToolbarControl(kEditParametersCmd2), nullptr);
+    ASSERT_NE(range->FindToolbarControl(xTauRangeWin::kAcceptId), nullptr);
+    EXPECT_EQ(r.automatic, 0);
+    EXPECT_FLOAT_EQ(p.GetLowLimit().GetValue(), 0.01f);
+    EXPECT_FLOAT_EQ(p.GetHighLimit().GetValue(), 10.0f);
+    ASSERT_TRUE(range->GetLowBar() && range->GetHighBar());
+    EXPECT_TRUE(pp::test::GrabToPng(range, (kst::test::OutputDir() / "wavebasis_tau_range.png").string()));
+
+    // The bars set the limits; "Accept" builds with them, manual, saves the
+    // record, and the build that opens the graphs closes the range window.
+    range->GetHighBar()->MoveMarker(5);
+    range->GetLowBar()->MoveMarker(0.05f);
+    const float low = p.GetLowLimit().GetValue(), high = p.GetHighLimit().GetValue();
+    EXPECT_FLOAT_EQ(low, 0.05f);
+    EXPECT_FLOAT_EQ(high, 5.0f);
+    pp::test::Click(range->FindToolbarControl(xTauRangeWin::kAcceptId));
+    pp::test::Pump();
+    EXPECT_EQ(p.FindWindow(2160), nullptr);
+    EXPECT_FLOAT_EQ(r.earlyTau, low);
+    EXPECT_FLOAT_EQ(r.lateTau, high);
+    EXPECT_EQ(r.automatic, 0);
+    auto aot = ReadAot(t.file("WB.AOT"));
+    EXPECT_NEAR(aot->GetTaus()(1), low * 1e-3f, 1e-9f);
+    EXPECT_NEAR(aot->GetTaus()(6), high * 1e-3f, 1e-7f);
+
+    // Ctrl+F12 in an SVD window opens the range window again.
+    pp::test::Key(svd, 332, false, true);
+    EXPECT_NE(p.FindWindow(2160), nullptr);
+}
+
+// Frequency domain: in-phase and quadrature plots in the Decays window.
+TEST_F(WaveBasisProcess, FrequencyDomainDecaysWindowShowsBothParts) {
+    AppFixture fx;
+    Descriptor(kst::test::FrequencyDomainDsc({900, 7200, 56000}));
+    xWaveBasis p(fx.app(), 702, project);
+    xWavRecord& r = *p.GetWBParams();
+    r.showDisplay = 1;
+    r.numberOfTaus = 4;
+    r.automatic = 0;
+    r.earlyTau = 1e-5f;
+    r.lateTau = 1e-3f;
+    p.Execute(1);
+    auto* decays = dynamic_cast<xDecayGraphWin*>(p.FindWindow(2050 + 109));
+    ASSERT_NE(decays, nullptr);
+    int plots = 0;
+    for (CView* v : decays->GetSketchPad()->GetSubviews()) plots += dynamic_cast<xPlot*>(v) ? 1 : 0;
+    EXPECT_EQ(plots, 2);
 }

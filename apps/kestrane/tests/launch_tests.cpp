@@ -6,6 +6,7 @@
 
 #include "anomaly/xAnmPicker.h"
 #include "deconvolution/FitTau.h"
+#include "deconvolution/xWavParams.h"
 #include "platform/win32/win32.h"
 #include "cdi/xCondaPrs.h"
 #include "shell/project/xProcessRegistry.h"
@@ -79,6 +80,14 @@ struct Started {
     void Close(long id) {
         if (CDocument* d = app()->FindDocument(id)) d->GetWindows().front()->Close();
     }
+    // The wave basis builds without showing its Decays and SVD windows, so
+    // that it ends with its run.
+    static void WaveBasisWithoutDisplay() {
+        xWavParams c;
+        c.LoadParameters(GetParFileName(), &GetParDirectory());   // none stored yet: the defaults
+        c.GetWavRecord()->showDisplay = 0;
+        ASSERT_TRUE(c.SaveParameters());
+    }
 };
 
 } // namespace
@@ -111,6 +120,7 @@ TEST(Launching, ARunningProcessExcludesItselfAndDeconvolutionExcludesTheLaterSte
 
 TEST(Launching, AProcessWithoutAWindowIsGoneAtOnceSoItCanBeLaunchedAgain) {
     Started s;
+    Started::WaveBasisWithoutDisplay();
     auto* node = s.main()->GetNode(702);
     s.app()->DoCommand(702, node);
     s.app()->DoCommand(702, node);
@@ -176,6 +186,7 @@ TEST(Launching, CdiWaitsForAnOpenAnomalyPicker) {
 
 TEST(ChainWindow, ExecuteRunsTheActiveNodesInChainOrder) {
     Started s;
+    Started::WaveBasisWithoutDisplay();
     xPrsChainWin* w = s.main();
     for (long id : {704L, 701L, 706L, 702L}) {
         xPrsNodeButton* n = w->GetNode(id);
