@@ -4,6 +4,7 @@
 #include "core/PathHelpers.h"
 #include "core/xReport.h"
 #include "deconvolution/engine/xFitFactory.h"
+#include "deconvolution/xDeconvMonitorWin.h"
 #include "shell/project/xProcessStub.h"
 #include "shell/xPrsProgressDlg.h"
 #include "surveydata/xMAmp.h"
@@ -186,9 +187,69 @@ bool FitTau::WriteFitAverageHeader() {
     return report.CommitReplace();
 }
 
+void FitTau::LastWindowClosed() {
+    if (executing_) {
+        closeAfterRun_ = true;
+        if (IsRunning()) factory_->SetState(xPrsFactory::Stop);
+        return;
+    }
+    xSurveyPrs::LastWindowClosed();
+}
+
+xDeconvMonitorWin* FitTau::OpenMonitorWindow() {
+    auto* w = dynamic_cast<xDeconvMonitorWin*>(FindWindow(xDeconvMonitorWin::kWindowId));
+    if (!w) {
+        const xEMDesc* d = GetEMDescriptor();
+        if (!d) return nullptr;
+        const CRect frame(0, static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_TITLE_HEIGHT)), 600, 400);
+        if (d->IsFrequencyDomain()) {
+            auto* fd = new xDeconvMonitorWinFD(this, frame, "Deconvolution");
+            fd->SetPartCount(bin_->GetVersion() > 13 ? 3 : 2);
+            w = fd;
+        } else {
+            w = new xDeconvMonitorWin(this, frame, "Deconvolution");
+        }
+        w->SetTitle("Deconvolution   <" + GetProjectName() + ">");
+        w->SetWindowTitle(w->GetTitle());
+        w->SetId(xDeconvMonitorWin::kWindowId);
+    }
+    w->SetPrimaryFieldFlag(primaryFlag_);
+    w->SetData(&factory_->GetWorkMatrix());
+    w->SetAmplitudes(&factory_->GetAmplitudes());
+    w->SetLevelAddress(factory_->GetLevelPtr());
+    w->SetFiducialAddress(factory_->GetCurrentFidPtr());
+    w->SetErrorAddress(factory_->GetCurrentErrorPtr());
+    w->SetAlgorithmAddress(factory_->GetAlgorithmPtr());
+    w->SetRMSTable(&factory_->GetComponentErrors());
+    std::vector<RWCString> names;
+    xTRClasf components = bin_->GetComponents();
+    components.UpdateCount();
+    for (std::int32_t id = 100; components.NextComponent(id);) names.push_back(xTRClasf::ComponentName(id));
+    w->SetComponentList(names, 0);
+    // Choosing the first component asks to fit the record again; no record
+    // has been fitted yet.
+    factory_->ClearState(xPrsFactory::Repeat);
+    w->BuildViews();
+    w->Show();
+    w->Invalidate();
+    return w;
+}
+
 void FitTau::Execute(int) {
     if (!executionAllowed_ || !bin_ || !IsDataReady() || IsRunning()) return;
     completed_ = false;
+    executing_ = true;
+    struct Done {
+        FitTau& p;
+        ~Done() {
+            p.executing_ = false;
+            if (p.closeAfterRun_ && p.GetNumWindows() == 0) {
+                p.closeAfterRun_ = false;
+                p.xSurveyPrs::LastWindowClosed();
+            }
+            p.closeAfterRun_ = false;
+        }
+    } done{*this};
     if (!OpenEMDescriptor()) return;
     struct Release {
         ~Release() { ReleaseEMDescriptor(); }
@@ -197,10 +258,16 @@ void FitTau::Execute(int) {
     CreateFactory();
     reconstruction_ = 0;
 
-    ShowProgress("Deconvolving");
-    if (xPrsProgressDlg* p = GetProgressDlg()) {
-        p->SetFactory(factory_.get());
-        p->SetItemCaption("Line:");
+    xDeconvMonitorWin* monitor = GetFitParams()->showDisplay ? OpenMonitorWindow() : nullptr;
+    if (monitor) {
+        if (CView* edit = monitor->FindControl(kEditParametersCmd2)) edit->Disable();
+        monitor->SetProcessRunning(1);
+    } else {
+        ShowProgress("Deconvolving");
+        if (xPrsProgressDlg* p = GetProgressDlg()) {
+            p->SetFactory(factory_.get());
+            p->SetItemCaption("Line:");
+        }
     }
     std::int32_t total = CountSelectedRecords();
     SendToWindows(kProgressRangeCmd, &total);
@@ -215,6 +282,8 @@ void FitTau::Execute(int) {
         const RWCString number = input.GetLineNumberText();
         SetProgressItem(number);
         if (!IsLineSelected(input.GetLineNumber())) continue;
+        if (auto* m = dynamic_cast<xDeconvMonitorWin*>(FindWindow(xDeconvMonitorWin::kWindowId)))
+            m->SetStatusInfo("Line: " + number);
         ok = factory_->ProcessLine(input, output);
         if (!amp_->IsGood()) {
             factory_->SetState(xPrsFactory::Stop);
@@ -227,6 +296,7 @@ void FitTau::Execute(int) {
     std::int32_t one = 1;
     SendToWindows(kProgressRangeCmd, &one);
     CloseProgress();
+    if (CWindow* m = FindWindow(xDeconvMonitorWin::kWindowId)) m->Close();
     factory_.reset();
     reconstruction_ = 0;
     if (completed_) {
@@ -337,6 +407,9 @@ BOOLEAN FitTau::DoCommand(long command, void* data) {
     }
     case kMonitorFittedNotice: SendToWindows(kMonitorFittedCmd, data); return TRUE;
     case kRecordDoneNotice: SendToWindows(kRecordDoneCmd, data); return TRUE;
+    case kStopRequestCmd:
+        if (IsRunning()) factory_->SetState(xPrsFactory::Stop);
+        return TRUE;
     case kStepForwardCmd:
         if (IsRunning()) factory_->SetState(xPrsFactory::StepForward);
         return TRUE;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 
+class xDeconvMonitorWin;
 class xFitFactory;
 class xMAmp;
 class xMData;
@@ -50,6 +51,9 @@ public:
     void Finish(const RWCString&) override {}
     long EditParameters(int flag, int plane) override;
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    // The last window going while a run is under way stops the run; the
+    // process goes when the run has ended.
+    void LastWindowClosed() override;
 
     xFitRecord* GetFitParams() const;
     xFitParams* GetFitContainer() const;
@@ -73,6 +77,9 @@ private:
     void CalculateBackground();
     void SaveAmpAsASCII();
     bool WriteFitAverageHeader();
+    // The monitor of the run (window 208, made once), given the factory's
+    // live tables and the survey's components.
+    xDeconvMonitorWin* OpenMonitorWindow();
     void SendToWindows(long command, void* data);
     RWCString ProjectPath(const RWCString& name) const;
 
@@ -87,4 +94,6 @@ private:
     bool executionAllowed_ = false;
     std::int32_t reconstruction_ = 0;
     bool completed_ = false;
+    bool executing_ = false;
+    bool closeAfterRun_ = false;
 };

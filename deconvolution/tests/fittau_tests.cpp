@@ -4,6 +4,9 @@
 
 #include "core/xEventPump.h"
 #include "deconvolution/engine/xFitFactory.h"
+#include "deconvolution/xDeconvMonitorWin.h"
+#include "powerpp/native.h"
+#include "powerpp/shapes.h"
 #include "powerpp/testkit.h"
 #include "shell/project/xObject.h"
 #include "surveydata/xMAmp.h"
@@ -226,5 +229,57 @@ TEST_F(Project, StopDeletesTheAmpAndMissingTablesStopBeforeIt) {
     p->Execute(1);
     EXPECT_EQ(xvt::seam::Texts(G::Error).size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("PROJ.AMP")));
+    delete p;
+}
+
+// "Show display": the monitor shows every fit of the monitored component
+// and steers the run: pause, step forward and back, another component.
+TEST_F(Project, TheMonitorFollowsTheRunAndSteersIt) {
+    pp::test::AppFixture fx;
+    WriteBin({{10, 4}}, {0.5, 1.0, 0.25});
+    FitTau* p = NewProcess(fx);
+    p->GetFitParams()->showDisplay = 1;
+    p->SelectInput(" ");
+    struct Script {
+        FitTau* p = nullptr;
+        int calls = 0;
+        std::vector<std::string> seen;
+    };
+    static Script s;
+    s = Script{p, 0, {}};
+    kst::EventPump previous = kst::SetEventPump([](bool wait) {
+        pp::test::Pump();
+        auto* m = dynamic_cast<xDeconvMonitorWin*>(s.p->FindWindow(xDeconvMonitorWin::kWindowId));
+        xFitFactory* f = s.p->GetFactory();
+        if (!m || !f) return;
+        ++s.calls;
+        s.seen.push_back(std::string(wait ? "wait " : "") + std::to_string(f->GetRecordIndex()) + " " +
+                         m->GetComponentName().data() + " fid " + m->GetFiducialField()->GetText().data());
+        switch (s.calls) {
+        case 1: m->DoCommand(xDeconvMonitorWin::kPauseCmd); break;
+        case 2: m->DoCommand(xDeconvMonitorWin::kStepForwardCmd); break;
+        case 4: m->GetComponentList()->ClickItem(1); break;
+        case 6: m->DoCommand(xDeconvMonitorWin::kStepBackCmd); break;
+        case 8: m->DoCommand(xDeconvMonitorWin::kPauseCmd); break;
+        default: break;
+        }
+    });
+    xvt::seam::ClearPosted();
+    p->Execute(1);
+    kst::SetEventPump(previous);
+    EXPECT_TRUE(p->LastRunCompleted());
+    EXPECT_EQ(s.seen, (std::vector<std::string>{
+                          "0 TzRx fid 0",         // the first record fitted, then paused
+                          "wait 0 TzRx fid 0",    // ">>"
+                          "1 TzRx fid 1",         // paused on the next
+                          "wait 1 TzRx fid 1",    // TzRz chosen: the record is fitted again
+                          "1 TzRz fid 1",
+                          "wait 1 TzRz fid 1",    // "<<"
+                          "0 TzRz fid 0",
+                          "wait 0 TzRz fid 0",    // "Pause" again: running on
+                          "1 TzRz fid 1", "2 TzRz fid 2", "3 TzRz fid 3"}));
+    // The run's end closes the monitor; the process goes with it.
+    EXPECT_EQ(p->GetNumWindows(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("PROJ.AMP")));
     delete p;
 }
