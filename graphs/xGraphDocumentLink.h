@@ -1,8 +1,8 @@
 // What a graph window asks of the process document it belongs to: the
 // document's display parameters (the map scale of sections, the labelling
 // intervals of their axes and how high a section is), which a window may
-// change when the user answers its prompt, and the project's raw survey
-// data. A document that shows graph windows implements it; a window of
+// change when the user answers its prompt, the project's raw survey data
+// and the domain of its EM system. A document that shows graph windows implements it; a window of
 // any other document keeps display parameters of its own.
 #pragma once
 
@@ -27,4 +27,6 @@ public:
     // The project's raw data file, opened and positioned at its first
     // line (the caller owns it); null after the document warned.
     virtual xMFile* OpenRawDataFile() = 0;
+    // Whether the project's EM system works in the frequency domain.
+    virtual bool IsFrequencyDomain() const = 0;
 };

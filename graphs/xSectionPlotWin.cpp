@@ -1,12 +1,16 @@
 #include "graphs/xSectionPlotWin.h"
 
+#include "graphs/xDecayViewer.h"
 #include "graphs/xGraph.h"
 #include "graphs/xLineDirectionScan.h"
 #include "graphs/xPlot.h"
 #include "graphs/xPrintWin.h"
 #include "graphs/xSketchPad.h"
+#include "graphs/xSlidingBar.h"
 #include "numeric/xNumStr.h"
+#include "powerpp/application.h"
 #include "powerpp/draw.h"
+#include "powerpp/tdi.h"
 #include "surveydata/xMFile.h"
 #include "surveydata/xMLine.h"
 #include "xvt/xvt_dm.h"
@@ -391,7 +395,57 @@ void xSectionPlotWin::Replot() {
     RedrawGraphFrame();
 }
 
-void xSectionPlotWin::ShowDecays(xGraph*) {}
+void xSectionPlotWin::ShowDecays(xGraph* graph) {
+    if (!graph) return;
+    auto* link = dynamic_cast<xGraphDocumentLink*>(GetDocument());
+    xMFile* raw = link ? link->OpenRawDataFile() : nullptr;
+    if (!raw) return;
+    CApplication* app = CApplication::GetApplication();
+    CDocument* taskDoc = app ? app->GetTaskDocument() : nullptr;
+    xDecayViewer* viewer = nullptr;
+    try {
+        viewer = new xDecayViewer(taskDoc, CRect(100, 100, 500, 700), "", 131, W_DOC, 9001);
+    } catch (const std::bad_alloc&) {
+        delete raw;
+        return;
+    }
+    viewer->CreateSplitter(1);
+    viewer->SetProfileAxis(axisType_);
+    viewer->SetShowCursor(1);
+    // The viewer goes when this window closes.
+    CTdiConnection toViewer(this, viewer);
+
+    auto* source = new xAnmDecayData();
+    source->SetFrequencyDomain(link->IsFrequencyDomain() ? 1 : 0);
+    source->SetDataFile(raw, 0);
+    source->ReadLine(static_cast<std::int32_t>(graph->GetId()));
+    source->SetSplitterIndex(0);
+    source->SetPaneIndex(0);
+    viewer->AddDataSource(source);
+    viewer->SetTitle("Line " + RWCString(std::to_string(source->GetLineNumber())));
+
+    viewer->SetFirstIndex(graph->GetFirstIndex());
+    viewer->SetLastIndex(graph->GetLastIndex());
+    viewer->SetWStartX(graph->GetWStartX());
+    viewer->SetWEndX(graph->GetWEndX());
+    viewer->Redraw();
+
+    auto* bar = new xSlidingBar(graph);
+    bar->SetLow(graph->GetXLow());
+    bar->SetHigh(graph->GetXHigh());
+    bar->SetCommand(kBarReleasedEvent);
+    bar->SetDetachFlags(0, 1);
+    viewer->ConnectTo(bar);
+    bar->SetValuePlacement(1);
+    bar->SetValueFormat("%g");
+    bar->SetTitle(RWCString(axisType_.data()));
+    bar->SetTextColor(COLOR_BLACK);
+    bar->SetTextOffset(CPoint(0, 12));
+    bar->Invalidate();
+
+    viewer->SetSample(graph->GetCursorPoint().GetX());
+    if (xPrintWin* area = GetPrintArea()) area->SetThumbTracking(TRUE);
+}
 
 // --- commands --------------------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 // The section plot window: sections placed along the survey at the map
 // scale, stacked, the section-height prompt, single-section redraws and
 // the Control-click on a section.
+#include "graphs/xDecayViewer.h"
 #include "graphs/xPlot.h"
 #include "graphs/xPrintWin.h"
 #include "graphs/xSectionPlotWin.h"
 #include "graphs/xSketchPad.h"
+#include "graphs/xSlidingBar.h"
 #include "powerpp/powerpp.h"
 #include "powerpp/testkit.h"
 #include "xvt/xvt_seam.h"
@@ -31,8 +33,16 @@ struct ParamsDoc : CDocument, xGraphDocumentLink {
         params = p;
         ++stored;
     }
-    xMFile* OpenRawDataFile() override { return nullptr; }
+    // The raw data: the survey file when one is named.
+    xMFile* OpenRawDataFile() override {
+        if (rawPath.empty()) return nullptr;
+        auto* f = new xMData;
+        f->OpenPath(rawPath.c_str());
+        return f;
+    }
+    bool IsFrequencyDomain() const override { return false; }
     xGraphDisplayParams params;
+    std::string rawPath;
     int stored = 0;
 };
 
@@ -69,7 +79,7 @@ struct SectionWinTest : testing::Test {
         win->SetProfileAxisType(xProfileAxisType("West-East"));
     }
     ~SectionWinTest() override {
-        if (!win->IsClosed()) win->Close();
+        if (win && !win->IsClosed()) win->Close();
         pp::test::Pump();
     }
     static float PixelsPerCm(long attr) { return static_cast<float>(xvt_vobj_get_attr(NULL_WIN, attr)) / 2.54f; }
@@ -279,6 +289,50 @@ TEST_F(SectionWinTest, AControlClickOpensDecaysOnlyOnATrackedSection) {
     pp::test::MouseUp(plots[0], mid, 0, false, true);
     ASSERT_EQ(cw->shown.size(), 1u);
     EXPECT_EQ(cw->shown[0], plots[0]);
+}
+
+// The decay viewer opened on a clicked section follows the section's
+// slider, and its Previous and Next buttons step the record and move it.
+TEST_F(SectionWinTest, AClickedSectionOpensADecayViewerTiedToASlider) {
+    doc->rawPath = survey.dir.file("lines.bin");
+    std::vector<xPlot*> plots = DrawAll();
+    win->EnableTrackingAll(1);
+    pp::test::Pump();
+    CDocument* tasks = CApplication::GetApplication()->GetTaskDocument();
+    auto viewers = [tasks] {
+        std::vector<xDecayViewer*> out;
+        for (CWindow* w : tasks->GetWindows())
+            if (auto* v = dynamic_cast<xDecayViewer*>(w)) out.push_back(v);
+        return out;
+    };
+    ASSERT_TRUE(viewers().empty());
+    // Record 3 of line 10 lies at x 1300.
+    const CPoint at(plots[0]->WorldToViewX(1300) - plots[0]->GetFrame().left, plots[0]->GetLocalFrame().Height() / 2);
+    pp::test::MouseDown(plots[0], at, 0, false, true);
+    pp::test::MouseUp(plots[0], at, 0, false, true);
+    pp::test::Pump();
+    ASSERT_EQ(viewers().size(), 1u);
+    xDecayViewer* viewer = viewers()[0];
+    EXPECT_EQ(std::string(viewer->GetTitle().data()), "Line 10");
+    EXPECT_EQ(viewer->GetSampleIndex(), 3);
+    xSlidingBar* bar = nullptr;
+    for (CView* v : plots[0]->GetSubviews())
+        if (auto* b = dynamic_cast<xSlidingBar*>(v)) bar = b;
+    ASSERT_NE(bar, nullptr);
+    viewer->DoCommand(kDecayNextCmd);
+    EXPECT_EQ(viewer->GetSampleIndex(), 4);
+    EXPECT_EQ(bar->GetValue(), 1400);
+    viewer->DoCommand(kDecayPreviousCmd);
+    viewer->DoCommand(kDecayPreviousCmd);
+    EXPECT_EQ(viewer->GetSampleIndex(), 2);
+    EXPECT_EQ(bar->GetValue(), 1200);
+    pp::test::Pump();
+    EXPECT_TRUE(pp::test::GrabToPng(viewer, (kst::test::OutputDir() / "section_decay_viewer.png").string()));
+    // The viewer goes with the section window.
+    win->Close();
+    win = nullptr;
+    pp::test::Pump();
+    EXPECT_TRUE(viewers().empty());
 }
 
 TEST_F(SectionWinTest, CloseSetsTheStopFlagAndPictureOfTheSections) {

@@ -180,6 +180,34 @@ void xObject::CloseProgress() {
 
 xPrsParams* xObject::GetFileParams() const { return container_ ? container_->GetRecord() : nullptr; }
 
+xGraphDisplayParams xObject::GetDisplayParams() const {
+    xGraphDisplayParams p;
+    if (const xPrsParams* r = GetFileParams()) {
+        p.scaleDenominator = r->horizontalScale;
+        p.horizontalInterval = r->horizontalAnnotation;
+        p.verticalInterval = r->verticalAnnotation;
+        p.heightMode = r->scaleChoice;
+        p.plotsPerScreen = r->plotsPerScreen;
+        p.verticalScale = r->verticalScale;
+    }
+    return p;
+}
+
+void xObject::SetDisplayParams(const xGraphDisplayParams& p) {
+    xPrsParams* r = GetFileParams();
+    if (!r) return;
+    r->horizontalScale = p.scaleDenominator;
+    r->horizontalAnnotation = p.horizontalInterval;
+    r->verticalAnnotation = p.verticalInterval;
+    r->scaleChoice = p.heightMode;
+    r->plotsPerScreen = p.plotsPerScreen;
+    r->verticalScale = p.verticalScale;
+}
+
+xMFile* xObject::OpenRawDataFile() { return OpenRawData(); }
+
+bool xObject::IsFrequencyDomain() const { return project_->IsFrequencyDomain(); }
+
 bool xObject::CheckDataFile(xMFile* file) {
     if (!file) return false;
     if (file->GetVersion() == 0 && !file->ReadHeader()) {

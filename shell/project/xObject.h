@@ -15,6 +15,7 @@
 
 #include "rw/cstring.h"
 #include "core/xCommands.h"
+#include "graphs/xGraphDocumentLink.h"
 #include "shell/project/xProcessIds.h"
 #include "ui/xDocument.h"
 #include "xvt/xvt_type.h"
@@ -96,7 +97,7 @@ bool FindLatestFile(RWCString& name, const RWCString& mask);
 // that a process opens are not application documents).
 void DetachFromApplication(CDocument* doc);
 
-class xObject : public xDocument {
+class xObject : public xDocument, public xGraphDocumentLink {
 public:
     // A process of the program's project.
     xObject(CApplication* app, long commandId);
@@ -127,6 +128,13 @@ public:
     void SetProgressItem(const RWCString& text);
     // The container's file-selection record (a container must be set).
     xPrsParams* GetFileParams() const;
+    // What the graph windows of the process read: the display options of
+    // the file-selection record (the defaults without one), the raw data
+    // and the project's domain.
+    xGraphDisplayParams GetDisplayParams() const override;
+    void SetDisplayParams(const xGraphDisplayParams& params) override;
+    xMFile* OpenRawDataFile() override;
+    bool IsFrequencyDomain() const override;
     // Reads the header of a multi-file that has none yet; false after
     // "Error in reading file %s" when that fails.
     bool CheckDataFile(xMFile* file);
