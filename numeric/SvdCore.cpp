@@ -6,6 +6,14 @@
 #include <cmath>
 #include <vector>
 
+// Wider vector instructions chosen when the program runs: x86-64 with GCC
+// or Clang.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KST_SVD_WIDE_VECTORS 1
+#else
+#define KST_SVD_WIDE_VECTORS 0
+#endif
+
 namespace kst::svd {
 
 double SafeHypot(double a, double b)
@@ -23,10 +31,14 @@ double SafeHypot(double a, double b)
 
 namespace {
 
+// The loops are inlined into each of the decomposition's compilations, so
+// each runs on that compilation's vector instructions.
+#define KST_SVD_INLINE [[gnu::always_inline]] inline
+
 inline double Sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
 // (p, q) := (p c + q s, q c - p s) over len elements.
-inline void Rotate(float* __restrict p, float* __restrict q, int len, double c, double s)
+KST_SVD_INLINE void Rotate(float* __restrict p, float* __restrict q, int len, double c, double s)
 {
     for (int t = 0; t < len; ++t) {
         const double x = p[t];
@@ -40,7 +52,7 @@ inline void Rotate(float* __restrict p, float* __restrict q, int len, double c, 
 // j = 0..R-1, in double precision, rows in order, the R sums held in
 // registers.
 template <int R>
-void ColumnSums(float* const* a, int i, int k1, int m, int c, double* out)
+KST_SVD_INLINE void ColumnSums(float* const* a, int i, int k1, int m, int c, double* out)
 {
     double t[R] = {};
     for (int k = k1; k <= m; ++k) {
@@ -55,15 +67,21 @@ void ColumnSums(float* const* a, int i, int k1, int m, int c, double* out)
 // A(k, i) A(k, j) (in double precision, rows in order), f_j = s_j * factor,
 // then A(k, j) += f_j A(k, i) for rows k = i..m. The column loops run along
 // the rows, so row-major storage is walked in order; the sums of up to
-// eight columns at a time stay in registers over all the rows. sums holds
-// n doubles.
-void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
+// Run columns at a time stay in registers over all the rows (as many as
+// the machine's vector registers hold four chains of). sums holds n
+// doubles.
+template <int Run>
+KST_SVD_INLINE void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
 {
     if (j1 > n) return;
     double* __restrict s = sums + (j1 - 1);
     const int len = n - j1 + 1;
     int j0 = 0;
-    for (; j0 + 8 <= len; j0 += 8) ColumnSums<8>(a, i, k1, m, j1 - 1 + j0, s + j0);
+    for (; j0 + Run <= len; j0 += Run) ColumnSums<Run>(a, i, k1, m, j1 - 1 + j0, s + j0);
+    if (Run > 8 && j0 + 8 <= len) {
+        ColumnSums<8>(a, i, k1, m, j1 - 1 + j0, s + j0);
+        j0 += 8;
+    }
     if (j0 + 4 <= len) {
         ColumnSums<4>(a, i, k1, m, j1 - 1 + j0, s + j0);
         j0 += 4;
@@ -81,50 +99,49 @@ void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double f
     }
 }
 
+// For the Rows rows r = rows[j..j + Rows - 1] (from element k1 on, x and
+// y already advanced there): sum = the sum over the len elements of r(k)
+// x(k) (in double precision, k in order), then r(k) += sum y(k). The rows
+// are independent, so their sums are Rows chains of additions in flight at
+// once instead of one.
+template <int Rows>
+KST_SVD_INLINE void ReflectBlock(float* const* rows, int j, int k1, const float* x, const float* y, int len)
+{
+    float* __restrict r[Rows];
+    for (int q = 0; q < Rows; ++q) r[q] = rows[j + q] + (k1 - 1);
+    double sum[Rows] = {};
+    for (int k = 0; k < len; ++k) {
+        const double xk = x[k];
+        for (int q = 0; q < Rows; ++q) sum[q] += static_cast<double>(r[q][k]) * xk;
+    }
+    for (int q = 0; q < Rows; ++q)
+        for (int k = 0; k < len; ++k) r[q][k] = static_cast<float>(r[q][k] + sum[q] * y[k]);
+}
+
 // For every row r = rows[j], j = j1..j2: sum = the sum over k = k1..k2 of
 // r(k) x(k) (in double precision, k in order), then r(k) += sum y(k) for
-// the same k; elements are 1-based. The rows are independent, so four are
-// taken together: their sums are four chains of additions in flight at
-// once instead of one.
-void ReflectRows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)
+// the same k; elements are 1-based. Rows rows are taken together.
+template <int Rows>
+KST_SVD_INLINE void ReflectRows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)
 {
     // From element k1 on, 0-based.
     x += k1 - 1;
     y += k1 - 1;
     const int len = k2 - k1 + 1;
     int j = j1;
-    for (; j + 3 <= j2; j += 4) {
-        float* __restrict r0 = rows[j] + (k1 - 1);
-        float* __restrict r1 = rows[j + 1] + (k1 - 1);
-        float* __restrict r2 = rows[j + 2] + (k1 - 1);
-        float* __restrict r3 = rows[j + 3] + (k1 - 1);
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        for (int k = 0; k < len; ++k) {
-            const double xk = x[k];
-            s0 += static_cast<double>(r0[k]) * xk;
-            s1 += static_cast<double>(r1[k]) * xk;
-            s2 += static_cast<double>(r2[k]) * xk;
-            s3 += static_cast<double>(r3[k]) * xk;
-        }
-        for (int k = 0; k < len; ++k) {
-            const double yk = y[k];
-            r0[k] = static_cast<float>(r0[k] + s0 * yk);
-            r1[k] = static_cast<float>(r1[k] + s1 * yk);
-            r2[k] = static_cast<float>(r2[k] + s2 * yk);
-            r3[k] = static_cast<float>(r3[k] + s3 * yk);
-        }
+    for (; j + Rows - 1 <= j2; j += Rows) ReflectBlock<Rows>(rows, j, k1, x, y, len);
+    if (Rows > 4 && j + 3 <= j2) {
+        ReflectBlock<4>(rows, j, k1, x, y, len);
+        j += 4;
     }
-    for (; j <= j2; ++j) {
-        float* __restrict r = rows[j] + (k1 - 1);
-        double sum = 0.0;
-        for (int k = 0; k < len; ++k) sum += static_cast<double>(r[k]) * x[k];
-        for (int k = 0; k < len; ++k) r[k] = static_cast<float>(r[k] + sum * y[k]);
-    }
+    for (; j <= j2; ++j) ReflectBlock<1>(rows, j, k1, x, y, len);
 }
 
-} // namespace
-
-void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float* work)
+// The whole decomposition, compiled once for every set of vector
+// instructions it runs on (see Decompose below). SumRun and ReflectRun are
+// how many column sums and row reflections are taken together.
+template <int SumRun, int ReflectRun>
+KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, float* work)
 {
     // 1-based element access; V(r, c) lives in the result as VT(c, r).
     auto A = [a](int i, int j) -> float& { return a[i][j - 1]; };
@@ -158,7 +175,7 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                 A(i, i) = static_cast<float>(f - g);
                 // For every column j > i: f = (column i . column j) / h, then
                 // column j += f column i; row by row, as A is stored.
-                ColumnUpdate(a, i, i, m, l, n, 1.0 / h, colSums);
+                ColumnUpdate<SumRun>(a, i, i, m, l, n, 1.0 / h, colSums);
                 for (int k = i; k <= m; ++k) A(k, i) = static_cast<float>(A(k, i) * scale);
             }
         }
@@ -180,7 +197,7 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                 ai[l - 1] = static_cast<float>(f - g);
                 for (int k = l; k <= n; ++k) RV(k) = static_cast<float>(ai[k - 1] / h);
                 // Every row j > i: row j += (row j . row i) RV.
-                ReflectRows(a, l, m, ai, work, l, n);
+                ReflectRows<ReflectRun>(a, l, m, ai, work, l, n);
                 for (int k = l; k <= n; ++k) ai[k - 1] = static_cast<float>(ai[k - 1] * scale);
             }
         }
@@ -196,7 +213,7 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
                 // Double division avoids a possible underflow.
                 for (int j = l; j <= n; ++j)
                     vti[j - 1] = static_cast<float>((static_cast<double>(ai[j - 1]) / ai[l - 1]) / g);
-                ReflectRows(vt, l, n, ai, vti, l, n);
+                ReflectRows<ReflectRun>(vt, l, n, ai, vti, l, n);
             }
             for (int j = l; j <= n; ++j) {
                 VT(j, i) = 0.0f;
@@ -215,7 +232,7 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
         for (int j = l; j <= n; ++j) A(i, j) = 0.0f;
         if (g != 0.0) {
             g = 1.0 / g;
-            ColumnUpdate(a, i, l, m, l, n, g / A(i, i), colSums);
+            ColumnUpdate<SumRun>(a, i, l, m, l, n, g / A(i, i), colSums);
             for (int j = i; j <= m; ++j) A(j, i) = static_cast<float>(A(j, i) * g);
         } else {
             for (int j = i; j <= m; ++j) A(j, i) = 0.0f;
@@ -319,6 +336,65 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
     }
     for (int i = 1; i <= m; ++i)
         for (int j = 1; j <= n; ++j) A(i, j) = UT(j)[i - 1];
+}
+
+// One compilation per set of vector instructions. None may contract a
+// multiply and an add into one rounding (the file is compiled with
+// -ffp-contract=off), so every one gives the same bits as the first.
+void DecomposeBase(float* const* a, int m, int n, float* w, float* const* vt, float* work)
+{
+    DecomposeWith<8, 4>(a, m, n, w, vt, work);
+}
+
+#if KST_SVD_WIDE_VECTORS
+__attribute__((target("avx2"))) void DecomposeAvx2(float* const* a, int m, int n, float* w, float* const* vt,
+                                                    float* work)
+{
+    DecomposeWith<16, 8>(a, m, n, w, vt, work);
+}
+
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) void DecomposeAvx512(float* const* a, int m, int n,
+                                                                                   float* w, float* const* vt,
+                                                                                   float* work)
+{
+    DecomposeWith<16, 8>(a, m, n, w, vt, work);
+}
+#endif
+
+} // namespace
+
+Vectors WidestVectors()
+{
+#if KST_SVD_WIDE_VECTORS
+    static const Vectors widest = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
+            return Vectors::Avx512;
+        if (__builtin_cpu_supports("avx2")) return Vectors::Avx2;
+        return Vectors::Base;
+    }();
+    return widest;
+#else
+    return Vectors::Base;
+#endif
+}
+
+void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float* work, Vectors vectors)
+{
+    switch (std::min(vectors, WidestVectors())) {
+#if KST_SVD_WIDE_VECTORS
+    case Vectors::Avx512:
+        DecomposeAvx512(a, m, n, w, vt, work);
+        return;
+    case Vectors::Avx2:
+        DecomposeAvx2(a, m, n, w, vt, work);
+        return;
+#endif
+    default:
+        DecomposeBase(a, m, n, w, vt, work);
+        return;
+    }
 }
 
 } // namespace kst::svd

@@ -2,6 +2,7 @@
 // orthonormality and against Eigen's double-precision decomposition.
 #include "numeric/FloatArray.h"
 #include "numeric/FloatMatrix.h"
+#include "numeric/SvdCore.h"
 #include "numeric/SvdDecomposer.h"
 
 #include "testsupport.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -191,6 +193,51 @@ TEST(Svd, ResultArraysTakeTheirBounds)
     ASSERT_EQ(vt.GetColLast(), 2);
     EXPECT_EQ(std::min(w(1), w(2)), 2.0f);
     EXPECT_EQ(std::max(w(1), w(2)), 5.0f);
+}
+
+TEST(Svd, EveryVectorSetGivesTheSameBits)
+{
+    // The wider vector instructions are chosen when the program runs; a
+    // set this processor lacks runs on the widest it has, so on any machine
+    // every set must reproduce the narrowest one's bits.
+    std::mt19937 gen(5);
+    std::vector<MatF> cases = {Random(gen, 350, 32), Random(gen, 64, 64), Random(gen, 33, 31), Random(gen, 3, 9),
+                               OfRank(gen, 40, 20, 4)};
+    MatF zeroColumn = Random(gen, 17, 11);
+    zeroColumn.col(5).setZero();
+    cases.push_back(zeroColumn);
+    MatF decays(30, 16);
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 16; ++j) decays(i, j) = std::exp(-(0.1f + i) / std::pow(1.5f, j));
+    cases.push_back(decays);
+
+    struct Bits {
+        std::vector<float> u, w, vt;
+    };
+    auto run = [](const MatF& a, kst::svd::Vectors vectors) {
+        const int m = static_cast<int>(a.rows()), n = static_cast<int>(a.cols());
+        Bits b{std::vector<float>(a.data(), a.data() + a.size()), std::vector<float>(n),
+               std::vector<float>(static_cast<std::size_t>(n) * n)};
+        std::vector<float*> rows(m + 1), vrows(n + 1);
+        for (int i = 1; i <= m; ++i) rows[i] = b.u.data() + static_cast<std::size_t>(i - 1) * n;
+        for (int j = 1; j <= n; ++j) vrows[j] = b.vt.data() + static_cast<std::size_t>(j - 1) * n;
+        std::vector<float> work(n);
+        kst::svd::Decompose(rows.data(), m, n, b.w.data(), vrows.data(), work.data(), vectors);
+        return b;
+    };
+    auto same = [](const std::vector<float>& x, const std::vector<float>& y) {
+        return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
+    };
+    for (const MatF& a : cases) {
+        SCOPED_TRACE(testing::Message() << a.rows() << " x " << a.cols());
+        const Bits base = run(a, kst::svd::Vectors::Base);
+        for (auto vectors : {kst::svd::Vectors::Avx2, kst::svd::Vectors::Avx512}) {
+            const Bits wide = run(a, vectors);
+            EXPECT_TRUE(same(base.u, wide.u)) << "U, set " << static_cast<int>(vectors);
+            EXPECT_TRUE(same(base.w, wide.w)) << "w, set " << static_cast<int>(vectors);
+            EXPECT_TRUE(same(base.vt, wide.vt)) << "VT, set " << static_cast<int>(vectors);
+        }
+    }
 }
 
 TEST(Svd, SafeHypotAvoidsOverflowAndUnderflow)
