@@ -40,12 +40,12 @@ struct DecayFile {
     TempDir dir;
     std::string path = dir.file("decays.bin");
     int channels;
-    explicit DecayFile(int n) : channels(n) {
+    explicit DecayFile(int n, int records = kRecords) : channels(n) {
         xMData w;
         w.DefineUniformLayout(n, Components({109, 102}), 0);
         const int width = w.xMFile::GetRecordLength();
         kst::fixture::Rows rows;
-        for (int r = 0; r < kRecords; ++r) {
+        for (int r = 0; r < records; ++r) {
             std::vector<float> row(static_cast<size_t>(width), 0.0f);
             row[0] = 100.0f + r;
             row[1] = 1000.0f + 10 * r;
@@ -77,8 +77,8 @@ struct ViewerTest : testing::Test {
 
     // The opening sequence of the section window: decays alone (1 pane) or
     // over the fit error (2).
-    void Open(int panes, int channels = 5, std::int32_t frequencyDomain = 0) {
-        data = std::make_unique<DecayFile>(channels);
+    void Open(int panes, int channels = 5, std::int32_t frequencyDomain = 0, int records = kRecords) {
+        data = std::make_unique<DecayFile>(channels, records);
         v = new xDecayViewer(doc, CRect(100, 100, 500, 700), "");
         v->CreateSplitter(panes);
         v->SetProfileAxis(xProfileAxisType(0));
@@ -101,9 +101,9 @@ struct ViewerTest : testing::Test {
         }
         v->SetTitle("Line 7");
         v->SetFirstIndex(0);
-        v->SetLastIndex(kRecords - 1);
+        v->SetLastIndex(records - 1);
         v->SetWStartX(100);
-        v->SetWEndX(100 + kRecords - 1);
+        v->SetWEndX(100.0f + static_cast<float>(records - 1));
         v->Redraw();
     }
     xTabCtrl* TabsOfPane(int pane) const {
@@ -406,4 +406,29 @@ TEST_F(PlotWinTest, SplittersFillTheAreaInsideTheMarginsAndCarryTabs) {
     EXPECT_EQ(w->AddTab("B", true), nullptr);
 }
 
+} // namespace
+
+namespace {
+// One channel per component, and a line of one record, draw without a
+// fault, their points inside the plots.
+TEST_F(ViewerTest, OneChannelAndOneRecordDraw) {
+    for (int records : {kRecords, 1}) {
+        Open(2, 1, 0, records);
+        ASSERT_EQ(decays->GetPlots().size(), 2u);
+        v->SetSample(105);
+        EXPECT_EQ(v->GetSampleIndex(), records == 1 ? 0 : 5);
+        pp::test::Pump();
+        for (xPlot* p : {decays->GetPlots()[0], ref->GetPlots()[0]}) {
+            ASSERT_GE(p->GetPointCount(0), 1);
+            const CRect d = p->GetGlobalFrame();
+            EXPECT_GE(p->GetPoints(0)[0].h, d.left);
+            EXPECT_LE(p->GetPoints(0)[0].h, d.right);
+            EXPECT_GE(p->GetPoints(0)[0].v, d.top);
+            EXPECT_LE(p->GetPoints(0)[0].v, d.bottom);
+        }
+        v->Close();
+        pp::test::Pump();
+        v = nullptr;
+    }
+}
 } // namespace
