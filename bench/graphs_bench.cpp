@@ -7,8 +7,9 @@
 //   draw, beside the polyline of the same points.
 //   CurveScroll: scrolling the port one step (the points move, nothing is
 //   recomputed), beside BuildPoints of the curve.
-//   Print: 40 sections cut into about 20 printer pages and printed into a
-//   PDF file, beside drawing the same views into a pixmap once per page.
+//   Print: 40 sections cut into about 20 printer pages and printed onto
+//   image pages at the screen's resolution, beside drawing the same views
+//   into a pixmap once per page.
 //   Image: 300 curves × 5000 samples into a 1000 × 300 plot, bound,
 //   rendered and drawn, beside filling the image pixel by pixel from the
 //   same matrix and colours.
@@ -181,13 +182,12 @@ BENCHMARK(Image)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 // Print: a page of 40 sections (framed views with a title each) cut into
-// about 20 printer pages and printed into a PDF file, beside drawing the
-// same views into a pixmap once per page.
+// about 20 printer pages and printed onto image pages of A4 at 96 dots per
+// inch, beside drawing the same views into a pixmap once per page.
 static void Print(benchmark::State& state) {
     pp::test::AppFixture fx;
     PRINT_RCD rcd = xvt_print_create(nullptr);
-    const std::string pdf = (std::filesystem::temp_directory_path() / "kst_print_bench.pdf").string();
-    xvt_print_set_output_file(rcd, pdf.c_str());
+    xvt_print_set_image_pages(rcd, 794, 1123, 96);
     fx.app()->SetPrintRecord(rcd);
     Surface s(1300, 1200);
     constexpr int kSections = 40;
@@ -217,6 +217,5 @@ static void Print(benchmark::State& state) {
             }
         });
     state.counters["pages"] = static_cast<double>(pages);
-    std::filesystem::remove(pdf);
 }
 BENCHMARK(Print)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

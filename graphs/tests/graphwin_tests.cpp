@@ -555,3 +555,41 @@ TEST_F(GraphWinTest, ThePreviewShowsThePageReducedToFitThePaper) {
     EXPECT_EQ(box->GetEnclosure(), win->GetSketchPad());
     EXPECT_EQ(box->GetFrame(), CRect(100, 100, 300, 200));
 }
+
+TEST_F(GraphWinTest, PrintingOntoImagePagesScalesTheScreenDrawingToThePrinter) {
+    Layout();
+    win->SetWindowTitle("Profile");
+    auto* box = new CRectangle(win->GetSketchPad(), CRect(100, 100, 300, 200));
+    CEnvironment env;
+    env.SetBrushColor(COLOR_RED);
+    env.SetPenColor(COLOR_RED);
+    box->SetEnvironment(env, FALSE);
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    // Twice the screen's 96 dots per inch.
+    xvt_print_set_image_pages(rcd, 1400, 1400, 192);   // 700 screen pixels square
+    fx.app()->SetPrintRecord(rcd);
+    long ph = 0, pw = 0, vres = 0, hres = 0;
+    ASSERT_TRUE(xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres));
+    EXPECT_EQ(pw, 1400);
+    EXPECT_EQ(hres, 192);
+    pp::test::MenuCommand(win, 32008);
+    ASSERT_EQ(xvt_print_get_page_count(rcd), 1);
+    XVT_IMAGE page = xvt_print_get_page_image(rcd, 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(xvt_print_get_page_image(rcd, 1), nullptr);
+    const auto rgb = [&](int x, int y) {
+        return xvt_image_get_pixel(page, PNT{static_cast<short>(y), static_cast<short>(x)}) & 0xFFFFFF;
+    };
+    // On the page the pad's box stands at (2, 2) + (2, 2) + (100, 100) screen
+    // pixels, drawn twice as large; its right edge at 2 x 304.
+    EXPECT_EQ(rgb(2 * 204, 2 * 154), COLOR_RED & 0xFFFFFF);
+    EXPECT_EQ(rgb(2 * 304 - 4, 2 * 154), COLOR_RED & 0xFFFFFF);
+    EXPECT_EQ(rgb(2 * 304 + 4, 2 * 154), COLOR_WHITE & 0xFFFFFF);
+    EXPECT_EQ(rgb(2 * 104 - 4, 2 * 154), COLOR_WHITE & 0xFFFFFF);
+    // The footer stands in the lowest part of the page.
+    bool footer = false;
+    for (int y = 1400 - 80; y < 1400 && !footer; ++y)
+        for (int x = 0; x < 1400 && !footer; ++x) footer = rgb(x, y) != (COLOR_WHITE & 0xFFFFFF);
+    EXPECT_TRUE(footer);
+    xvt_image_destroy(page);
+}

@@ -18,6 +18,14 @@ struct XvtImage {
     bool lookupValid = false;
 };
 
+XVT_IMAGE xvt::qt::ImageOf(const QImage& picture) {
+    if (picture.isNull()) return nullptr;
+    auto* x = new XvtImage;
+    x->format = XVT_IMAGE_RGB;
+    x->img = picture.convertToFormat(QImage::Format_RGB32);
+    return x;
+}
+
 XVT_IMAGE xvt_image_create(XVT_IMAGE_FORMAT format, short width, short height, long) {
     if (width <= 0 || height <= 0) return nullptr;
     auto* x = new XvtImage;

@@ -19,6 +19,12 @@ struct XvtPrintRecord {
     bool pageOpen = false;
     bool started = false;
     int pages = 0;
+    // Pages into images (for tests and measurements).
+    bool toImages = false;
+    QSize imageSize;
+    int imageDpi = 0;
+    std::vector<QImage> images;   // the first imagesUsed are the last job's pages
+    std::size_t imagesUsed = 0;
 };
 
 namespace {
@@ -58,8 +64,27 @@ void xvt_print_set_output_file(PRINT_RCD rcd, const char* pdf_path) {
     rcd->printer->setOutputFileName(pdf_path ? QString::fromLocal8Bit(pdf_path) : QString());
 }
 
+void xvt_print_set_image_pages(PRINT_RCD rcd, long width, long height, long dpi) {
+    if (!gRecords.count(rcd) || width < 1 || height < 1 || dpi < 1 || width > 32767 || height > 32767) return;
+    rcd->toImages = true;
+    rcd->imageSize = QSize(static_cast<int>(width), static_cast<int>(height));
+    rcd->imageDpi = static_cast<int>(dpi);
+}
+
+XVT_IMAGE xvt_print_get_page_image(PRINT_RCD rcd, int index) {
+    if (!gRecords.count(rcd) || index < 0 || static_cast<std::size_t>(index) >= rcd->imagesUsed) return nullptr;
+    return xvt::qt::ImageOf(rcd->images[static_cast<std::size_t>(index)]);
+}
+
 BOOLEAN xvt_app_escape(int code, PRINT_RCD rcd, long* ph, long* pw, long* vres, long* hres) {
     if (code != XVT_ESC_GET_PRINTER_INFO || !gRecords.count(rcd)) return FALSE;
+    if (rcd->toImages) {
+        if (ph) *ph = rcd->imageSize.height();
+        if (pw) *pw = rcd->imageSize.width();
+        if (vres) *vres = rcd->imageDpi;
+        if (hres) *hres = rcd->imageDpi;
+        return TRUE;
+    }
     QRect page = rcd->printer->pageLayout().paintRectPixels(rcd->printer->resolution());
     if (ph) *ph = page.height();
     if (pw) *pw = page.width();
@@ -88,7 +113,8 @@ BOOLEAN xvt_dm_post_page_setup(PRINT_RCD rcd) {
 
 WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name) {
     if (!xvt_print_is_valid(rcd) || rcd->win) return nullptr;
-    if (rcd->printer->outputFileName().isEmpty() &&
+    if (rcd->toImages) rcd->imagesUsed = 0;
+    else if (rcd->printer->outputFileName().isEmpty() &&
         (rcd->printer->outputFormat() == QPrinter::PdfFormat || !xvt_print_has_printer())) {
         // No printer: the pages go into a PDF file of the user's choice.
         xvt::FileDialogRequest request;
@@ -119,6 +145,26 @@ BOOLEAN xvt_print_open_page(PRINT_RCD rcd) {
     if (!gRecords.count(rcd) || !rcd->win || rcd->pageOpen) return FALSE;
     XvtWindow* w = xvt::qt::Get(rcd->win);
     if (!w) return FALSE;
+    if (rcd->toImages) {
+        // Each page is an image of its own, painted until the page closes;
+        // the images of an earlier job are painted again.
+        if (rcd->imagesUsed == rcd->images.size()) rcd->images.emplace_back(rcd->imageSize, QImage::Format_RGB32);
+        QImage& page = rcd->images[rcd->imagesUsed];
+        if (page.size() != rcd->imageSize) page = QImage(rcd->imageSize, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        const int dpm = static_cast<int>(rcd->imageDpi / 0.0254 + 0.5);
+        page.setDotsPerMeterX(dpm);
+        page.setDotsPerMeterY(dpm);
+        auto* p = new QPainter;
+        if (!p->begin(&page)) {
+            delete p;
+            return FALSE;
+        }
+        ++rcd->imagesUsed;
+        xvt::qt::AttachPrinter(rcd->win, p, rcd->imageSize);
+        rcd->pageOpen = true;
+        return TRUE;
+    }
     if (!rcd->started) {
         auto* p = new QPainter;
         if (!p->begin(rcd->printer.get())) {
@@ -137,6 +183,7 @@ BOOLEAN xvt_print_open_page(PRINT_RCD rcd) {
 BOOLEAN xvt_print_close_page(PRINT_RCD rcd) {
     if (!gRecords.count(rcd) || !rcd->pageOpen) return FALSE;
     rcd->pageOpen = false;
+    if (rcd->toImages) xvt::qt::DetachPrinter(rcd->win);
     ++rcd->pages;
     return TRUE;
 }

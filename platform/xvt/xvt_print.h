@@ -3,6 +3,7 @@
 // of a print job.
 #pragma once
 
+#include "xvt/xvt_image.h"
 #include "xvt/xvt_win.h"
 
 struct XvtPrintRecord;
@@ -18,6 +19,12 @@ void xvt_print_destroy(PRINT_RCD rcd);
 BOOLEAN xvt_print_is_valid(PRINT_RCD rcd);
 // Prints into a PDF file instead of the printer.
 void xvt_print_set_output_file(PRINT_RCD rcd, const char* pdf_path);
+// Prints into images instead: pages of width x height printer pixels at the
+// resolution (dots per inch), kept by the record until the next job starts.
+void xvt_print_set_image_pages(PRINT_RCD rcd, long width, long height, long dpi);
+// A copy of page index of the last job into images (the caller destroys
+// it); null when there is no such page.
+XVT_IMAGE xvt_print_get_page_image(PRINT_RCD rcd, int index);
 // For XVT_ESC_GET_PRINTER_INFO: page height and width in printer pixels and
 // the vertical and horizontal resolution in dots per inch.
 BOOLEAN xvt_app_escape(int code, PRINT_RCD rcd, long* ph, long* pw, long* vres, long* hres);

@@ -2,6 +2,7 @@
 // Never include this from a header that system code includes.
 #pragma once
 
+#include "xvt/xvt_image.h"
 #include "xvt/xvt_test.h"
 #include "xvt/xvt_win.h"
 
@@ -112,5 +113,7 @@ void EndPainting(XvtWindow* w);
 // The window's picture: its surface with its native controls.
 QImage Picture(WINDOW win);
 void Dispatch(WINDOW win, const EVENT& ev);
+// An RGB toolkit image holding a copy of the picture.
+XVT_IMAGE ImageOf(const QImage& picture);
 
 } // namespace xvt::qt

@@ -157,7 +157,7 @@ void xvt_vobj_destroy(WINDOW win) {
     EVENT ev;
     ev.type = E_DESTROY;
     Dispatch(win, ev);
-    if (w->print_painter) xvt::qt::EndPrintJob(win);
+    if (w->print_painter || w->print_size.isValid()) xvt::qt::EndPrintJob(win);
     w->alive = false;
     EndPainting(w);
     std::vector<xvt::test::TimerInfo> timers = xvt::test::Timers();

@@ -1,6 +1,7 @@
 // Offscreen pixmaps, window font sizes, and images filled and copied from
 // a pixmap.
 #include "xvt/xvt_image.h"
+#include "xvt/xvt_print.h"
 #include "xvt/xvt_test.h"
 #include "xvt/xvt_win.h"
 
@@ -82,3 +83,71 @@ TEST(Pixmap, IndexedFillsFollowTheTable) {
 }
 
 } // namespace
+
+namespace {
+
+void FillRect(WINDOW w, COLOR c, short l, short t, short r, short b) {
+    DRAW_CTOOLS tools;
+    xvt_dwin_get_draw_ctools(w, &tools);
+    tools.brush.color = c;
+    tools.pen.color = c;
+    xvt_dwin_set_draw_ctools(w, &tools);
+    RCT box{t, l, b, r};
+    xvt_dwin_draw_rect(w, &box);
+}
+
+COLOR Rgb(XVT_IMAGE img, short x, short y) { return xvt_image_get_pixel(img, PNT{y, x}) & 0xFFFFFF; }
+
+} // namespace
+
+TEST(Pixmap, AScaledPixmapDrawsItsCallsReduced) {
+    WINDOW pm = xvt_pmap_create(NULL_WIN, 100, 100);
+    xvt_pmap_set_scale(pm, 0.5, 0.25);
+    FillRect(pm, COLOR_RED, 40, 40, 120, 200);   // lands on (20, 10) .. (60, 50)
+    EXPECT_EQ(xvt::test::PixelAt(pm, 30, 30) & 0xFFFFFF, COLOR_RED & 0xFFFFFF);
+    EXPECT_EQ(xvt::test::PixelAt(pm, 70, 30) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(xvt::test::PixelAt(pm, 30, 60) & 0xFFFFFF, 0xFFFFFFu);
+    xvt_vobj_destroy(pm);
+}
+
+TEST(PrintImages, PagesAreImagesKeptUntilTheNextJob) {
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_image_pages(rcd, 0, 100, 96);   // refused: the printer's pages stay
+    long ph = 0, pw = 0, vres = 0, hres = 0;
+    xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres);
+    EXPECT_EQ(hres, 600);
+    xvt_print_set_image_pages(rcd, 200, 300, 72);
+    xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres);
+    EXPECT_EQ(pw, 200);
+    EXPECT_EQ(ph, 300);
+    EXPECT_EQ(vres, 72);
+    const auto job = [&](std::vector<COLOR> pages) {
+        WINDOW w = xvt_print_create_win(rcd, "job");
+        ASSERT_NE(w, NULL_WIN);
+        for (COLOR c : pages) {
+            ASSERT_TRUE(xvt_print_open_page(rcd));
+            FillRect(w, c, 10, 10, 50, 50);
+            ASSERT_TRUE(xvt_print_close_page(rcd));
+        }
+        xvt_vobj_destroy(w);
+    };
+    job({COLOR_RED, COLOR_BLUE});
+    EXPECT_EQ(xvt_print_get_page_count(rcd), 2);
+    XVT_IMAGE second = xvt_print_get_page_image(rcd, 1);
+    ASSERT_NE(second, nullptr);
+    short w = 0, h = 0;
+    xvt_image_get_dimensions(second, &w, &h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 300);
+    EXPECT_EQ(Rgb(second, 20, 20), COLOR_BLUE & 0xFFFFFF);
+    xvt_image_destroy(second);
+    // The next job paints its pages afresh: nothing of the last one shows.
+    job({COLOR_BLUE});
+    XVT_IMAGE first = xvt_print_get_page_image(rcd, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Rgb(first, 20, 20), COLOR_BLUE & 0xFFFFFF);
+    EXPECT_EQ(Rgb(first, 100, 100), 0xFFFFFFu);
+    xvt_image_destroy(first);
+    EXPECT_EQ(xvt_print_get_page_image(rcd, 1), nullptr);
+    xvt_print_destroy(rcd);
+}
