@@ -328,6 +328,19 @@ TEST_F(RawGraphWinTest, CloseWhileRunningAsksBeforeTerminating) {
     EXPECT_EQ(xvt::seam::PendingAnswers(), 0u);
 }
 
+// A larger window keeps the zoom area's share of the print area.
+TEST_F(RawGraphWinTest, ResizingScalesTheZoomArea) {
+    xSketchPad* pad = win->GetSketchPad();
+    pad->SetAreaRect(CRect(10, 10, 210, 110));
+    const CRect before = win->GetPrintArea()->GetFrame();
+    win->SizeWindow(static_cast<int>(win->GetFrame().Width()) + 200, static_cast<int>(win->GetFrame().Height()) + 100);
+    const CRect after = win->GetPrintArea()->GetFrame();
+    ASSERT_GT(after.Width(), before.Width());
+    EXPECT_NEAR(pad->GetAreaRect().Width(), 200 * after.Width() / before.Width(), 1e-3);
+    EXPECT_NEAR(pad->GetAreaRect().Height(), 100 * after.Height() / before.Height(), 1e-3);
+    EXPECT_EQ(pad->GetAreaRect().left, 10);
+}
+
 TEST_F(RawGraphWinTest, PictureOfTwoLinesWithALegend) {
     std::vector<xPlot*> plots = PlotAll();
     xGraphLegend* legend = xGraphWin::CreateChannelLegend(plots[0], 3);

@@ -335,6 +335,45 @@ TEST_F(SectionWinTest, AClickedSectionOpensADecayViewerTiedToASlider) {
     EXPECT_TRUE(viewers().empty());
 }
 
+// New labelling intervals reach every section's axes; a window told to
+// label a section's vertical axis itself keeps it automatic.
+TEST_F(SectionWinTest, DisplayOptionsRelabelTheAxes) {
+    doc->params.horizontalInterval = 250;
+    doc->params.verticalInterval = 4;
+    win->SetAutoVertAnnotation(1);
+    std::vector<xPlot*> plots = DrawAll();
+    EXPECT_EQ(plots[0]->GetXAxis()->GetInterval(), 250);
+    EXPECT_NE(plots[0]->GetYAxis()->GetInterval(), 4);
+    doc->params.horizontalInterval = 500;
+    doc->params.verticalInterval = 5;
+    win->DoCommand(kDisplayOptionsCmd);
+    for (xPlot* p : plots) {
+        EXPECT_EQ(p->GetXAxis()->GetInterval(), 500);
+        EXPECT_EQ(p->GetYAxis()->GetInterval(), 5);
+    }
+}
+
+// A line 50 km long at 1:5000 is wider than 16-bit co-ordinates reach: its
+// points stop at the edge of the range instead of wrapping around.
+TEST_F(SectionWinTest, ASectionBeyondTheDeviceRangeIsCutNotWrapped) {
+    SurveyFile wide({EastWest(1, 0, 50000, 0), EastWest(2, 0, 1000, 100)}, 2);
+    win->SetDataFile(wide.file.get());
+    win->Plot();
+    auto line = wide.Line(1);
+    win->DrawNextSection(*line, CRect(), 12, 13, 0, 0, "");
+    auto* plot = static_cast<xPlot*>(win->GetGraph(0));
+    ASSERT_NE(plot, nullptr);
+    EXPECT_GT(plot->GetFrameRect().right, 32767);
+    const std::vector<PNT>& pts = plot->GetPoints(0);
+    const int n = plot->GetPointCount(0);
+    ASSERT_GT(n, 2);
+    for (int i = 1; i < n; ++i) EXPECT_GE(pts[static_cast<size_t>(i)].h, pts[static_cast<size_t>(i - 1)].h) << i;
+    pp::test::DrawRecord rec(win);
+    win->Invalidate();
+    pp::test::Pump();
+    EXPECT_FALSE(rec.Ops().empty());
+}
+
 TEST_F(SectionWinTest, CloseSetsTheStopFlagAndPictureOfTheSections) {
     DrawAll();
     win->SetWindowTitle("Sections at 1:5000");
