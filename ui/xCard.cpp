@@ -7,6 +7,7 @@
 #include "powerpp/native.h"
 #include "rw/ordcltn.h"
 #include "core/NumberFormat.h"
+#include "core/NumberTable.h"
 #include "ui/xDWin.h"
 #include "ui/xPWin.h"
 #include "xvt/xvt_cb.h"
@@ -26,7 +27,6 @@ PP_DEFINE_TYPE(xCard, 23103, "xCard", CSubview::TypeInfo())
 namespace {
 const char* const kNoHelp = "xCard::AddPromptItem() >> current window does not support help!";
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 } // namespace
 
 // Sees every mouse move of the card's window first, so that the card's
@@ -230,29 +230,12 @@ bool xCard::PasteSamples(FloatMatrix& m) {
         return false;
     }
     std::vector<float> numbers;
-    numbers.reserve(256);
-    const char* p = text.data();
-    const char* end = p + text.length();
-    while (p < end) {
-        while (p < end && IsSeparator(*p)) ++p;
-        if (p >= end) break;
-        const char* tokenEnd = p;
-        while (tokenEnd < end && !IsSeparator(*tokenEnd)) ++tokenEnd;
-        const std::string token(p, tokenEnd);
-        char* stop = nullptr;
-        errno = 0;
-        const double v = std::strtod(token.c_str(), &stop);
-        // "nan", "inf" and numbers beyond the float range are no numbers to a grid.
-        if (stop != token.c_str() + token.size() || !std::isfinite(v) || std::fabs(v) > FLT_MAX) {
-            xvt_dm_post_note("Clipboard contains illegal character. Numbers only please (scientific notation OK).");
-            return false;
-        }
-        numbers.push_back(static_cast<float>(v));
-        if (static_cast<int>(numbers.size()) == kMaxClipboardItems) {
-            xvt_dm_post_note("Exceeded maximum number of clipboard items.");
-            break;
-        }
-        p = tokenEnd;
+    switch (kst::ParseNumberTable(text.view(), numbers, kMaxClipboardItems)) {
+    case kst::NumberTableResult::kIllegal:
+        xvt_dm_post_note("Clipboard contains illegal character. Numbers only please (scientific notation OK).");
+        return false;
+    case kst::NumberTableResult::kTruncated: xvt_dm_post_note("Exceeded maximum number of clipboard items."); break;
+    case kst::NumberTableResult::kComplete: break;
     }
     if (numbers.empty()) return false;
     const int cols = m.GetColLast() - m.GetColFirst() + 1;

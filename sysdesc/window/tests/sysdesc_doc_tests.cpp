@@ -6,6 +6,7 @@
 #include "sysdesc/window/xEMFCard.h"
 #include "sysdesc/window/xEMHCard.h"
 #include "sysdesc/window/xEMWCard.h"
+#include "ui/xGridEdWin.h"
 #include "ui/xSheetWin.h"
 #include "xvt/xvt_seam.h"
 
@@ -179,4 +180,51 @@ TEST_F(SysDescDocTest, ClosingAChangedDescriptorAsksAndCancelKeepsItOpen) {
     EXPECT_EQ(doc->GetWindow(), nullptr);
     pp::test::Pump();
     doc = new xSysDescDoc;   // the closed one is gone
+}
+
+TEST_F(SysDescDocTest, AFailedSaveKeepsTheOldFileAndTheDocumentChanged) {
+    Open(KST_DEMO_DIR "/DEMO.DSC");
+    const std::string path = dir.file("DEMO.DSC");
+    const auto before = kst::test::ReadBytes(path);
+    doc->GetHeader().SetSystemName("Renamed system");
+    doc->SetSave(TRUE);
+    {
+        kst::test::FileSizeLimit full(1000);   // as on a full disk
+        EXPECT_FALSE(doc->DoSave());
+    }
+    EXPECT_FALSE(Texts(G::Error).empty());
+    EXPECT_EQ(kst::test::ReadBytes(path), before);
+    EXPECT_TRUE(doc->NeedsSaving());
+}
+
+TEST_F(SysDescDocTest, DataFormatEditsReachTheVersion9File) {
+    // The descriptor names its sample "L1010.asc": found beside it.
+    std::filesystem::copy_file(KST_DEMO_DIR "/L1010.asc", dir.file("L1010.asc"));
+    Open(KST_DEMO_DIR "/DEMO.DSC");
+    xEMFCard* card = doc->GetDataFormatCard();
+    doc->GetWindow()->SelectCardOf(card);
+    ASSERT_TRUE(card->IsSampleLoaded());
+    EXPECT_EQ(card->GetVisibleColumns(), 8);
+    EXPECT_EQ(card->GetList(0)->GetSelectedText(), RWCString("line"));
+    EXPECT_FALSE(doc->NeedsSaving());
+
+    static_cast<NCheckBox*>(card->FindSubview(xEMFCard::kGeosoftBoxId))->Click();
+    pp::test::ModalScript script;
+    script.Next([](CWindow* w) {
+        static_cast<NEditControl*>(w->FindSubview(kUserItemId))->SetTitle("Mag");
+        w->DoCommand(1, nullptr);
+    });
+    card->DoMenuCommand(xEMFCard::kAddUserItemTag, FALSE, FALSE);
+    ASSERT_TRUE(doc->DoSave());
+
+    xEMDesc back;
+    back.SetPath(RWCString(dir.file("DEMO.DSC")));
+    ASSERT_TRUE(back.Load());
+    const xEMFDesc& f = back.GetFormat();
+    EXPECT_TRUE(f.IsGeosoft());
+    ASSERT_EQ(f.GetNumberOfUserItems(), 2u);
+    EXPECT_EQ(f.GetUserTitle(0), RWCString("z(ASL)"));
+    EXPECT_EQ(f.GetUserTitle(1), RWCString("Mag"));
+    EXPECT_EQ(f.GetSampleFileName(), RWCString("L1010.asc"));
+    EXPECT_TRUE(f == doc->GetFormat());
 }
