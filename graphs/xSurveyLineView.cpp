@@ -141,7 +141,9 @@ CRect xSurveyLineView::Layout(xGraphFrame* plot) {
                 minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
                 minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
             }
-            const CPoint w = v + base;
+            // Whole pixels, as the device draws them and the mouse reports
+            // them.
+            const CPoint w(std::round(v.x + base.x), std::round(v.y + base.y));
             if (k > 0) AddCrossings(pts.back(), w, clip, pts);
             pts.push_back(w);
         }

@@ -52,7 +52,11 @@ struct LineViewTest : kst::test::WindowTest {
         plot = new RecordingPlot(win, CRect(100, 100, 500, 500), xWorldRect(0, 1000, 1000, 0));
     }
     xSurveyLineView* View(int i) { return new xSurveyLineView(plot, lines[static_cast<size_t>(i)].get()); }
-    CPoint W(float x, float y) const { return plot->WorldToView(xWorldPoint(x, y, 0)); }
+    // The window point of a world point, in whole pixels as the track's.
+    CPoint W(float x, float y) const {
+        const CPoint v = plot->WorldToView(xWorldPoint(x, y, 0));
+        return CPoint(std::round(v.x), std::round(v.y));
+    }
     // The view point of a world point, in the view's co-ordinates.
     static CPoint Local(const xSurveyLineView* v, const CPoint& window) { return window - v->GetGlobalOrigin(); }
     static float Width(const char* text) {
@@ -68,15 +72,19 @@ TEST_F(LineViewTest, ATrackLeavingThePlotGetsItsEdgeCrossingsAndAFrameAroundItsP
     const std::vector<CPoint> pts = v->GetPoints();
     const CRect clip = plot->GetFrameRect();
     EXPECT_EQ(v->GetClipRect(), clip);   // the window's top-left is its origin
-    // The crossing with the right edge, by the line's own equation.
+    // The crossing with the right edge, on the segment between its
+    // neighbours, by that segment's own equation.
     const CPoint a = W(500, 500), b = W(1500, 1000);
-    const float t = (b.y - a.y) / (b.x - a.x);
-    const float yRight = clip.right * t + (a.y - a.x * t);
     int crossings = 0;
-    for (const CPoint& p : pts)
-        if (p.x == clip.right) {
+    for (std::size_t i = 1; i + 1 < pts.size(); ++i)
+        if (pts[i].x == clip.right) {
             ++crossings;
-            EXPECT_NEAR(p.y, yRight, 1e-3);
+            const CPoint& p = pts[i - 1];
+            const CPoint& q = pts[i + 1];
+            const float t = (q.y - p.y) / (q.x - p.x);
+            EXPECT_NEAR(pts[i].y, clip.right * t + (p.y - p.x * t), 1e-3);
+            EXPECT_LT(p.x, clip.right);
+            EXPECT_GT(q.x, clip.right);
         }
     EXPECT_EQ(crossings, 1);
     EXPECT_EQ(pts.size(), 10u + 1u);   // ten track points and the crossing

@@ -3,6 +3,7 @@
 #include "core/xException.h"
 #include "core/xReport.h"
 #include "surveydata/xMData.h"
+#include "surveydata/windows/xSurveyMapWin.h"
 #include "surveydata/xMLine.h"
 #include "ui/xLineSelDlg.h"
 
@@ -65,6 +66,13 @@ void xSurveyPrs::ScanSurvey() {
     SendToWindows(kProgressItemCmd, &status);
 }
 
+void xSurveyPrs::BuildWindow() {
+    if (CWindow* old = FindWindow(kSurveyMapWindowId)) old->Close();
+    auto* map = new xSurveyMapWin(this, &counters_, CRect(1, 30, 600, 400), "", 0, W_DOC, 9001);
+    map->SetId(kSurveyMapWindowId);
+    map->SetTitle(GetProcessDir() + "Survey Map");
+}
+
 void xSurveyPrs::SelectAllLines(bool on) {
     for (std::size_t i = 0; i < lines_.entries(); ++i)
         if (auto* s = dynamic_cast<xSelectableItem*>(lines_[i])) s->SetState(on);
@@ -74,7 +82,10 @@ CWindow* xSurveyPrs::ShowLines(const xWorldRect* rect) {
     CWindow* map = FindWindow(kSurveyMapWindowId);
     if (!rect || !map) return nullptr;
     map->DoCommand(kStartMapCmd, const_cast<xWorldRect*>(rect));
-    for (std::size_t i = 0; i < lines_.entries(); ++i) map->DoCommand(kSurveyLineCmd, lines_[i]);
+    // The windows take the line itself, as the scan sends it (not the
+    // list's collectable, which lies elsewhere in the object).
+    for (std::size_t i = 0; i < lines_.entries(); ++i)
+        map->DoCommand(kSurveyLineCmd, static_cast<xSurveyLine*>(lines_[i]));
     map->DoCommand(kSurveySetCmd, this);
     return map;
 }

@@ -13,6 +13,10 @@
 // Received: 662 show the lines over a world rectangle, 666 edit the
 // parameters; 669, 20003, 610 and 613 are ignored. Menu commands 603 and
 // 663 open the line selection dialog.
+//
+// BuildWindow makes the survey map window (601), on which the user
+// selects lines by clicking them; a process builds it before it sets its
+// survey data when the user is to choose the lines there.
 #pragma once
 
 #include "shell/project/xObject.h"
@@ -63,6 +67,8 @@ public:
 
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
+    // The survey map window (601), replacing one that is open.
+    void BuildWindow() override;
 
     bool IsLineSelected(std::int32_t lineNumber) const;
     xSurveyLine* FindSurveyLine(std::int32_t lineNumber) const;

@@ -4,6 +4,8 @@
 #include "surveydata/conversion/xFileCnv.h"
 #include "surveydata/conversion/xFileDialog.h"
 
+#include "Demo.h"
+
 #include "powerpp/testkit.h"
 #include "rw/filepath.h"
 #include "shell/survey/xGSurveyDispatcher.h"
@@ -20,53 +22,10 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using kst::test::Demo;
 using kst::test::ReadBytes;
 
 namespace {
-
-// The demo project copied into a fresh folder, made the program's project.
-struct Demo {
-    pp::test::AppFixture fx;
-    kst::test::TempDir dir;
-    Demo() {
-        for (const auto& e : fs::directory_iterator(KST_DEMO_DIR)) fs::copy_file(e.path(), dir.path() / e.path().filename());
-        DIRECTORY d{};
-        xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d);
-        xvt_fsys_set_dir(&d);
-        SetParDirectory(d);
-        SetParFileName("DEMO.PAR");
-        SetDescriptorDirectory(d);
-        SetDescriptorFileName("DEMO.DSC");
-        CreateSurveyDispatcher();
-    }
-    ~Demo() {
-        DeleteSurveyDispatcher();
-        CloseEMDescriptor();
-    }
-    std::vector<RWCString> Lines() const {
-        std::vector<RWCString> v;
-        for (const char* n : {"L1010.asc", "L1020.asc", "L1030.asc", "L1040.asc"}) v.emplace_back(dir.file(n).c_str());
-        return v;
-    }
-    xFileCnv* Process(int smoothing = 0) {
-        auto* p = new xFileCnv(fx.app(), 701);
-        p->SetDispatcher(GetSurveyDispatcher());
-        p->GetParams()->smoothingGrade = smoothing;
-        p->GetParams()->destination = 1;
-        return p;
-    }
-    // Files in the folder other than the given ones (temporary files left).
-    std::string Others(std::initializer_list<std::string> known) const {
-        std::vector<std::string> extra;
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            std::string n = e.path().filename().string();
-            if (std::find(known.begin(), known.end(), n) == known.end()) extra.push_back(n);
-        }
-        std::string text;
-        for (const auto& n : extra) text += n + " ";
-        return text;
-    }
-};
 
 struct LineCount {
     std::int32_t number;
