@@ -15,6 +15,8 @@
 #include "sysdesc/xEMDesc.h"
 #include "ui/xNoteWin.h"
 #include "ui/xSimpleTextEditor.h"
+#include "graphs/xPrintPreviewGraphWin.h"
+#include "xvt/xvt_dm.h"
 #include "xvt/xvt_fsys.h"
 
 #include <filesystem>
@@ -280,7 +282,7 @@ void xFileCnv::RegisterSurvey() {
     dispatcher->RegisterSurveyInfo(bin);
 }
 
-void xFileCnv::ShowResults(bool) {
+void xFileCnv::ShowResults(bool noFiles) {
     xCnvParamsData* p = GetParams();
     if (!p || !p->showDisplay) return;
     // One name for the file written and the file looked for.
@@ -289,7 +291,13 @@ void xFileCnv::ShowResults(bool) {
                          GetProject().GetName().data());
         return;
     }
-    // The drawing of the converted lines comes with the survey windows.
+    if (!noFiles) {
+        DrawBinFile();
+    } else if (xvt_dm_post_ask("Yes", "No", nullptr,
+                               "There were no ASCII files selected, but there is binary file created before. "
+                               "Do you want to draw this file?") == 0) {
+        DrawBinFile();
+    }
 }
 
 long xFileCnv::EditParameters(int, int) {
@@ -300,11 +308,14 @@ long xFileCnv::EditParameters(int, int) {
     params->SetChecksEditable(true);
     const std::int32_t word = answer & 0x3FFFFFFF;
     if (answer == 0 || answer == -1 || word == 0x3FFFFFFF) return answer;
-    if ((word & 2) && !(word & 0x80)) SendToWindows(38, nullptr);
+    // A changed selection or scale draws the lines again (once there are
+    // lines to draw); other changes reach the open windows.
+    if (!(word & 2) || (word & 0x80)) {
+        if (GetSurveyData()) DoCommand(kGraphRunCmd, nullptr);
+    } else {
+        SendToWindows(38, nullptr);
+    }
     return answer;
 }
 
-BOOLEAN xFileCnv::DoCommand(long command, void* data) {
-    if (command == kStopRequestCmd && factory_) factory_->SetState(xPrsFactory::Stop);
-    return xSurveyPrs::DoCommand(command, data);
-}
+

@@ -4,6 +4,12 @@
 // with the record checks, optionally smooths every line into <project>.NDF
 // and registers the new survey with the Survey Info.
 //
+// After a run (or when asked) it draws the lines of the BIN as sections,
+// one window per component (id 210 + component), with the smoothing
+// residuals of the NDF and their "Cumulative Residual" cloud beside each
+// line; with "Select lines to display manually" the user picks the lines
+// on the survey map first and draws them with its "Draw" button (670).
+//
 // Nothing of the previous survey is lost to a failed or stopped run: the
 // BIN and the NDF are written under temporary names in the project folder
 // and put in place only when complete. Smoothing and the Survey Info follow
@@ -22,6 +28,11 @@
 class xASCII2BinFactory;
 class xCnvChecker;
 class xMData;
+class xMLine;
+class xSectionPlotWin;
+
+// Section windows of the result display have this id plus the component's.
+inline constexpr long kCnvSectionWindowBase = 210;
 
 class xFileCnv : public xSurveyPrs {
 public:
@@ -37,8 +48,23 @@ public:
     // The conversion run.
     void Execute(int flag) override;
     long EditParameters(int flag, int plane) override;
-    // A stop request also stops the converter.
+    // A stop request also stops the converter; the drawing commands of the
+    // result windows (670, 664, 14/15/20/21, 662, 61, 100000).
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
+    // The survey map with the "Draw" button.
+    void BuildWindow() override;
+
+    // --- the result display ---
+    // Opens <project>.BIN (and the NDF) and draws it, or waits on the map
+    // for the lines to draw.
+    void DrawBinFile();
+    // Every component of the file in turn.
+    void DrawSelectedLines();
+    void DrawComponent(std::int32_t componentId);
+    // The component's section window, made when there is none; null when
+    // the file lacks the component or the window cannot be made.
+    xSectionPlotWin* GetComponentWindow(std::int32_t componentId);
 
     // The files to convert (full paths); none until chosen.
     void SetFileList(const std::vector<RWCString>& paths);
@@ -64,6 +90,11 @@ private:
     void ShowResults(bool noFiles);
     bool ShowProgressFor(std::int64_t total, const RWCString& caption);
     bool SetUpChecks();
+    void PlotComponent(xSectionPlotWin* window, std::int32_t componentId);
+    void AddLineCurves(xSectionPlotWin* window, std::int32_t componentId, xMLine& line);
+    void AddResiduals(xSectionPlotWin* window, std::int32_t componentId, xMLine& line);
+    void AddDrawButton(CWindow* map, const RWCString& help);
+    void AddChannelLegend(xSectionPlotWin* window, std::int32_t componentId);
 
     std::optional<std::vector<RWCString>> files_;
     std::unique_ptr<xCnvChecker> checker_;
