@@ -9,6 +9,7 @@
 #include "core/xSelectableItem.h"
 #include "ui/xSelectItemListBox.h"
 #include "powerpp/application.h"
+#include "powerpp/window.h"
 #include "ui/xGridEdWin.h"
 #include "numeric/xWorldPoint.h"
 #include "shell/xPrsProgressDlg.h"
@@ -28,6 +29,9 @@
 #include <string>
 
 namespace {
+
+constexpr long kExecButtonId = 606;
+constexpr long kExecCmd = 670;
 
 RWCString Flag(std::int32_t v) { return v ? "TRUE" : "FALSE"; }
 RWCString Float(float v) { return FormatNumber("%5.2e", static_cast<double>(v)); }
@@ -370,11 +374,45 @@ void xCondaPrs::SelectInput(const RWCString&) {
     }
     amp->SetFile(RWCString(params->inputEntry), &GetProject().GetDirectory(), "AMP");
     SetOwnsData(true);
-    if (amp->OpenForInput() && SetSurveyData(amp))
-        SelectAllLines(true);
-    else if (!GetSurveyData())
+    const bool manual = Record().manualSelection != 0;
+    if (manual) {
+        BuildWindow();
+        if (CWindow* map = FindWindow(kSurveyMapWindowId)) map->SetTitle("Select(blue)/Deselect lines to build CDI");
+        AddMapButton(kExecButtonId, "Exec", "process selected(blue) lines", kExecCmd);
+        ShowMapNote("Select/Deselect lines to build CDIs and click 'Exec' button.");
+    } else if (CWindow* map = FindWindow(kSurveyMapWindowId)) {
+        map->Close();
+    }
+    if (amp->OpenForInput() && SetSurveyData(amp)) {
+        if (!manual) SelectAllLines(true);
+    } else if (!GetSurveyData()) {
         delete amp;
+    }
+    running_ = !manual;
+}
+
+CWindow* xCondaPrs::ShowLines(const xWorldRect* rect) {
+    CWindow* map = xSurveyPrs::ShowLines(rect);
+    if (map && !map->FindSubview(kExecButtonId)) {
+        AddMapButton(kExecButtonId, "Exec", "process selected lines", kExecCmd);
+        ShowMapNote("Select/Deselect lines to build CDIs and click 'Exec' button.");
+    }
+    return map;
+}
+
+BOOLEAN xCondaPrs::DoCommand(long command, void* data) {
+    if (command != kExecCmd) return xSurveyPrs::DoCommand(command, data);
+    if (GetCounters().GetSelectedLines() == 0) {
+        xvt_dm_post_error("Cannot proceed: No lines have been selected.");
+        return TRUE;
+    }
+    SetStatus(4);
     running_ = true;
+    Process();
+    GetCDIMode();
+    if (!passFailed_ && !IsStopRequested()) SaveOutput();
+    running_ = false;
+    return TRUE;
 }
 
 std::int32_t xCondaPrs::GetCDIMode() {

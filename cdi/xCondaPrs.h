@@ -63,8 +63,14 @@ public:
     float GetDeviationLevel() const { return deviationLevel_; }
     // Checks that the project has an amplitude file.
     bool Initialize() override;
-    // Every line of the amplitude file is processed.
+    // Every line of the amplitude file is processed; with "Select lines to
+    // process manually" the user picks them on the survey map and its
+    // "Exec" (670) runs them.
     void SelectInput(const RWCString&) override;
+    // 670 "Exec": a pass over the lines picked on the map.
+    BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    // The map over the area keeps its "Exec" button.
+    CWindow* ShowLines(const xWorldRect* rect) override;
     // One pass, or two with "Define automatically.", then the output.
     void Execute(int flag) override;
     void Finish(const RWCString&) override {}

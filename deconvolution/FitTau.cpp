@@ -19,6 +19,7 @@
 #include <string>
 
 namespace {
+constexpr long kRunButtonId = 606;
 constexpr const char* kNoAmp = "Deconvolution WARNING: There is no AMP file to save in ASCII!";
 constexpr const char* kReportName = "FIT_AVERAGE.TXT";
 } // namespace
@@ -62,8 +63,17 @@ void FitTau::SelectInput(const RWCString&) {
     xMData* data = OpenRawData();
     if (!data) return;
     SetOwnsData(true);
+    const xFitRecord* r = GetFitParams();
+    const bool pick = r && r->selectLines;
+    if (pick) {
+        // The user picks the lines on the map; its "Exec" runs them.
+        BuildWindow();
+        AddMapButton(kRunButtonId, "Exec", "Deconvolve selected lines", kExecSelectedCmd);
+        ShowMapNote("Select/Deselect lines to deconvolve and click 'Exec' button.");
+    }
     if (!SetSurveyData(data)) return;
     bin_ = data;
+    if (pick) return;
     SelectAllLines(true);
     executionAllowed_ = true;
 }

@@ -7,6 +7,10 @@
 // failed run leaves no AMP behind. On request the background of every tau
 // is then calculated into the AMP file, which is opened for update.
 //
+// With its parameters' line selection the lines are picked on the survey
+// map, whose "Exec" button (606) runs them; until then Execute does
+// nothing.
+//
 // Commands: 18 and 665 stop a run (otherwise close); 670 "Exec" runs the
 // selected lines; the factory's 30002 and 30021 go to the windows as 30003
 // and 30020; 30004 step forward, 30005 step back, 30006/30007 pause or

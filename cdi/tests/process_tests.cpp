@@ -241,6 +241,34 @@ TEST_F(CdiProcess, OnlySelectedLinesAreProcessed) {
     EXPECT_EQ(line.GetLineNumber(), 1010);
 }
 
+// With manual selection the lines are picked on the survey map and only
+// its "Exec" runs a pass.
+TEST_F(CdiProcess, LinesPickedOnTheMapAreProcessedOnExec) {
+    WriteAmp();
+    auto p = Process();
+    p->Record().asciiOutput = kCdiNoOutput;
+    p->Record().manualSelection = 1;
+    p->SelectInput("");
+    CWindow* map = p->FindWindow(kSurveyMapWindowId);
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(map->FindSubview(606), nullptr);
+    p->Execute(1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("T.CND")));
+    p->DoCommand(670, nullptr);
+    EXPECT_EQ(xvt::seam::Texts(G::Error), std::vector<std::string>{"Cannot proceed: No lines have been selected."});
+    p->FindSurveyLine(1020)->SetSelected(1);
+    p->DoCommand(670, nullptr);
+    xMCond f;
+    f.SetPath(dir.file("T.CND").c_str());
+    ASSERT_TRUE(f.OpenForInput());
+    ASSERT_TRUE(f.ReadHeader());
+    EXPECT_EQ(f.GetNumberOfLines(), 1);
+    xMLine line(&f);
+    f.Rewind();
+    ASSERT_TRUE(f.ReadNextLine(line));
+    EXPECT_EQ(line.GetLineNumber(), 1020);
+}
+
 // Menu 32004 runs the pass again with the conductance table: its header,
 // a "Line: " row per line and one row per record, formatted as printf
 // would; a table that cannot be written is reported and the run goes on.

@@ -133,6 +133,7 @@ protected:
         r.inputEntry = RWCollectableString("PROJ.AOT");
         r.outputName = "PROJ.AMP";
         r.smoothing = 0.0f;
+        r.selectLines = 0;   // every line, without the map
         return p;
     }
 
@@ -281,5 +282,32 @@ TEST_F(Project, TheMonitorFollowsTheRunAndSteersIt) {
     // The run's end closes the monitor; the process goes with it.
     EXPECT_EQ(p->GetNumWindows(), 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("PROJ.AMP")));
+    delete p;
+}
+
+TEST_F(Project, LinesPickedOnTheMapRunOnlyOnExec) {
+    pp::test::AppFixture fx;
+    WriteBin({{10, 8}, {20, 5}, {30, 6}}, {0.5, 1.0, 0.25});
+    FitTau* p = NewProcess(fx);
+    p->GetFitParams()->selectLines = 1;
+    p->SelectInput(" ");
+    CWindow* map = p->FindWindow(kSurveyMapWindowId);
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(map->FindSubview(606), nullptr);
+    EXPECT_FALSE(p->IsLineSelected(10));
+    // The chain's launch runs nothing while the lines are being picked.
+    p->Execute(1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("PROJ.AMP")));
+    p->SelectLine(30, true);
+    p->DoCommand(kExecSelectedCmd, nullptr);
+    EXPECT_TRUE(p->LastRunCompleted());
+    xMAmp amp;
+    DetachFromApplication(&amp);
+    ASSERT_TRUE(amp.OpenPath(dir.file("PROJ.AMP").c_str()));
+    ASSERT_TRUE(amp.ReadHeader());
+    xMLine line(&amp);
+    std::vector<std::int32_t> numbers;
+    while (amp.ReadNextLine(line)) numbers.push_back(line.GetLineNumber());
+    EXPECT_EQ(numbers, std::vector<std::int32_t>{30});
     delete p;
 }

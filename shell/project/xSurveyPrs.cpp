@@ -73,6 +73,15 @@ void xSurveyPrs::BuildWindow() {
     map->SetTitle(GetProcessDir() + "Survey Map");
 }
 
+void xSurveyPrs::AddMapButton(long id, const RWCString& caption, const RWCString& help, long command) {
+    auto* map = dynamic_cast<xSurveyMapWin*>(FindWindow(kSurveyMapWindowId));
+    if (map && !map->FindToolbarControl(id)) map->AddButton(id, caption, help, command, TRUE);
+}
+
+void xSurveyPrs::ShowMapNote(const RWCString& text) {
+    if (auto* map = dynamic_cast<xSurveyMapWin*>(FindWindow(kSurveyMapWindowId))) map->ShowNotePanel(text);
+}
+
 void xSurveyPrs::SelectAllLines(bool on) {
     for (std::size_t i = 0; i < lines_.entries(); ++i)
         if (auto* s = dynamic_cast<xSelectableItem*>(lines_[i])) s->SetState(on);

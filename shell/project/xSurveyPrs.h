@@ -69,6 +69,11 @@ public:
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
     // The survey map window (601), replacing one that is open.
     void BuildWindow() override;
+    // A push button on the map's toolbar, unless the map has one with the
+    // id; nothing without a map.
+    void AddMapButton(long id, const RWCString& caption, const RWCString& help, long command);
+    // A note on the map that goes after a few seconds.
+    void ShowMapNote(const RWCString& text);
 
     bool IsLineSelected(std::int32_t lineNumber) const;
     xSurveyLine* FindSurveyLine(std::int32_t lineNumber) const;

@@ -93,7 +93,6 @@ private:
     void PlotComponent(xSectionPlotWin* window, std::int32_t componentId);
     void AddLineCurves(xSectionPlotWin* window, std::int32_t componentId, xMLine& line);
     void AddResiduals(xSectionPlotWin* window, std::int32_t componentId, xMLine& line);
-    void AddDrawButton(CWindow* map, const RWCString& help);
     void AddChannelLegend(xSectionPlotWin* window, std::int32_t componentId);
 
     std::optional<std::vector<RWCString>> files_;

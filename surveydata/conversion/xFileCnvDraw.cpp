@@ -46,17 +46,10 @@ std::vector<CWindow*> WindowsOf(const CDocument* doc) { return doc->GetWindows()
 
 // --- windows and commands --------------------------------------------------------------------
 
-void xFileCnv::AddDrawButton(CWindow* map, const RWCString& help) {
-    auto* graphWin = dynamic_cast<xPrintPreviewGraphWin*>(map);
-    if (!graphWin || graphWin->FindToolbarControl(kDrawButtonId)) return;
-    graphWin->AddButton(kDrawButtonId, "Draw", help, kGraphRunCmd, TRUE);
-}
-
 void xFileCnv::BuildWindow() {
     xSurveyPrs::BuildWindow();
-    CWindow* map = FindWindow(kSurveyMapWindowId);
-    AddDrawButton(map, "Display selected (Blue) lines");
-    if (auto* graphWin = dynamic_cast<xPrintPreviewGraphWin*>(map)) {
+    AddMapButton(kDrawButtonId, "Draw", "Display selected (Blue) lines", kGraphRunCmd);
+    if (auto* graphWin = dynamic_cast<xPrintPreviewGraphWin*>(FindWindow(kSurveyMapWindowId))) {
         graphWin->SetStatusInfo("Prompt:");
         graphWin->SetStatusText("Select lines(blue) to draw..");
     }
@@ -95,7 +88,7 @@ BOOLEAN xFileCnv::DoCommand(long command, void* data) {
     case kShowMapLinesCmd:
         // The map shows the lines over the area, and keeps its "Draw".
         xSurveyPrs::DoCommand(command, data);
-        AddDrawButton(FindWindow(kSurveyMapWindowId), "Display selected(blue) lines");
+        AddMapButton(kDrawButtonId, "Draw", "Display selected(blue) lines", kGraphRunCmd);
         return TRUE;
     case kEditCmd: EditParameters(0, 0); return TRUE;
     case kLowMemoryCmd: gLowMemory = 1; return TRUE;
@@ -123,9 +116,7 @@ void xFileCnv::DrawBinFile() {
     xCnvParamsData* p = GetParams();
     if (p && p->selectLinesManually) {
         BuildWindow();
-        if (!SetSurveyData(bin)) return;
-        if (auto* map = dynamic_cast<xPrintPreviewGraphWin*>(FindWindow(kSurveyMapWindowId)))
-            map->ShowNotePanel("Select lines to draw and click 'Display Sel.Lines' button.");
+        if (SetSurveyData(bin)) ShowMapNote("Select lines to draw and click 'Display Sel.Lines' button.");
         return;
     }
     if (!SetSurveyData(bin)) return;

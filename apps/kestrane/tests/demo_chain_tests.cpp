@@ -60,6 +60,7 @@ TEST(DemoChain, ConversionBasisAndDeconvolutionWriteTheAmp) {
 
     auto* fit = new FitTau(fx.app(), 703);
     fit->GetFitParams()->inputEntry = RWCollectableString("DEMO.AOT");
+    fit->GetFitParams()->selectLines = 0;   // every line, without the map
     xvt::seam::ClearPosted();
     ASSERT_TRUE(fit->Initialize());
     fit->SelectInput(" ");

@@ -3,6 +3,7 @@
 // another and each leaves a file the next one reads.
 #include "apps/kestrane/tests/AppRun.h"
 
+#include "deconvolution/FitTau.h"
 #include "deconvolution/engine/xAofTau.h"
 #include "platform/win32/win32.h"
 #include "shell/xPrsNodeButton.h"
@@ -42,6 +43,21 @@ std::vector<std::pair<long, int>> Lines(xMFile& f, const fs::path& path) {
     return out;
 }
 
+// The user's part while the chain waits for the Deconvolution: on its
+// survey map every line is picked, "Exec" pressed and the map closed.
+void PickLinesOnTheDeconvolutionMap(void* app) {
+    static int passes = 0;
+    auto* fit = dynamic_cast<FitTau*>(static_cast<CApplication*>(app)->FindDocument(703));
+    CWindow* map = fit ? fit->FindWindow(kSurveyMapWindowId) : nullptr;
+    if (!map || !fit->IsDataReady()) {
+        if (++passes < 100000) xvt::Post(PickLinesOnTheDeconvolutionMap, app);
+        return;
+    }
+    fit->SelectAllLines(true);
+    map->DoCommand(kExecSelectedCmd, nullptr);
+    map->Close();
+}
+
 } // namespace
 
 TEST(DemoLaunch, TheMainWindowRunsConversionWaveBasisDeconvolutionAndCdiOnTheDemo) {
@@ -67,6 +83,7 @@ TEST(DemoLaunch, TheMainWindowRunsConversionWaveBasisDeconvolutionAndCdiOnTheDem
         });
         // The demo's CDI also writes each line's image as text.
         for (const char* name : {"L1010.XYZ", "L1020.XYZ", "L1030.XYZ", "L1040.XYZ"}) xvt::seam::QueueFile(dir.file(name));
+        xvt::Post(PickLinesOnTheDeconvolutionMap, run.app());
         pp::test::Click(w->GetExecuteButton());
         EXPECT_EQ(script.Ran(), 1);
         EXPECT_EQ(script.Unmatched(), 0);
