@@ -19,6 +19,7 @@
 #include "surveydata/xMData.h"
 #include "surveydata/xMLine.h"
 #include "sysdesc/xEMDesc.h"
+#include "ui/xLayoutView.h"
 #include "xvt/xvt_dm.h"
 
 #include <algorithm>
@@ -197,14 +198,18 @@ void xFileCnv::AddChannelLegend(xSectionPlotWin* w, std::int32_t c) {
     const std::int32_t power = ChannelLegendPower(values);
     const RWCString exponent = xNumStr(static_cast<int>(power), "%i");
     const RWCString title = frequencyDomain_ ? "Hz E" + exponent : desc->GetSystemName() + " E" + exponent;
-    // At the foot of the toolbar, under its buttons.
+    // At the foot of the toolbar, under its controls; entries that do not
+    // fit there scroll.
     const CRect box = w->GetToolbarBox();
-    auto* legend = new xGraphLegend(w, CPoint(box.left, box.top));
+    float top = box.top;
+    if (xLayoutView* bar = w->GetToolbar())
+        for (const CView* v : bar->GetSubviews()) top = std::max(top, v->GetGlobalFrame().bottom + 5);
+    auto* legend = new xGraphLegend(w, CPoint(box.left, top));
     legend->SetTitle(title);
     legend->SetEntries(ChannelLegendEntries(values, power));
     legend->RefreshEnvironment();
     const CRect f = legend->GetFrame();
-    legend->Size(CRect(f.left, std::max(box.top, box.bottom - f.Height()), f.right, box.bottom));
+    legend->Size(CRect(f.left, std::max(top, box.bottom - f.Height()), f.right, box.bottom));
     legend->SetGlue(GLUE_RIGHT | GLUE_BOTTOM);
 }
 

@@ -95,6 +95,13 @@ TEST(ConversionDisplay, EachComponentGetsItsSectionWindowWithLegendAndResiduals)
     EXPECT_EQ(legend->GetTitle(), GetEMDescriptor()->GetSystemName() + " E" + RWCString(std::to_string(power)));
     ASSERT_EQ(legend->GetEntries().size(), centres.size());
     EXPECT_EQ(legend->GetEntries().front().label, ChannelLegendEntries(centres, power).front());
+    // " V scale " > Log draws the component again on a log scale.
+    tzrz->DoCommand(14, nullptr);
+    ASSERT_EQ(tzrz->GetGraphCount(), 8);
+    EXPECT_EQ(tzrz->GetGraphAt(0)->GetYScaleType(), kLogScale);
+    EXPECT_EQ(p->GetStatus() & 4, 4);
+    tzrz->DoCommand(20, nullptr);
+    EXPECT_EQ(tzrz->GetGraphAt(0)->GetYScaleType(), kLinearScale);
     tzrz->SizeWindow(1000, 760);
     pp::test::Pump();
     EXPECT_TRUE(pp::test::GrabToPng(tzrz, (kst::test::OutputDir() / "conversion_section.png").string()));
