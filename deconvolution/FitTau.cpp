@@ -19,7 +19,6 @@
 #include <string>
 
 namespace {
-constexpr long kRunButtonId = 606;
 constexpr const char* kNoAmp = "Deconvolution WARNING: There is no AMP file to save in ASCII!";
 constexpr const char* kReportName = "FIT_AVERAGE.TXT";
 } // namespace
