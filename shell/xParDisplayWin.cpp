@@ -42,7 +42,7 @@ CText* makeItem(CSubview* view, const CPoint& pos, const RWCString& text, COLOR 
 
 xParPrintView::xParPrintView(CSubview* enclosure, const CRect& frame) : CSubview(enclosure, frame) {
     CRect local = GetLocalFrame();
-    contents_ = new CRectangle(this, CRect(0, 0, local.Width() - kScrollBarWidth, local.Height()));
+    contents_ = new xParContents(this, CRect(0, 0, local.Width() - kScrollBarWidth, local.Height()), 0, 0);
     bar_ = new NScrollBar(this, CRect(local.Width() - kScrollBarWidth, 0, local.Width(), local.Height()),
                           NScrollBar::Vertical, this);
     bar_->SetRange(0, 0);
@@ -66,6 +66,9 @@ void xParPrintView::UpdateScrollRange() {
     CRect f = contents_->GetFrame();
     float needed = std::max(height, bottom + kParSectionGap);
     if (f.Height() != needed) contents_->Size(CRect(f.left, f.top, f.right, f.top + needed));
+    // Printing cuts the whole of it into pages.
+    const CRect v = contents_->GetVirtualFrame();
+    if (v.Width() != f.Width() + 25 || v.Height() != needed + 25) contents_->SetVirtualFrame(f.Width(), needed);
     bar_->SetRange(0, range);
 }
 
@@ -94,52 +97,22 @@ void xParPrintView::Size(const CRect& frame) {
 }
 
 bool xParPrintView::DoPrint() {
-    // The application's record (the one Page Setup edits), else the default.
+    // The application's record (the one Page Setup edits), made when the
+    // application has none yet.
     CApplication* app = CApplication::GetApplication();
-    PRINT_RCD shared = app ? app->GetPrintRecord() : nullptr;
-    PRINT_RCD rcd = shared ? shared : xvt_print_create(nullptr);
-    if (!xvt_print_is_valid(rcd)) {
-        if (!shared) xvt_print_destroy(rcd);
-        return false;
-    }
+    if (app && !app->GetPrintRecord()) app->SetPrintRecord(xvt_print_create(nullptr));
+    PRINT_RCD rcd = app ? app->GetPrintRecord() : nullptr;
+    if (!rcd || !xvt_print_is_valid(rcd)) return false;
     if (!printFile_.empty()) xvt_print_set_output_file(rcd, printFile_.c_str());
-    long ph = 0, pw = 0, vres = 0, hres = 0;
-    xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres);
-    // Screen units to printer pixels.
-    const double sx = static_cast<double>(hres) / std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HRES));
-    const double sy = static_cast<double>(vres) / std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES));
-    WINDOW win = xvt_print_create_win(rcd, GetTitle().data());
-    bool ok = win != nullptr;
-    const double pageHeight = sy > 0 ? ph / sy : 0;
-    int page = -1;
-    std::vector<CView*> items = contents_->GetSubviews();
-    std::stable_sort(items.begin(), items.end(),
-                     [](CView* a, CView* b) { return a->GetFrame().top < b->GetFrame().top; });
-    for (CView* v : items) {
-        auto* t = dynamic_cast<CText*>(v);
-        if (!t || !ok) continue;
-        int onPage = pageHeight > 0 ? static_cast<int>(v->GetFrame().bottom / pageHeight) : 0;
-        while (ok && page < onPage) {
-            if (page >= 0) ok = xvt_print_close_page(rcd);
-            ok = ok && xvt_print_open_page(rcd);
-            ++page;
-        }
-        if (!ok) break;
-        const CFont& f = t->GetEnvironment()->GetFont();
-        XVT_FNTID font = xvt_font_create_desc(f.GetFamily().data(), f.GetStyle(),
-                                              static_cast<long>(f.GetSize() * sy + 0.5));
-        xvt_dwin_set_font(win, font);
-        xvt_dwin_set_fore_color(win, t->GetEnvironment()->GetForegroundColor());
-        int x = static_cast<int>(v->GetFrame().left * sx);
-        int y = static_cast<int>((v->GetFrame().bottom - page * pageHeight) * sy);
-        xvt_dwin_draw_text(win, x, y, t->GetText().data(), -1);
-        xvt_font_destroy(font);
-    }
-    if (ok && page < 0) ok = xvt_print_open_page(rcd);   // an empty display is one empty page
-    if (ok) ok = xvt_print_close_page(rcd);
-    if (win) xvt_vobj_destroy(win);
-    if (!shared) xvt_print_destroy(rcd);
-    return ok;
+    UpdateScrollRange();
+    contents_->SetTitle(GetTitle());
+    return contents_->DoPrint(contents_->GetFrame()) != FALSE;
+}
+
+void xParContents::Draw(const CRect& clip) {
+    (void)clip;
+    CDrawingContext dc(this);
+    dc.DrawRect(GetLocalFrame());
 }
 
 // --- the window ---------------------------------------------------------------

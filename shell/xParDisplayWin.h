@@ -9,6 +9,7 @@
 // the process id for a container's section.
 #pragma once
 
+#include "graphs/xPrintWin.h"
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
 #include "shell/xPrsCont.h"
@@ -33,17 +34,25 @@ inline constexpr float kParSectionGap = 2 * kParFontSize + 10;
 inline constexpr COLOR kParLabelColor = 0x7000000;
 inline constexpr COLOR kParValueColor = 0x30000FF;
 
+// The print area that holds the text items, on a white ground.
+class xParContents : public xPrintWin {
+public:
+    using xPrintWin::xPrintWin;
+    void Draw(const CRect& clip) override;
+};
+
 // The scrolling view that holds the text items. Its scroll origin is the
 // point of its contents shown at its top-left corner.
 class xParPrintView : public CSubview {
 public:
     xParPrintView(CSubview* enclosure, const CRect& frame);
-    // The view that holds the items (it moves when the view scrolls).
-    CSubview* GetContents() const { return contents_; }
+    // The print area that holds the items (it moves when the view scrolls).
+    xPrintWin* GetContents() const { return contents_; }
     CPoint GetScrollOrigin() const { return origin_; }
     void SetScrollOrigin(const CPoint& origin);
-    // Prints the text items on the default printer, page after page, at
-    // the printer's resolution; false when the job fails.
+    // Prints the items with the application's print record (made when
+    // there is none), cut into pages with a footer each; false when the job
+    // fails.
     bool DoPrint();
     // Prints into this PDF file instead (empty: the printer).
     void SetPrintFile(const std::string& path) { printFile_ = path; }
@@ -53,7 +62,7 @@ public:
     void UpdateScrollRange();
 
 private:
-    CSubview* contents_ = nullptr;
+    xParContents* contents_ = nullptr;
     NScrollBar* bar_ = nullptr;
     CPoint origin_;
     std::string printFile_;

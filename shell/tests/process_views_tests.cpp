@@ -7,6 +7,7 @@
 #include "core/xPrsFactory.h"
 #include "shell/xPrsNodeButton.h"
 #include "shell/xPrsProgressDlg.h"
+#include "xvt/xvt_image.h"
 #include "xvt/xvt_print.h"
 
 #include "testsupport.h"
@@ -270,6 +271,37 @@ TEST(ParametersDisplay, PrintsWithTheApplicationsPrintRecord) {
     EXPECT_TRUE(xvt::seam::PostedMessages().empty());
     EXPECT_EQ(xvt_print_get_page_count(rcd), 1);
     EXPECT_GT(std::filesystem::file_size(dir.file("app.pdf")), 0u);
+}
+
+TEST(ParametersDisplay, PrintsThroughItsPrintAreaInPagesWithAFooterEach) {
+    AppFixture fx;
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_image_pages(rcd, 700, 600, 96);   // screen pixels
+    fx.app()->SetPrintRecord(rcd);
+    auto* display = CreateParDisplayWin();
+    ASSERT_NE(display, nullptr);
+    for (int i = 0; i < 80; ++i)
+        ParDisplayLabel(display->GetView(), CPoint(26, 26 + 13.0f * i), ("Row " + std::to_string(i)).c_str(),
+                        kParLabelColor, 0);
+    display->Print();
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    // About 1100 pixels of rows on pages of 600 less the top reserve.
+    const int pages = xvt_print_get_page_count(rcd);
+    EXPECT_GE(pages, 2);
+    EXPECT_LE(pages, 3);
+    for (int n = 0; n < pages; ++n) {
+        XVT_IMAGE page = xvt_print_get_page_image(rcd, n);
+        ASSERT_NE(page, nullptr);
+        const auto inked = [&](int top, int bottom) {
+            for (short y = static_cast<short>(top); y < bottom; ++y)
+                for (short x = 0; x < 700; ++x)
+                    if ((xvt_image_get_pixel(page, PNT{y, x}) & 0xFFFFFF) != 0xFFFFFF) return true;
+            return false;
+        };
+        EXPECT_TRUE(inked(0, 560)) << "rows on page " << n;
+        EXPECT_TRUE(inked(570, 600)) << "footer on page " << n;
+        xvt_image_destroy(page);
+    }
 }
 
 TEST(ParametersDisplay, DrawsTheRowsAContainerGivesInPlace) {
