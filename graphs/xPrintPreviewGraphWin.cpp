@@ -66,7 +66,8 @@ xPrintPreviewGraphWin::xPrintPreviewGraphWin(CDocument* doc, const CRect& frame,
     toolbar_->SetSpacing(5, 5);
     CEnvironment tenv;
     tenv.SetBackgroundColor(COLOR_WHITE);
-    tenv.SetForegroundColor(COLOR_GRAY);
+    // Captions are black on an active button and grey on an inactive one.
+    tenv.SetForegroundColor(COLOR_BLACK);
     tenv.SetBrushColor(COLOR_LTGRAY);
     toolbar_->SetEnvironment(tenv, FALSE);
     if (toolbarSize_ == 0) toolbar_->Hide();
@@ -291,8 +292,8 @@ xButton* xPrintPreviewGraphWin::AddPictureButton(long id, const CImage& picture,
 
 void xPrintPreviewGraphWin::FinishPair(xButton* a, BOOLEAN stateA, xButton** outA, xButton* b, BOOLEAN stateB,
                                        xButton** outB) {
-    if (a) a->SetEnabled(stateA, FALSE);
-    if (b) b->SetEnabled(stateB, FALSE);
+    if (a) a->SetEnabledLook(stateA, FALSE);
+    if (b) b->SetEnabledLook(stateB, FALSE);
     if (outA) *outA = a;
     if (outB) *outB = b;
 }

@@ -100,9 +100,15 @@ void xButton::SetValue(short value) {
 }
 
 CView* xButton::FindById() const {
-    for (CView* v : GetSubviews())
-        if (v->GetId() == GetId() && (dynamic_cast<CText*>(v) || dynamic_cast<NTextEdit*>(v))) return v;
-    return nullptr;
+    // The title view takes the button's id when it is built; a button given
+    // another id afterwards still has its one title view.
+    CView* title = nullptr;
+    for (CView* v : GetSubviews()) {
+        if (!dynamic_cast<CText*>(v) && !dynamic_cast<NTextEdit*>(v)) continue;
+        if (v->GetId() == GetId()) return v;
+        if (!title) title = v;
+    }
+    return title;
 }
 
 void xButton::BuildTitleView(const RWCString& title) {

@@ -76,6 +76,10 @@ struct RawGraphWinTest : testing::Test {
         win->AddHorScaleMenu(" H scale ");
         win->AddVertScaleMenu(" V scale ");
         win->AddZScaleMenu("V scale");
+        // Callers set the initial scales, without redrawing.
+        win->SetHorLogScale(0, 0);
+        win->SetVertLogScale(0, 0);
+        win->SetZLogScale(0, 0);
         win->SetDataKindAndRange(109, 14, 12);
         win->SetProfileAxisType(xProfileAxisType("West-East"));
     }
@@ -183,6 +187,15 @@ TEST_F(RawGraphWinTest, ScaleButtonsAndMenusSwitchAndTellTheDocument) {
     EXPECT_EQ(doc->commands, std::vector<long>{kVertLogCmd});
     EXPECT_FALSE(log->IsEnabled());
     EXPECT_TRUE(lin->IsEnabled());
+    // An inactive button's caption is grey, an active one's black.
+    auto captionColour = [](xButton* b) {
+        pp::test::DrawRecord rec(b);
+        rec.Redraw();
+        for (const auto& op : rec.OfKind(xvt::test::DrawOp::Kind::Text)) return op.fore & 0xFFFFFF;
+        return COLOR(0xFFFFFFFF);
+    };
+    EXPECT_EQ(captionColour(log), COLOR_GRAY & 0xFFFFFF);
+    EXPECT_EQ(captionColour(lin), COLOR_BLACK & 0xFFFFFF);
     // Setting the initial scale redraws nothing.
     win->SetHorLogScale(1, 0);
     EXPECT_EQ(win->replots, replots + 1);
