@@ -31,8 +31,8 @@ double SafeHypot(double a, double b)
 
 namespace {
 
-// The loops are inlined into each of the decomposition's compilations, so
-// each runs on that compilation's vector instructions.
+// The loops are inlined into each kernel set's functions, so each runs on
+// that set's vector instructions.
 #define KST_SVD_INLINE [[gnu::always_inline]] inline
 
 inline double Sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
@@ -46,6 +46,29 @@ KST_SVD_INLINE void Rotate(float* __restrict p, float* __restrict q, int len, do
         p[t] = static_cast<float>(x * c + z * s);
         q[t] = static_cast<float>(z * c - x * s);
     }
+}
+
+// row[j] = row[j] + f v[j] (in double precision, rounded to float) for
+// j = 0..len-1. In Pieces, the row goes in whole pieces of 8, 4, 2 and 1
+// elements, so a short row costs no loop tail (which pays where vectors
+// are as wide as 8 doubles).
+template <bool Pieces, class T>
+KST_SVD_INLINE void AddScaled(float* row, const T* v, double f, int len)
+{
+    int j = 0;
+    if constexpr (Pieces) {
+        for (; j + 8 <= len; j += 8)
+            for (int q = 0; q < 8; ++q) row[j + q] = static_cast<float>(row[j + q] + v[j + q] * f);
+        if (j + 4 <= len) {
+            for (int q = 0; q < 4; ++q) row[j + q] = static_cast<float>(row[j + q] + v[j + q] * f);
+            j += 4;
+        }
+        if (j + 2 <= len) {
+            for (int q = 0; q < 2; ++q) row[j + q] = static_cast<float>(row[j + q] + v[j + q] * f);
+            j += 2;
+        }
+    }
+    for (; j < len; ++j) row[j] = static_cast<float>(row[j] + v[j] * f);
 }
 
 // out[j] = the sum over rows k = k1..m of A(k, i) A(k, c + 1 + j) for
@@ -70,7 +93,7 @@ KST_SVD_INLINE void ColumnSums(float* const* a, int i, int k1, int m, int c, dou
 // Run columns at a time stay in registers over all the rows (as many as
 // the machine's vector registers hold four chains of). sums holds n
 // doubles.
-template <int Run>
+template <int Run, bool Pieces>
 KST_SVD_INLINE void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
 {
     if (j1 > n) return;
@@ -94,8 +117,7 @@ KST_SVD_INLINE void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, 
     for (int j = 0; j < len; ++j) s[j] *= factor;
     for (int k = i; k <= m; ++k) {
         const double aki = a[k][i - 1];
-        float* __restrict row = a[k] + (j1 - 1);
-        for (int j = 0; j < len; ++j) row[j] = static_cast<float>(row[j] + s[j] * aki);
+        AddScaled<Pieces>(a[k] + (j1 - 1), s, aki, len);
     }
 }
 
@@ -104,7 +126,7 @@ KST_SVD_INLINE void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, 
 // x(k) (in double precision, k in order), then r(k) += sum y(k). The rows
 // are independent, so their sums are Rows chains of additions in flight at
 // once instead of one.
-template <int Rows>
+template <int Rows, bool Pieces>
 KST_SVD_INLINE void ReflectBlock(float* const* rows, int j, int k1, const float* x, const float* y, int len)
 {
     float* __restrict r[Rows];
@@ -114,14 +136,13 @@ KST_SVD_INLINE void ReflectBlock(float* const* rows, int j, int k1, const float*
         const double xk = x[k];
         for (int q = 0; q < Rows; ++q) sum[q] += static_cast<double>(r[q][k]) * xk;
     }
-    for (int q = 0; q < Rows; ++q)
-        for (int k = 0; k < len; ++k) r[q][k] = static_cast<float>(r[q][k] + sum[q] * y[k]);
+    for (int q = 0; q < Rows; ++q) AddScaled<Pieces>(r[q], y, sum[q], len);
 }
 
 // For every row r = rows[j], j = j1..j2: sum = the sum over k = k1..k2 of
 // r(k) x(k) (in double precision, k in order), then r(k) += sum y(k) for
 // the same k; elements are 1-based. Rows rows are taken together.
-template <int Rows>
+template <int Rows, bool Pieces>
 KST_SVD_INLINE void ReflectRows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)
 {
     // From element k1 on, 0-based.
@@ -129,19 +150,17 @@ KST_SVD_INLINE void ReflectRows(float* const* rows, int j1, int j2, const float*
     y += k1 - 1;
     const int len = k2 - k1 + 1;
     int j = j1;
-    for (; j + Rows - 1 <= j2; j += Rows) ReflectBlock<Rows>(rows, j, k1, x, y, len);
+    for (; j + Rows - 1 <= j2; j += Rows) ReflectBlock<Rows, Pieces>(rows, j, k1, x, y, len);
     if (Rows > 4 && j + 3 <= j2) {
-        ReflectBlock<4>(rows, j, k1, x, y, len);
+        ReflectBlock<4, Pieces>(rows, j, k1, x, y, len);
         j += 4;
     }
-    for (; j <= j2; ++j) ReflectBlock<1>(rows, j, k1, x, y, len);
+    for (; j <= j2; ++j) ReflectBlock<1, Pieces>(rows, j, k1, x, y, len);
 }
 
-// The whole decomposition, compiled once for every set of vector
-// instructions it runs on (see Decompose below). SumRun and ReflectRun are
-// how many column sums and row reflections are taken together.
-template <int SumRun, int ReflectRun>
-KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, float* work)
+// The whole decomposition on the loops of K (one of the kernel sets below).
+template <class K>
+void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, float* work)
 {
     // 1-based element access; V(r, c) lives in the result as VT(c, r).
     auto A = [a](int i, int j) -> float& { return a[i][j - 1]; };
@@ -175,7 +194,7 @@ KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float
                 A(i, i) = static_cast<float>(f - g);
                 // For every column j > i: f = (column i . column j) / h, then
                 // column j += f column i; row by row, as A is stored.
-                ColumnUpdate<SumRun>(a, i, i, m, l, n, 1.0 / h, colSums);
+                K::ColumnUpdate(a, i, i, m, l, n, 1.0 / h, colSums);
                 for (int k = i; k <= m; ++k) A(k, i) = static_cast<float>(A(k, i) * scale);
             }
         }
@@ -197,7 +216,7 @@ KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float
                 ai[l - 1] = static_cast<float>(f - g);
                 for (int k = l; k <= n; ++k) RV(k) = static_cast<float>(ai[k - 1] / h);
                 // Every row j > i: row j += (row j . row i) RV.
-                ReflectRows<ReflectRun>(a, l, m, ai, work, l, n);
+                K::ReflectRows(a, l, m, ai, work, l, n);
                 for (int k = l; k <= n; ++k) ai[k - 1] = static_cast<float>(ai[k - 1] * scale);
             }
         }
@@ -213,7 +232,7 @@ KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float
                 // Double division avoids a possible underflow.
                 for (int j = l; j <= n; ++j)
                     vti[j - 1] = static_cast<float>((static_cast<double>(ai[j - 1]) / ai[l - 1]) / g);
-                ReflectRows<ReflectRun>(vt, l, n, ai, vti, l, n);
+                K::ReflectRows(vt, l, n, ai, vti, l, n);
             }
             for (int j = l; j <= n; ++j) {
                 VT(j, i) = 0.0f;
@@ -232,7 +251,7 @@ KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float
         for (int j = l; j <= n; ++j) A(i, j) = 0.0f;
         if (g != 0.0) {
             g = 1.0 / g;
-            ColumnUpdate<SumRun>(a, i, l, m, l, n, g / A(i, i), colSums);
+            K::ColumnUpdate(a, i, l, m, l, n, g / A(i, i), colSums);
             for (int j = i; j <= m; ++j) A(j, i) = static_cast<float>(A(j, i) * g);
         } else {
             for (int j = i; j <= m; ++j) A(j, i) = 0.0f;
@@ -275,7 +294,7 @@ KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float
                     h = 1.0 / h;
                     c = g * h;
                     s = -f * h;
-                    Rotate(UT(nm), UT(i), m, c, s);
+                    K::Rotate(UT(nm), UT(i), m, c, s);
                 }
             }
             z = W(k);
@@ -316,7 +335,7 @@ KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float
                 g = g * c - x * s;
                 h = y * s;
                 y *= c;
-                Rotate(vt[j], vt[i], n, c, s);
+                K::Rotate(vt[j], vt[i], n, c, s);
                 z = SafeHypot(f, h);
                 W(j) = static_cast<float>(z);
                 // A zero radius keeps the previous rotation.
@@ -327,7 +346,7 @@ KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                Rotate(UT(j), UT(i), m, c, s);
+                K::Rotate(UT(j), UT(i), m, c, s);
             }
             RV(l) = 0.0f;
             RV(k) = static_cast<float>(f);
@@ -338,27 +357,33 @@ KST_SVD_INLINE void DecomposeWith(float* const* a, int m, int n, float* w, float
         for (int j = 1; j <= n; ++j) A(i, j) = UT(j)[i - 1];
 }
 
-// One compilation per set of vector instructions. None may contract a
-// multiply and an add into one rounding (the file is compiled with
-// -ffp-contract=off), so every one gives the same bits as the first.
-void DecomposeBase(float* const* a, int m, int n, float* w, float* const* vt, float* work)
-{
-    DecomposeWith<8, 4>(a, m, n, w, vt, work);
-}
+// The loops compiled for one set of vector instructions (Target): SumRun
+// column sums and ReflectRun row reflections taken together, updates in
+// Pieces or not. None may contract a multiply and an add into one rounding
+// (the file is compiled with -ffp-contract=off), so every set gives the
+// same bits as the first.
+#define KST_SVD_KERNELS(Name, Target, SumRun, ReflectRun, Pieces)                                               \
+    struct Name {                                                                                               \
+        Target static void Rotate(float* p, float* q, int len, double c, double s)                              \
+        {                                                                                                       \
+            kst::svd::Rotate(p, q, len, c, s);                                                                  \
+        }                                                                                                       \
+        Target static void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor,   \
+                                        double* sums)                                                           \
+        {                                                                                                       \
+            kst::svd::ColumnUpdate<SumRun, Pieces>(a, i, k1, m, j1, n, factor, sums);                           \
+        }                                                                                                       \
+        Target static void ReflectRows(float* const* rows, int j1, int j2, const float* x, const float* y,     \
+                                       int k1, int k2)                                                          \
+        {                                                                                                       \
+            kst::svd::ReflectRows<ReflectRun, Pieces>(rows, j1, j2, x, y, k1, k2);                              \
+        }                                                                                                       \
+    };
 
+KST_SVD_KERNELS(BaseKernels, , 8, 4, false)
 #if KST_SVD_WIDE_VECTORS
-__attribute__((target("avx2"))) void DecomposeAvx2(float* const* a, int m, int n, float* w, float* const* vt,
-                                                    float* work)
-{
-    DecomposeWith<16, 8>(a, m, n, w, vt, work);
-}
-
-__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) void DecomposeAvx512(float* const* a, int m, int n,
-                                                                                   float* w, float* const* vt,
-                                                                                   float* work)
-{
-    DecomposeWith<16, 8>(a, m, n, w, vt, work);
-}
+KST_SVD_KERNELS(Avx2Kernels, __attribute__((target("avx2"))), 16, 8, false)
+KST_SVD_KERNELS(Avx512Kernels, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))), 16, 8, true)
 #endif
 
 } // namespace
@@ -385,14 +410,14 @@ void Decompose(float* const* a, int m, int n, float* w, float* const* vt, float*
     switch (std::min(vectors, WidestVectors())) {
 #if KST_SVD_WIDE_VECTORS
     case Vectors::Avx512:
-        DecomposeAvx512(a, m, n, w, vt, work);
+        DecomposeWith<Avx512Kernels>(a, m, n, w, vt, work);
         return;
     case Vectors::Avx2:
-        DecomposeAvx2(a, m, n, w, vt, work);
+        DecomposeWith<Avx2Kernels>(a, m, n, w, vt, work);
         return;
 #endif
     default:
-        DecomposeBase(a, m, n, w, vt, work);
+        DecomposeWith<BaseKernels>(a, m, n, w, vt, work);
         return;
     }
 }
