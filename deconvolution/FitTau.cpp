@@ -68,6 +68,7 @@ void FitTau::SelectInput(const RWCString&) {
         // The user picks the lines on the map; its "Exec" runs them.
         BuildWindow();
         AddMapButton(kRunButtonId, "Exec", "Deconvolve selected lines", kExecSelectedCmd);
+        BindMapButtonToSelection(kRunButtonId);
         ShowMapNote("Select/Deselect lines to deconvolve and click 'Exec' button.");
     }
     if (!SetSurveyData(data)) return;

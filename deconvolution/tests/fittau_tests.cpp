@@ -5,6 +5,7 @@
 #include "core/xEventPump.h"
 #include "deconvolution/engine/xFitFactory.h"
 #include "deconvolution/xDeconvMonitorWin.h"
+#include "powerpp/button.h"
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
 #include "powerpp/testkit.h"
@@ -293,12 +294,15 @@ TEST_F(Project, LinesPickedOnTheMapRunOnlyOnExec) {
     p->SelectInput(" ");
     CWindow* map = p->FindWindow(kSurveyMapWindowId);
     ASSERT_NE(map, nullptr);
-    EXPECT_NE(map->FindSubview(606), nullptr);
+    auto* exec = dynamic_cast<CButton*>(map->FindSubview(606));
+    ASSERT_NE(exec, nullptr);
+    EXPECT_FALSE(exec->IsEnabled());   // no line picked yet
     EXPECT_FALSE(p->IsLineSelected(10));
     // The chain's launch runs nothing while the lines are being picked.
     p->Execute(1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("PROJ.AMP")));
     p->SelectLine(30, true);
+    EXPECT_TRUE(exec->IsEnabled());
     p->DoCommand(kExecSelectedCmd, nullptr);
     EXPECT_TRUE(p->LastRunCompleted());
     xMAmp amp;

@@ -78,6 +78,10 @@ void xSurveyPrs::AddMapButton(long id, const RWCString& caption, const RWCString
     if (map && !map->FindToolbarControl(id)) map->AddButton(id, caption, help, command, TRUE);
 }
 
+void xSurveyPrs::BindMapButtonToSelection(long id) {
+    if (auto* map = dynamic_cast<xSurveyMapWin*>(FindWindow(kSurveyMapWindowId))) map->SetSelectionButton(id);
+}
+
 void xSurveyPrs::ShowMapNote(const RWCString& text) {
     if (auto* map = dynamic_cast<xSurveyMapWin*>(FindWindow(kSurveyMapWindowId))) map->ShowNotePanel(text);
 }

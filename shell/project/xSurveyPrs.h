@@ -74,6 +74,8 @@ public:
     void AddMapButton(long id, const RWCString& caption, const RWCString& help, long command);
     // A note on the map that goes after a few seconds.
     void ShowMapNote(const RWCString& text);
+    // The map's button with the id is enabled only while a line is selected.
+    void BindMapButtonToSelection(long id);
 
     bool IsLineSelected(std::int32_t lineNumber) const;
     xSurveyLine* FindSurveyLine(std::int32_t lineNumber) const;

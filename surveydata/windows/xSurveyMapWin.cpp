@@ -6,6 +6,7 @@
 #include "graphs/xPrintWin.h"
 #include "graphs/xSketchPad.h"
 #include "graphs/xSurveyLineView.h"
+#include "powerpp/button.h"
 #include "powerpp/menu.h"
 #include "surveydata/windows/xSurveyMapGeometry.h"
 #include "surveydata/xMFile.h"
@@ -68,7 +69,17 @@ void xSurveyMapWin::SetLinesItemMark(const std::int16_t* state) {
     bar->Update();
 }
 
+void xSurveyMapWin::SetSelectionButton(long id) {
+    selectionButton_ = id;
+    UpdateLineMenus(counters_);
+}
+
 void xSurveyMapWin::UpdateLineMenus(const xSurveyCounters* counters) {
+    if (counters && selectionButton_)
+        if (auto* b = dynamic_cast<CButton*>(FindToolbarControl(selectionButton_))) {
+            const bool on = counters->GetSelectedLines() != 0;
+            if ((b->IsEnabled() != 0) != on) b->SetEnabled(on ? TRUE : FALSE, TRUE);
+        }
     CMenuBar* bar = GetMenuBar();
     if (!counters || !bar || !bar->FindSubmenu(kDeselectMenuTag) || !bar->FindSubmenu(kSelectMenuTag)) return;
     const std::int32_t selected = counters->GetSelectedLines();

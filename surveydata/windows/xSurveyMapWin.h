@@ -69,6 +69,10 @@ public:
     // The map over the survey's extent, which becomes the full extent.
     virtual void StartMap(const xMFile* data);
 
+    // The toolbar button with the id is enabled only while a line is
+    // selected (0: none).
+    void SetSelectionButton(long id);
+
     xPlot* GetMapGraph() const { return map_; }
     const xWorldRect& GetFullExtent() const { return full_; }
 
@@ -93,4 +97,5 @@ private:
     std::int32_t xInterval_ = 0;
     std::int32_t yInterval_ = 0;
     xSurveyCounters* counters_ = nullptr;
+    long selectionButton_ = 0;
 };
