@@ -1,8 +1,18 @@
 // The survey map's world frame: margins, empty extents and the fit to the
-// plot's aspect ratio against the closed form (equal scales, same centre).
+// plot's aspect ratio against the closed form (equal scales, same centre),
+// and the map graphs of degenerate surveys.
 #include "surveydata/windows/xSurveyMapGeometry.h"
 
+#include "graphs/xPlot.h"
+#include "powerpp/powerpp.h"
+#include "powerpp/testkit.h"
+#include "surveydata/tests/Fixtures.h"
+#include "surveydata/xMData.h"
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -70,3 +80,52 @@ TEST(SurveyMapGeometry, ASurveysFrame) {
 }
 
 } // namespace
+
+// Survey files of one point, of points sharing an X, and of no lines get a
+// map whose world frame has a size on both axes and the survey in its
+// middle; a plot of under a pixel divides by nothing.
+TEST(SurveyMapGraph, DegenerateSurveysGetAMapOfSomeSize) {
+    pp::test::AppFixture fx;
+    auto* doc = new CDocument(fx.app());
+    auto* win = new CWindow(doc, CRect(20, 20, 620, 520), "map");
+    using kst::fixture::Rows;
+    struct Case {
+        const char* name;
+        Rows rows;   // fiducial, X, Y; none: a file without lines
+        float cx, cy;
+    };
+    const Case cases[] = {
+        {"one point at the origin", {{1, 0, 0}}, 0, 0},
+        {"one point", {{1, 500, -300}}, 500, -300},
+        {"a line along Y", {{1, 500, 100}, {2, 500, 300}}, 500, 200},
+        {"no lines", {}, 0, 0},
+    };
+    kst::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows = c.rows;
+        for (auto& r : rows) r.resize(13, 0.0f);
+        xMData w;
+        w.DefineUniformLayout(1, kst::fixture::Components({109}), 0);
+        std::vector<kst::fixture::LineSpec> lines;
+        if (!rows.empty()) lines.push_back({1, rows});
+        kst::fixture::WriteFile(w, dir.file("S.BIN"), lines);
+        xMData f;
+        ASSERT_TRUE(f.OpenPath(dir.file("S.BIN").c_str()) && f.ReadHeader());
+        xPlot* plot = BuildSurveyMapGraph(f, win, CRect(100, 100, 400, 300), 0, 0);
+        ASSERT_NE(plot, nullptr);
+        const xWorldRect r = plot->GetWorldFrame();
+        EXPECT_GT(std::fabs(r.GetRight() - r.GetLeft()), 0.0f);
+        EXPECT_GT(std::fabs(r.GetTop() - r.GetBottom()), 0.0f);
+        EXPECT_NEAR((r.GetLeft() + r.GetRight()) / 2, c.cx, 1e-3f);
+        EXPECT_NEAR((r.GetTop() + r.GetBottom()) / 2, c.cy, 1e-3f);
+        EXPECT_TRUE(std::isfinite(plot->GetXScale()) && std::isfinite(plot->GetYScale()));
+        delete plot;
+        xPlot* tiny = BuildSurveyMapGraph(f, win, CRect(100, 100, 100.5f, 100.5f), 0, 0);
+        ASSERT_NE(tiny, nullptr);
+        EXPECT_TRUE(std::isfinite(tiny->GetXScale()) && std::isfinite(tiny->GetYScale()));
+        delete tiny;
+    }
+    win->Close();
+    pp::test::Pump();
+}
