@@ -114,6 +114,8 @@ void xEMFCard::ShowSampleLines(const RWCString& path) {
     view->Reset();
     std::ifstream in(path.str(), std::ios::binary);
     for (const RWCString& line : kst::sample::ReadSampleLines(in)) view->AppendParagraph(line);
+    // The view shows the file from its first line.
+    view->SelectSomeText(0, 0, 0, 0, 0, 0);
 }
 
 bool xEMFCard::OpenSampleFile() {

@@ -169,6 +169,16 @@ TEST_F(Taskel500, TheSecondChoiceShowsTheOpenDialogAndQuitEndsTheProgram) {
     EXPECT_TRUE(xvt::AppDestroyed());
 }
 
+TEST_F(Taskel500, AChoiceWindowClosedOtherwiseOpensNothingAndTheProgramWaits) {
+    EditorRun run;
+    pp::test::ModalScript script;
+    script.Next([](CWindow* w) { pp::test::CloseBox(w); });
+    run.app()->StartUp();
+    EXPECT_FALSE(xvt::AppDestroyed());
+    EXPECT_TRUE(run.Descriptors().empty());
+    EXPECT_TRUE(xvt::seam::FileDialogs().empty());
+}
+
 TEST_F(Taskel500, CancelInTheChoiceWindowEndsTheProgram) {
     EditorRun run;
     pp::test::ModalScript script;

@@ -4,6 +4,7 @@
 #include "powerpp/powerpp.h"
 #include "powerpp/testkit.h"
 #include "sysdesc/window/xEMFCard.h"
+#include "sysdesc/window/xEMGCardd.h"
 #include "sysdesc/window/xEMHCard.h"
 #include "sysdesc/window/xEMWCard.h"
 #include "ui/xGridEdWin.h"
@@ -114,6 +115,8 @@ TEST_F(SysDescDocTest, ComponentsAreAddedFromTheFirstAndTheLastOneStays) {
     EXPECT_EQ(doc->FindItem(107)->GetWaveDesc().GetNumberOfChannels(), 4);
     EXPECT_EQ(doc->GetFormat().GetChannelCount(107), 4);
     EXPECT_EQ(doc->GetFormat().GetChannelPositions()(107, 1), 0.0f);
+    // The geometry copy is turned to the new component's receiver axis.
+    EXPECT_TRUE(doc->FindItem(107)->GetGeometry().GetReceiver().HasComponent(xTRClasf::RxOrientation(107)));
     EXPECT_TRUE(doc->NeedsSaving());
     auto* rx = static_cast<xEMWCard*>(doc->GetWindow()->FindCard("Rx Waveform"));
     // Clearing the current component makes the other one current everywhere.
@@ -121,6 +124,8 @@ TEST_F(SysDescDocTest, ComponentsAreAddedFromTheFirstAndTheLastOneStays) {
     EXPECT_EQ(doc->FindItem(109), nullptr);
     EXPECT_EQ(doc->GetCurrentComponent(), 107);
     EXPECT_EQ(rx->GetDescriptor(), doc->GetCurrentWaveDesc());
+    auto* geometry = static_cast<xEMGCardd*>(doc->GetWindow()->FindCard("System Geometry"));
+    EXPECT_EQ(geometry->GetGeometry(), doc->GetCurrentGeometry());
     EXPECT_EQ(doc->GetFormat().GetChannelCount(109), 0);
 }
 
@@ -206,7 +211,10 @@ TEST_F(SysDescDocTest, DataFormatEditsReachTheVersion9File) {
     ASSERT_TRUE(card->IsSampleLoaded());
     EXPECT_EQ(card->GetVisibleColumns(), 8);
     EXPECT_EQ(card->GetList(0)->GetSelectedText(), RWCString("line"));
+    EXPECT_EQ(card->GetList(6)->GetSelectedText(), RWCString("TzRx[1]"));
+    EXPECT_EQ(card->GetList(7)->GetSelectedText(), RWCString("***"));   // sequential: the first channel only
     EXPECT_FALSE(doc->NeedsSaving());
+    EXPECT_TRUE(pp::test::GrabToPng(doc->GetWindow(), (kst::test::OutputDir() / "sysdesc_demo_format.png").string()));
 
     static_cast<NCheckBox*>(card->FindSubview(xEMFCard::kGeosoftBoxId))->Click();
     pp::test::ModalScript script;
@@ -227,4 +235,17 @@ TEST_F(SysDescDocTest, DataFormatEditsReachTheVersion9File) {
     EXPECT_EQ(f.GetUserTitle(1), RWCString("Mag"));
     EXPECT_EQ(f.GetSampleFileName(), RWCString("L1010.asc"));
     EXPECT_TRUE(f == doc->GetFormat());
+}
+
+TEST_F(SysDescDocTest, ASensorKindReachesEveryOtherComponentOnItsOwnAxis) {
+    doc->BuildWindow();
+    ComponentBox(101)->Click();   // TxRx beside the current TzRz
+    const RWCString before = doc->GetCurrentGeometry()->GetReceiver().GetKind();
+    doc->SetSensorKindForAll("large loop", kRxSensorKindCmd);
+    const xEMSensorType& rx = doc->FindItem(101)->GetGeometry().GetReceiver();
+    EXPECT_EQ(rx.GetKind(), RWCString("large loop"));
+    EXPECT_TRUE(rx.HasComponent(xTRClasf::RxOrientation(101)));
+    EXPECT_FALSE(rx.HasComponent(3));
+    // The current component is the geometry card's own business.
+    EXPECT_EQ(doc->GetCurrentGeometry()->GetReceiver().GetKind(), before);
 }
