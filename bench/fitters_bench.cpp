@@ -7,6 +7,7 @@
 // Arguments: windows, taus, smoothing x 10, weighting (0 off, 2 noise
 // dependent: weights and design rebuilt per record).
 #include "BesideBaseline.h"
+#include "FitRecords.h"
 
 #include "deconvolution/engine/xComponentMatrices.h"
 #include "deconvolution/engine/xL1TauFitter.h"
@@ -23,40 +24,8 @@
 
 namespace {
 
-struct Records {
-    FloatMatrix basis{1, 1};
-    std::vector<FloatArray> data;
-    Records(int windows, int taus) {
-        basis = FloatMatrix(1, taus, 1, windows);
-        for (int j = 1; j <= taus; ++j) {
-            const double tau = 0.02 * std::pow(1000.0, (j - 1) / double(taus - 1));
-            for (int i = 1; i <= windows; ++i) {
-                const double t = 0.05 * std::pow(200.0, (i - 1) / double(windows - 1));
-                basis(j, i) = static_cast<float>(std::exp(-t / tau));
-            }
-        }
-        std::mt19937 gen(1);
-        std::uniform_int_distribution<int> pick(1, taus);
-        std::uniform_int_distribution<int> rows(2, 3);
-        std::uniform_real_distribution<double> amp(0.2, 1.0), noise(0.01, 0.03);
-        std::normal_distribution<double> nd;
-        for (int r = 0; r < 64; ++r) {
-            std::vector<double> a(taus + 1, 0.0);
-            for (int k = rows(gen); k > 0; --k) a[pick(gen)] += amp(gen);
-            const double sign = r % 10 == 3 ? -1.0 : 1.0, level = noise(gen);
-            FloatArray d(1, windows);
-            double mx = 0;
-            for (int i = 1; i <= windows; ++i) {
-                double s = 0;
-                for (int j = 1; j <= taus; ++j) s += a[j] * basis(j, i);
-                d(i) = static_cast<float>(sign * s * (1.0 + level * nd(gen)));
-                mx = std::max(mx, std::fabs(double(d(i))));
-            }
-            d /= static_cast<float>(mx);
-            data.push_back(d);
-        }
-    }
-};
+using kst::bench::Driver;
+using kst::bench::Records;
 
 Eigen::MatrixXd Design(const xTauFitter& f) {
     Eigen::MatrixXd a(f.GetEquationCount(), f.GetVariableCount());
@@ -100,39 +69,6 @@ Eigen::VectorXd LawsonHanson(const Eigen::MatrixXd& A, const Eigen::VectorXd& b)
     }
     return x;
 }
-
-// One record per call through the fitter as the factory drives it.
-template <class Fitter> struct Driver {
-    Records recs;
-    Fitter fitter;
-    xErrorWeighting weighting;
-    FloatArray weights, amplitudes;
-    bool dataDependent;
-    std::size_t next = 0;
-    Driver(int windows, int taus, float smoothing, int mode) : recs(windows, taus), dataDependent(mode == 2) {
-        weighting.Define(xComponentMatrices(), mode, 0.1f, nullptr);
-        weights = FloatArray(1, windows);
-        weights.Fill(1.0f);
-        amplitudes = FloatArray(1, taus);
-        fitter.SetTolerance(1e-5f);
-        fitter.SetConstraints(smoothing, 1.0f, 0.0f, 0.0f);
-        fitter.SetBasis(recs.basis, weights);
-        fitter.BuildDesignMatrix();
-    }
-    const FloatArray& Next() { return recs.data[next++ % recs.data.size()]; }
-    void Fit() {
-        const FloatArray& d = Next();
-        if (dataDependent) {
-            weighting.MakeRecordWeights(d, 1.0f, 1.0f, weights);
-            fitter.SetWeights(weights);
-            fitter.WeightBasis(recs.basis);
-            fitter.BuildDesignMatrix();
-        }
-        fitter.SetData(d);
-        fitter.Fit(amplitudes);
-        benchmark::DoNotOptimize(amplitudes.GetData()[0]);
-    }
-};
 
 // The baseline: NNLS of the same system and its negation (as the PLS fitter
 // fits both), design built per record when the weights change.

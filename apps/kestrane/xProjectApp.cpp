@@ -33,6 +33,7 @@
 #include "xvt/xvt_fsys.h"
 #include "xvt/xvt_help.h"
 #include "xvt/xvt_print.h"
+#include "ui/xToolkitPump.h"
 #include "xvt/xvt_win.h"
 
 #include "graphs/xGraph.h"
@@ -82,7 +83,7 @@ xProjectApp::~xProjectApp() {
 
 void xProjectApp::StartUp() {
     // Long loops of the engines keep the windows live through the toolkit.
-    kst::SetEventPump([](bool) { xvt_app_process_pending_events(); });
+    kst::SetEventPump(ToolkitEventPump);
     latest_ = new xLatestFile;
     IApplication(latest_);
     xApplication::StartUp();

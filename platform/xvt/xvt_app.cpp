@@ -167,6 +167,15 @@ void xvt_app_destroy() {
 }
 
 
+void xvt::WaitForEvents() {
+    EnsureApp();
+    RunPosted();
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RunPosted();
+    xvt::test::AdvanceForPass();
+}
+
 void xvt_app_process_pending_events() {
     EnsureApp();
     RunPosted();

@@ -226,6 +226,9 @@ WINDOW CreateTaskWindow(const char* title, int menubar_rid, xvt::EventHandler* h
 void AppRun();
 // Posts a call to run on the next pass of the event loop.
 void Post(void (*fn)(void*), void* data);
+// As xvt_app_process_pending_events, but first blocks until at least one
+// event has arrived (a loop that waits for the user without spinning).
+void WaitForEvents();
 // Runs a modal window: shows it and processes events until it is destroyed.
 void RunModal(WINDOW win);
 bool AppDestroyed();
