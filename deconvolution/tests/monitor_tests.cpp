@@ -207,6 +207,12 @@ TEST_F(Monitor, ButtonsGoToTheProcessAndTheListSwitchesComponent) {
     EXPECT_EQ(script.Ran(), 1);
     EXPECT_EQ(doc->word, 5);
     EXPECT_NE(win->FindSubview(xDeconvMonitorWin::kMarkId), nullptr);
+    // Closed without a tick: the word 1 all the same.
+    pp::test::ModalScript untouched;
+    untouched.WhenTitle("Dialog", [](CWindow* w) { w->Close(); });
+    pp::test::Key(win, 332, false, true);
+    EXPECT_EQ(untouched.Ran(), 1);
+    EXPECT_EQ(doc->word, 1);
 }
 
 TEST_F(Monitor, FrequencyDomainShowsInPhaseAndQuadratureBlocks) {
