@@ -11,6 +11,7 @@
 #include "powerpp/application.h"
 #include "powerpp/window.h"
 #include "ui/xGridEdWin.h"
+#include "ui/xFloatNotifier.h"
 #include "numeric/xWorldPoint.h"
 #include "shell/xPrsProgressDlg.h"
 #include "shell/project/xProject.h"
@@ -400,21 +401,6 @@ CWindow* xCondaPrs::ShowLines(const xWorldRect* rect) {
     return map;
 }
 
-BOOLEAN xCondaPrs::DoCommand(long command, void* data) {
-    if (command != kExecCmd) return xSurveyPrs::DoCommand(command, data);
-    if (GetCounters().GetSelectedLines() == 0) {
-        xvt_dm_post_error("Cannot proceed: No lines have been selected.");
-        return TRUE;
-    }
-    SetStatus(4);
-    running_ = true;
-    Process();
-    GetCDIMode();
-    if (!passFailed_ && !IsStopRequested()) SaveOutput();
-    running_ = false;
-    return TRUE;
-}
-
 std::int32_t xCondaPrs::GetCDIMode() {
     const std::int32_t m = Record().mode;
     return m == kCdiDrawCross || m == kCdiProcessCross ? 3 : 1;
@@ -439,15 +425,28 @@ RWCString xCondaPrs::GetResultFileName() const {
 
 void xCondaPrs::Execute(int) {
     if (!running_) return;
+    drawingStopped_ = false;
     if (Record().defineAutomatically)
         ProcessTwoPass();
     else
         Process();
     GetCDIMode();
-    // No result window holds the output back: it is written now, unless
-    // the pass failed or was stopped.
-    if (!passFailed_ && !IsStopRequested()) SaveOutput();
+    FinishPass();
     running_ = false;
+}
+
+void xCondaPrs::FinishPass() {
+    // A failed or stopped pass writes nothing. Open result windows hold
+    // the output back until the last of them closes; without any it is
+    // written now.
+    outputPending_ = false;
+    const bool stopped = drawingStopped_;
+    drawingStopped_ = false;
+    if (passFailed_ || stopped || IsStopRequested()) return;
+    if (Record().showDisplay && GetOpenResultWindows() != 0)
+        outputPending_ = true;
+    else
+        SaveOutput();
 }
 
 void xCondaPrs::Process() {
@@ -457,13 +456,17 @@ void xCondaPrs::Process() {
         return;
     }
     passFailed_ = !RunCDI("-Final stage..");
+    if (!passFailed_) ShowResults();
     ReleaseEMDescriptor();
 }
 
 void xCondaPrs::ProcessTwoPass() {
     GetCDIMode();
     passFailed_ = false;
-    if (IsDrawExisting()) return;
+    if (IsDrawExisting()) {
+        ShowResults();
+        return;
+    }
     passFailed_ = true;
     if (!OpenEMDescriptor()) {
         SetStatus(1);
@@ -472,6 +475,7 @@ void xCondaPrs::ProcessTwoPass() {
     if (RunCDI("-Estimating conductivity range..")) {
         EstimateCondRange();
         passFailed_ = !RunCDI("-Final stage..");
+        if (!passFailed_) ShowResults();
     }
     ReleaseEMDescriptor();
 }
@@ -926,13 +930,14 @@ std::uint32_t xCondaPrs::GetOpenResultWindows() const {
     return open;
 }
 
-void xCondaPrs::ShowResults() {
-    GetCDIMode();
-    if (!Record().showDisplay) return;
-    // The result windows no longer selected go.
-    for (std::uint32_t bit : {1u, 2u, 4u, 8u})
-        if (!(Record().graphSelection & bit))
-            if (CWindow* w = FindWindow(static_cast<long>(bit))) w->Close();
+xFloatNotifier& xCondaPrs::GetLowLimit() {
+    static xFloatNotifier low(0.0f);
+    return low;
+}
+
+xFloatNotifier& xCondaPrs::GetHighLimit() {
+    static xFloatNotifier high(0.0f);
+    return high;
 }
 
 BOOLEAN xCondaPrs::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {

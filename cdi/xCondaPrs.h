@@ -11,6 +11,7 @@
 #include "shell/xPrsCont.h"
 #include "shell/project/xSurveyPrs.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,14 @@ public:
     bool EnsureConductivityRange(float minimum, float maximum);
 };
 
+class xCondSectionWin;
+class xFloatNotifier;
+class xSectionPlotWin;
+class xMData;
+
+// The window id of the conductivity range window.
+inline constexpr long kRangeWindowId = 2160;
+
 class xCondaPrs : public xSurveyPrs {
 public:
     explicit xCondaPrs(CApplication* app, long id = 704);
@@ -67,8 +76,6 @@ public:
     // process manually" the user picks them on the survey map and its
     // "Exec" (670) runs them.
     void SelectInput(const RWCString&) override;
-    // 670 "Exec": a pass over the lines picked on the map.
-    BOOLEAN DoCommand(long command, void* data = nullptr) override;
     // The map over the area keeps its "Exec" button.
     CWindow* ShowLines(const xWorldRect* rect) override;
     // One pass, or two with "Define automatically.", then the output.
@@ -82,8 +89,34 @@ public:
     // processing or data changes), the output again, the result windows
     // again, or the open windows told to apply the display options (38).
     long EditParameters(int flag, int plane) override;
-    // Closes the result windows the graph selection no longer holds.
+    // The result windows of the graph selection drawn again (those no
+    // longer selected closed); nothing without "Show display".
     void ShowResults();
+    // Opens the windows of the bits (8, 4, 2, 1) and draws every line of
+    // the result file into them in the line drawing order.
+    void DrawResults(std::uint32_t bits);
+    void CloseUnselectedWindows(std::uint32_t bits);
+    // The value ranges of the windows: conductivities, colours (1..N in
+    // cross-component mode), conductance (columns 9 and 10 of the file).
+    bool UpdateRanges();
+    float GetConductivityLow() const { return condLow_; }
+    float GetConductivityHigh() const { return condHigh_; }
+    float GetConductanceHigh() const { return conductanceHigh_; }
+    // Whether the output waits for the last result window to close.
+    bool IsOutputPending() const { return outputPending_; }
+    // The limit holders of the conductivity range window.
+    static xFloatNotifier& GetLowLimit();
+    static xFloatNotifier& GetHighLimit();
+
+    // 14/20 and 664 redraw the sender's window, 18/665 from the last
+    // window write the output, 631 asks for Exec, 670 ("Exec" of the
+    // survey map) runs the lines picked on the map (with the range
+    // window's limits when it is open).
+    BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    // A result window going clears its bit; the last one of a drawn pass
+    // writes the output.
+    void RemoveWindow(CWindow* w) override;
+
     // The bits (1, 2, 4, 8) of the result windows that are open.
     std::uint32_t GetOpenResultWindows() const;
     static constexpr long kApplyDisplayOptionsCmd = 38;
@@ -120,6 +153,26 @@ public:
     static FloatMatrix& GetHistogram();
 
 private:
+    // After a pass: the output now, or when the last result window closes.
+    void FinishPass();
+    void RunSelected();
+    CRect PlaceResultWindow() const;
+    xCondSectionWin* OpenImageWindow(long id);
+    xSectionPlotWin* OpenGraphWindow(long id);
+    void AttachWindowData(xSectionPlotWin* w);
+    CRect DrawImageLine(long id, xMLine& line);
+    CRect DrawGraphLine(long id, xMLine& line);
+    CRect DrawProfiles(xSectionPlotWin* w, xMLine& line);
+    CRect DrawProfile(xSectionPlotWin* w, xMLine& line, std::int32_t c1, std::int32_t c2, float lo, float hi,
+                      const RWCString& suffix, const char* axisTitle);
+    CRect DrawRawDataProfiles(xSectionPlotWin* w, xMLine& line);
+    // A line of the raw file with the number, kept for the windows; null
+    // when the file has none.
+    xMLine* KeptRawLine(std::int32_t number);
+    CRect DrawUserItems(xSectionPlotWin* w, xMLine& line);
+    void FinishWindows(std::uint32_t bits, const CRect& all);
+    void TakeFileHistogram();
+
     bool OpenAmpFile();
     bool CreateCondFile();
     bool CreateFactory();
@@ -140,5 +193,22 @@ private:
     FloatArray taus_{0, -1};
     FloatArray depths_{0, -1};
     FloatArray scales_{101, 109};
+    // The file and the lines the result windows show: the sections read
+    // them when they are drawn again, so each window keeps what it was
+    // drawn from until it is drawn anew or goes.
+    struct Shown {
+        std::shared_ptr<xMCond> file;
+        std::shared_ptr<xMData> raw;
+        std::vector<std::shared_ptr<xMLine>> lines;
+    };
+    std::shared_ptr<xMCond> shownFile_;
+    std::shared_ptr<xMData> raw_;
+    std::shared_ptr<Shown> drawing_;
+    std::map<long, std::shared_ptr<Shown>> shown_;
+    bool outputPending_ = false;
+    bool drawingStopped_ = false;
+    std::int32_t graphNumber_ = 0;
+    float condLow_ = 0, condHigh_ = 0, colourLow_ = 0, colourHigh_ = 0;
+    float conductanceLow_ = 0, conductanceHigh_ = 0;
 };
 

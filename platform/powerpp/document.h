@@ -59,7 +59,7 @@ public:
     const std::vector<CWindow*>& GetWindows() const { return windows_; }
     int GetNumWindows() const { return static_cast<int>(windows_.size()); }
     void AddWindow(CWindow* w);
-    void RemoveWindow(CWindow* w);
+    virtual void RemoveWindow(CWindow* w);
     CWindow* FindWindow(long id) const;
     // Closes every window; TRUE when all closed.
     virtual BOOLEAN CloseAll();

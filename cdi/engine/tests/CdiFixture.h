@@ -24,7 +24,7 @@
 namespace kst::cdi_test {
 
 struct AmpRecord {
-    float fid = 0, x = 0, y = 0, z = 0, altitude = 60;
+    float fid = 0, x = 0, y = 0, z = 0, altitude = 60, distance = 0;
     std::vector<float> a107, a109;   // amplitudes of the taus (empty: all 0)
     std::vector<float> b107, b109;   // background amplitudes (empty: all 0)
     float m1 = 0, permittivity = 0;  // the two per-component values
@@ -56,6 +56,7 @@ public:
         v[2] = r.y;
         v[3] = r.z;
         v[4] = r.altitude;
+        v[5] = r.distance;
         const int n = static_cast<int>(taus_.size());
         auto put = [&](std::int32_t id, const std::vector<float>& a, const std::vector<float>& b) {
             const int fc = amp_.GetFirstChannel(id);

@@ -1,0 +1,393 @@
+// The CDI result windows headless: a pass over the dipole test system with
+// "Show display" on opens the windows of the graph selection and draws
+// every line into them; the commands redraw one window; closing the last
+// one writes the output; a background ThinSheet file and a cross-component
+// file are drawn in the draw-existing modes.
+#include "cdi/xCondSectionWin.h"
+#include "cdi/xCondaPrs.h"
+
+#include "cdi/tests/ProcessFixture.h"
+#include "core/xEventPump.h"
+#include "graphs/xImage.h"
+#include "graphs/xPlot.h"
+#include "surveydata/tests/Fixtures.h"
+#include "surveydata/xMLine.h"
+
+#include <filesystem>
+
+using kst::cdi_test::CdiProcess;
+using G = xvt::Gravity;
+
+namespace {
+
+std::vector<std::string> Titles(xGraphWin* w) {
+    std::vector<std::string> t;
+    for (int i = 0; w && i < w->GetGraphCount(); ++i) t.emplace_back(w->GetGraphAt(i)->GetTitle().data());
+    return t;
+}
+
+xGraphWin* Window(xCondaPrs& p, long id) { return dynamic_cast<xGraphWin*>(p.FindWindow(id)); }
+
+void Grab(CWindow* w, const char* name) {
+    pp::test::Pump();
+    EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / name).string())) << name;
+}
+
+class CdiWindows : public CdiProcess {
+protected:
+    // A CND of two lines (1010, 1020) of 40 records at 31 levels 10 m
+    // apart over a conductor in the middle of each line: discrete and
+    // layered conductivities, conductances, fitted depth and penetration.
+    void WriteCnd(bool background = false, std::int32_t basis = 0) {
+        xMCond f;
+        FloatArray depths(0, 30);
+        for (int i = 0; i <= 30; ++i) depths(i) = 5.0f - 10.0f * static_cast<float>(i);
+        f.SetNumberOfLayers(0);
+        f.SetLayout(depths, kst::fixture::Components({107, 109}));
+        f.SetBasisType(basis);
+        f.SetBackground(background ? 1 : 0);
+        f.ResetRanges();
+        std::vector<kst::fixture::LineSpec> lines;
+        for (int l = 0; l < 2; ++l) {
+            kst::fixture::LineSpec spec{1010 + 10 * l, {}};
+            for (int k = 0; k < 40; ++k) {
+                std::vector<float> row(static_cast<std::size_t>(f.GetRecordLength()), 0.0f);
+                const float x = 25.0f * static_cast<float>(k);
+                row[0] = static_cast<float>(k + 1);
+                row[1] = x;
+                row[2] = 100.0f * static_cast<float>(l);
+                row[3] = 5.0f - 0.1f * static_cast<float>(k % 7);
+                row[4] = row[3] + 60.0f + static_cast<float>(k % 5);
+                row[5] = x;
+                row[9] = 2.0f + std::sin(0.2f * static_cast<float>(k));
+                row[10] = 3.0f + std::cos(0.2f * static_cast<float>(k));
+                row[11] = -20.0f - static_cast<float>(k);
+                row[13] = -150.0f + static_cast<float>(k);
+                for (int i = 0; i <= 30; ++i) {
+                    const float d = 10.0f * static_cast<float>(i);
+                    const float g = std::exp(-((x - 500) * (x - 500)) / 40000.0f - (d - 120) * (d - 120) / 3000.0f);
+                    const float c = std::pow(10.0f, 0.5f + 2.0f * g);
+                    row[static_cast<std::size_t>(f.GetBlockStart(0) + i)] = i > 28 ? -32767.0f : c;
+                    row[static_cast<std::size_t>(f.GetBlockStart(1) + i)] = d < 100 ? 3.0f : d < 180 ? 80.0f : 5.0f;
+                }
+                spec.rows.push_back(row);
+            }
+            lines.push_back(spec);
+        }
+        kst::fixture::WriteFile(f, dir.file("T.CND"), lines);
+    }
+    // The CND drawn as it is (mode 0).
+    std::unique_ptr<xCondaPrs> DrawnExisting(std::uint32_t graphs) {
+        auto p = Process();
+        p->Record().showDisplay = 1;
+        p->Record().graphSelection = graphs;
+        p->Record().mode = kCdiDrawExisting;
+        p->Record().lineDrawingOrder = 1;
+        p->Record().horizontalScale = 5000;
+        p->SelectInput("");
+        p->Execute(1);
+        return p;
+    }
+
+    // A pass with the display on and the given graph selection.
+    std::unique_ptr<xCondaPrs> Drawn(std::uint32_t graphs, std::int32_t mode = kCdiProcess, std::int32_t order = 1) {
+        WriteAmp();
+        auto p = Process();
+        p->Record().lineDrawingOrder = order;   // increasing line numbers
+        p->Record().horizontalScale = 10000;
+        p->Record().showDisplay = 1;
+        p->Record().graphSelection = graphs;
+        p->Record().mode = mode;
+        p->Record().layers = 3;
+        p->SelectInput("");
+        p->Execute(1);
+        return p;
+    }
+};
+
+} // namespace
+
+TEST_F(CdiWindows, APassOpensTheSelectedWindowsWithOneSectionPerLine) {
+    auto p = Drawn(0xF);
+    EXPECT_EQ(p->GetOpenResultWindows(), 0xFu);
+    struct Case {
+        long id;
+        const char* caption;
+        const char* heading;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {1, "Discrete CDI", "Discrete Conductivity-Depth Image",
+         {"LINE  1010(CDI-Exponent:)", "LINE  1020(CDI-Exponent:)"}},
+        {2, "Three Layer CDI", "CDI-Layered Structure Approximation",
+         {"LINE  1010(Layered CDI-Exponent:)", "LINE  1020(Layered CDI-Exponent:)"}},
+        {4, "Conductance Graphs", "Apparent surface conductance (ASC) & Thin sheet conductance (TSC)",
+         {"LINE 1010(Conductance (S))", "LINE 1020(Conductance (S))"}},
+        {8, "Fitted Depth Graph", "", {"LINE 1010(Fitted depth (m))", "LINE 1020(Fitted depth (m))"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        xGraphWin* w = Window(*p, c.id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(std::string(w->GetTitle().data()), c.caption);
+        if (*c.heading) EXPECT_EQ(std::string(w->GetWindowTitle().data()), c.heading);
+        EXPECT_EQ(Titles(w), c.titles);
+    }
+    // The value ranges: the conductivities, the conductance, the depth.
+    auto* discrete = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
+    ASSERT_EQ(discrete->GetSections().size(), 2u);
+    EXPECT_FLOAT_EQ(discrete->GetSections()[0]->GetWStartZ(), p->Record().conductivities(1));
+    EXPECT_FLOAT_EQ(discrete->GetSections()[0]->GetWEndZ(), p->Record().conductivities(p->Record().nConductivities));
+    xGraph* depth = Window(*p, 8)->GetGraphAt(0);
+    EXPECT_FLOAT_EQ(std::min(depth->GetWStartY(), depth->GetWEndY()), -300.0f);
+    EXPECT_FLOAT_EQ(std::max(depth->GetWStartY(), depth->GetWEndY()), 50.0f);
+    xGraph* conductance = Window(*p, 4)->GetGraphAt(0);
+    EXPECT_FLOAT_EQ(std::min(conductance->GetWStartY(), conductance->GetWEndY()), 0.0f);
+    EXPECT_FLOAT_EQ(std::max(conductance->GetWStartY(), conductance->GetWEndY()), p->GetConductanceHigh());
+    for (long id : {1L, 2L, 4L, 8L}) Grab(p->FindWindow(id), ("cdi_result_window_" + std::to_string(id) + ".png").c_str());
+    EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+    p->CloseAll();
+    p.reset();
+
+    // Decreasing line numbers.
+    auto q = Drawn(0x4, kCdiProcess, 2);
+    EXPECT_EQ(Titles(Window(*q, 4)),
+              (std::vector<std::string>{"LINE 1020(Conductance (S))", "LINE 1010(Conductance (S))"}));
+}
+
+// The output waits for the last result window; without any window it is
+// written at the end of the pass.
+TEST_F(CdiWindows, TheLastClosedWindowWritesTheOutputOnce) {
+    auto p = Drawn(0x1 | 0x4);
+    EXPECT_TRUE(p->IsOutputPending());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out-1010.xyz")));
+    p->FindWindow(4)->Close();
+    EXPECT_EQ(p->GetOpenResultWindows(), 0x1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out-1010.xyz")));
+    p->FindWindow(1)->Close();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out-1010.xyz")));
+    EXPECT_FALSE(p->IsOutputPending());
+    std::filesystem::remove(dir.file("out-1010.xyz"));
+    pp::test::Pump();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out-1010.xyz")));
+    p.reset();
+
+    auto none = Drawn(0x30);   // profiles only: no window
+    EXPECT_EQ(none->GetOpenResultWindows(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out-1010.xyz")));
+}
+
+// Profile graphs under each section: a constant susceptibility gets the
+// range -0.5 .. 0.5; the topography and altitude graph its own range.
+TEST_F(CdiWindows, ProfileBitsAddTheirGraphsUnderEachSection) {
+    auto p = Drawn(0x1 | 0x200 | 0x20);
+    xGraphWin* w = Window(*p, 1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Titles(w), (std::vector<std::string>{"LINE  1010(CDI-Exponent:)",
+                                                   "LINE 1010 (Topography[blue] & Altitude[red]  (m))",
+                                                   "LINE 1010 (Magnetic Susceptibility)", "LINE  1020(CDI-Exponent:)",
+                                                   "LINE 1020 (Topography[blue] & Altitude[red]  (m))",
+                                                   "LINE 1020 (Magnetic Susceptibility)"}));
+    xGraph* s = w->GetGraphAt(2);
+    EXPECT_FLOAT_EQ(std::min(s->GetWStartY(), s->GetWEndY()), -0.5f);
+    EXPECT_FLOAT_EQ(std::max(s->GetWStartY(), s->GetWEndY()), 0.5f);
+    Grab(w, "cdi_discrete_with_profiles.png");
+}
+
+// 664 (a zoomed window) and 14/20 (its vertical scale) draw that window
+// alone again from the file.
+TEST_F(CdiWindows, WindowCommandsRedrawOneWindow) {
+    auto p = Drawn(0x1 | 0x4);
+    xGraphWin* discrete = Window(*p, 1);
+    xGraph* before = Window(*p, 4)->GetGraphAt(0);
+    p->DoCommand(kReplotLinesCmd, discrete);
+    EXPECT_EQ(Window(*p, 4)->GetGraphAt(0), before);
+    EXPECT_EQ(Titles(discrete).size(), 2u);
+    p->DoCommand(kVertLogCmd, Window(*p, 4));
+    EXPECT_NE(Window(*p, 4)->GetGraphAt(0), before);
+    EXPECT_EQ(Titles(Window(*p, 4)).size(), 2u);
+    // 14 from a CDI image window without profiles changes nothing.
+    xGraph* image = discrete->GetGraphAt(0);
+    p->DoCommand(kVertLogCmd, discrete);
+    EXPECT_EQ(discrete->GetGraphAt(0), image);
+}
+
+// A background ThinSheet file drawn as it is (mode 0), and a missing one.
+TEST_F(CdiWindows, DrawExistingBackgroundFileAndMissingFile) {
+    {
+        xMCond f;
+        FloatArray depths(0, 3);
+        for (int i = 0; i < 4; ++i) depths(i) = -10.0f * static_cast<float>(i);
+        f.SetLayout(depths, kst::fixture::Components({109}));
+        f.SetBasisType(1);
+        f.SetBackground(1);
+        f.ResetRanges();
+        std::vector<float> row(static_cast<std::size_t>(f.GetRecordLength()), -32767.0f);
+        for (int c = 0; c < 15; ++c) row[static_cast<std::size_t>(c)] = static_cast<float>(c);
+        kst::fixture::WriteFile(f, dir.file("T.CND"), {{1030, {row}}});   // one record, missing columns
+    }
+    auto p = Process();
+    p->Record().showDisplay = 1;
+    p->Record().graphSelection = 0x3;
+    p->Record().mode = kCdiDrawExisting;
+    p->SelectInput("");
+    p->Execute(1);
+    EXPECT_EQ(Titles(Window(*p, 1)), std::vector<std::string>{"LINE  1030(CDI-ThinSheet:BG)"});
+    EXPECT_EQ(Titles(Window(*p, 2)), std::vector<std::string>{"LINE  1030(Layered CDI-ThinSheet:BG)"});
+    p->CloseAll();
+    p.reset();
+
+    std::filesystem::remove(dir.file("T.CND"));
+    xvt::seam::ClearPosted();
+    auto q = Process();
+    q->Record().showDisplay = 1;
+    q->Record().graphSelection = 0x1;
+    q->Record().mode = kCdiDrawExisting;
+    q->DrawResults(0x1);
+    EXPECT_EQ(q->GetOpenResultWindows(), 0u);
+    EXPECT_EQ(xvt::seam::Texts(G::Error), std::vector<std::string>{"CDI Creation Error: File <T.CND> could not be opened."});
+}
+
+// The cross-component analysis: class codes 1 .. N^k of its k sources.
+TEST_F(CdiWindows, CrossComponentSectionsShowTheClassCodes) {
+    auto p = Drawn(0x1, kCdiProcessCross);
+    auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(std::string(w->GetWindowTitle().data()), "CrossComponent Analysis");
+    ASSERT_EQ(w->GetSections().size(), 2u);
+    EXPECT_EQ(std::string(w->GetSections()[0]->GetTitle().data()), "LINE  1010(CrossComp-TzRx+TzRz)");
+    const float n = static_cast<float>(p->Record().nConductivities);
+    EXPECT_FLOAT_EQ(w->GetSections()[0]->GetWStartZ(), 1.0f);
+    EXPECT_FLOAT_EQ(w->GetSections()[0]->GetWEndZ(), n * n);
+    ASSERT_NE(w->GetColorMap(), nullptr);
+    Grab(w, "cdi_crossComponent_window.png");
+}
+
+// The histogram of a file written before version 8 is not taken: the run's
+// forty classes stay.
+TEST_F(CdiWindows, AFileWithoutAHistogramKeepsTheRunsClasses) {
+    auto p = Drawn(0x1);
+    const FloatMatrix before = xCondaPrs::GetHistogram();
+    {
+        xMCond f;
+        ASSERT_TRUE(f.OpenPath(dir.file("T.CND").c_str()) && f.ReadHeader());
+    }
+    // The same file with a 1 x 1 histogram.
+    {
+        xMCond f;
+        FloatArray depths(0, 1);
+        depths(1) = -10.0f;
+        f.SetLayout(depths, kst::fixture::Components({109}));
+        f.SetHistogram(FloatMatrix(1, 1));
+        f.ResetRanges();
+        std::vector<float> row(static_cast<std::size_t>(f.GetRecordLength()), 1.0f);
+        kst::fixture::WriteFile(f, dir.file("T.CND"), {{1010, {row, row}}});
+    }
+    p->DrawResults(0x1);
+    const FloatMatrix& after = xCondaPrs::GetHistogram();
+    ASSERT_EQ(after.GetNCols(), 40);
+    for (int j = 1; j <= 40; ++j) EXPECT_EQ(after(2, j), before(2, j)) << j;
+}
+
+namespace {
+
+// The first columns of the overlay curves drawn over a window's sections.
+std::vector<std::int32_t> OverlayColumns(xGraphWin* w) {
+    std::vector<std::int32_t> columns;
+    auto* sw = dynamic_cast<xSectionPlotWin*>(w);
+    if (!sw || !sw->GetPlotView()) return columns;
+    for (CView* v : sw->GetPlotView()->GetSubviews())
+        if (auto* p = dynamic_cast<xPlot*>(v)) {
+            bool listed = false;
+            for (int i = 0; i < w->GetGraphCount(); ++i) listed |= w->GetGraphAt(i) == p;
+            if (!listed) columns.push_back(p->GetFirstColumn());
+        }
+    return columns;
+}
+
+} // namespace
+
+// The overlays follow the flags: the surface (the topography, or a flat
+// line), the altitude, the penetration depth.
+TEST_F(CdiWindows, OverlaysFollowTheFlags) {
+    WriteCnd();
+    struct Case {
+        std::int16_t topography, altitude, penetration;
+        std::vector<std::int32_t> columns;   // per line
+    } cases[] = {{0, 0, 0, {2}}, {1, 0, 0, {3}}, {1, 1, 1, {3, 4, 13}}, {0, 1, 0, {2, 4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns.size());
+        auto p = Process();
+        p->Record().topography = c.topography;
+        p->Record().altitude = c.altitude;
+        p->Record().penetration = c.penetration;
+        p->Record().showDisplay = 1;
+        p->Record().graphSelection = 0x1;
+        p->Record().mode = kCdiDrawExisting;
+        p->SelectInput("");
+        p->Execute(1);
+        std::vector<std::int32_t> want = c.columns;
+        want.insert(want.end(), c.columns.begin(), c.columns.end());
+        EXPECT_EQ(OverlayColumns(Window(*p, 1)), want);
+        p->CloseAll();
+    }
+}
+
+TEST_F(CdiWindows, ScreenshotsOfTheFourWindows) {
+    WriteCnd();
+    auto p = Process();
+    p->Record().topography = 1;
+    p->Record().altitude = 1;
+    p->Record().penetration = 1;
+    p->Record().showDisplay = 1;
+    p->Record().graphSelection = 0xF | 0x20 | 0x40;
+    p->Record().mode = kCdiDrawExisting;
+    p->Record().lineDrawingOrder = 1;
+    p->Record().horizontalScale = 5000;
+    p->Record().layers = 2;
+    p->SelectInput("");
+    p->Execute(1);
+    // No raw data: the profiles of the result file are drawn all the same.
+    EXPECT_EQ(xvt::seam::Texts(G::Error),
+              std::vector<std::string>{"WARNING: File <T.BIN> containing raw data could not be opened."});
+    const char* names[] = {"", "cdi_discrete_window.png", "cdi_layered_window.png", "", "cdi_conductance_window.png",
+                           "", "", "", "cdi_fitted_depth_window.png"};
+    for (long id : {1L, 2L, 4L, 8L}) {
+        ASSERT_NE(p->FindWindow(id), nullptr) << id;
+        Grab(p->FindWindow(id), names[id]);
+    }
+    // The image holds the conductor's colour where it is.
+    auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
+    ASSERT_FALSE(w->GetSections().empty());
+    xImage* im = w->GetSections()[0];
+    short iw = 0, ih = 0;
+    xvt_image_get_dimensions(im->GetNativeImage(), &iw, &ih);
+    PNT centre{static_cast<short>(ih * 0.4), static_cast<short>(iw / 2)};
+    EXPECT_NE(xvt_image_get_pixel(im->GetNativeImage(), centre) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+namespace {
+xCondaPrs* stopping = nullptr;
+void StopOnPump(bool) {
+    if (stopping && stopping->GetStatus() == 2) stopping->SetStatus(1);
+}
+} // namespace
+
+// A stop while the lines are drawn ends the drawing, closes the windows
+// and leaves status 4; nothing is written.
+TEST_F(CdiWindows, StopWhileDrawingClosesTheWindows) {
+    WriteCnd();
+    auto p = Process();
+    p->Record().showDisplay = 1;
+    p->Record().graphSelection = 0x3;
+    p->Record().mode = kCdiDrawExisting;
+    p->SelectInput("");
+    stopping = p.get();
+    const kst::EventPump previous = kst::SetEventPump(StopOnPump);
+    p->Execute(1);
+    kst::SetEventPump(previous);
+    stopping = nullptr;
+    EXPECT_EQ(p->GetStatus(), 4);
+    EXPECT_EQ(p->GetOpenResultWindows(), 0u);
+    EXPECT_FALSE(p->IsOutputPending());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out-1010.xyz")));
+}
