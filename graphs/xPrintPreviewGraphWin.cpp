@@ -61,7 +61,7 @@ xPrintPreviewGraphWin::xPrintPreviewGraphWin(CDocument* doc, const CRect& frame,
     ComputeLayout();
     title_ = "";
 
-    toolbar_ = new xLayoutView(this, toolbarBox_, GLUE_RIGHT | GLUE_BOTTOM | GLUE_TOP);
+    toolbar_ = new xLayoutView(this, toolbarBox_, GLUE_RIGHT);
     toolbar_->SetBorder(2);
     toolbar_->SetSpacing(5, 5);
     CEnvironment tenv;
@@ -69,6 +69,7 @@ xPrintPreviewGraphWin::xPrintPreviewGraphWin(CDocument* doc, const CRect& frame,
     // Captions are black on an active button and grey on an inactive one.
     tenv.SetForegroundColor(COLOR_BLACK);
     tenv.SetBrushColor(COLOR_LTGRAY);
+    tenv.SetPenColor(COLOR_GRAY);
     toolbar_->SetEnvironment(tenv, FALSE);
     if (toolbarSize_ == 0) toolbar_->Hide();
     AddButton(kGraphCloseCmd, "Close", "Process completed", kGraphCloseCmd, FALSE);
@@ -76,7 +77,7 @@ xPrintPreviewGraphWin::xPrintPreviewGraphWin(CDocument* doc, const CRect& frame,
     toolbar_->AppendSeparator();
     toolbar_->Arrange();
 
-    statusBar_ = new CStatusBar(this, statusBox_, ALLSTICKY);
+    statusBar_ = new CStatusBar(this, statusBox_, GLUE_RIGHT | GLUE_BOTTOM);
     statusBar_->AddField(kStatusInfoField, 100, CFont("helvetica", 0, 10), "  ");
     statusBar_->AddField(kStatusTextField, 200, CFont("helvetica", 2, 10), "  ");
     statusBar_->Arrange();

@@ -456,6 +456,11 @@ TEST_F(GraphWinTest, ASmallerSizeBeepsAndKeepsTheSizeAtCreation) {
     win->SizeWindow(800, 600);
     EXPECT_EQ(xvt::test::BeepCount(), beeps + 1);
     EXPECT_EQ(win->GetToolbarBox(), CRect(732, 35, 797, 563));
+    // The status bar and the toolbar follow the lower right corner, the
+    // print area stretches with the window.
+    EXPECT_EQ(win->GetStatusBar()->GetFrame(), CRect(450, 574, 790, 595));
+    EXPECT_FLOAT_EQ(win->GetToolbar()->GetFrame().left, 732);
+    EXPECT_EQ(win->GetPrintArea()->GetFrame(), CRect(7, 37, 727, 561));
 }
 
 TEST_F(GraphWinTest, TheSavedBitmapReadsBackWithTheWindowsPixels) {
