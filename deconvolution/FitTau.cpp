@@ -269,10 +269,13 @@ void FitTau::Execute(int) {
     reconstruction_ = 0;
 
     xDeconvMonitorWin* monitor = GetFitParams()->showDisplay ? OpenMonitorWindow() : nullptr;
+    // The map's Exec and Edit wait for the run's end; the map then shows
+    // the run instead of the progress dialog.
+    const bool onMap = MapControls(false);
     if (monitor) {
         if (CView* edit = monitor->FindControl(kEditParametersCmd2)) edit->Disable();
         monitor->SetProcessRunning(1);
-    } else {
+    } else if (!onMap) {
         ShowProgress("Deconvolving");
         if (xPrsProgressDlg* p = GetProgressDlg()) {
             p->SetFactory(factory_.get());
@@ -294,6 +297,8 @@ void FitTau::Execute(int) {
         if (!IsLineSelected(input.GetLineNumber())) continue;
         if (auto* m = dynamic_cast<xDeconvMonitorWin*>(FindWindow(xDeconvMonitorWin::kWindowId)))
             m->SetStatusInfo("Line: " + number);
+        if (auto* map = dynamic_cast<xPrintPreviewGraphWin*>(FindWindow(kSurveyMapWindowId)))
+            map->SetStatusInfo("Line: " + number);
         ok = factory_->ProcessLine(input, output);
         if (!amp_->IsGood()) {
             factory_->SetState(xPrsFactory::Stop);
@@ -306,6 +311,7 @@ void FitTau::Execute(int) {
     std::int32_t one = 1;
     SendToWindows(kProgressRangeCmd, &one);
     CloseProgress();
+    if (auto* map = dynamic_cast<xPrintPreviewGraphWin*>(FindWindow(kSurveyMapWindowId))) map->SetStatusInfo("Done");
     if (CWindow* m = FindWindow(xDeconvMonitorWin::kWindowId)) m->Close();
     factory_.reset();
     reconstruction_ = 0;
@@ -313,7 +319,16 @@ void FitTau::Execute(int) {
         CalculateBackground();
         SaveAmpAsASCII();
     }
+    MapControls(true);
     SetRunningProcessName("");
+}
+
+bool FitTau::MapControls(bool on) {
+    auto* map = dynamic_cast<xPrintPreviewGraphWin*>(FindWindow(kSurveyMapWindowId));
+    if (!map) return false;
+    for (long id : {kRunButtonId, kEditParametersCmd2})
+        if (CView* c = map->FindControl(id)) c->SetEnabled(on ? TRUE : FALSE, TRUE);
+    return true;
 }
 
 void FitTau::CloseAmpFile() {

@@ -74,6 +74,9 @@ public:
 
 private:
     bool OpenAofTau();
+    // Enables or disables the survey map's Exec and Edit buttons; false
+    // without a map.
+    bool MapControls(bool on);
     bool CheckTablesAgainstSurvey();
     bool OpenAmpFile();
     bool CreateFactory();

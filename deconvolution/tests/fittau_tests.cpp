@@ -305,6 +305,9 @@ TEST_F(Project, LinesPickedOnTheMapRunOnlyOnExec) {
     EXPECT_TRUE(exec->IsEnabled());
     p->DoCommand(kExecSelectedCmd, nullptr);
     EXPECT_TRUE(p->LastRunCompleted());
+    // The map showed the run, and its Exec is back.
+    EXPECT_EQ(static_cast<xPrintPreviewGraphWin*>(map)->GetStatusBar()->GetFieldText(kStatusInfoField), RWCString("Done"));
+    EXPECT_TRUE(exec->IsEnabled());
     xMAmp amp;
     DetachFromApplication(&amp);
     ASSERT_TRUE(amp.OpenPath(dir.file("PROJ.AMP").c_str()));
