@@ -37,7 +37,7 @@ struct LegendTest : testing::Test {
     CmdWin* second = new CmdWin(doc, CRect(60, 60, 760, 560), "Profile");
     ~LegendTest() override {
         for (CmdWin* w : {first, second})
-            if (!w->IsClosed()) w->Close();
+            if (w && !w->IsClosed()) w->Close();
         pp::test::Pump();
     }
 };
@@ -77,6 +77,8 @@ TEST_F(LegendTest, TwoWindowsShareOnePaletteThatClosesWithTheLast) {
     EXPECT_TRUE(legend->IsClosed());
     EXPECT_EQ(xLegendWin::GetLegendWin(nullptr), nullptr);
     pp::test::Pump();
+    // Both windows are gone now.
+    first = second = nullptr;
 }
 
 TEST_F(LegendTest, ClosingThePaletteLetsTheWindowsForgetIt) {
