@@ -5,6 +5,8 @@
 #include "core/xEventPump.h"
 #include "deconvolution/engine/xFitFactory.h"
 #include "deconvolution/xDeconvMonitorWin.h"
+#include "deconvolution/engine/tests/DscText.h"
+#include "graphs/xPlot.h"
 #include "powerpp/button.h"
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
@@ -37,18 +39,18 @@ std::filesystem::path RepoRoot() {
 }
 
 // Taus of 0.2, 2 and 20 windows' worth over log-spaced windows.
-FloatMatrix Basis() {
-    FloatMatrix b(1, kTaus, 1, kWin);
+FloatMatrix Basis(int windows = kWin) {
+    FloatMatrix b(1, kTaus, 1, windows);
     for (int j = 1; j <= kTaus; ++j)
-        for (int i = 1; i <= kWin; ++i)
+        for (int i = 1; i <= windows; ++i)
             b(j, i) = static_cast<float>(3.0 * std::exp(-std::pow(1.3, i - 1) / (0.2 * std::pow(10.0, j - 1))));
     return b;
 }
 
-std::vector<float> Decay(const std::vector<double>& a) {
-    const FloatMatrix b = Basis();
-    std::vector<float> d(kWin, 0.0f);
-    for (int i = 1; i <= kWin; ++i)
+std::vector<float> Decay(const std::vector<double>& a, int windows = kWin) {
+    const FloatMatrix b = Basis(windows);
+    std::vector<float> d(windows, 0.0f);
+    for (int i = 1; i <= windows; ++i)
         for (int j = 1; j <= kTaus; ++j) d[i - 1] += static_cast<float>(a[j - 1] * b(j, i));
     return d;
 }
@@ -74,7 +76,8 @@ protected:
         SetRunningProcessName("");
     }
 
-    void WriteAot() {
+    // Tables of every component given, over that many windows.
+    void WriteAot(const std::vector<std::int32_t>& ids = {kX, kZ}, int windows = kWin) {
         ASSERT_TRUE(OpenEMDescriptor());
         xAofTau t(GetEMDescriptor()->GetFileName(), GetEMDescriptor()->GetFileDate());
         ReleaseEMDescriptor();
@@ -82,29 +85,31 @@ protected:
         FloatArray taus(1, kTaus);
         for (int j = 1; j <= kTaus; ++j) taus(j) = 1e-4f * std::pow(10.0f, float(j));
         t.SetTaus(taus);
-        FloatMatrix windows(0, 1, 1, kWin);
-        for (int i = 1; i <= kWin; ++i) windows(0, i) = 1e-4f * i, windows(1, i) = 1e-4f * (i + 1);
-        FloatArray primary(1, kWin);
-        for (int id : {kX, kZ}) {
-            t.SetAmplitudeCoefficients(id, Basis());
-            t.SetSamplingWindows(id, windows);
+        FloatMatrix sampling(0, 1, 1, windows);
+        for (int i = 1; i <= windows; ++i) sampling(0, i) = 1e-4f * i, sampling(1, i) = 1e-4f * (i + 1);
+        FloatArray primary(1, windows);
+        for (int id : ids) {
+            t.SetAmplitudeCoefficients(id, Basis(windows));
+            t.SetSamplingWindows(id, sampling);
             t.SetPrimaryFieldCoefficients(id, primary);
         }
         t.SetPath(dir.file("PROJ.AOT").c_str());
         ASSERT_TRUE(t.Store());
     }
 
-    // Lines of records whose TzRx decay has the amplitudes a and TzRz -a.
-    void WriteBin(const std::vector<std::pair<std::int32_t, int>>& lines, const std::vector<double>& a) {
+    // Lines of records whose first component's decay has the amplitudes a
+    // and every other component's -a (TzRx and TzRz unless given).
+    void WriteBin(const std::vector<std::pair<std::int32_t, int>>& lines, const std::vector<double>& a,
+                  const std::vector<std::int32_t>& ids = {kX, kZ}, int windows = kWin) {
         xMData bin;
         xTRClasf c;
         c.Fill(0);
-        c.Entry(kX) = c.Entry(kZ) = 1;
-        bin.DefineUniformLayout(kWin, c, 0);
+        for (std::int32_t id : ids) c.Entry(id) = 1;
+        bin.DefineUniformLayout(windows, c, 0);
         bin.SetPath(dir.file("PROJ.BIN").c_str());
         ASSERT_TRUE(bin.OpenForOutput());
         bin.WriteHeader();
-        const std::vector<float> x = Decay(a);
+        const std::vector<float> x = Decay(a, windows);
         std::vector<float> z = x;
         for (float& v : z) v = -v;
         for (auto [number, records] : lines) {
@@ -116,8 +121,10 @@ protected:
                 FloatArray rec(0, bin.xMFile::GetRecordLength() - 1);
                 rec(0) = float(r);
                 rec(5) = 100.0f * r;   // metres along the line
-                std::copy(x.begin(), x.end(), rec.GetData() + bin.GetFirstChannel(kX));
-                std::copy(z.begin(), z.end(), rec.GetData() + bin.GetFirstChannel(kZ));
+                for (std::size_t k = 0; k < ids.size(); ++k) {
+                    const std::vector<float>& v = k == 0 ? x : z;
+                    std::copy(v.begin(), v.end(), rec.GetData() + bin.GetFirstChannel(ids[k]));
+                }
                 line.UpdateRanges(rec);
                 line.AppendRow(&rec);
             }
@@ -316,5 +323,80 @@ TEST_F(Project, LinesPickedOnTheMapRunOnlyOnExec) {
     std::vector<std::int32_t> numbers;
     while (amp.ReadNextLine(line)) numbers.push_back(line.GetLineNumber());
     EXPECT_EQ(numbers, std::vector<std::int32_t>{30});
+    delete p;
+}
+
+// A frequency-domain system is watched in its own monitor: in-phase and
+// quadrature against the frequency number.
+TEST_F(Project, AFrequencyDomainSystemGetsItsOwnMonitor) {
+    pp::test::AppFixture fx;
+    CloseEMDescriptor();
+    kst::test::WriteText(dir.file("PROJ.DSC"), kst::test::FrequencyDomainDsc({900, 7200, 56000}));
+    WriteAot({kZ}, 6);
+    WriteBin({{10, 3}}, {0.5, 1.0, 0.25}, {kZ}, 6);
+    FitTau* p = NewProcess(fx);
+    p->GetFitParams()->showDisplay = 1;
+    p->SelectInput(" ");
+    static FitTau* running = nullptr;
+    static std::vector<std::string> seen;
+    running = p;
+    seen.clear();
+    kst::EventPump previous = kst::SetEventPump([](bool) {
+        auto* m = dynamic_cast<xDeconvMonitorWinFD*>(running->FindWindow(xDeconvMonitorWin::kWindowId));
+        if (!m || !m->GetDecayPlot() || !m->GetQuadraturePlot()) return;
+        seen.push_back(std::to_string(m->GetPartCount()) + " " + std::to_string(m->GetDecayPlot()->GetFirstColumn()) +
+                       ".." + std::to_string(m->GetDecayPlot()->GetLastColumn()) + " " +
+                       std::to_string(m->GetQuadraturePlot()->GetFirstColumn()) + ".." +
+                       std::to_string(m->GetQuadraturePlot()->GetLastColumn()));
+    });
+    xvt::seam::ClearPosted();
+    p->Execute(1);
+    kst::SetEventPump(previous);
+    running = nullptr;
+    for (const auto& m : xvt::seam::PostedMessages()) ADD_FAILURE() << m.text;
+    EXPECT_TRUE(p->LastRunCompleted());
+    EXPECT_EQ(seen, std::vector<std::string>(3, "2 1..3 4..6"));
+    delete p;
+}
+
+// The monitor's Close during a run asks; "Terminate" stops the run, which
+// deletes its AMP; closing the window itself stops the run too, and the
+// process outlives its run.
+TEST_F(Project, TerminatingFromTheMonitorStopsTheRun) {
+    pp::test::AppFixture fx;
+    WriteBin({{10, 6}}, {0.5, 1.0, 0.25});
+    FitTau* p = NewProcess(fx);
+    p->GetFitParams()->showDisplay = 1;
+    p->SelectInput(" ");
+    static FitTau* running = nullptr;
+    static int calls = 0;
+    static bool closeWindow = false;
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        running = p;
+        calls = 0;
+        closeWindow = close;
+        kst::EventPump previous = kst::SetEventPump([](bool) {
+            CWindow* m = running->FindWindow(xDeconvMonitorWin::kWindowId);
+            if (!m || ++calls != 2) return;
+            if (closeWindow) {
+                m->Close();
+            } else {
+                xvt::seam::QueueAnswer(1);   // "Continue": the run goes on
+                m->DoCommand(kCloseCmd, m);
+                xvt::seam::QueueAnswer(0);   // "Terminate"
+                m->DoCommand(kCloseCmd, m);
+            }
+        });
+        xvt::seam::ClearPosted();
+        p->Execute(1);
+        kst::SetEventPump(previous);
+        EXPECT_FALSE(p->LastRunCompleted());
+        EXPECT_EQ(calls, 2);
+        EXPECT_TRUE(xvt::seam::WasPosted(G::Message, "The process is not completed. Current amplitude file will be deleted!"));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("PROJ.AMP")));
+        pp::test::Pump();
+    }
+    running = nullptr;
     delete p;
 }
