@@ -941,6 +941,10 @@ xFloatNotifier& xCondaPrs::GetHighLimit() {
 }
 
 BOOLEAN xCondaPrs::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
+    if (tag == 109) {   // "Conductivity Histogram"
+        OpenRangeWindow();
+        return TRUE;
+    }
     if (tag != kConductanceTableMenu) return xSurveyPrs::DoMenuCommand(tag, shift, control);
     SelectInput("");
     tableWanted_ = true;

@@ -81,8 +81,9 @@ public:
     // One pass, or two with "Define automatically.", then the output.
     void Execute(int flag) override;
     void Finish(const RWCString&) override {}
-    // 32004 "Save Conductance table in ASCII..": the run again, with the
-    // factory writing its conductance table; other tags go to the base.
+    // 109 opens the conductivity range window; 32004 "Save Conductance
+    // table in ASCII..": the run again, with the factory writing its
+    // conductance table; other tags go to the base.
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
     static constexpr long kConductanceTableMenu = 32004;
     // The dialog, then as its result word says: a new run (file,
@@ -104,6 +105,11 @@ public:
     float GetConductanceHigh() const { return conductanceHigh_; }
     // Whether the output waits for the last result window to close.
     bool IsOutputPending() const { return outputPending_; }
+    // The conductivity range window over the run's histogram (2160): the
+    // one open brought forward, else a new one when the parameters hold
+    // discrete conductivities; its bars move only outside the
+    // draw-existing modes. Null when none could be shown (reported).
+    CWindow* OpenRangeWindow();
     // The limit holders of the conductivity range window.
     static xFloatNotifier& GetLowLimit();
     static xFloatNotifier& GetHighLimit();

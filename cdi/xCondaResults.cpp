@@ -4,6 +4,7 @@
 // and the output that the last closed window writes.
 #include "cdi/xCondaPrs.h"
 
+#include "cdi/xCondRangeWin.h"
 #include "cdi/xCondSectionWin.h"
 #include "core/xEventPump.h"
 #include "core/xException.h"
@@ -547,4 +548,46 @@ void xCondaPrs::RunSelected() {
         }
     }
     running_ = false;
+}
+
+// --- the conductivity range window ---------------------------------------------------
+
+CWindow* xCondaPrs::OpenRangeWindow() {
+    auto* w = dynamic_cast<xCondRangeWin*>(FindWindow(kRangeWindowId));
+    const xCondaRecord& r = Record();
+    if (w) {
+        CDesktop::Get()->SetFrontWindow(w);
+    } else {
+        if (r.nConductivities < 1) return nullptr;
+        const float h = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_TITLE_HEIGHT));
+        w = new xCondRangeWin(this, CRect(20, h + 20, 620, 420), "Conductivity Histogram", 0, W_DOC, 9001);
+        w->SetWindowTitle("Conductivity Range <" + GetProject().GetName() + ">");
+        FloatMatrix& histogram = GetHistogram();
+        FloatArray counts = histogram[histogram.GetRowFirst()];
+        FloatArray edges = histogram[histogram.GetRowFirst() + 1];
+        w->SetHistogram(&counts);
+        w->SetParamArray(&edges);
+        float low = 0.0f, high = 0.0f;
+        bool any = false;
+        for (std::int32_t i = 1; i <= r.nConductivities; ++i) {
+            const float c = r.conductivities(i);
+            if (c == -32767.0f) continue;
+            low = any ? std::min(low, c) : c;
+            high = any ? std::max(high, c) : c;
+            any = true;
+        }
+        GetLowLimit().SetValue(low);
+        GetHighLimit().SetValue(high);
+        w->SetLowLimit(&GetLowLimit());
+        w->SetHighLimit(&GetHighLimit());
+    }
+    w->SetBarsEnabled(IsDrawExisting() ? 0 : 1);
+    w->SetUnits("mS/m");
+    try {
+        w->BuildSlideBars();
+    } catch (const xException& e) {
+        kst::ReportError("%s", e.GetMessage().data());
+    }
+    w->Invalidate();
+    return w;
 }

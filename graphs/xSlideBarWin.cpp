@@ -5,6 +5,7 @@
 #include "graphs/xPlot.h"
 #include "graphs/xSketchPad.h"
 #include "graphs/xSlidingBar.h"
+#include "numeric/FloatMatrix.h"
 #include "powerpp/draw.h"
 #include "ui/xFloatNotifier.h"
 #include "xvt/xvt_dm.h"
@@ -84,6 +85,43 @@ xSlidingBar* xSlideBarWin::MakeBar(xPlot* plot, xFloatNotifier* notifier, long p
     bar->MoveMarker(std::clamp(notifier->GetValue(), plot->GetXLow(), plot->GetXHigh()));
     if (!barsEnabled_) bar->Disable();
     return bar;
+}
+
+xPlot* xSlideBarWin::MakeRowPlot(const CEnvironment& env, FloatArray* x, FloatMatrix* data, std::int32_t row,
+                                 std::uint32_t style, float yTop, const RWCString& xTitle, const RWCString& title,
+                                 const RWCString& yTitle) {
+    xSketchPad* pad = GetSketchPad();
+    if (!pad || !data) return nullptr;
+    CRect r = pad->GetLocalFrame();
+    r.Inflate(-80);
+    auto* plot = new xPlot(pad, r, xWorldRect());
+    plot->SetRescale(0);
+    plot->SetGrid(0);
+    plot->SetStyle(style);
+    plot->SetXArray(x);
+    plot->SetDataSet(data, row, row, xGraph::Undefined, xGraph::Undefined, 1);
+    // 0 .. yTop, growing upwards.
+    plot->SetYRange(yTop, 0);
+    plot->AddXAxis(plot->GetYLow());
+    auto axis = [](xAxis* a) {
+        if (!a) return;
+        a->ShowTicks(1);
+        a->SetLabelFormat("%g");
+        a->SetInterval(0);
+        a->SetAnnotation(nullptr);
+    };
+    if (xAxis* a = plot->GetXAxis()) a->SetTitleAndDraw(xTitle);
+    axis(plot->GetXAxis());
+    plot->SetXScaleType(IsHorizontalLog() ? kLogScale : kLinearScale);
+    plot->AddYAxis(plot->GetXLow());
+    plot->SetTitleAndFit(title);
+    axis(plot->GetYAxis());
+    plot->SetEnvironment(env, FALSE);
+    plot->SetYScaleType(IsVerticalLog() ? kLogScale : kLinearScale);
+    if (xAxis* a = plot->GetYAxis()) a->SetTitleAndDraw(yTitle);
+    plot->ArrangeAll(3);
+    plot->SetMarkerPoint(xWorldPoint(plot->GetXLow(), 0, 0));
+    return plot;
 }
 
 void xSlideBarWin::BuildSlideBars() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CEnvironment;
+class FloatMatrix;
 class xFloatNotifier;
 class xPlot;
 class xSlidingBar;
@@ -50,6 +51,13 @@ public:
     xSlidingBar* GetLowBar() const { return lowBar_; }
     xSlidingBar* GetHighBar() const { return highBar_; }
     const std::vector<xPlot*>& GetPlots() const { return plots_; }
+
+    // The plot subclasses show: one row of data against x in the sketch pad
+    // within a margin of 80, in the given style, from yTop (at the top) to
+    // 0, with "%g" axes on the window's scales, the horizontal one titled
+    // xTitle, the vertical one yTitle, the plot title over it.
+    xPlot* MakeRowPlot(const CEnvironment& env, FloatArray* x, FloatMatrix* data, std::int32_t row, std::uint32_t style,
+                       float yTop, const RWCString& xTitle, const RWCString& title, const RWCString& yTitle);
 
     virtual xSlideBarWin* SetBarsEnabled(short flag);
     virtual xPlot* CreatePlotWith(const CEnvironment& env) = 0;

@@ -3,6 +3,7 @@
 // every line into them; the commands redraw one window; closing the last
 // one writes the output; a background ThinSheet file and a cross-component
 // file are drawn in the draw-existing modes.
+#include "cdi/xCondRangeWin.h"
 #include "cdi/xCondSectionWin.h"
 #include "cdi/xCondaPrs.h"
 
@@ -10,6 +11,7 @@
 #include "core/xEventPump.h"
 #include "graphs/xImage.h"
 #include "graphs/xPlot.h"
+#include "ui/xFloatNotifier.h"
 #include "surveydata/tests/Fixtures.h"
 #include "surveydata/xMLine.h"
 
@@ -390,4 +392,66 @@ TEST_F(CdiWindows, StopWhileDrawingClosesTheWindows) {
     EXPECT_EQ(p->GetOpenResultWindows(), 0u);
     EXPECT_FALSE(p->IsOutputPending());
     EXPECT_FALSE(std::filesystem::exists(dir.file("out-1010.xyz")));
+}
+
+// The range window: the counts in percent of the largest, the bars bound
+// to the limit holders, "Accept" respacing the conductivities and running
+// again only when they change; disabled in the draw-existing modes.
+TEST_F(CdiWindows, RangeWindowScalesTheCountsAndAcceptRunsAgain) {
+    {
+        FloatArray counts(1, 4);
+        const float c[] = {0, 5, 10, 5};
+        for (int i = 0; i < 4; ++i) counts(i + 1) = c[i];
+        auto p = Process();
+        auto* w = new xCondRangeWin(p.get(), CRect(20, 40, 620, 420), "Conductivity Histogram");
+        w->SetHistogram(&counts);
+        const FloatMatrix* h = w->GetHistogram();
+        ASSERT_NE(h, nullptr);
+        std::vector<float> got;
+        for (int j = 1; j <= 4; ++j) got.push_back((*h)(0, j));
+        EXPECT_EQ(got, (std::vector<float>{0, 50, 100, 50}));
+        w->Close();
+    }
+    auto p = Drawn(0x1);
+    auto* w = dynamic_cast<xCondRangeWin*>(p->OpenRangeWindow());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetId(), kRangeWindowId);
+    EXPECT_EQ(std::string(w->GetTitle().data()), "Conductivity Histogram");
+    ASSERT_NE(w->GetLowBar(), nullptr);
+    EXPECT_EQ(w->GetLowLimit(), &xCondaPrs::GetLowLimit());
+    EXPECT_EQ(w->GetHighLimit(), &xCondaPrs::GetHighLimit());
+    EXPECT_FLOAT_EQ(xCondaPrs::GetLowLimit().GetValue(), p->Record().conductivities(1));
+    EXPECT_NE(w->FindToolbarControl(xCondRangeWin::kAcceptId), nullptr);
+    EXPECT_EQ(w->FindToolbarControl(kGraphEditCmd), nullptr);
+    EXPECT_TRUE(w->FindToolbarControl(xCondRangeWin::kAcceptId)->IsEnabled());
+    Grab(w, "cdi_range_window.png");
+    EXPECT_EQ(p->OpenRangeWindow(), w);   // the same window again
+
+    // Accept with the limits as they are: closed, nothing computed.
+    std::filesystem::remove(dir.file("T.CND"));
+    p->DoCommand(xCondRangeWin::kAcceptCmd, nullptr);
+    EXPECT_EQ(p->FindWindow(kRangeWindowId), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("T.CND")));
+    // New limits: the conductivities respaced and a new run.
+    p->OpenRangeWindow();
+    xCondaPrs::GetLowLimit().SetValue(2.0f);
+    xCondaPrs::GetHighLimit().SetValue(200.0f);
+    p->DoCommand(xCondRangeWin::kAcceptCmd, nullptr);
+    EXPECT_EQ(p->FindWindow(kRangeWindowId), nullptr);
+    EXPECT_FLOAT_EQ(p->Record().conductivities(1), 2.0f);
+    EXPECT_FLOAT_EQ(p->Record().conductivities(p->Record().nConductivities), 200.0f);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("T.CND")));
+    p->CloseAll();
+    p.reset();
+
+    // Drawing an existing file: bars and "Accept" disabled; menu 109 after
+    // a file without a histogram opens a whole window.
+    WriteCnd();
+    auto q = DrawnExisting(0x1);
+    q->DoMenuCommand(109, FALSE, FALSE);
+    auto* r = dynamic_cast<xCondRangeWin*>(q->FindWindow(kRangeWindowId));
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->AreBarsEnabled());
+    EXPECT_FALSE(r->FindToolbarControl(xCondRangeWin::kAcceptId)->IsEnabled());
+    q->CloseAll();
 }
