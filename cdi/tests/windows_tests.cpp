@@ -10,6 +10,7 @@
 #include "cdi/tests/ProcessFixture.h"
 #include "core/xEventPump.h"
 #include "graphs/xImage.h"
+#include "powerpp/menu.h"
 #include "graphs/xPlot.h"
 #include "ui/xFloatNotifier.h"
 #include "surveydata/tests/Fixtures.h"
@@ -454,4 +455,22 @@ TEST_F(CdiWindows, RangeWindowScalesTheCountsAndAcceptRunsAgain) {
     EXPECT_FALSE(r->AreBarsEnabled());
     EXPECT_FALSE(r->FindToolbarControl(xCondRangeWin::kAcceptId)->IsEnabled());
     q->CloseAll();
+}
+
+// The image window's histogram button (no picture in the start-up folder:
+// "Histgrm") opens the range window through the process; its menu has the
+// "Conductivity Histogram" item.
+TEST_F(CdiWindows, TheHistogramButtonOpensTheRangeWindow) {
+    auto p = Drawn(0x1);
+    auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    CView* button = w->FindToolbarControl(kHistogramButtonId);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(std::string(button->GetTitle().data()), "Histgrm");
+    if (CMenuBar* bar = w->GetMenuBar()) EXPECT_TRUE(bar->HasItem(kHistogramMenuTag));
+    EXPECT_TRUE(w->DoCommand(kHorLogCmd, w));   // swallowed
+    EXPECT_EQ(p->FindWindow(kRangeWindowId), nullptr);
+    w->DoCommand(kHistogramButtonCmd, button);
+    EXPECT_NE(p->FindWindow(kRangeWindowId), nullptr);
+    p->CloseAll();
 }
