@@ -3,6 +3,7 @@
 // every line into them; the commands redraw one window; closing the last
 // one writes the output; a background ThinSheet file and a cross-component
 // file are drawn in the draw-existing modes.
+#include "cdi/xCdiOverlays.h"
 #include "cdi/xCondRangeWin.h"
 #include "cdi/xCondSectionWin.h"
 #include "cdi/xCondaPrs.h"
@@ -41,11 +42,11 @@ protected:
     // A CND of two lines (1010, 1020) of 40 records at 31 levels 10 m
     // apart over a conductor in the middle of each line: discrete and
     // layered conductivities, conductances, fitted depth and penetration.
-    void WriteCnd(bool background = false, std::int32_t basis = 0) {
+    void WriteCnd(bool background = false, std::int32_t basis = 0, std::int32_t layers = 0) {
         xMCond f;
         FloatArray depths(0, 30);
         for (int i = 0; i <= 30; ++i) depths(i) = 5.0f - 10.0f * static_cast<float>(i);
-        f.SetNumberOfLayers(0);
+        f.SetNumberOfLayers(layers);
         f.SetLayout(depths, kst::fixture::Components({107, 109}));
         f.SetBasisType(basis);
         f.SetBackground(background ? 1 : 0);
@@ -472,5 +473,32 @@ TEST_F(CdiWindows, TheHistogramButtonOpensTheRangeWindow) {
     EXPECT_EQ(p->FindWindow(kRangeWindowId), nullptr);
     w->DoCommand(kHistogramButtonCmd, button);
     EXPECT_NE(p->FindWindow(kRangeWindowId), nullptr);
+    p->CloseAll();
+}
+
+// Layer boundaries: one set per component of the file (painters numbered
+// 0 and 1) with bit 0x1, the set of all components (painter 2) with 0x2.
+TEST_F(CdiWindows, LayerBoundariesOfEachComponentAndOfAll) {
+    WriteCnd(false, 0, 2);
+    auto p = Process();
+    p->Record().showDisplay = 1;
+    p->Record().graphSelection = 0x1;
+    p->Record().mode = kCdiDrawExisting;
+    p->Record().layers = 2;
+    p->Record().layerBoundaries = 0x3;
+    p->SelectInput("");
+    p->Execute(1);
+    auto* w = dynamic_cast<xSectionPlotWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    std::vector<std::int32_t> painters, columns;
+    for (CView* v : w->GetPlotView()->GetSubviews())
+        if (auto* plot = dynamic_cast<xPlot*>(v))
+            if (auto* b = dynamic_cast<xLayerBoundaryPainter*>(plot->GetPainter())) {
+                painters.push_back(b->GetBoundary());
+                columns.push_back(plot->GetFirstColumn());
+            }
+    // Two lines; 15 standard columns, then 2 columns per set.
+    EXPECT_EQ(painters, (std::vector<std::int32_t>{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(columns, (std::vector<std::int32_t>{15, 17, 19, 15, 17, 19}));
     p->CloseAll();
 }
