@@ -150,6 +150,8 @@ static xPrsProgressDlg* liveProgress(const xObject* p, xPrsProgressDlg* dlg) {
     return std::find(ws.begin(), ws.end(), dlg) != ws.end() ? dlg : nullptr;
 }
 
+xPrsProgressDlg* xObject::GetProgressDlg() const { return liveProgress(this, progress_); }
+
 void xObject::ShowProgress(const RWCString& title) {
     progress_ = liveProgress(this, progress_);
     if (!progress_) progress_ = new xPrsProgressDlg(this);
@@ -347,5 +349,14 @@ void xObject::LastWindowClosed() {
     // The progress window closes when a computation ends; what follows is
     // the process's (or its launcher's) to decide.
     if (closingProgress_) return;
+    // The user closed the progress window while the computation runs: the
+    // computation is still on the stack and keeps passing events on, so
+    // the process must not be deleted now. It is asked to stop; once the
+    // run has returned without a window, the launcher deletes it.
+    if (progress_) {
+        progress_ = nullptr;
+        DoCommand(kStopRequestCmd, nullptr);
+        return;
+    }
     if (CBoss* app = GetSupervisor()) app->DoCommand(kCloseCmd, this);
 }

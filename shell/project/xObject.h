@@ -117,7 +117,8 @@ public:
 
     xPrsCont* GetParameters() const { return container_; }
     bool OwnsParameters() const { return ownsContainer_ != 0; }
-    xPrsProgressDlg* GetProgressDlg() const { return progress_; }
+    // The progress window while it is open (the user may close it).
+    xPrsProgressDlg* GetProgressDlg() const;
     const CRect& GetDefaultFrame() const { return defaultFrame_; }
     // True while the process handles a command: it cannot be deleted then.
     bool IsBusy() const { return busy_ > 0; }
@@ -164,7 +165,8 @@ public:
     virtual void ProgressItem(const RWCString& text);
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
     void BuildWindow() override;
-    // The last window went: the application deletes the process.
+    // The last window went: the application deletes the process; during a
+    // computation (the progress window was the last) it is asked to stop.
     void LastWindowClosed() override;
 
     virtual xObject& operator=(const xObject& other);

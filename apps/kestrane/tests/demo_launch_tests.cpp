@@ -4,7 +4,11 @@
 #include "apps/kestrane/tests/AppRun.h"
 
 #include "deconvolution/FitTau.h"
+#include "cdi/xCondaPrs.h"
 #include "deconvolution/engine/xAofTau.h"
+#include "deconvolution/xFitParams.h"
+#include "deconvolution/xWavParams.h"
+#include "surveydata/conversion/xCnvParams.h"
 #include "platform/win32/win32.h"
 #include "shell/xPrsNodeButton.h"
 #include "surveydata/conversion/xFileDialog.h"
@@ -117,4 +121,80 @@ TEST(DemoLaunch, TheMainWindowRunsConversionWaveBasisDeconvolutionAndCdiOnTheDem
         EXPECT_GT(line.GetMax(), 0.0f) << line.GetLineNumber();
     }
     for (const char* name : {"L1010.XYZ", "L1040.XYZ"}) EXPECT_GT(fs::file_size(dir.file(name)), 0u) << name;
+}
+
+namespace {
+
+// Closes the process's "Process in Progress" window with its close box as
+// soon as it shows, as a user does in the middle of a run; true once done.
+struct CloseProgressWhenShown {
+    CApplication* app;
+    long id;
+    bool closed = false;
+    void Arm() {
+        new kst::test::Later(app->GetTaskDocument(), 10, [this] {
+            if (CDocument* d = app->FindDocument(id))
+                for (CWindow* w : d->GetWindows())
+                    if (w->GetTitle() == "Process in Progress") {
+                        pp::test::CloseBox(w);
+                        closed = true;
+                        return;
+                    }
+            Arm();
+        });
+    }
+};
+
+} // namespace
+
+TEST(DemoLaunch, ClosingTheProgressWindowStopsTheRunAndTheProcessGoesAfterIt) {
+    kst::test::TempDir dir;
+    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
+    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    {
+        AppRun run({dir.file("DEMO.PAR")});
+        run.StartUp();
+        xPrsChainWin* w = run.MainWindow();
+        ASSERT_NE(w, nullptr);
+        // The steps show their progress window, not their displays or maps.
+        auto noDisplay = [](xPrsCont&& c) {
+            c.LoadParameters(GetParFileName(), &GetParDirectory());
+            c.GetRecord()->showDisplay = 0;
+            if (auto* fit = dynamic_cast<xFitParams*>(&c)) fit->GetFitRecord()->selectLines = 0;
+            EXPECT_TRUE(c.SaveParameters());
+        };
+        noDisplay(xCnvParams());
+        noDisplay(xWavParams());
+        noDisplay(xFitParams());
+        noDisplay(xCondaParams());
+        xvt::test::SetAdvancePerPass(10);
+        // Launches a step; with close, its progress window is closed as soon
+        // as it shows.
+        auto launch = [&](long id, bool close) {
+            pp::test::ModalScript script;
+            script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
+                d->DoCommand(xFileDialog::kAddAllCmd, d);
+                pp::test::Key(d, K_ENTER);
+            });
+            CloseProgressWhenShown closer{run.app(), id};
+            if (close) closer.Arm();
+            xPrsNodeButton* n = w->GetNode(id);
+            n->MarkParametersSet();
+            run.app()->DoCommand(id, n);
+            pp::test::Pump();
+            EXPECT_EQ(closer.closed, close) << id;
+            EXPECT_EQ(run.app()->FindDocument(id), nullptr) << id;
+        };
+        launch(701, true);
+        EXPECT_FALSE(fs::exists(dir.file("DEMO.BIN")));
+        launch(701, false);
+        ASSERT_TRUE(fs::exists(dir.file("DEMO.BIN")));
+        launch(702, false);
+        launch(703, false);
+        ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
+        launch(704, true);
+        for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".CND");
+        xvt::test::SetAdvancePerPass(0);
+    }
+    kst::win32::SetFreeDiskSpaceSource(nullptr);
 }
