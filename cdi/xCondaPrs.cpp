@@ -384,7 +384,10 @@ void xCondaPrs::SelectInput(const RWCString&) {
     } else if (CWindow* map = FindWindow(kSurveyMapWindowId)) {
         map->Close();
     }
-    if (amp->OpenForInput() && SetSurveyData(amp)) {
+    // With no amplitude file in the project there is nothing to open here;
+    // the run's own input check tells the user so, once.
+    const bool named = !RWCString(params->inputEntry).isNull();
+    if (named && amp->OpenForInput() && SetSurveyData(amp)) {
         if (!manual) SelectAllLines(true);
     } else if (!GetSurveyData()) {
         delete amp;

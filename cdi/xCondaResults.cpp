@@ -491,6 +491,11 @@ BOOLEAN xCondaPrs::DoCommand(long command, void* data) {
         return 0;
     };
     switch (command) {
+    case kStopRequestCmd:
+        // The last window went while a pass runs: stop the factory now
+        // rather than computing every remaining line first.
+        if (factory_) factory_->SetState(xPrsFactory::Stop);
+        return xSurveyPrs::DoCommand(command, data);
     case 14:
     case 20: {
         const long id = senderId();

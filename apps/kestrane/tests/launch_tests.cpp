@@ -23,6 +23,7 @@
 using kst::test::AppRun;
 using kst::test::Later;
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 namespace {
 
@@ -179,8 +180,10 @@ TEST(Launching, CdiWaitsForAnOpenAnomalyPicker) {
     });
     s.app()->DoCommand(704, s.main()->GetNode(704));
     EXPECT_TRUE(pickerOpenWhileWaiting);
-    // CDI started once the picker closed, and found no amplitude file.
+    // CDI started once the picker closed, and found no amplitude file: it
+    // says so once, with no warning about a file of no name before it.
     EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Message), ElementsAre("There are no input file(s) for CDI.  Please run the previous process to create one."));
+    EXPECT_THAT(xvt::seam::Texts(xvt::Gravity::Warning), IsEmpty());
     EXPECT_EQ(s.app()->FindDocument(705), nullptr);
 }
 
