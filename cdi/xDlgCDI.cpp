@@ -40,8 +40,13 @@ const char* const kFixedItems[] = {"Raw Data",        "Altitude & Topography", "
 } // namespace
 
 RWOrdered& xDlgCDI::GetItemNames() {
-    static RWOrdered names;
-    return names;
+    // The list owns its strings: they go with it when the program ends.
+    struct OwningList {
+        RWOrdered names;
+        ~OwningList() { names.clearAndDestroy(); }
+    };
+    static OwningList list;
+    return list.names;
 }
 
 void xDlgCDI::ClearItemNames() { GetItemNames().clearAndDestroy(); }

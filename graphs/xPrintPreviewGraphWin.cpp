@@ -675,9 +675,10 @@ BOOLEAN xPrintPreviewGraphWin::DoCommand(long command, void* data) {
     case kGraphPrintFileCmd:
         return GetDocument() ? GetDocument()->DoCommand(command, this) : FALSE;
     case kGraphRedrawCmd: Invalidate(); return TRUE;
-    case kAdvanceProgressCmd: AdvanceProgress(data ? static_cast<std::int32_t>(*static_cast<long*>(data)) : 1); return TRUE;
+    // Progress counts travel as 32-bit integers, as every sender passes them.
+    case kAdvanceProgressCmd: AdvanceProgress(data ? *static_cast<std::int32_t*>(data) : 1); return TRUE;
     case kStartProgressCmd:
-        if (data) StartProgress(static_cast<std::int32_t>(*static_cast<long*>(data)));
+        if (data) StartProgress(*static_cast<std::int32_t*>(data));
         return TRUE;
     case kSketchDoneCmd:
         if (note_) CloseNotePanel();

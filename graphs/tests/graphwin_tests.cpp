@@ -295,10 +295,10 @@ TEST_F(GraphWinTest, EachWindowsNoteExpiresOnItsOwnTimer) {
 TEST_F(GraphWinTest, ProgressFillsOnlyAgainstAPositiveMaximum) {
     Layout();
     // 649 before any 650: no maximum, no fill.
-    long step = 10;
+    std::int32_t step = 10;
     win->DoCommand(kAdvanceProgressCmd, &step);
     EXPECT_FLOAT_EQ(win->GetProgressFill().Width(), 0);
-    long max = 200;
+    std::int32_t max = 200;
     win->DoCommand(kStartProgressCmd, &max);
     EXPECT_EQ(win->GetProgressCount(), 0);
     EXPECT_EQ(win->GetProgressFill(), CRect(11, 484, 11, 492));
