@@ -73,7 +73,9 @@ KST_SVD_INLINE void AddScaled(float* row, const T* v, double f, int len)
 
 // out[j] = the sum over rows k = k1..m of A(k, i) A(k, c + 1 + j) for
 // j = 0..R-1, in double precision, rows in order, the R sums held in
-// registers.
+// registers (written out one by one: a copy from the array would keep it
+// in memory, and under the address sanitizer that memory is a fake stack
+// frame without the 64-byte alignment AVX-512 stores need).
 template <int R>
 KST_SVD_INLINE void ColumnSums(float* const* a, int i, int k1, int m, int c, double* out)
 {
@@ -83,7 +85,7 @@ KST_SVD_INLINE void ColumnSums(float* const* a, int i, int k1, int m, int c, dou
         const float* __restrict row = a[k] + c;
         for (int j = 0; j < R; ++j) t[j] += aki * row[j];
     }
-    std::copy_n(t, R, out);
+    for (int j = 0; j < R; ++j) out[j] = t[j];
 }
 
 // For every column j = j1..n of A: s_j = sum over rows k = k1..m of
