@@ -211,6 +211,7 @@ TEST(SurveyProcess, SettingTheSurveyDataTellsTheWindowsInOrderAndCountsTheLines)
     xFileCnv* p = demo.Process(0);
     p->SetFileList(demo.Lines());
     p->Execute(1);
+    p->ReleaseSurveyData();   // the run's own BIN goes before this test sets its own
     auto* data = new xMData;
     ASSERT_TRUE(p->OpenInputFile(data, "DEMO.BIN", "", false));
     p->SetOwnsData(true);
