@@ -252,11 +252,12 @@ void BM_FullPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPass)->UseManualTime()->Iterations(3);
 
-void BM_SimpleXYZ(benchmark::State& state) {
-    Setup s(10, 0);
-    const std::string path = BenchPath("kst_cdi_bench.CND");
-    {
-        // A CND of the setup's records.
+// A CND of the setup's records at 31 levels, opened for reading.
+struct CndFile {
+    Setup s{10, 0};
+    xMCond file;
+    CndFile() {
+        const std::string path = BenchPath("kst_cdi_bench_out.CND");
         s.cnd.SetPath(path.c_str());
         s.cnd.OpenForOutput();
         s.cnd.SetHistogram(s.histogram);
@@ -267,11 +268,15 @@ void BM_SimpleXYZ(benchmark::State& state) {
         s.factory.ProcessLine(in, out);
         s.cnd.WriteHeader();
         s.cnd.Close();
+        file.SetPath(path.c_str());
+        file.OpenForInput();
+        file.ReadHeader();
     }
-    xMCond file;
-    file.SetPath(path.c_str());
-    file.OpenForInput();
-    file.ReadHeader();
+};
+
+void BM_SimpleXYZ(benchmark::State& state) {
+    CndFile c;
+    xMCond& file = c.file;
     xMLine line(&file);
     file.Rewind();
     file.ReadNextLine(line);
@@ -318,28 +323,6 @@ BENCHMARK(BM_SimpleXYZ)->UseManualTime();
 } // namespace
 
 namespace {
-
-// A CND of the setup's records at 31 levels, opened for reading.
-struct CndFile {
-    Setup s{10, 0};
-    xMCond file;
-    CndFile() {
-        const std::string path = BenchPath("kst_cdi_bench_out.CND");
-        s.cnd.SetPath(path.c_str());
-        s.cnd.OpenForOutput();
-        s.cnd.SetHistogram(s.histogram);
-        s.cnd.WriteHeader();
-        xMLine in(&s.amp), out(&s.cnd);
-        s.amp.Rewind();
-        s.amp.ReadNextLine(in);
-        s.factory.ProcessLine(in, out);
-        s.cnd.WriteHeader();
-        s.cnd.Close();
-        file.SetPath(path.c_str());
-        file.OpenForInput();
-        file.ReadHeader();
-    }
-};
 
 // The same numbers in the same widths, to_chars into a buffer: n values
 // per record in one run of width w.
