@@ -195,16 +195,45 @@ void xProjectApp::ReadParameterFiles() {
     note->Close();
 }
 
+bool xProjectApp::isBusy(const xObject* process) const {
+    return process->IsBusy() || std::find(launched_.begin(), launched_.end(), process) != launched_.end();
+}
+
+void xProjectApp::resumeNewProject(void* data) {
+    auto* app = dynamic_cast<xProjectApp*>(CApplication::GetApplication());
+    if (!app || app != data || !app->newProjectPending_) return;
+    app->newProjectPending_ = false;
+    app->StartNewProject();
+}
+
 void xProjectApp::StartNewProject() {
+    if (ending_) return;
+    // A busy process still has its computation, or the command that asked
+    // for the new project, on the stack below this call: deleting it now
+    // would pull it from under them, and the process still holds the
+    // project's descriptor, which the next project must not inherit. It is
+    // asked to stop; the project changes on a later event pass once every
+    // busy process has returned, and nothing is launched meanwhile.
+    bool waiting = false;
+    for (CDocument* d : std::vector<CDocument*>(GetDocuments()))
+        if (auto* process = dynamic_cast<xObject*>(d); process && isBusy(process)) {
+            process->DoCommand(kStopRequestCmd, nullptr);
+            waiting = true;
+        }
+    if (waiting) {
+        launching_ = 0;
+        if (!newProjectPending_) {
+            newProjectPending_ = true;
+            xvt::Post(&xProjectApp::resumeNewProject, this);
+        }
+        return;
+    }
     for (CDocument* d : std::vector<CDocument*>(GetDocuments())) {
         if (d == GetTaskDocument() || d->GetId() == kMainDocumentId) continue;
         d->CloseAll();
         // Deleted now, so the processes release the project's descriptor
-        // before the next project opens its own; a process whose command
-        // asked for the new project goes when that command has returned.
-        auto* process = dynamic_cast<xObject*>(d);
-        if (process && process->IsBusy()) DeleteDocument(d);
-        else delete d;
+        // before the next project opens its own.
+        delete d;
     }
     if (xParDisplayWin* display = GetParDisplayWin()) display->Close();
     xvt_fsys_set_dir_startup();
@@ -240,7 +269,7 @@ void xProjectApp::NewProjectPrompt() {
     q += "start a new project or continue the current one?";
     if (xvt_dm_post_ask("Start New", "Continue", nullptr, "%s", q.data()) == 0) {
         StartNewProject();
-        launching_ = 1;
+        if (!newProjectPending_) launching_ = 1;
     }
 }
 
@@ -362,24 +391,34 @@ void xProjectApp::LaunchProcess(long id, void* caller) {
     }
     xObject* process = CreateProcess(id);
     if (!process) return;
-    // A process whose last window closed has left the document list (it is
-    // deleted on the next pass of the event loop): it is not touched again.
+    // A process that has left the document list (its last window closed; it
+    // is deleted on the next pass of the event loop) is not touched again.
     auto alive = [&] {
         const auto& docs = GetDocuments();
         return std::find(docs.begin(), docs.end(), process) != docs.end();
     };
-    if (!process->Initialize()) {
-        if (alive()) delete process;
-        return;
-    }
-    if (caller && alive()) {
-        process->PrepareRun();
-        if (alive()) process->SelectInput(" ");
-        if (alive()) process->Execute(1);
-        if (alive()) process->Finish("  ");
-        // The node that started the process hears of its end (1215).
-        if (auto* node = dynamic_cast<CNotifier*>(static_cast<CBoss*>(caller)); node && alive())
-            CTdiConnection bind(process, node, nullptr, TRUE);
+    {
+        // While it runs the process is busy: a new project asked for
+        // meanwhile waits for the run to return.
+        launched_.push_back(process);
+        struct Launched {
+            std::vector<const xObject*>& list;
+            const xObject* process;
+            ~Launched() { list.erase(std::find(list.begin(), list.end(), process)); }
+        } launched{launched_, process};
+        if (!process->Initialize()) {
+            if (alive()) delete process;
+            return;
+        }
+        if (caller && alive()) {
+            process->PrepareRun();
+            if (alive()) process->SelectInput(" ");
+            if (alive()) process->Execute(1);
+            if (alive()) process->Finish("  ");
+            // The node that started the process hears of its end (1215).
+            if (auto* node = dynamic_cast<CNotifier*>(static_cast<CBoss*>(caller)); node && alive())
+                CTdiConnection bind(process, node, nullptr, TRUE);
+        }
     }
     // A process that ended without leaving a window is done.
     bool stillOpen = alive();

@@ -11,6 +11,7 @@
 #include "xvt/xvt_type.h"
 
 #include <cstdint>
+#include <vector>
 
 class xLatestFile;
 class xObject;
@@ -37,7 +38,13 @@ public:
     // True when n million bytes are free on the current drive, or when the
     // user answers "Continue" to the question.
     bool CheckDiskSpace(double millions);
+    // Closes every process and selects a project. A process that is busy
+    // (handling a command, or being run by its launcher) is asked to stop
+    // instead: the change waits for the next event passes until every busy
+    // process has returned, with launching switched off meanwhile.
     void StartNewProject();
+    // Whether a new project waits for busy processes to return.
+    bool IsNewProjectPending() const { return newProjectPending_; }
     void QuitPrompt();
     void NewProjectPrompt();
     void SetMainWindowTitle(const RWCString& text);
@@ -56,10 +63,18 @@ private:
     // Closes the documents, deletes the Windows submenu and ends the
     // toolkit application.
     void endProgram();
+    // Whether the process handles a command or its launcher is running it:
+    // it cannot be deleted then.
+    bool isBusy(const xObject* process) const;
+    // The posted continuation of a new project that waited for busy processes.
+    static void resumeNewProject(void* app);
 
     std::int16_t launching_ = 1;
     xLatestFile* latest_ = nullptr;
     bool ending_ = false;
+    bool newProjectPending_ = false;
+    // The processes whose launch is on the stack, from Initialize to Finish.
+    std::vector<const xObject*> launched_;
 };
 
 // The help file opened at start-up; none when opening failed.

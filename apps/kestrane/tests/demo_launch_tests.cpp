@@ -17,11 +17,15 @@
 #include "surveydata/xMData.h"
 #include "surveydata/xMLine.h"
 #include "ui/xButton.h"
+#include "core/xCommands.h"
+#include "shell/project/xProjectSelectionWin.h"
+#include "sysdesc/xEMDesc.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using kst::test::AppRun;
@@ -125,25 +129,50 @@ TEST(DemoLaunch, TheMainWindowRunsConversionWaveBasisDeconvolutionAndCdiOnTheDem
 
 namespace {
 
-// Closes the process's "Process in Progress" window with its close box as
-// soon as it shows, as a user does in the middle of a run; true once done.
+// The process's "Process in Progress" window once it shows.
+CWindow* ProgressWindow(CApplication* app, long id) {
+    if (CDocument* d = app->FindDocument(id))
+        for (CWindow* w : d->GetWindows())
+            if (w->GetTitle() == "Process in Progress") return w;
+    return nullptr;
+}
+
+// Runs the action as soon as the process's progress window shows, as a user
+// does in the middle of a run.
+void WhenProgressShows(CApplication* app, long id, std::function<void(CWindow*)> action) {
+    new kst::test::Later(app->GetTaskDocument(), 10, [app, id, action] {
+        if (CWindow* w = ProgressWindow(app, id)) action(w);
+        else WhenProgressShows(app, id, action);
+    });
+}
+
+// Closes the process's progress window with its close box as soon as it
+// shows; true once done.
 struct CloseProgressWhenShown {
     CApplication* app;
     long id;
     bool closed = false;
     void Arm() {
-        new kst::test::Later(app->GetTaskDocument(), 10, [this] {
-            if (CDocument* d = app->FindDocument(id))
-                for (CWindow* w : d->GetWindows())
-                    if (w->GetTitle() == "Process in Progress") {
-                        pp::test::CloseBox(w);
-                        closed = true;
-                        return;
-                    }
-            Arm();
+        WhenProgressShows(app, id, [this](CWindow* w) {
+            pp::test::CloseBox(w);
+            closed = true;
         });
     }
 };
+
+// The steps show their progress window, not their displays or maps.
+void ShowProgressOnly() {
+    auto noDisplay = [](xPrsCont&& c) {
+        c.LoadParameters(GetParFileName(), &GetParDirectory());
+        c.GetRecord()->showDisplay = 0;
+        if (auto* fit = dynamic_cast<xFitParams*>(&c)) fit->GetFitRecord()->selectLines = 0;
+        EXPECT_TRUE(c.SaveParameters());
+    };
+    noDisplay(xCnvParams());
+    noDisplay(xWavParams());
+    noDisplay(xFitParams());
+    noDisplay(xCondaParams());
+}
 
 } // namespace
 
@@ -156,17 +185,7 @@ TEST(DemoLaunch, ClosingTheProgressWindowStopsTheRunAndTheProcessGoesAfterIt) {
         run.StartUp();
         xPrsChainWin* w = run.MainWindow();
         ASSERT_NE(w, nullptr);
-        // The steps show their progress window, not their displays or maps.
-        auto noDisplay = [](xPrsCont&& c) {
-            c.LoadParameters(GetParFileName(), &GetParDirectory());
-            c.GetRecord()->showDisplay = 0;
-            if (auto* fit = dynamic_cast<xFitParams*>(&c)) fit->GetFitRecord()->selectLines = 0;
-            EXPECT_TRUE(c.SaveParameters());
-        };
-        noDisplay(xCnvParams());
-        noDisplay(xWavParams());
-        noDisplay(xFitParams());
-        noDisplay(xCondaParams());
+        ShowProgressOnly();
         xvt::test::SetAdvancePerPass(10);
         // Launches a step; with close, its progress window is closed as soon
         // as it shows.
@@ -197,4 +216,77 @@ TEST(DemoLaunch, ClosingTheProgressWindowStopsTheRunAndTheProcessGoesAfterIt) {
         xvt::test::SetAdvancePerPass(0);
     }
     kst::win32::SetFreeDiskSpaceSource(nullptr);
+}
+
+// "New" from the main menu while the CDI computes (the menu reaches the
+// program through the events its run passes on): the run is asked to stop,
+// and the next project is chosen only once the run has returned and its
+// process has gone, so nothing is deleted under the computation and the
+// next project opens its own descriptor, not the one the CDI held.
+TEST(DemoLaunch, StartingANewProjectDuringARunStopsTheRunAndChangesProjectAfterIt) {
+    kst::test::TempDir dir, other;
+    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
+    const std::string second = kst::test::WriteProject(other, "SECOND");
+    {
+        xEMDesc named;
+        named.GetHeader().SetSystemName("second system");
+        named.SetPath(other.file("SECOND.DSC").c_str());
+        ASSERT_TRUE(named.Store());
+    }
+    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    {
+        AppRun run({dir.file("DEMO.PAR")});
+        run.StartUp();
+        xPrsChainWin* w = run.MainWindow();
+        ASSERT_NE(w, nullptr);
+        ShowProgressOnly();
+        xvt::test::SetAdvancePerPass(10);
+        pp::test::ModalScript script;
+        script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
+            d->DoCommand(xFileDialog::kAddAllCmd, d);
+            pp::test::Key(d, K_ENTER);
+        });
+        auto launch = [&](long id) {
+            xPrsNodeButton* n = w->GetNode(id);
+            n->MarkParametersSet();
+            run.app()->DoCommand(id, n);
+        };
+        for (long id : {701L, 702L, 703L}) {
+            launch(id);
+            pp::test::Pump();
+        }
+        ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
+
+        bool asked = false, cdiGone = false, descriptorReleased = false;
+        script.WhenTitle("Project Selection", [&](CWindow* s) {
+            cdiGone = run.app()->FindDocument(704) == nullptr;
+            descriptorReleased = GetEMDescriptor() == nullptr;
+            static_cast<xProjectSelectionWin*>(s)->AcceptParPath(second.c_str());
+        });
+        WhenProgressShows(run.app(), 704, [&](CWindow*) {
+            xvt::seam::QueueAnswer(0);   // Start New
+            run.app()->DoMenuCommand(kFileNewTag, FALSE, FALSE);
+            asked = true;
+            // Until the run has returned the program launches nothing.
+            EXPECT_FALSE(run.app()->IsLaunchingEnabled());
+            EXPECT_NE(run.app()->FindDocument(704), nullptr);
+        });
+        launch(704);
+        EXPECT_TRUE(asked);
+        pp::test::Pump();
+        EXPECT_EQ(script.Ran(), 2);
+        EXPECT_TRUE(cdiGone);
+        EXPECT_TRUE(descriptorReleased);
+        EXPECT_EQ(run.app()->FindDocument(704), nullptr);
+        EXPECT_FALSE(run.app()->IsNewProjectPending());
+        EXPECT_EQ(w->GetTitle(), "Main Window - <SECOND>");
+        EXPECT_EQ(GetEMDescriptorUsers(), 1);
+        ASSERT_NE(GetEMDescriptor(), nullptr);
+        EXPECT_EQ(GetEMDescriptor()->GetSystemName(), "second system");
+        EXPECT_TRUE(run.app()->IsLaunchingEnabled());
+        xvt::test::SetAdvancePerPass(0);
+    }
+    kst::win32::SetFreeDiskSpaceSource(nullptr);
+    // The stopped run left no image behind.
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".CND");
 }

@@ -283,3 +283,39 @@ TEST(Program, StartNewKeepsTheMainWindowAndClosesTheProcesses) {
     EXPECT_EQ(GetEMDescriptor()->GetSystemName(), "second system");
     EXPECT_TRUE(run.app()->IsLaunchingEnabled());
 }
+
+// "Start New" answered to the quit question a process asked for from its
+// own Exit menu: the process is still inside that command, so it is not
+// deleted under it; the project changes on the next pass, once the command
+// has returned, and the process has gone before the next one is chosen.
+TEST(Program, StartNewFromAProcessMenuChangesProjectOnceTheProcessCommandReturned) {
+    kst::test::TempDir dir;
+    std::string first = kst::test::WriteProject(dir, "FIRST");
+    std::string second = kst::test::WriteProject(dir, "SECOND");
+    FreeSpace space(1e12);
+    AppRun run({first});
+    run.StartUp();
+    xPrsChainWin* main = run.MainWindow();
+    ASSERT_NE(main, nullptr);
+    run.app()->LaunchProcess(706, main->GetNode(706));   // the Inverter keeps a window
+    CDocument* inverter = run.app()->FindDocument(706);
+    ASSERT_NE(inverter, nullptr);
+    bool goneBeforeSelection = false;
+    pp::test::ModalScript script;
+    script.WhenTitle("Project Selection", [&](CWindow* w) {
+        goneBeforeSelection = run.app()->FindDocument(706) == nullptr && GetEMDescriptor() == nullptr;
+        static_cast<xProjectSelectionWin*>(w)->AcceptParPath(second.c_str());
+    });
+    xvt::seam::QueueAnswer(1);   // Start New
+    inverter->DoMenuCommand(32009, FALSE, FALSE);
+    EXPECT_EQ(script.Ran(), 0);
+    EXPECT_TRUE(run.app()->IsNewProjectPending());
+    EXPECT_FALSE(run.app()->IsLaunchingEnabled());
+    pp::test::Pump();
+    EXPECT_EQ(script.Ran(), 1);
+    EXPECT_TRUE(goneBeforeSelection);
+    EXPECT_EQ(run.app()->FindDocument(706), nullptr);
+    EXPECT_EQ(main->GetTitle(), "Main Window - <SECOND>");
+    EXPECT_EQ(GetEMDescriptorUsers(), 1);
+    EXPECT_TRUE(run.app()->IsLaunchingEnabled());
+}
