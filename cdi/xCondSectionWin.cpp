@@ -237,13 +237,18 @@ xImage* xCondSectionWin::DrawImageSection(const CRect& frame, xMLine& line, std:
             a->ShowTicks(1);
             a->SetTitleAndDraw("metres");
             if (logDepths) {
-                static FloatArray marks = [] {
-                    const float v[] = {1, 5, 10, 50, 100, 500, 1000, 2000};
-                    FloatArray a(0, 7);
-                    for (int i = 0; i < 8; ++i) a(i) = v[i];
-                    return a;
-                }();
+                // The depths lie below the surface as negative heights: the
+                // marks sit at those heights and read as the depths.
+                const float depths[] = {1, 5, 10, 50, 100, 500, 1000, 2000};
+                const float sign = bottom < 0 ? -1.0f : 1.0f;
+                FloatArray marks(0, 7);
+                std::vector<RWCString> labels;
+                for (int i = 0; i < 8; ++i) {
+                    marks(i) = sign * depths[i];
+                    labels.push_back(RWCString(std::to_string(static_cast<int>(depths[i]))));
+                }
                 a->SetAnnotation(&marks);
+                a->SetLabels(labels);
             } else {
                 a->SetInterval(static_cast<float>(params.verticalInterval));
             }

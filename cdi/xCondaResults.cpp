@@ -122,13 +122,7 @@ xCondSectionWin* xCondaPrs::OpenImageWindow(long id) {
         }
         w->SetLayout(1, 0, 0, 1, 65, 5, 5);
         w->SetId(id);
-        if (id == 1) {
-            w->SetWindowTitle(cross ? "CrossComponent Analysis" : "Discrete Conductivity-Depth Image");
-            w->SetTitle("Discrete CDI");
-        } else {
-            w->SetWindowTitle(cross ? "CDI-Layered CrossComponent Analysis" : "CDI-Layered Structure Approximation");
-            w->SetTitle(NumberToWord(r.layers) + " Layer CDI");
-        }
+        w->SetTitle(id == 1 ? RWCString("Discrete CDI") : NumberToWord(r.layers) + " Layer CDI");
         w->AddVertScaleMenu("V axis");
         w->DisableVertScaleMenu(0);
         if (id == 1) w->SetVertLogScale(r.flag2 ? 1 : 0, 0);
@@ -136,6 +130,12 @@ xCondSectionWin* xCondaPrs::OpenImageWindow(long id) {
         w->SetStatusInfo(RWCString("1:") + RWCString(std::to_string(r.horizontalScale)));
     }
     if (id == 1) w->SetProfileAxisType(xProfileAxisType(r.xAxisColumn));
+    // The heading follows the mode of this drawing: a window left open from
+    // a cross-component analysis shows a plain CDI next.
+    if (id == 1)
+        w->SetWindowTitle(cross ? "CrossComponent Analysis" : "Discrete Conductivity-Depth Image");
+    else
+        w->SetWindowTitle(cross ? "CDI-Layered CrossComponent Analysis" : "CDI-Layered Structure Approximation");
     if (!cross) {
         w->SetZLogScale(1, 0);
         w->SetColorMap(nullptr);
@@ -224,10 +224,9 @@ CRect xCondaPrs::DrawImageLine(long id, xMLine& line) {
     } else {
         w->SetDrawTopography(0);
         w->SetDrawAltitude(0);
-        if (id == 1) {
-            w->SetZLogScale(0, 0);
-            w->AddZScaleMenu("Color");
-        }
+        // Linear colour classes; setting the scale enables its menu (the
+        // menu itself was added once, with the window).
+        if (id == 1) w->SetZLogScale(0, 0);
         auto* crs = dynamic_cast<xMCondCross*>(shownFile_.get());
         const int k = crs ? std::max(1, crs->GetNumberOfSources()) : 1;
         suffix = RWCString(id == 1 ? "(CrossComp-" : "(Layered CrossComp-") + (crs ? crs->GetSourceName() : "") + ")";

@@ -15,9 +15,16 @@
 #include "graphs/xPlot.h"
 #include "ui/xFloatNotifier.h"
 #include "surveydata/tests/Fixtures.h"
+#include "surveydata/xMData.h"
 #include "surveydata/xMLine.h"
+#include "graphs/xDecayViewer.h"
+#include "graphs/xColorBar.h"
+#include "powerpp/application.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 using kst::cdi_test::CdiProcess;
 using G = xvt::Gravity;
@@ -80,6 +87,42 @@ protected:
         }
         kst::fixture::WriteFile(f, dir.file("T.CND"), lines);
     }
+    // The project's raw file under the CND's lines: TzRx and TzRz with 20
+    // channels each, then six extra items, item k of record r holding
+    // 100 (k + 1) + r.
+    void WriteBin() {
+        xMData f;
+        f.DefineUniformLayout(20, kst::fixture::Components({107, 109}), 6);
+        const std::int32_t width = f.xMFile::GetRecordLength();
+        std::vector<kst::fixture::LineSpec> lines;
+        for (std::int32_t number : {1010, 1020}) {
+            kst::fixture::LineSpec spec{number, {}};
+            for (int r = 0; r < 40; ++r) {
+                std::vector<float> row(static_cast<std::size_t>(width), 0.0f);
+                row[0] = static_cast<float>(r + 1);
+                row[1] = 25.0f * static_cast<float>(r);
+                row[4] = 60.0f;
+                row[5] = row[1];
+                for (int c = 0; c < 40; ++c) row[static_cast<std::size_t>(6 + c)] = 100.0f / static_cast<float>(c % 20 + 1);
+                for (int k = 0; k < 6; ++k)
+                    row[static_cast<std::size_t>(f.GetNumberOfColumns() + k)] = 100.0f * static_cast<float>(k + 1) + static_cast<float>(r);
+                spec.rows.push_back(row);
+            }
+            lines.push_back(spec);
+        }
+        kst::fixture::WriteFile(f, dir.file("T.BIN"), lines);
+    }
+    // Six user items with a position in the descriptor's data format.
+    void AddUserItems() {
+        std::stringstream text;
+        text << std::ifstream(dir.file("T.DSC")).rdbuf();
+        std::string s = text.str();
+        s.insert(s.rfind("----------------------"),
+                 "mag           3   1   \nvlf1          4   1   \nvlf2          5   1   \n"
+                 "gamma         6   1   \nrad1          7   1   \nrad2          8   1   \n");
+        std::ofstream(dir.file("T.DSC")) << s;
+        CloseEMDescriptor();
+    }
     // The CND drawn as it is (mode 0).
     std::unique_ptr<xCondaPrs> DrawnExisting(std::uint32_t graphs) {
         auto p = Process();
@@ -94,9 +137,11 @@ protected:
     }
 
     // A pass with the display on and the given graph selection.
-    std::unique_ptr<xCondaPrs> Drawn(std::uint32_t graphs, std::int32_t mode = kCdiProcess, std::int32_t order = 1) {
+    std::unique_ptr<xCondaPrs> Drawn(std::uint32_t graphs, std::int32_t mode = kCdiProcess, std::int32_t order = 1,
+                                     const std::function<void(xCondaRecord&)>& also = {}) {
         WriteAmp();
         auto p = Process();
+        if (also) also(p->Record());
         p->Record().lineDrawingOrder = order;   // increasing line numbers
         p->Record().horizontalScale = 10000;
         p->Record().showDisplay = 1;
@@ -500,5 +545,204 @@ TEST_F(CdiWindows, LayerBoundariesOfEachComponentAndOfAll) {
     // Two lines; 15 standard columns, then 2 columns per set.
     EXPECT_EQ(painters, (std::vector<std::int32_t>{0, 1, 2, 0, 1, 2}));
     EXPECT_EQ(columns, (std::vector<std::int32_t>{15, 17, 19, 15, 17, 19}));
+    p->CloseAll();
+}
+
+// With the raw file: one graph per raw component and the first four of the
+// six user items, each over its own range; a click on a section opens the
+// decay viewer on that line. Without it: the raw and user-item graphs are
+// skipped after one warning, the result file's profiles still drawn.
+TEST_F(CdiWindows, RawAndUserItemProfilesNeedTheRawFile) {
+    AddUserItems();
+    WriteCnd();
+    WriteBin();
+    auto p = DrawnExisting(0x1 | 0x10 | 0x7800);
+    EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+    std::vector<std::string> want;
+    for (const char* line : {"1010", "1020"})
+        for (const char* s : {"  ", " (TzRx Raw Data)", " (TzRz Raw Data)", "  mag", "  vlf1", "  vlf2", "  gamma"})
+            want.push_back(std::string("LINE ") + (std::string(s) == "  " ? std::string(" ") + line + "(CDI-Exponent:)"
+                                                                          : line + std::string(s)));
+    xGraphWin* w = Window(*p, 1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Titles(w), want);
+    // "vlf1" (item 1) of line 1010: records 0..39 hold 200..239.
+    xGraph* vlf1 = w->GetGraphAt(4);
+    EXPECT_FLOAT_EQ(std::min(vlf1->GetWStartY(), vlf1->GetWEndY()), 200.0f);
+    EXPECT_FLOAT_EQ(std::max(vlf1->GetWStartY(), vlf1->GetWEndY()), 239.0f);
+
+    // A click on the first section: the decay viewer of line 1010.
+    auto* section = dynamic_cast<xCondSectionWin*>(w);
+    ASSERT_FALSE(section->GetSections().empty());
+    pp::test::Pump();
+    section->DoCommand(kSectionClickCmd, section->GetSections()[0]);
+    pp::test::Pump();
+    std::vector<xDecayViewer*> viewers;
+    for (CWindow* v : CApplication::GetApplication()->GetTaskDocument()->GetWindows())
+        if (auto* d = dynamic_cast<xDecayViewer*>(v)) viewers.push_back(d);
+    ASSERT_EQ(viewers.size(), 1u);
+    EXPECT_EQ(std::string(viewers[0]->GetTitle().data()), "Line 1010");
+    p->CloseAll();
+    p.reset();
+
+    std::filesystem::remove(dir.file("T.BIN"));
+    xvt::seam::ClearPosted();
+    auto q = DrawnExisting(0x1 | 0x10 | 0x20 | 0x7800);
+    EXPECT_EQ(Titles(Window(*q, 1)),
+              (std::vector<std::string>{"LINE  1010(CDI-Exponent:)", "LINE 1010 (Topography[blue] & Altitude[red]  (m))",
+                                        "LINE  1020(CDI-Exponent:)", "LINE 1020 (Topography[blue] & Altitude[red]  (m))"}));
+    EXPECT_EQ(xvt::seam::Texts(G::Error),
+              std::vector<std::string>{"WARNING: File <T.BIN> containing raw data could not be opened."});
+    q->CloseAll();
+}
+
+// Files at the edges: a single depth level, a cross-component file that
+// names no source component, and a damaged file that the reader refuses.
+TEST_F(CdiWindows, OddResultFilesDrawWithoutACrash) {
+    auto record = [](xMCond& f) {
+        std::vector<float> row(static_cast<std::size_t>(f.GetRecordLength()), 3.0f);
+        row[0] = 1.0f;
+        std::vector<float> next = row;
+        next[0] = 2.0f;
+        next[1] = 25.0f;
+        return kst::fixture::Rows{row, next};
+    };
+    {
+        xMCond f;
+        FloatArray depths(0, 0);
+        depths(0) = 0.0f;
+        f.SetLayout(depths, kst::fixture::Components({109}));
+        f.ResetRanges();
+        kst::fixture::WriteFile(f, dir.file("T.CND"), {{1010, record(f)}});
+    }
+    auto p = DrawnExisting(0x3);
+    EXPECT_EQ(Titles(Window(*p, 1)), std::vector<std::string>{"LINE  1010(CDI-Exponent:)"});
+    EXPECT_EQ(Titles(Window(*p, 2)), std::vector<std::string>{"LINE  1010(Layered CDI-Exponent:)"});
+    EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+    p->CloseAll();
+    p.reset();
+
+    {
+        auto q = Process();
+        xMCondCross f(q->Record().conductivities);
+        FloatArray depths(0, 2);
+        for (int i = 0; i < 3; ++i) depths(i) = -10.0f * static_cast<float>(i);
+        f.SetLayout(depths, kst::fixture::Components({109}));
+        f.ResetRanges();
+        kst::fixture::WriteFile(f, dir.file("T.CRS"), {{1010, record(f)}});
+        q->Record().showDisplay = 1;
+        q->Record().graphSelection = 0x3;
+        q->Record().mode = kCdiDrawCross;
+        q->SelectInput("");
+        q->Execute(1);
+        EXPECT_EQ(Titles(Window(*q, 1)), std::vector<std::string>{"LINE  1010(CrossComp-)"});
+        EXPECT_EQ(Titles(Window(*q, 2)), std::vector<std::string>{"LINE  1010(Layered CrossComp-)"});
+        q->CloseAll();
+    }
+
+    // The first hundred bytes of a whole file.
+    WriteCnd();
+    std::filesystem::resize_file(dir.file("T.CND"), 100);
+    xvt::seam::ClearPosted();
+    auto d = DrawnExisting(0x1);
+    EXPECT_EQ(d->GetOpenResultWindows(), 0u);
+    // The reader's message, from the drawing and again from the output
+    // that follows a pass without windows.
+    const std::vector<std::string> errors = xvt::seam::Texts(G::Error);
+    ASSERT_FALSE(errors.empty());
+    for (const std::string& e : errors) EXPECT_EQ(e, "xMFile::Error reading header from file < T.CND >");
+    EXPECT_NE(d->GetStatus(), 2);
+}
+
+// The windows are opened 8, 4, 2, 1, each 5 units right of and one
+// title-bar height below the one before, 608 x 418.
+TEST_F(CdiWindows, EachNewWindowIsPlacedBelowAndRightOfTheLast) {
+    auto p = Drawn(0xF);
+    const float h = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_TITLE_HEIGHT));
+    CRect before;
+    for (long id : {8L, 4L, 2L, 1L}) {
+        SCOPED_TRACE(id);
+        const CRect f = p->FindWindow(id)->GetFrame();
+        EXPECT_FLOAT_EQ(f.Width(), 608.0f);
+        EXPECT_FLOAT_EQ(f.Height(), 418.0f);
+        if (id != 8) {
+            EXPECT_FLOAT_EQ(f.left - before.left, 5.0f);
+            EXPECT_FLOAT_EQ(f.top - before.top, h);
+        }
+        before = f;
+    }
+    p->CloseAll();
+}
+
+// The discrete window's vertical scale outlives it in the record: the next
+// discrete window opens with it.
+TEST_F(CdiWindows, TheDiscreteWindowLeavesItsVerticalScaleInTheRecord) {
+    WriteCnd();
+    auto p = DrawnExisting(0x1);
+    auto* w = Window(*p, 1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->IsVerticalLog(), 1);   // the record's default
+    w->DoCommand(kVertLinCmd, w);
+    w->Close();
+    EXPECT_EQ(p->Record().flag2, 0);
+    p->DrawResults(0x1);
+    ASSERT_NE(Window(*p, 1), nullptr);
+    EXPECT_EQ(Window(*p, 1)->IsVerticalLog(), 0);
+    p->CloseAll();
+}
+
+// The cross-component analysis on the fixed levels 1 .. 2000 m: a
+// logarithmic depth axis annotated 1 to 2000, the colour axis in mS/m
+// beside each section, one colour menu however many lines; a plain CDI in
+// the same windows afterwards takes its own heading and colour table.
+TEST_F(CdiWindows, CrossComponentSectionsOnTheFixedLevels) {
+    auto p = Drawn(0x3, kCdiProcessCross, 1, [](xCondaRecord& r) { r.logDepths = 1; });
+    auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GetSections().size(), 2u);
+    xImage* image = w->GetSections()[0];
+    EXPECT_EQ(image->GetYScaleType(), kLogScale);
+    xAxis* depth = image->GetYAxis();
+    ASSERT_NE(depth, nullptr);
+    std::vector<std::string> labels;
+    for (const RWCString& l : depth->GetLabels()) labels.emplace_back(l.data());
+    EXPECT_EQ(labels, (std::vector<std::string>{"1", "5", "10", "50", "100", "500", "1000", "2000"}));
+    // The marks lie on the section, one metre below its top down to its
+    // deepest level.
+    const FloatArray& marks = depth->GetAnnotationValues();
+    ASSERT_EQ(marks.GetLength(), 8);
+    const float top = std::max(image->GetWStartY(), image->GetWEndY());
+    const float bottom = std::min(image->GetWStartY(), image->GetWEndY());
+    EXPECT_FLOAT_EQ(top - marks(marks.GetFirst()), 1.0f);
+    EXPECT_LE(marks(marks.GetFirst() + 6), top);
+    EXPECT_GE(marks(marks.GetFirst() + 6), bottom);
+    auto colourAxes = [](xImage* s) {
+        std::vector<std::string> t;
+        for (CView* v : s->GetSubviews())
+            if (auto* a = dynamic_cast<xColorAxis*>(v)) t.emplace_back(a->GetTitle().data());
+        return t;
+    };
+    EXPECT_EQ(colourAxes(image), std::vector<std::string>{"mS/m"});
+    auto zButtons = [](xGraphWin* g) {
+        int n = 0;
+        if (xLayoutView* bar = g->GetToolbar())
+            for (CView* v : bar->GetSubviews()) n += v->GetId() == kZLogCmd;
+        return n;
+    };
+    EXPECT_EQ(zButtons(w), 1);
+    Grab(w, "cdi_crs_discrete_window.png");
+    Grab(p->FindWindow(2), "cdi_crs_layered_window.png");
+
+    // Drawn again as a plain CDI in the windows left open.
+    p->Record().mode = kCdiProcess;
+    p->SelectInput("");
+    p->Execute(1);
+    ASSERT_EQ(p->FindWindow(1), w);
+    EXPECT_EQ(std::string(w->GetWindowTitle().data()), "Discrete Conductivity-Depth Image");
+    EXPECT_EQ(std::string(Window(*p, 2)->GetWindowTitle().data()), "CDI-Layered Structure Approximation");
+    EXPECT_EQ(w->GetColorMap(), nullptr);
+    EXPECT_EQ(zButtons(w), 1);
+    ASSERT_FALSE(w->GetSections().empty());
+    EXPECT_TRUE(colourAxes(w->GetSections()[0]).empty());
     p->CloseAll();
 }
