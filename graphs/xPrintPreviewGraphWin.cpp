@@ -291,6 +291,22 @@ xButton* xPrintPreviewGraphWin::AddPictureButton(long id, const CImage& picture,
     return PlaceButton(new xButton(toolbar_, CPoint(0, 5), picture), id, description, command, arrangeNow, true);
 }
 
+xButton* xPrintPreviewGraphWin::AddCheckBox(long id, const RWCString& caption, const RWCString& description,
+                                            long command, BOOLEAN enabled) {
+    return FinishCheckBox(AddButton(id, caption, description, command, FALSE), enabled);
+}
+
+xButton* xPrintPreviewGraphWin::AddCheckBox(long id, const CImage& picture, const RWCString& description,
+                                            long command, BOOLEAN enabled) {
+    return FinishCheckBox(AddPictureButton(id, picture, description, command, FALSE), enabled);
+}
+
+xButton* xPrintPreviewGraphWin::FinishCheckBox(xButton* b, BOOLEAN enabled) {
+    if (b) b->SetEnabledLook(enabled, FALSE);
+    if (toolbar_) toolbar_->Arrange();
+    return b;
+}
+
 void xPrintPreviewGraphWin::FinishPair(xButton* a, BOOLEAN stateA, xButton** outA, xButton* b, BOOLEAN stateB,
                                        xButton** outB) {
     if (a) a->SetEnabledLook(stateA, FALSE);
@@ -546,7 +562,9 @@ void xPrintPreviewGraphWin::Print() {
     if (printArea_) {
         printArea_->SetUnits(nullptr);
         printArea_->SetTitle(title_);
-        printArea_->DoPrint(printArea_->GetGlobalFrame());
+        // A job that gives out on the way says so rather than pass for printed.
+        if (!printArea_->DoPrint(printArea_->GetGlobalFrame()) && printArea_->PrintFailed())
+            xvt_dm_post_error("Sorry, printing failed.");
     } else {
         sketchPad_->Invalidate();
     }

@@ -110,6 +110,12 @@ public:
     xButton* AddButton(long id, const RWCString& caption, const RWCString& description, long command, BOOLEAN arrangeNow);
     xButton* AddPictureButton(long id, const CImage& picture, const RWCString& description, long command,
                               BOOLEAN arrangeNow);
+    // A toolbar button with a caption or a picture that starts active or
+    // inactive; the toolbar is laid out again at once.
+    xButton* AddCheckBox(long id, const RWCString& caption, const RWCString& description, long command,
+                         BOOLEAN enabled);
+    xButton* AddCheckBox(long id, const CImage& picture, const RWCString& description, long command,
+                         BOOLEAN enabled);
     void AddButtonPair(const RWCString& title, xButton** first, const RWCString& caption1, const RWCString& description1,
                        long id1, BOOLEAN state1, xButton** second, const RWCString& caption2,
                        const RWCString& description2, long id2, BOOLEAN state2);
@@ -175,6 +181,8 @@ protected:
     // Command, width, description and id of a new toolbar button.
     xButton* PlaceButton(xButton* b, long id, const RWCString& description, long command, BOOLEAN arrangeNow,
                          bool picture);
+    // A check box's first look, and the toolbar laid out again.
+    xButton* FinishCheckBox(xButton* b, BOOLEAN enabled);
     // The states and out-pointers of a pair of buttons.
     static void FinishPair(xButton* a, BOOLEAN stateA, xButton** outA, xButton* b, BOOLEAN stateB, xButton** outB);
     // Computes the layout and fits the toolbar and the status bar to it.

@@ -172,6 +172,7 @@ BOOLEAN xPrintWin::DoPrint(const CRect& frame) {
     if (!CheckPageSetup(static_cast<float>(ph), static_cast<float>(pw), sx, sy)) return FALSE;
     CurrentPrintPage() = CRect(0, 0, static_cast<float>(pw), static_cast<float>(ph));
 
+    printFailed_ = false;
     const CPoint origin = GetScrollingOrigin();
     ScrollViews(CPoint(0, 0));
     ScanForPrintPages(sx, sy, CurrentPrintPage());
@@ -184,6 +185,7 @@ BOOLEAN xPrintWin::DoPrint(const CRect& frame) {
     for (const auto& p : pages_)
         if (p->IsSelected()) mgr.Insert(this, *p, queued_++);
     BOOLEAN ok = queued_ > 0 ? mgr.Print(rcd, RWCString("Kestrane-") + title_) : FALSE;
+    printFailed_ = mgr.Failed();
     // A selection made in the preview serves one print job.
     pages_.clear();
     ScrollViews(origin);

@@ -73,6 +73,9 @@ public:
     static float TopReserve(long index) { return index == 0 ? 0.f : kTopReserve; }
     long GetPagesPrinted() const { return printed_; }
     long GetPagesQueued() const { return queued_; }
+    // Whether the last print job started and then failed on the way (as
+    // against one that never started or that the user called off).
+    bool PrintFailed() const { return printFailed_; }
     float GetHScale() const { return hScale_; }
     float GetVScale() const { return vScale_; }
 
@@ -90,6 +93,7 @@ public:
 private:
     std::int32_t printed_ = 0;
     std::int32_t queued_ = 0;
+    bool printFailed_ = false;
     std::int16_t footer_ = 1;
     CWindow* preview_ = nullptr;
     std::vector<std::unique_ptr<xPrintPage>> pages_;

@@ -189,6 +189,30 @@ TEST_F(GraphWinTest, ToolbarButtonsTakeHalfOrFullWidthAndGroupsStartRows) {
     EXPECT_GE(b->GetFrame().top, a->GetFrame().top);
 }
 
+// Check boxes of the toolbar: a caption or a picture, starting active or
+// not, with their command and help line.
+TEST_F(GraphWinTest, CheckBoxesStartActiveOrInactiveWithCaptionOrPicture) {
+    Layout();
+    const CImage picture(20, 20);
+    struct Case {
+        long id;
+        bool picture;
+        BOOLEAN enabled;
+    };
+    for (const Case c : {Case{123, false, TRUE}, Case{124, false, FALSE}, Case{125, true, TRUE}, Case{126, true, FALSE}}) {
+        xButton* b = c.picture ? win->AddCheckBox(c.id, picture, "Create histogram", c.id + 1000, c.enabled)
+                               : win->AddCheckBox(c.id, "Histgrm", "Create histogram", c.id + 1000, c.enabled);
+        ASSERT_NE(b, nullptr) << c.id;
+        EXPECT_EQ(win->FindToolbarControl(c.id), b);
+        EXPECT_EQ(b->IsEnabled(), c.enabled != FALSE) << c.id;
+        EXPECT_EQ(b->GetCommand(), c.id + 1000);
+        EXPECT_EQ(std::string(b->GetState()->GetDescription().data()), "Create histogram");
+        // Laid out inside the toolbar at once.
+        EXPECT_GE(b->GetFrame().left, 0);
+        EXPECT_LE(b->GetFrame().right, win->GetToolbar()->GetFrame().Width());
+    }
+}
+
 TEST_F(GraphWinTest, WithoutMagnifierPicturesTheZoomButtonsAreInAndOut) {
     Layout();
     kst::test::TempDir dir;
@@ -597,4 +621,71 @@ TEST_F(GraphWinTest, PrintingOntoImagePagesScalesTheScreenDrawingToThePrinter) {
         for (int x = 0; x < 1400 && !footer; ++x) footer = rgb(x, y) != (COLOR_WHITE & 0xFFFFFF);
     EXPECT_TRUE(footer);
     xvt_image_destroy(page);
+}
+
+// The pages of a PDF file: its page objects, not the page tree.
+int PdfPages(const std::string& path) {
+    const std::string pdf(reinterpret_cast<const char*>(kst::test::ReadBytes(path).data()),
+                          kst::test::ReadBytes(path).size());
+    int n = 0;
+    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++n;
+    return n;
+}
+
+// A job that gives out on a later page says so; one the user calls off in
+// the file choice, or one that prints every page, says nothing. The PDF file
+// holds as many pages as the job printed.
+TEST_F(GraphWinTest, APrintJobFailingOnTheWayReportsItAndACompleteOneWritesEveryPage) {
+    Layout();
+    win->SetWindowTitle("Profile");
+    new CRectangle(win->GetSketchPad(), CRect(20, 20, 600, 480));
+    kst::test::TempDir dir;
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    // Pages of 300 x 300 screen pixels: rows of 250 below the top reserve,
+    // so the print area of 720 x 524 takes several pages.
+    xvt_print_set_image_pages(rcd, 300, 300, 96);
+    fx.app()->SetPrintRecord(rcd);
+    pp::test::MenuCommand(win, 32008);
+    const int pages = xvt_print_get_page_count(rcd);
+    EXPECT_GE(pages, 4);
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+
+    xvt::test::FailPrintPageAfter(1);
+    pp::test::MenuCommand(win, 32008);
+    xvt::test::FailPrintPageAfter(-1);
+    EXPECT_EQ(xvt_print_get_page_count(rcd), pages + 1);
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error), std::vector<std::string>({"Sorry, printing failed."}));
+    EXPECT_TRUE(win->GetPrintArea()->PrintFailed());
+    EXPECT_EQ(win->GetPrintArea()->GetEnclosure(), win);
+    xvt::seam::ClearPosted();
+
+    // Into a PDF file: the same page count; a failure there too.
+    PRINT_RCD pdfRcd = xvt_print_create(nullptr);
+    const std::string pdf = dir.file("profile.pdf");
+    xvt_print_set_output_file(pdfRcd, pdf.c_str());
+    fx.app()->SetPrintRecord(pdfRcd);
+    // A pad three A4 pages of 96-dpi pixels tall.
+    win->GetPrintArea()->SetVirtualFrame(700, 3300);
+    win->GetSketchPad()->Size(CRect(2, 2, 700, 3300));
+    pp::test::MenuCommand(win, 32008);
+    const int pdfPages = xvt_print_get_page_count(pdfRcd);
+    EXPECT_GE(pdfPages, 3);
+    EXPECT_EQ(PdfPages(pdf), pdfPages);
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    xvt::test::FailPrintPageAfter(2);
+    pp::test::MenuCommand(win, 32008);
+    xvt::test::FailPrintPageAfter(-1);
+    EXPECT_EQ(xvt::seam::Texts(Gravity::Error), std::vector<std::string>({"Sorry, printing failed."}));
+    xvt::seam::ClearPosted();
+
+    // No output file and no printer: the file choice, cancelled, prints
+    // nothing and reports nothing.
+    if (!xvt_print_has_printer()) {
+        fx.app()->SetPrintRecord(xvt_print_create(nullptr));
+        xvt::seam::QueueFile(std::nullopt);
+        pp::test::MenuCommand(win, 32008);
+        EXPECT_FALSE(win->GetPrintArea()->PrintFailed());
+        EXPECT_TRUE(xvt::seam::Texts(Gravity::Error).empty());
+    }
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -295,6 +296,51 @@ TEST_F(RawGraphWinTest, OneSampleBecomesTwoInsideTheLine) {
     win->GetSampleRange(*line, a, b);
     EXPECT_EQ(a, 2000);
     EXPECT_EQ(b, 1000);
+}
+
+// A line of one record and a line whose channels are all the undefined
+// value draw, zoom and give sample ranges inside themselves, on linear and
+// logarithmic scales, without a crash.
+TEST_F(RawGraphWinTest, OneRecordAndUndefinedLinesDrawAndZoom) {
+    kst::fixture::Rows one{SurveyRow(300, 1500, 700, {4, 5, 6})}, undefined;
+    for (int i = 0; i < 5; ++i)
+        undefined.push_back(SurveyRow(400 + static_cast<float>(i), 1000 + 100.0f * static_cast<float>(i), 800,
+                                      {-32767, -32767, -32767}));
+    SurveyFile odd({{30, one}, {40, undefined}}, 3);
+    for (std::int16_t log : {0, 1}) {
+        win->ClearGraphs(true);
+        win->SetVertLogScale(log, 0);
+        std::vector<xPlot*> plots;
+        for (int n : {30, 40}) {
+            auto line = odd.Line(n);
+            xPlot* p = Plot(*line);
+            ASSERT_NE(p, nullptr) << n;
+            p->SetId(n);
+            plots.push_back(p);
+            float a = 0, b = 0;
+            win->GetSampleRange(*line, a, b);
+            EXPECT_GE(win->GetFirstSample(), 0) << n;
+            EXPECT_LE(win->GetLastSample(), line->GetNRecords() - 1) << n;
+            EXPECT_TRUE(std::isfinite(a) && std::isfinite(b)) << n;
+        }
+        win->Invalidate();
+        pp::test::Pump(2);
+        for (xPlot* p : plots) {
+            pp::test::DrawRecord rec(p);
+            rec.Redraw();
+        }
+        // A zoom across both keeps each line's range inside the line.
+        const CRect f = plots[1]->GetFrameRect();
+        win->Zoom(CRect(f.left + 10, plots[0]->GetFrameRect().top, f.left + f.Width() / 2, f.bottom));
+        for (int n : {30, 40}) {
+            auto line = odd.Line(n);
+            float a = 0, b = 0;
+            win->GetSampleRange(*line, a, b);
+            EXPECT_GE(win->GetFirstSample(), 0) << n;
+            EXPECT_LE(win->GetLastSample(), line->GetNRecords() - 1) << n;
+        }
+        win->RestoreZoom();
+    }
 }
 
 TEST_F(RawGraphWinTest, GraphsCountFromEitherEnd) {

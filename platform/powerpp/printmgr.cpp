@@ -9,6 +9,7 @@
 BOOLEAN CPrintMgr::Print(PRINT_RCD rcd, const RWCString& jobName) {
     std::vector<Entry> queue;
     queue.swap(queue_);
+    failed_ = false;
     if (queue.empty() || !xvt_print_is_valid(rcd)) return FALSE;
     long ph = 0, pw = 0, vres = 0, hres = 0;
     if (!xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres) || hres <= 0 || vres <= 0) return FALSE;
@@ -39,6 +40,9 @@ BOOLEAN CPrintMgr::Print(PRINT_RCD rcd, const RWCString& jobName) {
         e.view->DoSize(frame);
         if (!ok) break;
     }
+    // A job whose output fails at its end failed as well.
+    if (!xvt_print_end_job(rcd)) ok = FALSE;
+    failed_ = !ok;
     delete temp;
     xvt_vobj_destroy(job);
     return ok;

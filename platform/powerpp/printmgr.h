@@ -29,7 +29,12 @@ public:
     // While a page is drawn its view lies in a window of the job sized to
     // the page in screen pixels; it returns to its enclosure and frame.
     BOOLEAN Print(PRINT_RCD rcd, const RWCString& jobName);
+    // Whether the last Print started its job and then failed (a page that
+    // did not open or close, or output that did not end), as against a job
+    // that never started (an invalid record, a cancelled file choice).
+    bool Failed() const { return failed_; }
 
 private:
     std::vector<Entry> queue_;
+    bool failed_ = false;
 };

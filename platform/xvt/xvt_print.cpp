@@ -34,6 +34,8 @@ struct PrintHandler : xvt::EventHandler {
     void OnEvent(WINDOW, const EVENT&) override {}
 };
 PrintHandler gPrintHandler;
+// Pages to open before one fails (tests); -1: none fails.
+int gFailPageAfter = -1;
 } // namespace
 
 PRINT_RCD xvt_print_create(long* size) {
@@ -145,6 +147,7 @@ BOOLEAN xvt_print_open_page(PRINT_RCD rcd) {
     if (!gRecords.count(rcd) || !rcd->win || rcd->pageOpen) return FALSE;
     XvtWindow* w = xvt::qt::Get(rcd->win);
     if (!w) return FALSE;
+    if (gFailPageAfter >= 0 && gFailPageAfter-- == 0) return FALSE;
     if (rcd->toImages) {
         // Each page is an image of its own, painted until the page closes;
         // the images of an earlier job are painted again.
@@ -173,8 +176,8 @@ BOOLEAN xvt_print_open_page(PRINT_RCD rcd) {
         }
         rcd->started = true;
         xvt::qt::AttachPrinter(rcd->win, p, rcd->printer->pageLayout().paintRectPixels(rcd->printer->resolution()).size());
-    } else if (w->print_painter) {
-        rcd->printer->newPage();
+    } else if (w->print_painter && !rcd->printer->newPage()) {
+        return FALSE;
     }
     rcd->pageOpen = true;
     return TRUE;
@@ -186,6 +189,20 @@ BOOLEAN xvt_print_close_page(PRINT_RCD rcd) {
     if (rcd->toImages) xvt::qt::DetachPrinter(rcd->win);
     ++rcd->pages;
     return TRUE;
+}
+
+BOOLEAN xvt_print_end_job(PRINT_RCD rcd) {
+    if (!gRecords.count(rcd) || !rcd->win) return FALSE;
+    if (rcd->pageOpen) return FALSE;
+    XvtWindow* w = xvt::qt::Get(rcd->win);
+    bool ok = true;
+    if (!rcd->toImages && w && w->print_painter) {
+        // The file or the printer takes the last of the output here.
+        ok = w->print_painter->end();
+        w->print_painter.reset();
+    }
+    rcd->started = false;
+    return ok ? TRUE : FALSE;
 }
 
 void xvt_print_set_scale(WINDOW win, double sx, double sy) {
@@ -208,3 +225,7 @@ void EndPrintJob(WINDOW win) {
     }
 }
 } // namespace xvt::qt
+
+namespace xvt::test {
+void FailPrintPageAfter(int pages) { gFailPageAfter = pages < 0 ? -1 : pages; }
+} // namespace xvt::test

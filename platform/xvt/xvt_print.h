@@ -44,9 +44,19 @@ BOOLEAN xvt_print_has_printer();
 WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name);
 BOOLEAN xvt_print_open_page(PRINT_RCD rcd);
 BOOLEAN xvt_print_close_page(PRINT_RCD rcd);
+// Ends the job's output (before its window is destroyed): TRUE when every
+// page reached the printer or file, FALSE when the output failed.
+BOOLEAN xvt_print_end_job(PRINT_RCD rcd);
 // Draws on the print window in screen pixels: co-ordinates are scaled by
 // (sx, sy) printer pixels per screen pixel and fonts keep the size they have
 // on the screen; (1, 1) draws in printer pixels again.
 void xvt_print_set_scale(WINDOW win, double sx, double sy);
 // Pages finished by the record's jobs so far.
 int xvt_print_get_page_count(PRINT_RCD rcd);
+
+namespace xvt::test {
+// The page opened after `pages` more pages fail to open (0: the next page);
+// -1 switches the failure off. Stands for a printer or file that gives out in
+// the middle of a job.
+void FailPrintPageAfter(int pages);
+} // namespace xvt::test
