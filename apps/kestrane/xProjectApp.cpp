@@ -123,7 +123,17 @@ void xProjectApp::SetMainWindowTitle(const RWCString& text) {
 
 void xProjectApp::endProgram() {
     ending_ = true;
-    CloseAll();
+    // As CloseAll, except that a busy process is asked to stop and stays in
+    // the list instead of being deleted on the next pass, under a run that
+    // is still on the stack: its launcher deletes it once the run has
+    // returned, or the application when it ends.
+    for (CDocument* d : std::vector<CDocument*>(GetDocuments())) {
+        if (d == GetTaskDocument()) continue;
+        auto* process = dynamic_cast<xObject*>(d);
+        const bool busy = process && isBusy(process);
+        if (busy) process->DoCommand(kStopRequestCmd, nullptr);
+        if (d->CloseAll() && !busy) DeleteDocument(d);
+    }
     DeleteWindowsSubmenu();
     Quit();
 }

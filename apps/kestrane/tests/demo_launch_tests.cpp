@@ -160,6 +160,13 @@ struct CloseProgressWhenShown {
     }
 };
 
+// A step started from its node of the main window, its parameters taken as set.
+void LaunchFromItsNode(AppRun& run, long id) {
+    xPrsNodeButton* n = run.MainWindow()->GetNode(id);
+    n->MarkParametersSet();
+    run.app()->DoCommand(id, n);
+}
+
 // The steps show their progress window, not their displays or maps.
 void ShowProgressOnly() {
     auto noDisplay = [](xPrsCont&& c) {
@@ -246,13 +253,8 @@ TEST(DemoLaunch, StartingANewProjectDuringARunStopsTheRunAndChangesProjectAfterI
             d->DoCommand(xFileDialog::kAddAllCmd, d);
             pp::test::Key(d, K_ENTER);
         });
-        auto launch = [&](long id) {
-            xPrsNodeButton* n = w->GetNode(id);
-            n->MarkParametersSet();
-            run.app()->DoCommand(id, n);
-        };
         for (long id : {701L, 702L, 703L}) {
-            launch(id);
+            LaunchFromItsNode(run, id);
             pp::test::Pump();
         }
         ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
@@ -271,7 +273,7 @@ TEST(DemoLaunch, StartingANewProjectDuringARunStopsTheRunAndChangesProjectAfterI
             EXPECT_FALSE(run.app()->IsLaunchingEnabled());
             EXPECT_NE(run.app()->FindDocument(704), nullptr);
         });
-        launch(704);
+        LaunchFromItsNode(run, 704);
         EXPECT_TRUE(asked);
         pp::test::Pump();
         EXPECT_EQ(script.Ran(), 2);
@@ -288,5 +290,46 @@ TEST(DemoLaunch, StartingANewProjectDuringARunStopsTheRunAndChangesProjectAfterI
     }
     kst::win32::SetFreeDiskSpaceSource(nullptr);
     // The stopped run left no image behind.
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".CND");
+}
+
+// "Quit" while the CDI computes: the program ends, and the run, asked to
+// stop, returns before its launcher deletes the process (it is not deleted
+// on the next pass of events, which its own run passes on).
+TEST(DemoLaunch, QuittingDuringARunStopsTheRunBeforeTheProcessGoes) {
+    kst::test::TempDir dir;
+    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
+    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    {
+        AppRun run({dir.file("DEMO.PAR")});
+        run.StartUp();
+        ASSERT_NE(run.MainWindow(), nullptr);
+        ShowProgressOnly();
+        xvt::test::SetAdvancePerPass(10);
+        pp::test::ModalScript script;
+        script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
+            d->DoCommand(xFileDialog::kAddAllCmd, d);
+            pp::test::Key(d, K_ENTER);
+        });
+        for (long id : {701L, 702L, 703L}) {
+            LaunchFromItsNode(run, id);
+            pp::test::Pump();
+        }
+        ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
+        bool quit = false;
+        WhenProgressShows(run.app(), 704, [&](CWindow*) {
+            xvt::seam::QueueAnswer(0);   // Quit
+            run.app()->DoCommand(kQuitCmd, nullptr);
+            quit = true;
+            // Still there: its run is below this call.
+            EXPECT_NE(run.app()->FindDocument(704), nullptr);
+        });
+        LaunchFromItsNode(run, 704);
+        EXPECT_TRUE(quit);
+        EXPECT_TRUE(xvt::AppDestroyed());
+        EXPECT_EQ(run.app()->FindDocument(704), nullptr);
+        xvt::test::SetAdvancePerPass(0);
+    }
+    kst::win32::SetFreeDiskSpaceSource(nullptr);
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".CND");
 }
