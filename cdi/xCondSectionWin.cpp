@@ -270,7 +270,9 @@ xImage* xCondSectionWin::DrawImageSection(const CRect& frame, xMLine& line, std:
 }
 
 void xCondSectionWin::AddOverlays(xImage* image, xMLine& line, float m) {
-    const CRect frame = image->GetFrame();
+    // The image's own plot rectangle, so that a curve stands over the
+    // record it belongs to and the areas stop at the image's edges.
+    const CRect frame = image->GetFrameRect();
     const std::int32_t s0 = GetFirstSample(), s1 = GetLastSample();
     // A curve of columns c1..c2 of the data (rows r1..r2, X from column x).
     auto curve = [&](FloatMatrix* data, std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t c1,
@@ -310,8 +312,11 @@ void xCondSectionWin::AddOverlays(xImage* image, xMLine& line, float m) {
     xCondaPrs* process = ProcessOf(GetDocument());
     if (!process) return;
     const xCondaRecord& r = process->Record();
-    // A line, so that the image above it stays in view.
-    if (r.penetration) overlay(13, 13, kStyleLine, 0xFFFFFF, true);
+    // White over the depths below the penetration.
+    if (r.penetration) {
+        xPlot* p = overlay(13, 13, kStyleArea, 0xFFFFFF, true);
+        p->SetPainter(new xPenetrationPainter(p));
+    }
     auto* file = dynamic_cast<xMCond*>(GetDataFile());
     const std::int32_t layers = r.layers;
     if (!file || layers < 1) return;

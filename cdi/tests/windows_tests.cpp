@@ -746,3 +746,65 @@ TEST_F(CdiWindows, CrossComponentSectionsOnTheFixedLevels) {
     EXPECT_TRUE(colourAxes(w->GetSections()[0]).empty());
     p->CloseAll();
 }
+
+// The penetration depth is a white area from its curve down to the bottom of
+// the section: the depths below it are covered, the image above it is not.
+TEST_F(CdiWindows, PenetrationCoversTheSectionBelowItsCurve) {
+    WriteCnd();
+    auto p = Process();
+    p->Record().penetration = 1;
+    p->Record().showDisplay = 1;
+    p->Record().graphSelection = 0x1;
+    p->Record().mode = kCdiDrawExisting;
+    p->SelectInput("");
+    p->Execute(1);
+    auto* w = dynamic_cast<xSectionPlotWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    xPlot* area = nullptr;
+    for (CView* v : w->GetPlotView()->GetSubviews())
+        if (auto* plot = dynamic_cast<xPlot*>(v); plot && dynamic_cast<xPenetrationPainter*>(plot->GetPainter())) {
+            area = plot;
+            break;
+        }
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->GetFirstColumn(), 13);
+    EXPECT_EQ(area->GetStyle(), kStyleArea);
+    // The image's plot rectangle in window co-ordinates: the area lies over
+    // it and nowhere else.
+    auto* section = dynamic_cast<xCondSectionWin*>(w);
+    ASSERT_NE(section, nullptr);
+    ASSERT_EQ(section->GetSections().size(), 2u);
+    xImage* image = section->GetSections()[0];
+    CRect frame = image->GetFrameRect();
+    frame.Translate(image->GetEnclosure()->GetGlobalOrigin());
+    pp::test::DrawRecord rec(area);
+    rec.Redraw();
+    const auto polygons = rec.OfKind(xvt::test::DrawOp::Polygon);
+    ASSERT_EQ(polygons.size(), 1u);
+    const xvt::test::DrawOp& op = polygons[0];
+    EXPECT_EQ(op.brush.color & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(op.brush.pat, PAT_SOLID);
+    // The curve (-150 .. -111 m of 0 .. -300) lies inside the frame; the
+    // polygon closes along the frame's bottom, below every point of it.
+    const std::size_t n = op.pts.size();
+    ASSERT_GE(n, 5u);
+    const short bottom = static_cast<short>(std::trunc(frame.bottom));
+    short lowest = static_cast<short>(frame.top);
+    for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_GE(op.pts[k].h, frame.left - 1) << k;
+        EXPECT_LE(op.pts[k].h, frame.right + 1) << k;
+    }
+    for (std::size_t k = 0; k + 3 < n; ++k) {
+        EXPECT_GT(op.pts[k].v, frame.top + 1) << k;
+        EXPECT_LT(op.pts[k].v, bottom - 1) << k;
+        lowest = std::max(lowest, op.pts[k].v);
+    }
+    EXPECT_EQ(op.pts[n - 3].v, bottom);
+    EXPECT_EQ(op.pts[n - 2].v, bottom);
+    EXPECT_EQ(op.pts[n - 3].h, op.pts[n - 4].h);
+    EXPECT_EQ(op.pts[n - 2].h, op.pts[0].h);
+    EXPECT_EQ(op.pts[n - 1].v, op.pts[0].v);
+    EXPECT_EQ(op.pts[n - 1].h, op.pts[0].h);
+    EXPECT_GT(bottom, lowest);
+    p->CloseAll();
+}
