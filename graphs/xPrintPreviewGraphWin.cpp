@@ -159,13 +159,7 @@ void xPrintPreviewGraphWin::CreateViews() {
     sketchPad_->SetAreaRect(Shrunk(contentBox_, 2).Intersect(Shrunk(sketchPad_->GetGlobalFrame(), 2)));
 
     // The virtual frame shrinks to hold just the views.
-    float right = 0, bottom = 0;
-    for (CView* v : printArea_->GetSubviews()) {
-        right = std::max(right, v->GetFrame().right);
-        bottom = std::max(bottom, v->GetFrame().bottom);
-    }
-    const CPoint o = printArea_->GetScrollingOrigin();
-    printArea_->SetVirtualFrame(right - o.x, bottom - o.y);
+    printArea_->ShrinkToFit();
     if (CDesktop* d = CGlobalClassLib::GetDesktop()) d->SetFrontWindow(this);
     Invalidate();
 }

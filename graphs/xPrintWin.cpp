@@ -52,7 +52,11 @@ void xPrintWin::SetVirtualFrame(float width, float height) {
 }
 
 void xPrintWin::EnlargeToFit(const CRect& r) {
-    CScroller::EnlargeToFit(CRect(r.left, r.top, r.right + 25, r.bottom + 25));
+    // The rectangle 25 wider and taller, the margin taken once: the frame is
+    // set through SetVirtualFrame, which adds the 25 itself.
+    const CRect v = GetVirtualFrame();
+    const float w = std::max(v.Width(), r.right + 25), h = std::max(v.Height(), r.bottom + 25);
+    if (w != v.Width() || h != v.Height()) SetVirtualFrame(w - 25, h - 25);
 }
 
 void xPrintWin::ShiftSubviews(const CPoint& offset) {
@@ -176,6 +180,12 @@ BOOLEAN xPrintWin::DoPrint(const CRect& frame) {
     const CPoint origin = GetScrollingOrigin();
     ScrollViews(CPoint(0, 0));
     ScanForPrintPages(sx, sy, CurrentPrintPage());
+    // Once the pages are cut, the virtual frame is made to hold just the
+    // views, with a margin of 5 on every side besides the 25 the area keeps.
+    ShrinkToFit();
+    CRect grown = GetVirtualFrame();
+    grown.Inflate(5, 5);
+    EnlargeToFit(grown);
 
     CWindow* home = GetWindow();
     title_ = !GetTitle().isNull() ? GetTitle() : home ? home->GetTitle() : RWCString();
@@ -188,7 +198,9 @@ BOOLEAN xPrintWin::DoPrint(const CRect& frame) {
     printFailed_ = mgr.Failed();
     // A selection made in the preview serves one print job.
     pages_.clear();
+    // Back where it was, as far as the new virtual frame reaches.
     ScrollViews(origin);
+    AdjustScrollBars();
     return ok;
 }
 

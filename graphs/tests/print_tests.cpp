@@ -7,6 +7,7 @@
 #include "xvt/xvt_print.h"
 #include "xvt/xvt_seam.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,4 +189,52 @@ TEST_F(PrintTest, WithoutAValidPrintRecordNothingIsPrintedOrPreviewed) {
     EXPECT_EQ(area->ShowPrintPreview(), 0);
     EXPECT_EQ(xvt::seam::Texts(Gravity::Error),
               std::vector<std::string>({"Invalid printer information.", "Invalid printer information."}));
+}
+
+TEST_F(PrintTest, AfterTheJobTheVirtualFrameHoldsJustItsViewsWithAMargin) {
+    // Image pages of 794 x 1123 at the screen's 96 dpi: pages of 794 x 1073
+    // screen pixels (1123 less the top reserve).
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_image_pages(rcd, 794, 1123, 96);
+    fx.app()->SetPrintRecord(rcd);
+    struct Case {
+        float width, height;   // the virtual frame before the first job
+        CRect far;             // a second view
+        int first, second;     // pages printed by the first and the second job
+    };
+    const Case cases[] = {
+        // Much larger than its views: 3 x 3 pages, then just the views.
+        {2000, 3000, CRect(10, 60, 60, 80), 9, 1},
+        // A view beyond the virtual frame, right of the first page: the
+        // first job cuts only the frame, the next one takes the view in.
+        {200, 300, CRect(900, 20, 950, 40), 1, 2},
+    };
+    // Enlarging to fit keeps a margin of 25 beyond the rectangle, once.
+    area->EnlargeToFit(CRect(0, 0, 400, 100));
+    EXPECT_EQ(area->GetVirtualFrame(), CRect(0, 0, 425, 300));
+    for (const Case& c : cases) {
+        auto* a = new xPrintWin(win, CRect(10, 10, 410, 310), c.width, c.height);
+        auto* near = new Probe(a, CRect(10, 20, 60, 40));
+        auto* far = new Probe(a, c.far);
+        a->ScrollViews(CPoint(0, -10));
+        const int before = xvt_print_get_page_count(rcd);
+        EXPECT_TRUE(a->DoPrint(a->GetFrame()));
+        EXPECT_EQ(xvt_print_get_page_count(rcd) - before, c.first) << c.width;
+        // The views' right and bottom edges, 25 (the area's own margin) and
+        // 5 on every side (30 more).
+        const float right = std::max(near->GetFrame().right, far->GetFrame().right);
+        const float bottom = std::max(near->GetFrame().bottom, far->GetFrame().bottom);
+        EXPECT_EQ(a->GetVirtualFrame(), CRect(0, 0, right + 55, bottom + 55)) << c.width;
+        // The origin goes back as far as the smaller frame lets it: the
+        // frame is no taller than the area, so the views are unscrolled.
+        EXPECT_EQ(a->GetScrollingOrigin(), CPoint(0, 0));
+        EXPECT_EQ(near->GetFrame(), CRect(10, 20, 60, 40));
+        const std::size_t farDrawn = far->tops.size();
+        EXPECT_TRUE(a->DoPrint(a->GetFrame()));
+        EXPECT_EQ(xvt_print_get_page_count(rcd) - before, c.first + c.second) << c.width;
+        EXPECT_EQ(far->tops.size(), farDrawn + 1) << c.width;
+        // The second job leaves the frame as it found it.
+        EXPECT_EQ(a->GetVirtualFrame(), CRect(0, 0, right + 55, bottom + 55)) << c.width;
+        delete a;
+    }
 }

@@ -27,6 +27,16 @@ void CScroller::EnlargeToFit(const CRect& r) {
     if (w != virtual_.Width() || h != virtual_.Height()) SetVirtualFrame(w, h);
 }
 
+void CScroller::ShrinkToFit() {
+    // Subviews lie moved by the origin applied last: take them back first.
+    float right = 0, bottom = 0;
+    for (CView* v : GetSubviews()) {
+        right = std::max(right, v->GetFrame().right - appliedOrigin_.x);
+        bottom = std::max(bottom, v->GetFrame().bottom - appliedOrigin_.y);
+    }
+    SetVirtualFrame(right, bottom);
+}
+
 void CScroller::ScrollViews(const CPoint& origin) {
     CPoint delta = origin - appliedOrigin_;
     origin_ = origin;

@@ -19,6 +19,9 @@ public:
     CRect GetInnerFrame() const;
     // Grows the virtual frame to take in the rectangle (local co-ordinates).
     virtual void EnlargeToFit(const CRect& r);
+    // Makes the virtual frame just hold the subviews (SetVirtualFrame with
+    // the right and bottom edges of the subviews, unscrolled).
+    virtual void ShrinkToFit();
 
     // The scrolling origin and the one last applied to the subviews (null
     // before the first scroll).

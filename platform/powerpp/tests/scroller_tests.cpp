@@ -53,4 +53,23 @@ TEST_F(ScrollerTest, StepsStayInsideTheVirtualFrame) {
     EXPECT_EQ(s->GetVirtualFrame(), CRect(0, 0, 500, 80));
 }
 
+TEST_F(ScrollerTest, ShrinkToFitHoldsJustTheSubviewsUnscrolled) {
+    auto* s = new CScroller(win, CRect(0, 0, 100, 50), 400, 200);
+    auto* v = new CView(s, CRect(5, 5, 160, 30));
+    new CView(s, CRect(20, 10, 40, 45));
+    s->ScrollViews(CPoint(-30, 0));
+    s->ShrinkToFit();
+    EXPECT_EQ(s->GetVirtualFrame(), CRect(0, 0, 160, 45));
+    // Still wider than the view: the origin stays.
+    EXPECT_EQ(s->GetScrollingOrigin(), CPoint(-30, 0));
+    // Every view left of the scrolled view: (5, 5, 80, 30) unscrolled.
+    v->Size(CRect(-25, 5, 50, 30));
+    s->ScrollViews(CPoint(-90, 0));
+    EXPECT_LT(v->GetFrame().right, 0);
+    s->ShrinkToFit();
+    EXPECT_EQ(s->GetVirtualFrame(), CRect(0, 0, 80, 45));
+    EXPECT_EQ(s->GetScrollingOrigin(), CPoint(0, 0));
+    EXPECT_EQ(v->GetFrame(), CRect(5, 5, 80, 30));
+}
+
 } // namespace
