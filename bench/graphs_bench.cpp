@@ -9,7 +9,7 @@
 //   recomputed), beside BuildPoints of the curve.
 //   Print: 40 sections cut into about 20 printer pages and printed onto
 //   image pages at the screen's resolution, beside drawing the same views
-//   into a pixmap once per page.
+//   into a pixmap once per page, on a page-sized white sheet each time.
 //   Image: 300 curves × 5000 samples into a 1000 × 300 plot, bound,
 //   rendered and drawn, beside filling the image pixel by pixel from the
 //   same matrix and colours.
@@ -183,7 +183,10 @@ BENCHMARK(Image)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Print: a page of 40 sections (framed views with a title each) cut into
 // about 20 printer pages and printed onto image pages of A4 at 96 dots per
-// inch, beside drawing the same views into a pixmap once per page.
+// inch, beside drawing the same views into a pixmap once per page. Every
+// printed page starts as a white sheet, so the baseline whitens the page's
+// area of its pixmap before drawing each page: without that, each page's
+// picture would be drawn over the one before it.
 static void Print(benchmark::State& state) {
     pp::test::AppFixture fx;
     PRINT_RCD rcd = xvt_print_create(nullptr);
@@ -205,10 +208,19 @@ static void Print(benchmark::State& state) {
     for (const auto& p : area->GetPageSelection()) rects.push_back(*p);
     area->ClearPrintSelection();
     const CRect v = area->GetVirtualFrame();
+    RCT sheet;
+    xvt_rect_set(&sheet, 0, 0, static_cast<short>(pw * sx), static_cast<short>(ph * sy));
+    CPEN hollow;
+    hollow.pat = PAT_HOLLOW;
+    const CBRUSH white;
     kst::bench::BesideBaseline(
         state, [&] { area->DoPrint(area->GetFrame()); },
         [&] {
             for (std::size_t i = 0; i < rects.size(); ++i) {
+                xvt_dwin_set_clip(s.pixmap, nullptr);
+                xvt_dwin_set_cpen(s.pixmap, &hollow);
+                xvt_dwin_set_cbrush(s.pixmap, &white);
+                xvt_dwin_draw_rect(s.pixmap, &sheet);
                 const CRect& p = rects[i];
                 const CPoint shift(v.left - p.left, v.top - p.top + xPrintWin::TopReserve(static_cast<long>(i)));
                 area->ShiftSubviews(shift);
