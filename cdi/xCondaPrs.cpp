@@ -902,6 +902,11 @@ long xCondaPrs::EditParameters(int, int plane) {
     xvt_fsys_set_dir(&GetProject().GetDirectory());
     const std::int32_t r = container->EditParameters(plane);
     if (r == -1 || !Initialize()) return r;
+    ActOnEditedParameters(r);
+    return r;
+}
+
+void xCondaPrs::ActOnEditedParameters(long r) {
     auto newRun = [this] {
         SelectInput("");
         Execute(1);
@@ -923,7 +928,6 @@ long xCondaPrs::EditParameters(int, int plane) {
     } else {
         ShowResults();
     }
-    return r;
 }
 
 std::uint32_t xCondaPrs::GetOpenResultWindows() const {

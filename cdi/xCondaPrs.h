@@ -90,6 +90,9 @@ public:
     // processing or data changes), the output again, the result windows
     // again, or the open windows told to apply the display options (38).
     long EditParameters(int flag, int plane) override;
+    // What an accepted dialog's result word r (the ids of the changed
+    // controls and of their planes) asks for.
+    void ActOnEditedParameters(long r);
     // The result windows of the graph selection drawn again (those no
     // longer selected closed); nothing without "Show display".
     void ShowResults();

@@ -13,10 +13,13 @@
 #include "shell/xLatestFile.h"
 #include "xvt/xvt_fsys.h"
 #include "core/xEventPump.h"
+#include "graphs/xSectionPlotWin.h"
 #include "shell/xPrsProgressDlg.h"
 #include "surveydata/export/xItem.h"
 #include "surveydata/export/xPatternDesigner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -517,6 +520,64 @@ TEST_F(CdiProcess, EditedParametersRunAgainOrRedrawAsTheResultWordSays) {
         EXPECT_EQ(layered->IsClosed(), k.layeredClosed);
         if (!discrete->IsClosed()) discrete->Close();
         if (!layered->IsClosed()) layered->Close();
+        pp::test::Pump();
+    }
+}
+
+// The result word of an accepted dialog, bit by bit: 1 or 4 a new run; 8
+// with 0x100 a new run, else the output again (without "Show display");
+// 2 with 0x100 a new run, with 0x80 the windows again, else as 0; 0x10
+// the windows again; otherwise the open windows, when they are the
+// selected ones, apply the display options (38).
+TEST_F(CdiProcess, TheResultWordSaysWhatFollowsTheDialog) {
+    WriteAmp();
+    {
+        auto first = Process();
+        first->SelectInput("");
+        first->Execute(1);
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir.file("T.CND")));
+    struct Case {
+        long word;
+        std::int16_t display;
+        std::uint32_t graphs;
+        long openId;   // a window of the process open before, or 0
+        bool run, output, drawn, options;
+    };
+    const Case cases[] = {
+        {0x1, 0, 0x1, 0, true, true, false, false},
+        {0x4, 1, 0x1, 0, true, false, true, false},
+        {0x8 | 0x100, 0, 0x1, 0, true, true, false, false},
+        {0x8, 0, 0x1, 0, false, true, false, false},
+        {0x8, 1, 0x1, 0, false, false, false, false},
+        {0x2 | 0x100, 0, 0x1, 0, true, true, false, false},
+        {0x2 | 0x80, 1, 0x1, 0, false, false, true, false},
+        {0x2, 1, 0x1, 0, false, false, true, false},
+        {0x0, 1, 0x1, 1, false, false, false, true},
+        {0x2, 1, 0x1, 1, false, false, false, true},
+        {0x10, 1, 0x4, 1, false, false, true, false},
+    };
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.word);
+        SCOPED_TRACE(k.display);
+        std::filesystem::last_write_time(dir.file("T.CND"), old);
+        std::filesystem::remove(dir.file("out-1010.xyz"));
+        auto p = Process();
+        p->Record().showDisplay = k.display;
+        p->Record().graphSelection = k.graphs;
+        RecordingWindow* open = k.openId ? new RecordingWindow(p.get(), k.openId) : nullptr;
+        p->ActOnEditedParameters(k.word);
+        EXPECT_EQ(std::filesystem::last_write_time(dir.file("T.CND")) != old, k.run);
+        EXPECT_EQ(std::filesystem::exists(dir.file("out-1010.xyz")), k.output);
+        const long drawnId = k.graphs & 0x4 ? 4 : 1;
+        EXPECT_EQ(dynamic_cast<xSectionPlotWin*>(p->FindWindow(drawnId)) != nullptr, k.drawn);
+        if (open) {
+            EXPECT_EQ(std::count(open->commands.begin(), open->commands.end(), 38L) == 1, k.options);
+            // A window no longer selected is closed before the drawing.
+            EXPECT_EQ(open->IsClosed() != 0, !(k.graphs & static_cast<std::uint32_t>(k.openId)));
+        }
+        p->CloseAll();
         pp::test::Pump();
     }
 }
