@@ -276,12 +276,16 @@ TEST_F(CdiWindows, DrawExistingBackgroundFileAndMissingFile) {
     }
     auto p = Process();
     p->Record().showDisplay = 1;
-    p->Record().graphSelection = 0x3;
+    p->Record().graphSelection = 0xF | 0x20 | 0x200;
     p->Record().mode = kCdiDrawExisting;
     p->SelectInput("");
     p->Execute(1);
-    EXPECT_EQ(Titles(Window(*p, 1)), std::vector<std::string>{"LINE  1030(CDI-ThinSheet:BG)"});
-    EXPECT_EQ(Titles(Window(*p, 2)), std::vector<std::string>{"LINE  1030(Layered CDI-ThinSheet:BG)"});
+    EXPECT_EQ(Titles(Window(*p, 1)),
+              (std::vector<std::string>{"LINE  1030(CDI-ThinSheet:BG)", "LINE 1030 (Topography[blue] & Altitude[red]  (m))",
+                                        "LINE 1030 (Magnetic Susceptibility)"}));
+    EXPECT_EQ(Titles(Window(*p, 2))[0], "LINE  1030(Layered CDI-ThinSheet:BG)");
+    EXPECT_EQ(Titles(Window(*p, 4))[0], "LINE 1030(Conductance (S))");
+    EXPECT_EQ(Titles(Window(*p, 8))[0], "LINE 1030(Fitted depth (m))");
     p->CloseAll();
     p.reset();
 
@@ -513,7 +517,14 @@ TEST_F(CdiWindows, TheHistogramButtonOpensTheRangeWindow) {
     CView* button = w->FindToolbarControl(kHistogramButtonId);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(std::string(button->GetTitle().data()), "Histgrm");
-    if (CMenuBar* bar = w->GetMenuBar()) EXPECT_TRUE(bar->HasItem(kHistogramMenuTag));
+    CMenuBar* bar = w->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->HasItem(kHistogramMenuTag));
+    // The File menu's save item writes the conductance table.
+    CMenuItem* save = bar->FindItem(kConductanceTableTag);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(std::string(save->GetTitle().data()), "Save Conductance table in ASCII..");
+    EXPECT_TRUE(save->IsEnabled());
     EXPECT_TRUE(w->DoCommand(kHorLogCmd, w));   // swallowed
     EXPECT_EQ(p->FindWindow(kRangeWindowId), nullptr);
     w->DoCommand(kHistogramButtonCmd, button);
