@@ -1,6 +1,8 @@
 // The Survey Info window.
 #include "shell/survey/xSurveyInfoWin.h"
 
+#include "powerpp/application.h"
+
 #include "core/xException.h"
 #include "core/xSelectableItem.h"
 #include "graphs/xPlot.h"
@@ -245,6 +247,9 @@ void xSurveyInfoWin::ShowLinePlots(xSurveyInfoNode& node) {
     // The plots read the line's records whenever they lay out again: the
     // file and the line stay with the window until the plots go.
     plotData_ = std::make_unique<xMData>();
+    // The window owns the file: the application must not delete it too
+    // when it ends before the window goes.
+    if (CApplication* app = CApplication::GetApplication()) app->ForgetDocument(plotData_.get());
     plotLine_ = std::make_unique<xMLine>(plotData_.get());
     xMData& data = *plotData_;
     xMLine& line = *plotLine_;
