@@ -128,6 +128,16 @@ TEST(DemoLaunch, TheDemoCdiWithItsDisplayDrawsRecomputesOnAcceptAndExportsOnTheL
             }
         };
         expectSections("first pass");
+        // The image holds colours, not the blank page.
+        {
+            xImage* image = discrete->GetSections().front();
+            short iw = 0, ih = 0;
+            xvt_image_get_dimensions(image->GetNativeImage(), &iw, &ih);
+            ASSERT_GT(iw, 0);
+            ASSERT_GT(ih, 0);
+            const PNT centre{static_cast<short>(ih / 2), static_cast<short>(iw / 2)};
+            EXPECT_NE(xvt_image_get_pixel(image->GetNativeImage(), centre) & 0xFFFFFF, 0xFFFFFFu);
+        }
         pp::test::GrabToPng(discrete, (kst::test::OutputDir() / "demo_cdi_discrete.png").string());
         EXPECT_TRUE(Exports(dir.path()).empty());
 
