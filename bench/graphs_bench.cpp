@@ -230,4 +230,4 @@ static void Print(benchmark::State& state) {
         });
     state.counters["pages"] = static_cast<double>(pages);
 }
-BENCHMARK(Print)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Print)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
