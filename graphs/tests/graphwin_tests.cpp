@@ -616,10 +616,7 @@ TEST_F(GraphWinTest, PrintingOntoImagePagesScalesTheScreenDrawingToThePrinter) {
     EXPECT_EQ(rgb(2 * 304 + 4, 2 * 154), COLOR_WHITE & 0xFFFFFF);
     EXPECT_EQ(rgb(2 * 104 - 4, 2 * 154), COLOR_WHITE & 0xFFFFFF);
     // The footer stands in the lowest part of the page.
-    bool footer = false;
-    for (int y = 1400 - 80; y < 1400 && !footer; ++y)
-        for (int x = 0; x < 1400 && !footer; ++x) footer = rgb(x, y) != (COLOR_WHITE & 0xFFFFFF);
-    EXPECT_TRUE(footer);
+    EXPECT_TRUE(pp::test::Inked(page, 1400 - 80, 1400));
     xvt_image_destroy(page);
 }
 

@@ -2,6 +2,8 @@
 #include "powerpp/testkit.h"
 #include "powerpp/document.h"
 
+#include <algorithm>
+
 namespace pp::test {
 
 AppFixture::AppFixture(CApplication* app, int menubarId) : app_(app ? app : new CApplication) {
@@ -86,6 +88,15 @@ void ModalScript::Next(std::function<void(CWindow*)> action) {
 }
 
 void Advance(long ms) { xvt::test::Advance(ms); }
+
+bool Inked(XVT_IMAGE image, int top, int bottom) {
+    short width = 0, height = 0;
+    xvt_image_get_dimensions(image, &width, &height);
+    for (int y = std::max(0, top); y < std::min<int>(bottom, height); ++y)
+        for (short x = 0; x < width; ++x)
+            if ((xvt_image_get_pixel(image, PNT{static_cast<short>(y), x}) & 0xFFFFFF) != 0xFFFFFF) return true;
+    return false;
+}
 
 bool GrabToPng(const CView* v, const std::string& path) {
     if (!v) return false;

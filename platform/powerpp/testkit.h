@@ -6,6 +6,7 @@
 
 #include "powerpp/application.h"
 #include "powerpp/window.h"
+#include "xvt/xvt_image.h"
 #include "xvt/xvt_test.h"
 
 #include <functional>
@@ -77,6 +78,9 @@ void Advance(long ms);
 
 // Pictures: the window, or the view's visible area, as a PNG file.
 bool GrabToPng(const CView* v, const std::string& path);
+// Whether any pixel of the image's rows top to bottom - 1 is not white
+// (something was drawn there: a printed page's text, a footer).
+bool Inked(XVT_IMAGE image, int top, int bottom);
 
 // The drawing calls a view makes when it draws (its subviews included).
 class DrawRecord {

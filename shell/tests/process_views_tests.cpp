@@ -292,14 +292,8 @@ TEST(ParametersDisplay, PrintsThroughItsPrintAreaInPagesWithAFooterEach) {
     for (int n = 0; n < pages; ++n) {
         XVT_IMAGE page = xvt_print_get_page_image(rcd, n);
         ASSERT_NE(page, nullptr);
-        const auto inked = [&](int top, int bottom) {
-            for (short y = static_cast<short>(top); y < bottom; ++y)
-                for (short x = 0; x < 700; ++x)
-                    if ((xvt_image_get_pixel(page, PNT{y, x}) & 0xFFFFFF) != 0xFFFFFF) return true;
-            return false;
-        };
-        EXPECT_TRUE(inked(0, 560)) << "rows on page " << n;
-        EXPECT_TRUE(inked(570, 600)) << "footer on page " << n;
+        EXPECT_TRUE(pp::test::Inked(page, 0, 560)) << "rows on page " << n;
+        EXPECT_TRUE(pp::test::Inked(page, 570, 600)) << "footer on page " << n;
         xvt_image_destroy(page);
     }
 }

@@ -10,6 +10,7 @@
 #include "apps/kestrane/xPrsChainWin.h"
 #include "shell/project/xObject.h"
 #include "core/xIniSettings.h"
+#include "platform/win32/win32.h"
 #include "xvt/xvt_fsys.h"
 
 #include <functional>
@@ -17,6 +18,14 @@
 #include <vector>
 
 namespace kst::test {
+
+// The disk has room to spare while it lives (no free-space question).
+struct AmpleFreeSpace {
+    AmpleFreeSpace() { kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); }); }
+    ~AmpleFreeSpace() { kst::win32::SetFreeDiskSpaceSource(nullptr); }
+    AmpleFreeSpace(const AmpleFreeSpace&) = delete;
+    AmpleFreeSpace& operator=(const AmpleFreeSpace&) = delete;
+};
 
 class AppRun {
 public:

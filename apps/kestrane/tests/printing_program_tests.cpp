@@ -29,17 +29,11 @@
 namespace fs = std::filesystem;
 using kst::test::AppRun;
 
-namespace {
-struct FreeSpace {
-    FreeSpace() { kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); }); }
-    ~FreeSpace() { kst::win32::SetFreeDiskSpaceSource(nullptr); }
-};
-} // namespace
 
 TEST(Program, PageSetupAndPrintOfTheParametersDisplayGoThroughItsPrintArea) {
     kst::test::TempDir dir;
     std::string par = kst::test::WriteProject(dir, "DEMO");
-    FreeSpace space;
+    kst::test::AmpleFreeSpace space;
     AppRun run({par});
     run.StartUp();
     ASSERT_NE(run.MainWindow(), nullptr);
@@ -74,14 +68,8 @@ TEST(Program, PageSetupAndPrintOfTheParametersDisplayGoThroughItsPrintArea) {
     // its bottom.
     XVT_IMAGE page = xvt_print_get_page_image(rcd, 0);
     ASSERT_NE(page, nullptr);
-    const auto inked = [&](int top, int bottom) {
-        for (short y = static_cast<short>(top); y < bottom; ++y)
-            for (short x = 0; x < 700; ++x)
-                if ((xvt_image_get_pixel(page, PNT{y, x}) & 0xFFFFFF) != 0xFFFFFF) return true;
-        return false;
-    };
-    EXPECT_TRUE(inked(0, 200));
-    EXPECT_TRUE(inked(570, 600));
+    EXPECT_TRUE(pp::test::Inked(page, 0, 200));
+    EXPECT_TRUE(pp::test::Inked(page, 570, 600));
     xvt_image_destroy(page);
     run.ShutDown();
 }
@@ -90,7 +78,7 @@ TEST(Program, ALineNodeOfTheSurveyInfoWindowShowsAPlotTabPerComponent) {
     kst::test::TempDir dir;
     for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR)))
         fs::copy_file(e.path(), dir.path() / e.path().filename());
-    FreeSpace space;
+    kst::test::AmpleFreeSpace space;
     AppRun run({dir.file("DEMO.PAR")});
     // The toolkit's pictures beside the program (the tree's check marks).
     const fs::path pictures = (fs::path(KST_TEST_DATA_DIR) / "../../../../ui/pictures").lexically_normal();

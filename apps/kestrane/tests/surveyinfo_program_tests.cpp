@@ -11,12 +11,6 @@
 
 using kst::test::AppRun;
 
-namespace {
-struct FreeSpace {
-    FreeSpace() { kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); }); }
-    ~FreeSpace() { kst::win32::SetFreeDiskSpaceSource(nullptr); }
-};
-} // namespace
 
 TEST(Program, ViewSurveyInfoShowsTheDemoSurveyAndFileCloseInfoClosesIt) {
     kst::test::TempDir dir;
@@ -25,7 +19,7 @@ TEST(Program, ViewSurveyInfoShowsTheDemoSurveyAndFileCloseInfoClosesIt) {
     const std::filesystem::path demo =
         (std::filesystem::path(KST_TEST_DATA_DIR) / "../../../../examples/demo/DEMO.SDB").lexically_normal();
     std::filesystem::copy_file(demo, dir.path() / "DEMO.SDB");
-    FreeSpace space;
+    kst::test::AmpleFreeSpace space;
     AppRun run({par});
     // The toolkit's pictures beside the program.
     const std::filesystem::path pictures =
