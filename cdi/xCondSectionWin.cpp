@@ -19,6 +19,8 @@
 namespace {
 
 constexpr float kMissing = -32767.0f;
+// The width of the colour table or colour axis right of a section.
+constexpr float kColourScaleWidth = 120.0f;
 
 // The graph margins and the frames' range-scaling constant for the length
 // of a drawing; both go back afterwards.
@@ -103,6 +105,7 @@ BOOLEAN xCondSectionWin::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control)
 BOOLEAN xCondSectionWin::Close() {
     if (IsClosed()) return TRUE;
     map_.reset();
+    beside_.clear();   // they go with the window's views
     if (GetId() == 1)
         if (xCondaPrs* p = ProcessOf(GetDocument())) p->Record().flag2 = IsVerticalLog();
     sections_.clear();
@@ -110,6 +113,10 @@ BOOLEAN xCondSectionWin::Close() {
 }
 
 void xCondSectionWin::ClearSections() {
+    // The overlays of the last drawing read its lines and surface lines,
+    // which go now: left on the page they would draw from freed data.
+    for (CView* v : beside_) delete v;
+    beside_.clear();
     sections_.clear();
     levels_.clear();
     flats_.clear();
@@ -161,6 +168,9 @@ CRect xCondSectionWin::DrawNextSection(xMLine& line, const CRect&, std::int32_t 
     SetStatusText("Status: Drawing " + label);
     CRect frame = GetNextSectionFrame(line);
     DrawImageSection(frame, line, firstItem, lastItem, vStart, vEnd, label + suffix);
+    // The colour scale beside the image belongs to the section: the page
+    // reaches past it.
+    frame.right += kColourScaleWidth;
     frame.Inflate(xGraph::HMargin, xGraph::VMargin + 5);
     SetStatusText("Status: Done");
     return frame;
@@ -278,6 +288,7 @@ void xCondSectionWin::AddOverlays(xImage* image, xMLine& line, float m) {
     auto curve = [&](FloatMatrix* data, std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t c1,
                      std::int32_t c2, std::uint32_t style, std::int32_t colour, bool mapped) {
         auto* p = new xPlot(GetPlotView(), frame, xWorldRect());
+        beside_.push_back(p);
         p->SetRescale(0);
         p->SetGrid(0);
         p->SetStyle(style);
@@ -346,7 +357,8 @@ void xCondSectionWin::DrawColorScale(xImage* section) {
 void xCondSectionWin::AddColorTable(xImage* section) {
     const CRect f = section->GetFrame();
     MarginScope scope(120, GetGraphYLogFactor());
-    auto* table = new xColorTbale_i(GetPlotView(), CRect(f.right, f.top, f.right + 120, f.bottom));
+    auto* table = new xColorTbale_i(GetPlotView(), CRect(f.right, f.top, f.right + kColourScaleWidth, f.bottom));
+    beside_.push_back(table);
     table->SetColors(section->GetColorList(section->GetZScaleType()));
     table->SetValueRange(std::min(section->GetWStartZ(), section->GetWEndZ()),
                          std::max(section->GetWStartZ(), section->GetWEndZ()));
@@ -357,7 +369,14 @@ void xCondSectionWin::AddColorAxis(xImage* section) {
     const CRect f = section->GetFrame();
     const CRect plot = section->GetFrameRect();
     const float top = plot.top, bottom = std::max(plot.bottom, plot.top + 60);
-    auto* axis = new xColorAxis(section, CPoint(f.right + 35 - f.left, top - f.top), CPoint(f.right + 35 - f.left, bottom - f.top));
+    // The axis stands in a frame of its own right of the section, where a
+    // plain CDI has its colour table: drawn in the section, it would be cut
+    // off at the section's edge.
+    auto* holder = new xGraphFrame(GetPlotView(), CRect(f.right, f.top, f.right + kColourScaleWidth, f.bottom));
+    beside_.push_back(holder);
+    holder->SetXRange(0.0f, kColourScaleWidth);
+    holder->SetYRange(0.0f, f.Height());
+    auto* axis = new xColorAxis(holder, CPoint(35, top - f.top), CPoint(35, bottom - f.top));
     axis->SetColorMap(map_.get());
     axis->SetTickSide(1);
     axis->SetTitleAndDraw("mS/m");

@@ -75,7 +75,7 @@ public:
     // The sections drawn, in order.
     const std::vector<xImage*>& GetSections() const { return sections_; }
     // Forgets the sections and what they were drawn from (their graphs
-    // went with the page).
+    // went with the page) and deletes their overlays and colour scales.
     void ClearSections();
 
 private:
@@ -93,4 +93,7 @@ private:
     // The depth levels and surface lines the sections are drawn against.
     std::vector<std::unique_ptr<FloatArray>> levels_;
     std::vector<std::unique_ptr<FloatMatrix>> flats_;
+    // The overlays and colour scales laid beside the sections on the page
+    // (not graphs of the window): they go with the sections they belong to.
+    std::vector<CView*> beside_;
 };

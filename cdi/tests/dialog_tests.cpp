@@ -194,10 +194,10 @@ TEST_F(CdiDialog, RefusedConductivitiesAreRestored) {
         {"10", "-3", "10", "Minimum conductivity value must be greater than zero.", 1, "    1.0000"},
     };
     auto c = Container();
-    bool viaOk = true;   // OK and leaving the plane, in turn
+    int route = 0;   // OK, leaving the plane and Return, in turn
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.count) + " " + k.from + " " + k.to);
-        viaOk = !viaOk;
+        route = (route + 1) % 3;
         xvt::seam::ClearPosted();
         const std::int32_t r = Edit(*c, [&](xDlgCDI* d) {
             xDlgCDI::Controls& x = d->GetControls();
@@ -205,7 +205,10 @@ TEST_F(CdiDialog, RefusedConductivitiesAreRestored) {
             Type(x.count, k.count);
             Type(x.from, k.from);
             Type(x.to, k.to);
-            d->DoCommand(viaOk ? kPrsOkCmd : kPrsNextCmd);
+            if (route == 2)
+                d->DoKey(13, FALSE, FALSE);
+            else
+                d->DoCommand(route == 0 ? kPrsOkCmd : kPrsNextCmd);
             EXPECT_FALSE(d->IsClosed());
             EXPECT_EQ(d->GetCurrentPlane(), x.discretePlane);
             NEditControl* boxes[] = {x.count, x.from, x.to};

@@ -141,13 +141,13 @@ protected:
                                      const std::function<void(xCondaRecord&)>& also = {}) {
         WriteAmp();
         auto p = Process();
-        if (also) also(p->Record());
         p->Record().lineDrawingOrder = order;   // increasing line numbers
         p->Record().horizontalScale = 10000;
         p->Record().showDisplay = 1;
         p->Record().graphSelection = graphs;
         p->Record().mode = mode;
         p->Record().layers = 3;
+        if (also) also(p->Record());
         p->SelectInput("");
         p->Execute(1);
         return p;
@@ -248,7 +248,21 @@ TEST_F(CdiWindows, WindowCommandsRedrawOneWindow) {
     auto p = Drawn(0x1 | 0x4);
     xGraphWin* discrete = Window(*p, 1);
     xGraph* before = Window(*p, 4)->GetGraphAt(0);
+    // The overlays and colour scales beside the sections are replaced, not
+    // added to (the old ones read lines that go with the old drawing).
+    auto beside = [](xGraphWin* w) {
+        std::size_t n = 0;
+        for (CView* v : dynamic_cast<xSectionPlotWin*>(w)->GetPlotView()->GetSubviews()) {
+            bool graph = false;
+            for (int i = 0; i < w->GetGraphCount(); ++i) graph |= w->GetGraphAt(i) == v;
+            n += !graph;
+        }
+        return n;
+    };
+    const std::size_t first = beside(discrete);
+    EXPECT_GT(first, 0u);
     p->DoCommand(kReplotLinesCmd, discrete);
+    EXPECT_EQ(beside(discrete), first);
     EXPECT_EQ(Window(*p, 4)->GetGraphAt(0), before);
     EXPECT_EQ(Titles(discrete).size(), 2u);
     p->DoCommand(kVertLogCmd, Window(*p, 4));
@@ -707,7 +721,10 @@ TEST_F(CdiWindows, TheDiscreteWindowLeavesItsVerticalScaleInTheRecord) {
 // beside each section, one colour menu however many lines; a plain CDI in
 // the same windows afterwards takes its own heading and colour table.
 TEST_F(CdiWindows, CrossComponentSectionsOnTheFixedLevels) {
-    auto p = Drawn(0x3, kCdiProcessCross, 1, [](xCondaRecord& r) { r.logDepths = 1; });
+    auto p = Drawn(0x3, kCdiProcessCross, 1, [](xCondaRecord& r) {
+        r.logDepths = 1;
+        r.horizontalScale = 25000;   // the colour axis in the window beside the section
+    });
     auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->GetSections().size(), 2u);
@@ -727,13 +744,21 @@ TEST_F(CdiWindows, CrossComponentSectionsOnTheFixedLevels) {
     EXPECT_FLOAT_EQ(top - marks(marks.GetFirst()), 1.0f);
     EXPECT_LE(marks(marks.GetFirst() + 6), top);
     EXPECT_GE(marks(marks.GetFirst() + 6), bottom);
-    auto colourAxes = [](xImage* s) {
+    // One colour axis per section, right of it on the page.
+    auto colourAxes = [](xCondSectionWin* win) {
         std::vector<std::string> t;
-        for (CView* v : s->GetSubviews())
-            if (auto* a = dynamic_cast<xColorAxis*>(v)) t.emplace_back(a->GetTitle().data());
+        for (CView* v : win->GetPlotView()->GetSubviews())
+            if (auto* holder = dynamic_cast<CSubview*>(v))
+                for (CView* a : holder->GetSubviews())
+                    if (auto* axis = dynamic_cast<xColorAxis*>(a)) {
+                        const std::size_t i = t.size();
+                        t.emplace_back(axis->GetTitle().data());
+                        if (i < win->GetSections().size())
+                            EXPECT_GE(axis->GetGlobalFrame().left, win->GetSections()[i]->GetGlobalFrame().right);
+                    }
         return t;
     };
-    EXPECT_EQ(colourAxes(image), std::vector<std::string>{"mS/m"});
+    EXPECT_EQ(colourAxes(w), (std::vector<std::string>{"mS/m", "mS/m"}));
     auto zButtons = [](xGraphWin* g) {
         int n = 0;
         if (xLayoutView* bar = g->GetToolbar())
@@ -754,7 +779,7 @@ TEST_F(CdiWindows, CrossComponentSectionsOnTheFixedLevels) {
     EXPECT_EQ(w->GetColorMap(), nullptr);
     EXPECT_EQ(zButtons(w), 1);
     ASSERT_FALSE(w->GetSections().empty());
-    EXPECT_TRUE(colourAxes(w->GetSections()[0]).empty());
+    EXPECT_TRUE(colourAxes(w).empty());
     p->CloseAll();
 }
 
