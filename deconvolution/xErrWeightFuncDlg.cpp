@@ -2,7 +2,7 @@
 
 #include "numeric/xLabelledMatrix.h"
 #include "sysdesc/xTRClasf.h"
-#include "ui/xTabCtrl.h"
+#include "graphs/xTabCtrl.h"
 #include "ui/xTdiTable.h"
 
 namespace {

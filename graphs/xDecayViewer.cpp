@@ -9,7 +9,7 @@
 #include "sysdesc/xTRClasf.h"
 #include "ui/xButton.h"
 #include "ui/xFloatNotifier.h"
-#include "ui/xTabCtrl.h"
+#include "graphs/xTabCtrl.h"
 #include "ui/xTdiObjListValue.h"
 #include "xvt/xvt_dm.h"
 

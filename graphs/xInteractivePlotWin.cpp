@@ -3,7 +3,7 @@
 #include "powerpp/native.h"
 #include "powerpp/splitter.h"
 #include "ui/xFloatNotifier.h"
-#include "ui/xTabCtrl.h"
+#include "graphs/xTabCtrl.h"
 
 #include <new>
 

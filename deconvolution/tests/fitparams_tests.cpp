@@ -335,7 +335,7 @@ TEST_F(FitRecord, DialogWarnsOfLittleSmoothingAndStoresAPowerAtOnce) {
 }
 
 #include "deconvolution/xErrWeightFuncDlg.h"
-#include "ui/xTabCtrl.h"
+#include "graphs/xTabCtrl.h"
 #include "ui/xTdiTable.h"
 
 TEST_F(FitRecord, UserWeightsAreEditedPerComponentAndKeptAfterCancel) {

@@ -13,7 +13,7 @@
 #include "surveydata/tests/Fixtures.h"
 #include "ui/xButton.h"
 #include "ui/xFloatNotifier.h"
-#include "ui/xTabCtrl.h"
+#include "graphs/xTabCtrl.h"
 #include "ui/xTdiObjListValue.h"
 #include "xvt/xvt_seam.h"
 #include "xvt/xvt_test.h"

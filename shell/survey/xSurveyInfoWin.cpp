@@ -25,7 +25,7 @@
 #include "powerpp/native.h"
 #include "ui/xLineSelDlg.h"
 #include "ui/xSurveyTree.h"
-#include "ui/xTabCtrl.h"
+#include "graphs/xTabCtrl.h"
 #include "xvt/xvt_dm.h"
 
 #include <string>

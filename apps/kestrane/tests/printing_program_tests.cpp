@@ -15,7 +15,7 @@
 #include "surveydata/xMData.h"
 #include "shell/xPrsNodeButton.h"
 #include "ui/xSurveyTree.h"
-#include "ui/xTabCtrl.h"
+#include "graphs/xTabCtrl.h"
 #include "ui/xWindowCommands.h"
 #include "xvt/xvt_image.h"
 #include "xvt/xvt_print.h"

@@ -18,7 +18,7 @@
 #include "ui/xButton.h"
 #include "ui/xLineSelDlg.h"
 #include "ui/xSurveyTree.h"
-#include "ui/xTabCtrl.h"
+#include "graphs/xTabCtrl.h"
 
 #include "testsupport.h"
 

@@ -1,5 +1,5 @@
 // The tab control.
-#include "ui/xTabCtrl.h"
+#include "graphs/xTabCtrl.h"
 
 #include "ui/xButton.h"
 #include "xvt/xvt_fsys.h"
@@ -301,7 +301,7 @@ void xTabHeaderBar::Draw(const CRect&) {
 }
 
 // ---------------------------------------------------------------------------
-xTabPageView::xTabPageView(CSubview* enclosure, const CRect& frame) : CScroller(enclosure, frame, 0, 0) {}
+xTabPageView::xTabPageView(CSubview* enclosure, const CRect& frame) : xPrintWin(enclosure, frame, 0, 0) {}
 
 xTabPageView::~xTabPageView() = default;
 
@@ -310,7 +310,7 @@ void xTabPageView::Draw(const CRect& clip) {
         CDrawingContext dc(this);
         if (dc.IsValid()) dc.DrawRect(GetLocalFrame());
     }
-    CScroller::Draw(clip);
+    xPrintWin::Draw(clip);
 }
 
 void xTabPage::SetSelected(short on) {

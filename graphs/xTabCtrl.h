@@ -3,10 +3,11 @@
 // their neighbours by half a header height; when they do not fit, two arrow
 // buttons (71, 72) scroll them by 20 pixels. A click on a header selects its
 // tab and passes command 70 with the tab to the control's parent. Each page
-// is a scrolling view in the page colour.
+// is a print area in the page colour: what a window puts on a page prints
+// and previews in pages as a graph window's print area does.
 #pragma once
 
-#include "powerpp/scroller.h"
+#include "graphs/xPrintWin.h"
 #include "powerpp/shapes.h"
 
 #include <memory>
@@ -97,7 +98,7 @@ private:
     float high_ = 0;
 };
 
-class xTabPageView : public CScroller {
+class xTabPageView : public xPrintWin {
     PP_DECLARE_TYPE(xTabPageView)
 public:
     xTabPageView(CSubview* enclosure, const CRect& frame);
