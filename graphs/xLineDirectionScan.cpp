@@ -57,11 +57,9 @@ bool xLineDirectionScan::NextLine(xMLine& line) {
         const int position = order_[cursor_];
         --cursor_;
         if (position < 0) continue;   // an entry that was never filled
-        file_->Rewind();
-        bool ok = false;
-        for (int i = 0; i <= position; ++i) ok = file_->ReadNextLine(line);
-        if (ok) return true;
-        return false;
+        // The lines before it are passed over by their headers: reading
+        // each of them whole made a walk of n lines read n^2 / 2 lines.
+        return file_->ReadLineAt(position, line);
     }
     return false;
 }

@@ -176,32 +176,41 @@ void xPlot::BuildByRows() { BuildCurves(true); }
 void xPlot::BuildByColumns() { BuildCurves(false); }
 
 // Curve i is row first row + i (by rows) or column first column + i; its
-// samples run over the other index in steps of the decimation step.
+// samples run over the other index in steps of the decimation step. The
+// samples go outside and the curves inside: each sample's position is
+// found once for all curves, and a file-backed matrix is walked once
+// instead of once per curve (which read its pages again for every curve).
 void xPlot::BuildCurves(bool rows) {
     const CRect frame = DeviceFrame();
     const float missing = kMissing;
     const int first = rows ? c1_ : r1_, last = rows ? c2_ : r2_;
-    for (int i = 0; i < curves_ && i < static_cast<int>(buffers_.size()); ++i) {
+    const int curves = std::min(curves_, static_cast<int>(buffers_.size()));
+    const int curve0 = rows ? r1_ : c1_;
+    auto value = [&](int curve, int k) { return rows ? (*data_)(curve, k) : (*data_)(k, curve); };
+    int n = 0;
+    float firstX = 0, lastX = 0;
+    bool haveFirst = false;
+    for (int k = first; k <= last && n < nPoints_; k += step_) {
+        const float x = rows ? GetSampleXByRows(k) : GetSampleXByColumns(k);
+        if (!std::isfinite(x)) continue;   // no position: not drawn
+        if (!haveFirst) {
+            firstX = x;
+            haveFirst = true;
+        }
+        lastX = x;
+        current_ = k;
+        for (int i = 0; i < curves; ++i) {
+            std::vector<PNT>& buf = buffers_[static_cast<size_t>(i)];
+            if (buf.empty()) continue;
+            float v = value(curve0 + i, k);
+            if (v == missing && k > first) v = value(curve0 + i, k - step_);
+            buf[static_cast<size_t>(n)] = Clamped(WorldToViewPoint(xWorldPoint(x, v, 0)), frame);
+        }
+        ++n;
+    }
+    for (int i = 0; i < curves; ++i) {
         std::vector<PNT>& buf = buffers_[static_cast<size_t>(i)];
         if (buf.empty()) continue;
-        const int curve = (rows ? r1_ : c1_) + i;
-        auto value = [&](int k) { return rows ? (*data_)(curve, k) : (*data_)(k, curve); };
-        int n = 0;
-        float firstX = 0, lastX = 0;
-        bool haveFirst = false;
-        for (int k = first; k <= last && n < nPoints_; k += step_) {
-            float x = rows ? GetSampleXByRows(k) : GetSampleXByColumns(k);
-            if (!std::isfinite(x)) continue;   // no position: not drawn
-            float v = value(k);
-            if (v == missing && k > first) v = value(k - step_);
-            if (!haveFirst) {
-                firstX = x;
-                haveFirst = true;
-            }
-            lastX = x;
-            current_ = k;
-            buf[static_cast<size_t>(n++)] = Clamped(WorldToViewPoint(xWorldPoint(x, v, 0)), frame);
-        }
         counts_[static_cast<size_t>(i)] = n;
         if ((style_ & kStyleArea) && n > 0) {
             buf[static_cast<size_t>(n)] = Clamped(WorldToViewPoint(xWorldPoint(lastX, 0, 0)), frame);

@@ -396,6 +396,14 @@ bool xMFile::FindLine(std::int32_t lineNumber, xMLine& line) {
     return false;
 }
 
+bool xMFile::ReadLineAt(std::int32_t position, xMLine& line) {
+    Rewind();
+    for (std::int32_t i = 0; i < position; ++i)
+        if (!StepToNextLine(line, false))
+            return false;
+    return position >= 0 && ReadNextLine(line);
+}
+
 xMLine& xMFile::CachedLine() {
     if (!cachedLine_)
         cachedLine_ = std::make_unique<xMLine>(this);

@@ -84,6 +84,10 @@ public:
     // same line is passed for every call of one walk.
     bool ReadNextLine(xMLine& line);
     bool FindLine(std::int32_t lineNumber, xMLine& line);
+    // The line at a 0-based position in file order: the lines before it
+    // are passed over by their headers alone, its first page is loaded;
+    // false when the file has no such line.
+    bool ReadLineAt(std::int32_t position, xMLine& line);
     void Rewind();
 
     // Record windows of one line, between or around fiducials.

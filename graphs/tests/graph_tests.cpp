@@ -291,6 +291,36 @@ TEST_F(GraphWindow, MissingValuesAndPointsOutsideTheFrameAreClamped) {
     EXPECT_LE(pts[3].v, static_cast<short>(d.bottom));
 }
 
+// Curves in columns give the points of the same curves in rows: each
+// curve its own values (a missing one takes the sample before), all on
+// the same sample positions.
+TEST_F(GraphWindow, CurvesInColumnsMatchCurvesInRows) {
+    constexpr int kSamples = 7, kCurves = 3;
+    FloatMatrix byColumns(kSamples, kCurves), byRows(kCurves, kSamples);
+    for (int k = 0; k < kSamples; ++k)
+        for (int c = 0; c < kCurves; ++c) {
+            const float v = k == 4 && c == 1 ? -32767.0f : static_cast<float>(c * 10 + (k * 7) % 5);
+            byColumns(k, c) = byRows(c, k) = v;
+        }
+    xPlot a(win, CRect(100, 100, 300, 200), xWorldRect(0, 30, 6, 0));
+    xPlot b(win, CRect(100, 100, 300, 200), xWorldRect(0, 30, 6, 0));
+    a.SetDataSet(&byColumns, 0, kSamples - 1, 0, kCurves - 1, 0);
+    b.SetDataSet(&byRows, 0, kCurves - 1, 0, kSamples - 1, 1);
+    a.ArrangeAll(3);
+    b.ArrangeAll(3);
+    for (int c = 0; c < kCurves; ++c) {
+        SCOPED_TRACE(c);
+        ASSERT_EQ(a.GetPointCount(c), kSamples);
+        ASSERT_EQ(b.GetPointCount(c), kSamples);
+        for (int k = 0; k < kSamples; ++k) {
+            EXPECT_EQ(a.GetPoints(c)[static_cast<size_t>(k)].h, b.GetPoints(c)[static_cast<size_t>(k)].h) << k;
+            EXPECT_EQ(a.GetPoints(c)[static_cast<size_t>(k)].v, b.GetPoints(c)[static_cast<size_t>(k)].v) << k;
+        }
+    }
+    EXPECT_EQ(a.GetPoints(1)[4].v, a.GetPoints(1)[3].v);
+    EXPECT_NE(a.GetPoints(0)[4].v, a.GetPoints(1)[4].v);
+}
+
 TEST_F(GraphWindow, PaintersDrawTheirPrimitives) {
     FloatMatrix m(2, 3);
     for (int c = 0; c < 3; ++c) {

@@ -144,6 +144,32 @@ TEST(LineRows, WalksForwardsBackwardsAndJumpsAcrossPages) {
     EXPECT_EQ(line.RowAt(95), nullptr);
 }
 
+// A line by its position in the file: the lines before it passed over,
+// its rows readable across pages; a position outside the file is none.
+TEST(LineSearch, ReadLineAtPositions) {
+    OpenFile f({{7, Ascending(45, 100)}, {3, Ascending(30, 200)}, {9, Ascending(50, 300)}}, 20);
+    xMLine line(f.file.get());
+    line.SetPageSize(20);
+    const struct {
+        std::int32_t position, number, rows;
+        float firstFid;
+    } cases[] = {{2, 9, 50, 300}, {0, 7, 45, 100}, {1, 3, 30, 200}, {2, 9, 50, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        ASSERT_TRUE(f.file->ReadLineAt(c.position, line));
+        EXPECT_EQ(line.GetLineNumber(), c.number);
+        ASSERT_EQ(line.GetNRecords(), c.rows);
+        EXPECT_FLOAT_EQ((*line.RowAt(0))(0), c.firstFid);
+        EXPECT_FLOAT_EQ((*line.RowAt(c.rows - 1))(0), c.firstFid + static_cast<float>(c.rows - 1));
+    }
+    EXPECT_FALSE(f.file->ReadLineAt(3, line));
+    EXPECT_FALSE(f.file->ReadLineAt(-1, line));
+    // A walk goes on from the line read.
+    ASSERT_TRUE(f.file->ReadLineAt(0, line));
+    ASSERT_TRUE(f.file->ReadNextLine(line));
+    EXPECT_EQ(line.GetLineNumber(), 3);
+}
+
 TEST(LineStatistics, DummyValuesAreSkippedButRecordsStillCount) {
     TempDir dir;
     xMData file;
