@@ -394,6 +394,23 @@ void xCondaPrs::TakeFileHistogram() {
     }
 }
 
+namespace {
+
+// Every section of a line (the image, then the surface, altitude,
+// penetration and layer-boundary curves) walks its records from the first
+// to the last. A line longer than its page read its pages again (and wrote
+// them back) for each of them, so a line of up to four default pages is
+// held whole. The rows of its page when it is held whole, else 0.
+int HoldWhole(xMLine& line) {
+    const int rows = line.GetNRecords();
+    const std::int64_t bytes = std::int64_t(rows) * 4 * std::max(1, line.GetNCols());
+    if (bytes > 4 * std::int64_t(FloatFMatrix::kPageBytes)) return 0;
+    if (rows > line.GetPageSize()) line.Open(line.GetFileOffset(), rows);
+    return rows;
+}
+
+} // namespace
+
 void xCondaPrs::DrawResults(std::uint32_t bits) {
     const xCondaRecord& r = Record();
     if (GetCDIMode() == 3)
@@ -428,9 +445,19 @@ void xCondaPrs::DrawResults(std::uint32_t bits) {
             }
             CRect all;
             xLineDirectionScan scan(shownFile_.get(), r.lineDrawingOrder);
-            auto line = std::make_shared<xMLine>(shownFile_.get());
-            line->SetMissingValue(-32767.0f);
+            // The lines are read with the page of the longest line held
+            // whole so far: lines of a survey are much alike, so a line is
+            // seldom read twice.
+            int wholeRows = 0;
+            auto fresh = [&] {
+                auto l = std::make_shared<xMLine>(shownFile_.get());
+                l->SetMissingValue(-32767.0f);
+                l->SetPageSize(wholeRows);
+                return l;
+            };
+            auto line = fresh();
             while (!IsStopRequested() && scan.NextLine(*line)) {
+                wholeRows = std::max(wholeRows, HoldWhole(*line));
                 CRect kept;
                 for (long id : {8L, 4L, 2L, 1L}) {
                     if (!(bits & static_cast<std::uint32_t>(id))) continue;
@@ -439,8 +466,7 @@ void xCondaPrs::DrawResults(std::uint32_t bits) {
                 ++graphNumber_;
                 all = Union(all, kept);
                 drawing_->lines.push_back(line);
-                line = std::make_shared<xMLine>(shownFile_.get());
-                line->SetMissingValue(-32767.0f);
+                line = fresh();
                 kst::PumpEvents();
             }
             FinishWindows(bits, all);

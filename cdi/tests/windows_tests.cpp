@@ -21,6 +21,7 @@
 #include "graphs/xColorBar.h"
 #include "powerpp/application.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,10 +47,10 @@ void Grab(CWindow* w, const char* name) {
 
 class CdiWindows : public CdiProcess {
 protected:
-    // A CND of two lines (1010, 1020) of 40 records at 31 levels 10 m
+    // A CND of two lines (1010, 1020) of 40 records (or as many as given) at 31 levels 10 m
     // apart over a conductor in the middle of each line: discrete and
     // layered conductivities, conductances, fitted depth and penetration.
-    void WriteCnd(bool background = false, std::int32_t basis = 0, std::int32_t layers = 0) {
+    void WriteCnd(bool background = false, std::int32_t basis = 0, std::int32_t layers = 0, int records = 40) {
         xMCond f;
         FloatArray depths(0, 30);
         for (int i = 0; i <= 30; ++i) depths(i) = 5.0f - 10.0f * static_cast<float>(i);
@@ -61,7 +62,7 @@ protected:
         std::vector<kst::fixture::LineSpec> lines;
         for (int l = 0; l < 2; ++l) {
             kst::fixture::LineSpec spec{1010 + 10 * l, {}};
-            for (int k = 0; k < 40; ++k) {
+            for (int k = 0; k < records; ++k) {
                 std::vector<float> row(static_cast<std::size_t>(f.GetRecordLength()), 0.0f);
                 const float x = 25.0f * static_cast<float>(k);
                 row[0] = static_cast<float>(k + 1);
@@ -353,6 +354,48 @@ TEST_F(CdiWindows, AFileWithoutAHistogramKeepsTheRunsClasses) {
     const FloatMatrix& after = xCondaPrs::GetHistogram();
     ASSERT_EQ(after.GetNCols(), 40);
     for (int j = 1; j <= 40; ++j) EXPECT_EQ(after(2, j), before(2, j)) << j;
+}
+
+// Lines longer than a page of the file: every section and overlay reaches
+// the last record, and drawing them (first, and again with 664) writes
+// nothing into the result file.
+TEST_F(CdiWindows, LongLinesAreDrawnWholeWithoutWritingTheFile) {
+    WriteCnd(false, 0, 3, 6000);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(dir.file("T.CND"), old);
+    auto p = Process();
+    p->Record().topography = 1;
+    p->Record().altitude = 1;
+    p->Record().penetration = 1;
+    p->Record().layers = 3;
+    p->Record().layerBoundaries = 0x3;
+    p->Record().showDisplay = 1;
+    p->Record().graphSelection = 0x3;
+    p->Record().mode = kCdiDrawExisting;
+    p->Record().horizontalScale = 100000;
+    p->SelectInput("");
+    p->Execute(1);
+    p->DoCommand(kReplotLinesCmd, p->FindWindow(1));
+    pp::test::Pump();
+    EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+    EXPECT_EQ(std::filesystem::last_write_time(dir.file("T.CND")), old);
+    auto* w = dynamic_cast<xSectionPlotWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    int overlays = 0;
+    for (CView* v : w->GetPlotView()->GetSubviews())
+        if (auto* plot = dynamic_cast<xPlot*>(v); plot && plot->GetLastIndex() > 0) {
+            ++overlays;
+            EXPECT_EQ(plot->GetLastIndex(), 5999);
+            // The last point of every curve lies on the right edge.
+            for (int c = 0; c < plot->GetBufferCount(); ++c) {
+                ASSERT_GT(plot->GetPointCount(c), 0);
+                const CRect f = plot->GetFrameRect();
+                EXPECT_NEAR(plot->GetPoints(c)[static_cast<size_t>(plot->GetPointCount(c) - 1)].h,
+                            f.right + w->GetPlotView()->GetGlobalOrigin().x, 2.0f);
+            }
+        }
+    EXPECT_EQ(overlays, 2 * 6);   // two lines: surface, altitude, penetration, three boundary sets
+    p->CloseAll();
 }
 
 namespace {
