@@ -686,3 +686,30 @@ TEST_F(GraphWinTest, APrintJobFailingOnTheWayReportsItAndACompleteOneWritesEvery
         EXPECT_TRUE(xvt::seam::Texts(Gravity::Error).empty());
     }
 }
+
+// Page Setup over a print page selection asks first: "Cancel" keeps the
+// selection and skips the page setup, "Yes" runs it and clears the
+// selection; without a selection it runs at once.
+TEST_F(GraphWinTest, PageSetupOverAPrintSelectionAsksBeforeClearingIt) {
+    Layout();
+    fx.app()->SetPrintRecord(xvt_print_create(nullptr));
+    const std::string question =
+        "A print page selection has been created before. This operation will clear it. Continue anyway?";
+    struct Case {
+        bool selection;
+        std::vector<int> answers;
+        std::vector<std::string> asked;
+        bool selectionAfter;
+    };
+    for (const Case& c : {Case{true, {1}, {question}, true}, Case{true, {0, 0}, {question, "Page Setup"}, false},
+                          Case{false, {0}, {"Page Setup"}, false}}) {
+        win->ClearPrintSelection();
+        if (c.selection) win->GetPrintArea()->ScanForPrintPages(1, 1, CRect(0, 0, 300, 300));
+        ASSERT_EQ(win->HasPrintSelection(), c.selection);
+        xvt::seam::ClearPosted();
+        for (int a : c.answers) xvt::seam::QueueAnswer(a);
+        pp::test::MenuCommand(win, 32007);
+        EXPECT_EQ(xvt::seam::Texts(Gravity::Ask), c.asked);
+        EXPECT_EQ(win->HasPrintSelection(), c.selectionAfter);
+    }
+}
