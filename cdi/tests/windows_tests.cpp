@@ -317,15 +317,20 @@ TEST_F(CdiWindows, DrawExistingBackgroundFileAndMissingFile) {
 
 // The cross-component analysis: class codes 1 .. N^k of its k sources.
 TEST_F(CdiWindows, CrossComponentSectionsShowTheClassCodes) {
-    auto p = Drawn(0x1, kCdiProcessCross);
+    auto p = Drawn(0x1, kCdiProcessCross, 1, [](xCondaRecord& r) {
+        r.nConductivities = 10;
+        FillLogSpacedN(r.conductivities, 1.0f, 1000.0f, 10);
+    });
     auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(std::string(w->GetWindowTitle().data()), "CrossComponent Analysis");
     ASSERT_EQ(w->GetSections().size(), 2u);
     EXPECT_EQ(std::string(w->GetSections()[0]->GetTitle().data()), "LINE  1010(CrossComp-TzRx+TzRz)");
-    const float n = static_cast<float>(p->Record().nConductivities);
     EXPECT_FLOAT_EQ(w->GetSections()[0]->GetWStartZ(), 1.0f);
-    EXPECT_FLOAT_EQ(w->GetSections()[0]->GetWEndZ(), n * n);
+    EXPECT_FLOAT_EQ(w->GetSections()[0]->GetWEndZ(), 100.0f);
+    ASSERT_NE(w->GetColorMap(), nullptr);
+    EXPECT_EQ(w->GetColorMap()->GetDims(), 2);
+    EXPECT_EQ(w->GetColorMap()->GetLevels(), 10);
     ASSERT_NE(w->GetColorMap(), nullptr);
     Grab(w, "cdi_crossComponent_window.png");
 }
@@ -549,6 +554,17 @@ TEST_F(CdiWindows, RangeWindowScalesTheCountsAndAcceptRunsAgain) {
     EXPECT_FLOAT_EQ(p->Record().conductivities(1), 2.0f);
     EXPECT_FLOAT_EQ(p->Record().conductivities(p->Record().nConductivities), 200.0f);
     EXPECT_TRUE(std::filesystem::exists(dir.file("T.CND")));
+    // Both bars on one edge: every class at that conductivity, and the run
+    // goes through.
+    p->OpenRangeWindow();
+    xCondaPrs::GetLowLimit().SetValue(50.0f);
+    xCondaPrs::GetHighLimit().SetValue(50.0f);
+    std::filesystem::remove(dir.file("T.CND"));
+    p->DoCommand(xCondRangeWin::kAcceptCmd, nullptr);
+    EXPECT_FLOAT_EQ(p->Record().conductivities(1), 50.0f);
+    EXPECT_FLOAT_EQ(p->Record().conductivities(p->Record().nConductivities), 50.0f);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("T.CND")));
+    ASSERT_NE(p->FindWindow(1), nullptr);
     p->CloseAll();
     p.reset();
 
