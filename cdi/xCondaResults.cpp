@@ -21,6 +21,7 @@
 #include "surveydata/xMLine.h"
 #include "sysdesc/xEMDesc.h"
 #include "ui/xFloatNotifier.h"
+#include "ui/xLayoutView.h"
 #include "xvt/xvt_dm.h"
 
 #include <algorithm>
@@ -183,6 +184,8 @@ xSectionPlotWin* xCondaPrs::OpenGraphWindow(long id) {
     }
     w->SetStatusInfo(RWCString("1:") + RWCString(std::to_string(r.horizontalScale)));
     w->AddTextLine("Legend ", TRUE);
+    // The line takes its place below the buttons.
+    if (xLayoutView* bar = w->GetToolbar()) bar->Arrange();
     if (CSubview* view = w->GetPlotView()) {
         auto* legend = new xGraphLegend(view, CPoint(0, 0));
         legend->SetEntries(id == 4 ? std::vector<RWCString>{"TSC", "ASC"} : std::vector<RWCString>{"Depth"});

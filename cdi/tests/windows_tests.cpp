@@ -14,6 +14,7 @@
 #include "powerpp/menu.h"
 #include "graphs/xPlot.h"
 #include "ui/xFloatNotifier.h"
+#include "ui/xLayoutView.h"
 #include "surveydata/tests/Fixtures.h"
 #include "surveydata/xMData.h"
 #include "surveydata/xMLine.h"
@@ -193,6 +194,20 @@ TEST_F(CdiWindows, APassOpensTheSelectedWindowsWithOneSectionPerLine) {
     xGraph* conductance = Window(*p, 4)->GetGraphAt(0);
     EXPECT_FLOAT_EQ(std::min(conductance->GetWStartY(), conductance->GetWEndY()), 0.0f);
     EXPECT_FLOAT_EQ(std::max(conductance->GetWStartY(), conductance->GetWEndY()), p->GetConductanceHigh());
+    // The graph windows' "Legend " line stands clear of the buttons.
+    for (long id : {4L, 8L}) {
+        SCOPED_TRACE(id);
+        xLayoutView* bar = Window(*p, id)->GetToolbar();
+        ASSERT_NE(bar, nullptr);
+        CView* legend = nullptr;
+        for (CView* v : bar->GetSubviews())
+            if (auto* t = dynamic_cast<CText*>(v); t && std::string(t->GetText().data()) == "Legend ") legend = v;
+        ASSERT_NE(legend, nullptr);
+        for (CView* v : bar->GetSubviews()) {
+            const CRect o = v->GetFrame().Intersect(legend->GetFrame());
+            if (v != legend) EXPECT_FALSE(o.Width() > 0 && o.Height() > 0) << v->GetTitle().data();
+        }
+    }
     for (long id : {1L, 2L, 4L, 8L}) Grab(p->FindWindow(id), ("cdi_result_window_" + std::to_string(id) + ".png").c_str());
     EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
     p->CloseAll();
