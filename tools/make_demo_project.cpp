@@ -46,9 +46,9 @@ bool writeDescriptor(const std::string& folder) {
     h.SetDateDefined("2026-12-16");
     h.SetWaveformType("halfperiod");
     h.SetTimeUnit("mSec");
-    h.SetRealHalfPeriod(12.5f);
-    h.SetNominalHalfPeriod(12.5f);
-    h.SetHalfPeriodCopy(12.5f);
+    h.SetRealHalfPeriod(static_cast<float>(demo::kHalfPeriod));
+    h.SetNominalHalfPeriod(static_cast<float>(demo::kHalfPeriod));
+    h.SetHalfPeriodCopy(static_cast<float>(demo::kHalfPeriod));
 
     xEMFDesc& f = desc.GetFormat();
     f.SetCommentLines(demo::kCommentLines);
@@ -81,21 +81,20 @@ bool writeDescriptor(const std::string& folder) {
         }
         wave.GetWindowMatrix() = windows;
         wave.ResizeWeights(demo::kWindows);
-        // The receiver's primary field over a half period: the current
-        // turns off in 0.05 ms at its start, and the next pulse (of the
-        // other sign) comes on after the last window.
-        const float rx[][2] = {{0.0f, 1.0f}, {0.05f, 0.0f}, {11.4f, 0.0f}, {11.5f, -1.0f}, {12.5f, -1.0f}};
-        FloatMatrix samples(5, 3);
-        for (int i = 0; i < 5; ++i) {
-            samples(i, 0) = rx[i][0];
-            samples(i, 1) = rx[i][1];
+        // The receiver's primary field over a half period.
+        const int points = static_cast<int>(demo::kRxWaveform.size());
+        FloatMatrix samples(points, 3);
+        for (int i = 0; i < points; ++i) {
+            samples(i, 0) = static_cast<float>(demo::kRxWaveform[static_cast<std::size_t>(i)].time);
+            samples(i, 1) = static_cast<float>(demo::kRxWaveform[static_cast<std::size_t>(i)].value);
         }
         wave.GetRxWaveformDesc().SetSamples(samples);
         xEMGDesc geometry;
-        // A towed bird: transmitter loop at the aircraft, receiver 100 m
-        // behind and 50 m below it.
+        geometry.GetTransmitter().SetKindDipole();
+        geometry.GetTransmitter().AddComponent(3);
         geometry.GetTransmitter().SetPosition(0.0f, 0.0f, 0.0f);
-        geometry.GetReceiver().SetPosition(-100.0f, 0.0f, -50.0f);
+        geometry.GetReceiver().SetPosition(static_cast<float>(demo::kRxOffsetX), 0.0f,
+                                           static_cast<float>(demo::kRxOffsetZ));
         geometry.SetComponentAxes(id);
         desc.StoreItem(new xEMDescItem(wave, geometry, id));
     }

@@ -1,15 +1,26 @@
 // Writes the ASCII survey files of the demo project: one file per line
 // (L1010.asc .. L1040.asc) in the given folder. Each record holds the line,
 // the FID, the co-ordinates, the topography, the flight altitude and the
-// 20 channels of TzRx and TzRz (pT/s). The decays are a layered host (two
-// exponentials) plus a vertical conductor (one exponential, tau 3 ms) whose
-// amplitude follows the usual profile shapes across it: a double peak in
-// TzRz and a crossover in TzRx. Noise is relative (3 %) and additive
-// (0.05 pT/s), drawn from a seeded generator so the files are reproducible.
+// 20 channels of TzRx and TzRz, normalised by the total primary field at
+// the receiver as the descriptor declares.
+//
+// The channels are what the system measures over the demo's earth: the step
+// response of the ground, convolved with the receiver's periodic bipolar
+// waveform (tools/DemoSystem.h) and averaged over each sampling window.
+// The step response is that of a half-space of 50 mS/m in the receding
+// image picture: the transmitter's image below a sheet that sinks to the
+// depth d(t) = sqrt(2 t / (mu0 sigma)), so that the conductance above the
+// sheet grows as sigma times its depth and the late response falls as
+// t^(-3/2), the half-space's power law. A vertical conductor below the
+// host adds one exponential (tau 3 ms) whose amplitude follows the usual
+// profile shapes across it: a peak in TzRz and a crossover in TzRx. Noise is
+// relative (2 %) and additive (1e-5), drawn from a seeded generator so the
+// files are reproducible.
 //
 //   make_demo_survey <folder>
 #include "tools/DemoSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -17,14 +28,82 @@
 
 namespace {
 
-struct Decay {
-    double host1 = 4000, tau1 = 0.15;   // ms
-    double host2 = 300, tau2 = 0.6;
-    double conductorTau = 3.0;
+constexpr double kMu0 = 4e-7 * 3.14159265358979323846;   // H/m
+constexpr double kConductorTau = 3.0;                      // ms
+constexpr double kConductorTop = 45.0;                     // m below the surface
+
+// Eight-point Gauss-Legendre rule on [-1, 1].
+constexpr double kNodes[] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
+                             0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
+constexpr double kWeights[] = {0.1012285362903763, 0.2223810344533745, 0.3137066833252828, 0.3626837833783620,
+                               0.3626837833783620, 0.3137066833252828, 0.2223810344533745, 0.1012285362903763};
+
+template <class F>
+double Integrate(double a, double b, F f) {
+    const double m = (a + b) / 2.0, r = (b - a) / 2.0;
+    double s = 0.0;
+    for (int k = 0; k < 8; ++k) s += kWeights[k] * f(m + r * kNodes[k]);
+    return s * r;
+}
+
+// The x and z field of a unit vertical magnetic dipole at the offset (x, 0, z)
+// from it, without the constant factor.
+struct Field {
+    double x, z;
+};
+Field Dipole(double x, double z) {
+    const double s = x * x + z * z, r5 = s * s * std::sqrt(s);
+    return {3.0 * z * x / r5, (3.0 * z * z - s) / r5};
+}
+
+// Component 0 (TzRx) or 1 (TzRz) of the field of the transmitter's image
+// in a sheet g metres below the receiver, over the total primary field, as
+// the system reads it: at the offset (-dx, 2g - dz) from the transmitter,
+// (dx, dz) being the receiver's offset.
+double Image(int component, double g) {
+    static const double primary = [] {
+        const Field p = Dipole(-demo::kRxOffsetX, -demo::kRxOffsetZ);
+        return std::hypot(p.x, p.z);
+    }();
+    const Field f = Dipole(-demo::kRxOffsetX, 2.0 * g - demo::kRxOffsetZ);
+    return (component == 0 ? f.x : f.z) / primary;
+}
+
+// What one record sees: the receiver's height above the ground and the
+// conductor's amplitude in each component.
+struct Station {
+    double height;
+    double conductor[2];
 };
 
-// Profile shapes of a vertical thin conductor at depth below the sensor
-// height h (m), for a horizontal distance dx.
+// Step response at t ms after the turn-off (0 before it).
+double Step(const Station& s, int component, double t) {
+    if (t <= 0.0) return 0.0;
+    const double sigma = demo::kHostConductivity / 1000.0;   // S/m
+    const double depth = std::sqrt(2.0 * t * 1e-3 / (kMu0 * sigma));
+    return Image(component, s.height + depth) + s.conductor[component] * std::exp(-t / kConductorTau);
+}
+
+// The response at t ms of the current half period: every ramp of the
+// waveform before t, of this half period and of the earlier ones (each of
+// the other sign), convolved with the step response.
+double Response(const Station& s, int component, double t) {
+    double y = 0.0, sign = 1.0;
+    for (int n = 0; n < 60; ++n, sign = -sign) {
+        const double shift = n * demo::kHalfPeriod;
+        for (std::size_t k = 0; k + 1 < demo::kRxWaveform.size(); ++k) {
+            const demo::WavePoint a = demo::kRxWaveform[k], b = demo::kRxWaveform[k + 1];
+            const double end = std::min(b.time, t + shift);
+            if (b.value == a.value || end <= a.time) continue;
+            const double slope = (b.value - a.value) / (b.time - a.time);
+            y += sign * slope * Integrate(a.time, end, [&](double u) { return Step(s, component, t + shift - u); });
+        }
+    }
+    return y;
+}
+
+// Profile shapes of a vertical thin conductor at depth h below the sensor,
+// for a horizontal distance dx.
 double zShape(double dx, double h) {
     double r2 = h * h + dx * dx;
     return h * h * (h * h - 0.3 * dx * dx) / (r2 * r2);
@@ -40,8 +119,7 @@ int main(int argc, char** argv) {
     }
     std::mt19937 rng(20261216);
     std::normal_distribution<double> gauss(0.0, 1.0);
-    const Decay decay;
-    const double conductorAmplitude[] = {900.0, 1100.0, 1000.0, 700.0};   // along strike
+    const double conductorAmplitude[] = {0.009, 0.011, 0.010, 0.007};   // along strike
     for (std::size_t l = 0; l < demo::kLines.size(); ++l) {
         int line = demo::kLines[l];
         std::string path = std::string(argv[1]) + "/L" + std::to_string(line) + ".asc";
@@ -50,27 +128,24 @@ int main(int argc, char** argv) {
             std::perror(path.c_str());
             return 1;
         }
-        std::fprintf(f, "/ line fid east north z_topo altitude TzRx[1..%d] TzRz[1..%d]  pT/s\n", demo::kWindows,
-                     demo::kWindows);
+        std::fprintf(f, "/ line fid east north z_topo altitude TzRx[1..%d] TzRz[1..%d]  (of the primary field)\n",
+                     demo::kWindows, demo::kWindows);
         double north = demo::kFirstNorth + demo::kLineSpacing * static_cast<double>(l);
         int fid = 1000 * static_cast<int>(l + 1);
         for (double east = demo::kFirstEast; east <= demo::kLastEast + 0.5; east += demo::kStation, ++fid) {
             double topo = 310.0 + 12.0 * std::sin((east - demo::kFirstEast) / 700.0) + 4.0 * static_cast<double>(l);
             double altitude = 120.0 + 4.0 * std::sin(east / 230.0) + 0.8 * gauss(rng);
-            double depth = 45.0;   // conductor top below surface
-            double h = altitude + depth;
+            double h = altitude + kConductorTop;
             double dx = east - demo::kConductorEast;
-            double az = conductorAmplitude[l] * zShape(dx, h);
-            double ax = conductorAmplitude[l] * xShape(dx, h);
+            const Station station{altitude + demo::kRxOffsetZ,
+                                  {conductorAmplitude[l] * xShape(dx, h), conductorAmplitude[l] * zShape(dx, h)}};
             std::fprintf(f, "%6d %7d %11.2f %11.2f %8.2f %7.2f", line, fid, east, north, topo, altitude);
             for (int component = 0; component < 2; ++component) {
                 for (int j = 0; j < demo::kWindows; ++j) {
-                    double t = demo::WindowCentre(j);
-                    double host = decay.host1 * std::exp(-t / decay.tau1) + decay.host2 * std::exp(-t / decay.tau2);
-                    double conductor = std::exp(-t / decay.conductorTau);
-                    double v = component == 0 ? 0.15 * host + ax * conductor : host + az * conductor;
-                    v += 0.03 * std::fabs(v) * gauss(rng) + 0.05 * gauss(rng);
-                    std::fprintf(f, " %11.5g", v);
+                    const double ws = demo::WindowStart(j), we = demo::WindowEnd(j);
+                    double v = Integrate(ws, we, [&](double t) { return Response(station, component, t); }) / (we - ws);
+                    v += 0.02 * std::fabs(v) * gauss(rng) + 1e-5 * gauss(rng);
+                    std::fprintf(f, " %12.5e", v);
                 }
             }
             std::fputc('\n', f);
