@@ -21,6 +21,7 @@
 #include "testsupport.h"
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -320,6 +321,34 @@ TEST_F(ViewerTest, AMissingLineIsReportedAndDrawsNothing) {
     EXPECT_TRUE(lost->GetPlots().empty());
     v->AddDataSource(nullptr);
     EXPECT_EQ(v->GetSources().size(), 2u);
+}
+
+// A BIN cut short in the middle of its line: the reader says so, and the
+// viewer draws what it has without reading past the file.
+TEST_F(ViewerTest, ADamagedFileGivesTheReadersMessageAndDrawsNoFurther) {
+    Open(1);
+    const auto size = std::filesystem::file_size(data->path);
+    for (std::uintmax_t cut : {std::uintmax_t{7}, size / 2, size - 16}) {
+        std::filesystem::resize_file(data->path, size - cut);
+        xvt::seam::ClearPosted();
+        auto* damaged = new xAnmDecayData;
+        damaged->SetDataFile(data->Open(), 0);
+        const bool read = damaged->ReadLine(kLine);
+        // The reader's own message comes first.
+        const auto posted = xvt::seam::PostedMessages();
+        ASSERT_FALSE(posted.empty()) << cut;
+        EXPECT_EQ(posted.front().text.rfind("xMFile::Error reading", 0), 0u) << posted.front().text;
+        v->AddDataSource(damaged);
+        damaged->CreatePlots(v);
+        damaged->Redraw();
+        for (std::int32_t i : {0, kRecords - 1, kRecords + 3}) {
+            v->SetIndex(i);
+            damaged->Redraw();
+        }
+        if (!read) EXPECT_TRUE(damaged->GetPlots().empty()) << cut;
+        // Put the file back whole for the next cut.
+        data = std::make_unique<DecayFile>(5);
+    }
 }
 
 TEST_F(ViewerTest, Screenshot) {
