@@ -8,8 +8,8 @@
 //   overlays, axes and colour scale, the windows painted), beside the same
 //   blocks of the same lines (read once) bound to bare xImage sections of
 //   the same frames, rendered and drawn. Items are cells (records x levels
-//   x 2 blocks); allocs_per_cell counts the heap allocations of one redraw
-//   over its cells.
+//   x 2 blocks); allocs_per_cell and allocs_per_line count the heap
+//   allocations of one redraw over its cells and over its lines.
 // Messages go to the dialog seam: any message posted fails the benchmark.
 #include "bench/BesideBaseline.h"
 #include "bench/CdiSetup.h"
@@ -217,6 +217,7 @@ void Redraw(benchmark::State& state) {
     }
     const double cells = 2.0 * lines * records * bare.file.GetNumDepths();
     state.counters["allocs_per_cell"] = static_cast<double>(perRedraw) / cells;
+    state.counters["allocs_per_line"] = static_cast<double>(perRedraw) / lines;
     state.SetItemsProcessed(calls * static_cast<std::int64_t>(cells));
     p->CloseAll();
     p.reset();
