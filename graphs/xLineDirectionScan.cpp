@@ -35,8 +35,9 @@ void xLineDirectionScan::Scan() {
     file_->Rewind();
     xMLine line(file_);
     scanned_ = 0;
-    // The number of lines is known once the header has been read.
-    bool more = file_->ReadNextLine(line);
+    // The number of lines is known once the header has been read. The
+    // lines are passed by their headers: a key reads only the rows it needs.
+    bool more = file_->PassNextLine(line);
     const int n = std::max(1, static_cast<int>(file_->GetNumberOfLines()));
     lines_.Resize(n);
     order_.Resize(n);
@@ -44,7 +45,7 @@ void xLineDirectionScan::Scan() {
     keys_.Fill(kFree);
     lines_.Fill(0);
     order_.Fill(-1);
-    for (; more; more = file_->ReadNextLine(line)) {
+    for (; more; more = file_->PassNextLine(line)) {
         Insert(line);
         ++scanned_;
     }

@@ -155,6 +155,9 @@ void FloatFMatrix::PlaceAt(std::int64_t offset, int pageSize) {
     pageSize_ = TakePageSize(pageSize, ncols_);
     ReadHeader();
     SizePageBuffer(pageSize_, ncols_);
+    // A reused buffer still holds the rows of the matrix before: none of
+    // them is this matrix's until a page is loaded.
+    SetWindow(fileFirstRow_, fileFirstRow_ - 1);
 }
 
 void FloatFMatrix::Create(std::int64_t offset, int cols, int rows, int pageSize) {

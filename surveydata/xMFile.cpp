@@ -362,6 +362,7 @@ bool xMFile::CheckLineRecordWithin(xMLine& line, std::int64_t pos, std::int64_t 
 }
 
 bool xMFile::ReadNextLine(xMLine& line) { return StepToNextLine(line, true); }
+bool xMFile::PassNextLine(xMLine& line) { return StepToNextLine(line, false); }
 
 bool xMFile::StepToNextLine(xMLine& line, bool loadPage) {
     if (!IsOpen() && !OpenForInput())

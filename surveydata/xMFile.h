@@ -83,6 +83,9 @@ public:
     // Line access. The line must have been constructed on this file; the
     // same line is passed for every call of one walk.
     bool ReadNextLine(xMLine& line);
+    // The next line of a walk by its header alone: its rows are read when
+    // they are asked for.
+    bool PassNextLine(xMLine& line);
     bool FindLine(std::int32_t lineNumber, xMLine& line);
     // The line at a 0-based position in file order: the lines before it
     // are passed over by their headers alone, its first page is loaded;

@@ -145,7 +145,8 @@ TEST(LineRows, WalksForwardsBackwardsAndJumpsAcrossPages) {
 }
 
 // A line by its position in the file: the lines before it passed over,
-// its rows readable across pages; a position outside the file is none.
+// its rows readable across pages; a position outside the file is none. A
+// walk that passes lines by their headers reads each line's own rows.
 TEST(LineSearch, ReadLineAtPositions) {
     OpenFile f({{7, Ascending(45, 100)}, {3, Ascending(30, 200)}, {9, Ascending(50, 300)}}, 20);
     xMLine line(f.file.get());
@@ -162,6 +163,16 @@ TEST(LineSearch, ReadLineAtPositions) {
         EXPECT_FLOAT_EQ((*line.RowAt(0))(0), c.firstFid);
         EXPECT_FLOAT_EQ((*line.RowAt(c.rows - 1))(0), c.firstFid + static_cast<float>(c.rows - 1));
     }
+    // Lines passed by their headers read their own rows when asked.
+    f.file->Rewind();
+    for (const auto& c : {cases[1], cases[2], cases[0]}) {
+        SCOPED_TRACE(c.number);
+        ASSERT_TRUE(f.file->PassNextLine(line));
+        EXPECT_EQ(line.GetLineNumber(), c.number);
+        EXPECT_FLOAT_EQ((*line.RowAt(0))(0), c.firstFid);
+        EXPECT_FLOAT_EQ((*line.RowAt(c.rows - 1))(0), c.firstFid + static_cast<float>(c.rows - 1));
+    }
+    EXPECT_FALSE(f.file->PassNextLine(line));
     EXPECT_FALSE(f.file->ReadLineAt(3, line));
     EXPECT_FALSE(f.file->ReadLineAt(-1, line));
     // A walk goes on from the line read.
