@@ -216,6 +216,10 @@ private:
     std::map<long, std::shared_ptr<Shown>> shown_;
     bool outputPending_ = false;
     bool drawingStopped_ = false;
+    // Set while DrawResults draws: the events it lets run between lines
+    // (Enter in a window, a redraw request) do not start another drawing
+    // over the file and lines the first one is reading.
+    bool drawingResults_ = false;
     std::int32_t graphNumber_ = 0;
     float condLow_ = 0, condHigh_ = 0, colourLow_ = 0, colourHigh_ = 0;
     float conductanceLow_ = 0, conductanceHigh_ = 0;

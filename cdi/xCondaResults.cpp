@@ -415,6 +415,14 @@ int HoldWhole(xMLine& line) {
 } // namespace
 
 void xCondaPrs::DrawResults(std::uint32_t bits) {
+    if (drawingResults_) return;
+    struct Drawing {
+        bool& flag;
+        explicit Drawing(bool& f) : flag(f) { flag = true; }
+        ~Drawing() { flag = false; }
+        Drawing(const Drawing&) = delete;
+        Drawing& operator=(const Drawing&) = delete;
+    } drawing(drawingResults_);
     const xCondaRecord& r = Record();
     if (GetCDIMode() == 3)
         shownFile_ = std::make_shared<xMCondCross>(r.conductivities);

@@ -918,3 +918,35 @@ TEST_F(CdiWindows, PenetrationCoversTheSectionBelowItsCurve) {
     EXPECT_GT(bottom, lowest);
     p->CloseAll();
 }
+
+namespace {
+xCondaPrs* redrawing = nullptr;
+int redraws = 0;
+void RedrawOnPump(bool) {
+    if (!redrawing || redrawing->GetStatus() != 2 || redraws > 0) return;
+    ++redraws;
+    if (CWindow* w = redrawing->FindWindow(1)) redrawing->DoCommand(kReplotLinesCmd, w);
+}
+} // namespace
+
+// A redraw asked for while the lines are drawn (the events between lines
+// run) does not start a second drawing over the first one's file and
+// lines: the first one ends whole.
+TEST_F(CdiWindows, ARedrawAskedForWhileDrawingIsNotNested) {
+    WriteCnd();
+    auto p = Process();
+    p->Record().showDisplay = 1;
+    p->Record().graphSelection = 0x3;
+    p->Record().mode = kCdiDrawExisting;
+    p->SelectInput("");
+    redrawing = p.get();
+    redraws = 0;
+    const kst::EventPump previous = kst::SetEventPump(RedrawOnPump);
+    p->Execute(1);
+    kst::SetEventPump(previous);
+    redrawing = nullptr;
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(Titles(Window(*p, 1)).size(), 2u);
+    EXPECT_EQ(Titles(Window(*p, 2)).size(), 2u);
+    p->CloseAll();
+}
