@@ -195,6 +195,7 @@ static void Print(benchmark::State& state) {
     Surface s(1300, 1200);
     constexpr int kSections = 40;
     constexpr float kHeight = 240;
+    s.window->AdoptUnits(xPrintWin::PrinterUnits(rcd));
     auto* area = new xPrintWin(s.window, CRect(0, 0, 1300, 1200), 1200, kSections * kHeight);
     for (int i = 0; i < kSections; ++i) {
         auto* r = new CRectangle(area, CRect(10, i * kHeight + 10, 1190, (i + 1) * kHeight - 10));

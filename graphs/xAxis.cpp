@@ -416,7 +416,7 @@ namespace {
 // The annotation font and tools: helvetica of the size (scaled by units),
 // black pen of width 1, black text on white.
 void PrepareAnnotation(WINDOW win, CUnits* units, long size) {
-    long s = units ? std::max(3L, static_cast<long>(size * units->GetVScale())) : size;
+    long s = units ? units->VFontSize(size) : size;
     XVT_FNTID f = xvt_font_create_desc("helvetica", 0, s);
     xvt_dwin_set_font(win, f);
     xvt_font_destroy(f);
@@ -491,8 +491,7 @@ void xAxis::DrawLabel(const RWCString& text, int i, float dx, float dy) {
     xvt_dwin_draw_text(win, p.h, p.v, text.data(), -1);
 }
 
-void xAxis::SetOrigin(const CPoint& offset) {
-    xGraphFrame::SetOrigin(offset);
+void xAxis::MoveWindowPoints(const CPoint& offset) {
     for (PNT& p : pts_) p = CPoint(p.h + offset.x, p.v + offset.y).ToPNT();
 }
 

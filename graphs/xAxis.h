@@ -38,7 +38,6 @@ public:
     void SetTitleAndDraw(const RWCString& text) override;
     void Draw(const CRect& clip) override;
     void Size(const CRect& frame) override { CView::Size(frame); }
-    void SetOrigin(const CPoint& offset) override;
     BOOLEAN HitTest(const CPoint& p) const override;
     BOOLEAN DoCommand(long id, void* data = nullptr) override;
     void MouseDouble(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
@@ -86,6 +85,7 @@ public:
     int MaxAnnotations();
 
 protected:
+    void MoveWindowPoints(const CPoint& offset) override;
     void DrawLineAndLabels(WINDOW win);
     void BuildLabels();
     float LabelOffsetX(const RWCString& text, float width) const;

@@ -98,16 +98,14 @@ void xColorAxis::Draw(const CRect& clip) {
     if (!image_) return;
     WINDOW w = GetXVTWindow();
     if (!w) return;
-    RCT c = clip.ToRCT();
+    CUnits* u = GetUnits();
+    RCT c = ToDevice(u, clip);
     xvt_dwin_set_clip(w, &c);
     short iw = 0, ih = 0;
     xvt_image_get_dimensions(image_, &iw, &ih);
-    CRect d(box_.left, box_.top, box_.left + iw, box_.top + ih);
-    if (CUnits* u = GetUnits()) {
-        float l = u->HLogicalToPhysical(d.left), t = u->VLogicalToPhysical(d.top);
-        d = CRect(l, t, l + iw, t + ih);
-    }
-    RCT dst = d.ToRCT(), src;
+    // The image and its texts go where the units put the box, at its size
+    // there: on paper as large as on the screen.
+    RCT dst = ToDevice(u, CRect(box_.left, box_.top, box_.left + iw, box_.top + ih)), src;
     xvt_rect_set(&src, 0, 0, iw, ih);
     xvt_dwin_draw_image(w, image_, &dst, &src);
     xvt_dwin_set_std_cpen(w, TL_PEN_BLACK);
@@ -122,13 +120,15 @@ void xColorAxis::Draw(const CRect& clip) {
     xvt_dwin_set_fore_color(w, COLOR_BLACK);
     RWCString top = NamePart(0) + " " + xNumStr(startValue_, "%g");
     RWCString bottom = xNumStr(endValue_, "%g") + " " + NamePart(1);
-    xvt_dwin_draw_text(w, dst.left, dst.top - 1, top.data(), -1);
-    xvt_dwin_draw_text(w, dst.left, dst.bottom + 10, bottom.data(), -1);
+    const int above = u ? static_cast<int>(u->VLogicalToPhysical(1)) : 1;
+    const int below = u ? static_cast<int>(u->VLogicalToPhysical(10)) : 10;
+    xvt_dwin_draw_text(w, dst.left, dst.top - above, top.data(), -1);
+    xvt_dwin_draw_text(w, dst.left, dst.bottom + below, bottom.data(), -1);
     xvt_dwin_set_clip(w, nullptr);
 }
 
-void xColorAxis::SetOrigin(const CPoint& offset) {
-    xAxis::SetOrigin(offset);
+void xColorAxis::MoveWindowPoints(const CPoint& offset) {
+    xAxis::MoveWindowPoints(offset);
     box_.Translate(offset);
 }
 
@@ -223,6 +223,7 @@ void xColorBar::Draw(const CRect& clip) {
         auto* img = static_cast<xImage*>(GetEnclosure());
         list = img->GetColorList(img->GetZScaleType());
     }
+    CUnits* u = GetUnits();
     if (list) {
         DRAW_CTOOLS saved;
         xvt_dwin_get_draw_ctools(w, &saved);
@@ -234,19 +235,23 @@ void xColorBar::Draw(const CRect& clip) {
             t.brush.color = c;
             t.brush.pat = PAT_SOLID;
             xvt_dwin_set_draw_ctools(w, &t);
-            xvt_dwin_draw_rect(w, &boxes_[i]);
+            RCT box = u ? ToDevice(u, CRect(boxes_[i])) : boxes_[i];
+            xvt_dwin_draw_rect(w, &box);
         }
         xvt_dwin_set_draw_ctools(w, &saved);
     }
     xAxis::Draw(clip);
     if (showOutline_ && count_ > 0) {
         xvt_dwin_set_std_cpen(w, TL_PEN_BLACK);
-        xvt_dwin_draw_polyline(w, outline_, 5);
+        PNT outline[5];
+        for (int i = 0; i < 5; ++i)
+            outline[i] = u ? ToDevice(u, CPoint(outline_[i].h, outline_[i].v)) : outline_[i];
+        xvt_dwin_draw_polyline(w, outline, 5);
     }
 }
 
-void xColorBar::SetOrigin(const CPoint& offset) {
-    xAxis::SetOrigin(offset);
+void xColorBar::MoveWindowPoints(const CPoint& offset) {
+    xAxis::MoveWindowPoints(offset);
     const short dx = static_cast<short>(offset.x), dy = static_cast<short>(offset.y);
     for (RCT& b : boxes_) {
         b.left = static_cast<short>(b.left + dx);

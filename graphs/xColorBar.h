@@ -14,13 +14,15 @@ public:
     ~xColorAxis() override;
     void SetColorMap(xColorMap* map);
     void Draw(const CRect& clip) override;
-    void SetOrigin(const CPoint& offset) override;
     void Arrange(std::int32_t flag) override;
     const CRect& GetBox() const { return box_; }
     XVT_IMAGE GetImage() const { return image_; }
     // The k-th "+"-separated part of the name (the whole name for 0
     // without "+"; empty when there are fewer parts).
     RWCString NamePart(int k) const;
+
+protected:
+    void MoveWindowPoints(const CPoint& offset) override;
 
 private:
     CRect box_;
@@ -37,11 +39,13 @@ public:
     void SetShowOutline(short flag) { showOutline_ = flag; }
     void Arrange(std::int32_t flag) override;
     void Draw(const CRect& clip) override;
-    void SetOrigin(const CPoint& offset) override;
     void SetZScaleType(std::int32_t type) override;
     std::int32_t GetAxisScaleType(xGraphFrame*) override { return 0; }
     const std::vector<RCT>& GetBoxes() const { return boxes_; }
     const PNT* GetOutline() const { return outline_; }
+
+protected:
+    void MoveWindowPoints(const CPoint& offset) override;
 
 private:
     int count_ = 0;

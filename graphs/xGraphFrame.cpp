@@ -77,7 +77,7 @@ void xGraphText::Draw(const CRect& clip) {
     const CEnvironment* env = GetEnvironment();
     if (units && env) {
         long size = env->GetFont().GetSize();
-        long scaled = std::max(3L, static_cast<long>(size * units->GetHScale()));
+        long scaled = units->FontSize(size);
         if (scaled != size) {
             CEnvironment copy = *env;
             CFont f = copy.GetFont();
@@ -103,6 +103,7 @@ void xGraphText::SetTitle(const RWCString& text) { SetText(text); }
 
 // ---------------------------------------------------------------------------
 xGraphFrame::xGraphFrame(CSubview* enclosure, const CRect& frame) : CSubview(enclosure, frame), plot_(frame) {
+    globalOrigin_ = GetGlobalOrigin();
     MakeTitle();
 }
 
@@ -117,6 +118,7 @@ CRect NestedFrame(xGraphFrame* parent, const xWorldRect& world) {
 
 xGraphFrame::xGraphFrame(xGraphFrame* parent, const xWorldRect& world)
     : CSubview(parent, NestedFrame(parent, world)) {
+    globalOrigin_ = GetGlobalOrigin();
     plot_ = GetFrame();
     MakeTitle();
     if (!parent) return;
@@ -190,6 +192,14 @@ void xGraphFrame::SetOrigin(const CPoint& offset) {
     // The plot rectangle lies in the same co-ordinates as the frame.
     plot_.Translate(offset);
     CView::SetOrigin(offset);
+}
+
+void xGraphFrame::GlobalFrameChanged() {
+    const CPoint now = GetGlobalOrigin();
+    const CPoint moved = now - globalOrigin_;
+    globalOrigin_ = now;
+    if (moved.x != 0 || moved.y != 0) MoveWindowPoints(moved);
+    CSubview::GlobalFrameChanged();
 }
 
 void xGraphFrame::Arrange(std::int32_t) {}

@@ -74,6 +74,10 @@ public:
 
     void Size(const CRect& frame) override;
     void SetOrigin(const CPoint& offset) override;
+    // Points kept in window co-ordinates follow the frame wherever its
+    // global origin goes (its own move, its enclosure's, a move into
+    // another window such as a print page).
+    void GlobalFrameChanged() override;
     void SetTitle(const RWCString& text) override;
 
     // Ranges.
@@ -148,6 +152,9 @@ public:
     void SetFollowParentScaleAll(short flag);
 
 protected:
+    // Moves the points kept in window co-ordinates by how far the global
+    // origin went.
+    virtual void MoveWindowPoints(const CPoint&) {}
     // The title is replaced by subclasses that lay it out themselves.
     void ReplaceTitle(xGraphText* title);
     template <class F> void ForNested(F f) {
@@ -174,4 +181,5 @@ protected:
 
 private:
     void MakeTitle();
+    CPoint globalOrigin_;   // where the window points were last taken to
 };

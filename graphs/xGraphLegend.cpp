@@ -40,11 +40,12 @@ void xLegendMarker::MouseDown(const CPoint&, short, BOOLEAN, BOOLEAN) { DoComman
 
 // --- legend ---------------------------------------------------------------------------------
 xGraphLegend::xGraphLegend(CSubview* enclosure, const CPoint& origin)
-    : CSubview(enclosure, CRect(origin.x, origin.y, origin.x + 1, origin.y + 1)) {
+    : CSubview(enclosure, CRect(origin.x, origin.y, origin.x + 1, origin.y + 1)), globalOrigin_(GetGlobalOrigin()) {
     xGraph::AddDefaultListUser();
 }
 
-xGraphLegend::xGraphLegend(CSubview* enclosure, const CRect& frame) : CSubview(enclosure, frame), maxFrame_(frame) {
+xGraphLegend::xGraphLegend(CSubview* enclosure, const CRect& frame)
+    : CSubview(enclosure, frame), maxFrame_(frame), globalOrigin_(GetGlobalOrigin()) {
     xGraph::AddDefaultListUser();
 }
 
@@ -244,9 +245,13 @@ void xGraphLegend::MouseUp(const CPoint& p, short button, BOOLEAN shift, BOOLEAN
     CSubview::MouseUp(p, button, shift, control);
 }
 
-void xGraphLegend::SetOrigin(const CPoint& offset) {
-    CView::SetOrigin(offset);
-    for (Entry& e : entries_) e.box.Translate(offset);
+void xGraphLegend::GlobalFrameChanged() {
+    const CPoint now = GetGlobalOrigin();
+    const CPoint moved = now - globalOrigin_;
+    globalOrigin_ = now;
+    if (moved.x != 0 || moved.y != 0)
+        for (Entry& e : entries_) e.box.Translate(moved);
+    CSubview::GlobalFrameChanged();
 }
 
 void xGraphLegend::SetTitle(const RWCString& text) {
@@ -267,7 +272,7 @@ void xGraphLegend::Draw(const CRect&) {
     if (!dc.IsValid()) return;
     AssignColours();
     CFont f = font_;
-    if (CUnits* u = GetUnits()) f.SetSize(std::max(3L, static_cast<long>(f.GetSize() * u->GetHScale())));
+    if (CUnits* u = GetUnits()) f.SetSize(u->FontSize(f.GetSize()));
     dc.SetFont(f);
     dc.SetForeColor(COLOR_BLACK);
     const CEnvironment* env = GetEnvironment();

@@ -50,7 +50,9 @@ public:
     void MouseUp(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
     void Draw(const CRect& clip) override;
     void Size(const CRect& frame) override;
-    void SetOrigin(const CPoint& offset) override;
+    // The entries' boxes, in window co-ordinates, follow the legend
+    // wherever its global origin goes.
+    void GlobalFrameChanged() override;
     void SetTitle(const RWCString& text) override;
 
     void SetOutline(short flag) { outline_ = flag; }
@@ -96,4 +98,5 @@ private:
     CPoint dragRef_;
     int titleHeight_ = 0;
     CRect maxFrame_;
+    CPoint globalOrigin_;
 };

@@ -277,7 +277,7 @@ void xImage::DrawImage(const CRect& clip) {
     xvt_image_get_dimensions(image_, &iw, &ih);
     RCT oldClip;
     bool hadClip = xvt_dwin_get_clip(win, &oldClip) != nullptr;
-    RCT c = clip.ToRCT();
+    RCT c = ToDevice(GetUnits(), clip);
     xvt_dwin_set_clip(win, &c);
     CPoint o = GetEnclosure() ? GetEnclosure()->GetGlobalOrigin() : CPoint();
     CRect d(imageRect_.left + o.x, imageRect_.top + o.y, imageRect_.left + o.x + iw, imageRect_.top + o.y + ih);

@@ -220,8 +220,8 @@ void xPlot::BuildCurves(bool rows) {
     }
 }
 
-void xPlot::SetOrigin(const CPoint& offset) {
-    xGraph::SetOrigin(offset);
+void xPlot::MoveWindowPoints(const CPoint& offset) {
+    xGraph::MoveWindowPoints(offset);
     if (buffers_.empty()) return;
     const int dx = static_cast<int>(offset.x), dy = static_cast<int>(offset.y);
     for (size_t i = 0; i < buffers_.size(); ++i) {
@@ -272,9 +272,9 @@ void xGraphPlotPainter::Draw(const CRect& clip) {
     const double step = count > 1 ? double(len - 1) / (count - 1) : 1.0;
     RCT oldClip;
     bool hadClip = xvt_dwin_get_clip(win, &oldClip) != nullptr;
-    RCT c = clip.ToRCT();
-    xvt_dwin_set_clip(win, &c);
     CUnits* units = plot->GetUnits();
+    RCT c = ToDevice(units, clip);
+    xvt_dwin_set_clip(win, &c);
     std::vector<PNT> scaled;
     const int extra = (plot->GetStyle() & kStyleArea) ? 3 : 0;
     for (int i = 0; i < plot->GetBufferCount() && i < count; ++i) {

@@ -24,7 +24,6 @@ public:
     ~xPlot() override;
 
     void Draw(const CRect& clip) override;
-    void SetOrigin(const CPoint& offset) override;
     void Arrange(std::int32_t flag) override;
     void SetDataSet(FloatMatrix* data, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2,
                     short curvesInRows) override;
@@ -68,6 +67,7 @@ public:
     void ComputePoints();
 
 protected:
+    void MoveWindowPoints(const CPoint& offset) override;
     int AllocatePoints(int curves, int perCurve);
     void BuildByRows();
     void BuildByColumns();

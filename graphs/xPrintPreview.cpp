@@ -53,7 +53,7 @@ void xPreviewPageView::DoDraw(const CRect& clip) {
     if (clip == MaxRect()) region = GetEnclosure() ? GetEnclosure()->GetClippedFrame() : GetClippedFrame();
     region = region.Intersect(GetClippedFrame());
     if (region.IsEmpty()) return;
-    if (kx_ != 1 || ky_ != 1) {
+    if (pageUnits_) {
         DrawReduced(region);
         return;
     }
@@ -62,27 +62,34 @@ void xPreviewPageView::DoDraw(const CRect& clip) {
 }
 
 void xPreviewPageView::DrawReduced(const CRect& region) {
-    if (!(kx_ > 0) || !(ky_ > 0)) return;
+    const float kx = pageUnits_->GetHScreenMapping(), ky = pageUnits_->GetVScreenMapping();
+    if (!(kx > 0) || !(ky > 0)) return;
     const CRect g = GetGlobalFrame();
     const short w = static_cast<short>(std::ceil(g.Width())), h = static_cast<short>(std::ceil(g.Height()));
     WINDOW pmap = xvt_pmap_create(GetXVTWindow(), w, h);
     if (!pmap) return;
     // The views draw in their page's pixels on a window of a picture of
-    // this view's size, which the toolkit reduces by (kx, ky); then they
-    // come back and the picture is shown.
-    xvt_pmap_set_scale(pmap, kx_, ky_);
+    // this view's size whose units map them onto it, reduced by (kx, ky);
+    // then they come back and the picture is shown.
     auto* temp = new CWindow(nullptr, pmap, 0);
-    const float pw = std::min(32767.0f, g.Width() / kx_), ph = std::min(32767.0f, g.Height() / ky_);
+    temp->SetUnits(pageUnits_);
+    const float pw = std::min(32767.0f, g.Width() / kx), ph = std::min(32767.0f, g.Height() / ky);
     temp->DoSize(CRect(0, 0, pw, ph));
     PrintPreview::MoveViews(this, temp);
+    CUnits* previous = GetGlobalUnits();
+    pageUnits_->SetOutput(CUnits::kScreen);
+    pageUnits_->Apply();
     {
         // The whole page: the picture is cut to the region only when shown.
         pp::FreshDrawClip fresh;
         const CRect whole(0, 0, pw, ph);
         if (adjusted_ && area_) area_->DrawSubviewsAdjusted(temp, whole);
         else temp->DoDraw(whole);
+        if (area_ && footerPage_ > 0) area_->DrawPageFooter(temp, 1.0f, 1.0f, footerPage_, footerCount_);
     }
+    SetGlobalUnits(previous);
     PrintPreview::MoveViews(temp, this);
+    temp->SetUnits(nullptr);
 
     XVT_IMAGE img = xvt_image_create(XVT_IMAGE_RGB, w, h, 0);
     if (img && xvt_image_get_from_pmap(img, pmap, nullptr, nullptr)) {
@@ -165,6 +172,8 @@ bool PrintPreview::BuildPreview() {
     const float sy = static_cast<float>(Attr(ATTR_SCREEN_VRES)) / vres;
     kx_ = w / (pw * sx);
     ky_ = h / (ph * sy);
+    // The page's units: everything on it is reduced by (kx, ky).
+    units_ = CUnits(kx_, ky_, 1, 1);
     area_->CheckPageSetup(static_cast<float>(ph), static_cast<float>(pw), sx, sy);
     area_->ScanForPrintPages(sx, sy, CRect(0, 0, static_cast<float>(pw), static_cast<float>(ph)));
 
@@ -183,7 +192,7 @@ bool PrintPreview::BuildPreview() {
     CRect inner = paper_->GetLocalFrame();
     inner.Inflate(-mx / 4, -my / 4);
     page_ = new xPreviewPageView(paper_, inner, area_);
-    page_->SetScale(kx_, ky_);
+    page_->SetPageUnits(&units_);
     page_->SetAdjustedDrawing(area_->GetAdjustedDrawing());
     page_->SetTitle(area_->GetTitle());
     MoveViews(area_, page_);
@@ -221,6 +230,7 @@ void PrintPreview::SetPage(long i) {
     const long count = GetPageCount();
     current_ = static_cast<std::int32_t>(std::clamp(i, 0L, std::max(0L, count - 1)));
     if (pageText_) pageText_->SetText(PageText(current_));
+    if (page_) page_->SetFooterPage(current_ + 1, count);
     if (print_) {
         const bool on = current_ < count && area_->GetPageSelection()[current_]->IsSelected();
         print_->Select(on ? TRUE : FALSE);
@@ -281,14 +291,8 @@ BOOLEAN PrintPreview::DoCommand(long command, void* data) {
 }
 
 void PrintPreview::DoDraw(const CRect& clip) {
+    // The page view draws the page's footer with the page.
     xDataWin::DoDraw(clip);
-    if (page_ && area_ && !closing_) {
-        // The footer's font is reduced with the page.
-        CUnits reduced(kx_, ky_);
-        page_->SetUnits(&reduced);
-        area_->DrawPageFooter(page_, 1.0f, 1.0f, current_ + 1, GetPageCount());
-        page_->SetUnits(nullptr);
-    }
 }
 
 BOOLEAN PrintPreview::Close() {
@@ -296,8 +300,11 @@ BOOLEAN PrintPreview::Close() {
         closing_ = true;
         ShiftViews(shift_);
         shift_ = CPoint();
+        if (page_) page_->SetPageUnits(nullptr);
         if (area_) {
             MoveViews(page_, area_);
+            // Fresh units of scale 1: the area draws on its window as before.
+            area_->AdoptUnits(std::make_unique<CUnits>());
             area_->PreviewClosed();
         }
     }

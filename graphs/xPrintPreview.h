@@ -17,24 +17,27 @@ class xButton;
 
 // The view on the paper that holds the print area's views while previewed.
 // Its views keep their page's size (screen pixels of the printed page); it
-// shows them reduced by its scales to its own frame on the paper.
+// shows them, with the page's footer, through its units, whose screen
+// mapping reduces the page to its own frame on the paper.
 class xPreviewPageView : public CSubview {
 public:
     xPreviewPageView(CSubview* enclosure, const CRect& frame, xPrintWin* area);
     void SetAdjustedDrawing(std::int16_t on) { adjusted_ = on; }
     std::int16_t GetAdjustedDrawing() const { return adjusted_; }
-    // Screen pixels per page pixel (1, 1: the views are drawn as they are).
-    void SetScale(float kx, float ky) { kx_ = kx, ky_ = ky; }
-    float GetHScale() const { return kx_; }
-    float GetVScale() const { return ky_; }
+    // The units of the page (null: the views are drawn as they are).
+    void SetPageUnits(CUnits* units) { pageUnits_ = units; }
+    CUnits* GetPageUnits() const { return pageUnits_; }
+    // The footer's page number and count (0: no footer).
+    void SetFooterPage(long n, long m) { footerPage_ = n, footerCount_ = m; }
     void DoDraw(const CRect& clip = MaxRect()) override;
 
 private:
-    // Draws the views at page size into a picture and shows it reduced.
+    // Draws the page through the units into a picture and shows it.
     void DrawReduced(const CRect& region);
     std::int16_t adjusted_ = 0;
     xPrintWin* area_;
-    float kx_ = 1, ky_ = 1;
+    CUnits* pageUnits_ = nullptr;
+    long footerPage_ = 0, footerCount_ = 0;
 };
 
 class PrintPreview : public xDataWin {
@@ -65,6 +68,8 @@ public:
     // Screen pixels per page pixel of the preview, as of the last build.
     float GetHZoom() const { return kx_; }
     float GetVZoom() const { return ky_; }
+    // The units of the page: screen mapping (kx, ky), printer mapping 1.
+    CUnits& GetPageUnits() { return units_; }
 
     xPreviewPageView* GetPageView() const { return page_; }
     xButton* GetNextButton() const { return next_; }
@@ -89,6 +94,7 @@ private:
     std::int32_t current_ = 0;
     CPoint shift_;
     float kx_ = 1, ky_ = 1;
+    CUnits units_;
     bool built_ = false;
     bool closing_ = false;
 };

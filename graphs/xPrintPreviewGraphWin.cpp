@@ -553,6 +553,8 @@ void xPrintPreviewGraphWin::Print() {
         xvt_dm_post_error("Invalid printer information. Check if the printer driver was installed correctly.");
         return;
     }
+    // The window's units take its screen pixels to the printer's.
+    AdoptUnits(xPrintWin::PrinterUnits(rcd));
     if (printArea_) {
         printArea_->SetUnits(nullptr);
         printArea_->SetTitle(title_);

@@ -161,6 +161,8 @@ int xPrintWin::CheckPageSetup(float pageHeight, float pageWidth, float sx, float
 
 BOOLEAN xPrintWin::DoPrint(const CRect& frame) {
     (void)frame;
+    // The window's units map its screen pixels onto the printer's.
+    if (!GetUnits()) return FALSE;
     PRINT_RCD rcd = AppPrintRecord();
     if (!rcd || !xvt_print_is_valid(rcd)) {
         xvt_dm_post_error("Invalid printer information.");
@@ -205,16 +207,27 @@ BOOLEAN xPrintWin::DoPrint(const CRect& frame) {
 }
 
 void xPrintWin::DoPrintDraw(const CRect& page) {
+    CUnits* units = GetUnits();
+    if (!units) return;
     const CPoint g = GetGlobalOrigin();
     const CRect q(g.x, g.y, g.x + page.Width(), g.y + page.Height());
     const CRect v = GetVirtualFrame();
     const long index = FindPage(page);
     const CPoint shift(v.left - page.left, v.top - page.top + TopReserve(index < 0 ? printed_ : index));
     ShiftSubviews(shift);
+    // The page is drawn in printer pixels: the views' drawing goes through
+    // the units' printer mapping.
+    units->SetOutput(CUnits::kPrinter);
+    units->Apply();
+    WINDOW w = GetXVTWindow();
+    if (w) xvt_dwin_set_clip(w, nullptr);
     if (adjusted_) DrawSubviewsAdjusted(this, q);
     else DrawSubviews(this, q);
     ++printed_;
     DrawPageFooter(GetWindow(), 1.0f, 1.0f, printed_, queued_);
+    if (w) xvt_dwin_set_clip(w, nullptr);
+    units->SetOutput(CUnits::kScreen);
+    units->Apply();
     ShiftSubviews(CPoint(-shift.x, -shift.y));
 }
 
@@ -247,19 +260,35 @@ void xPrintWin::DrawPageFooter(CView* win, float fx, float fy, long n, long m) {
     pen.style = P_SOLID;
     xvt_dwin_set_cpen(w, &pen);
     xvt_dwin_set_opaque_text(w, TRUE);
+    // The frame and the places are the window's logical units, the texts
+    // drawn where the units put them; the font scales with the screen
+    // mapping only (on paper its points need none).
+    // The texts stand three font heights of 8 points above the bottom.
     CUnits* units = win->GetUnits();
-    const long s = std::max(3L, static_cast<long>(8 * (units ? units->GetHScale() : 1.0f)));
+    const long s = units ? units->FontSize(8) : 8;
     const CRect f = win->GetGlobalFrame();
-    const int y = Trunc((f.bottom - 3 * s) * fy);
+    const float y = (f.bottom - 3 * 8) * fy;
+    const PNT left = ToDevice(units, CPoint((f.left + 1) * fx, y));
+    const PNT right = ToDevice(units, CPoint((f.left + 0.75f * f.Width()) * fx, y));
     XVT_FNTID bold = xvt_font_create_desc("helvetica", 16, s);
     xvt_dwin_set_font(w, bold);
-    xvt_dwin_draw_text(w, Trunc((f.left + 1) * fx), y, FooterTitleText().data(), -1);
+    xvt_dwin_draw_text(w, left.h, left.v, FooterTitleText().data(), -1);
     xvt_font_destroy(bold);
     XVT_FNTID plain = xvt_font_create_desc("helvetica", 0, s);
     xvt_dwin_set_font(w, plain);
-    xvt_dwin_draw_text(w, Trunc((f.left + 0.75f * f.Width()) * fx), y, FooterPageText(n, m).data(), -1);
+    xvt_dwin_draw_text(w, right.h, right.v, FooterPageText(n, m).data(), -1);
     xvt_font_destroy(plain);
     xvt_dwin_set_opaque_text(w, FALSE);
+}
+
+std::unique_ptr<CUnits> xPrintWin::PrinterUnits(PRINT_RCD rcd) {
+    long ph = 0, pw = 0, vres = 0, hres = 0;
+    if (!xvt_print_is_valid(rcd) || !xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres) || hres <= 0 ||
+        vres <= 0)
+        return nullptr;
+    const float sh = static_cast<float>(std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HRES)));
+    const float sv = static_cast<float>(std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES)));
+    return std::make_unique<CUnits>(1.0f, 1.0f, static_cast<float>(hres) / sh, static_cast<float>(vres) / sv);
 }
 
 int xPrintWin::ShowPrintPreview() {

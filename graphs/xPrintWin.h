@@ -8,6 +8,7 @@
 #include "core/xSelectFlag.h"
 #include "powerpp/collect.h"
 #include "powerpp/scroller.h"
+#include "xvt/xvt_print.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,10 @@ public:
     void EnlargeToFit(const CRect& r) override;
     // Opens the print preview on these pages: 1 when it was shown.
     virtual int ShowPrintPreview();
+    // Units for printing with the record: screen mapping 1 : 1, printer
+    // mapping the printer's resolutions over the screen's (null without
+    // the printer's information).
+    static std::unique_ptr<CUnits> PrinterUnits(PRINT_RCD rcd);
 
     // Cuts the virtual frame into pages of the printer page P (printer
     // pixels, sx and sy screen pixels per printer pixel); an existing list

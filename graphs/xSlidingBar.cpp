@@ -37,7 +37,7 @@ float xSlidingBar::ClipX(float v) const { return std::clamp(v, GetXLow(), GetXHi
 
 CFont xSlidingBar::DrawingFont() const {
     CFont f("helvetica", XVT_FS_NONE, 8);
-    if (CUnits* u = GetUnits()) f = CFont("helvetica", XVT_FS_NONE, std::max(3L, static_cast<long>(8 * u->GetVScale())));
+    if (CUnits* u = GetUnits()) f = CFont("helvetica", XVT_FS_NONE, u->VFontSize(8));
     return f;
 }
 

@@ -316,7 +316,7 @@ void xSurveyLineView::Draw(const CRect& clip) {
         RCT c = label.ToRCT();
         xvt_dwin_set_clip(win, &c);
         CFont f = LabelFont();
-        if (u) f = CFont(f.GetFamily(), f.GetStyle(), u->MapFontSize(f.GetSize()));
+        if (u) f = CFont(f.GetFamily(), f.GetStyle(), u->FontSize(f.GetSize()));
         f.Map(win);
         const CRect lr = deviceRect(GetLabelRect());
         xvt_dwin_draw_text(win, static_cast<int>(lr.left), static_cast<int>(lr.bottom), GetTitle().data(), -1);

@@ -106,6 +106,8 @@ bool xParPrintView::DoPrint() {
     if (!printFile_.empty()) xvt_print_set_output_file(rcd, printFile_.c_str());
     UpdateScrollRange();
     contents_->SetTitle(GetTitle());
+    // New units for the window: its screen pixels onto the printer's.
+    if (CWindow* w = GetWindow()) w->AdoptUnits(xPrintWin::PrinterUnits(rcd));
     return contents_->DoPrint(contents_->GetFrame()) != FALSE;
 }
 

@@ -1,11 +1,15 @@
 // The print area: pagination, page breaks, drawing only the views that fit,
 // the page setup check, footers and print jobs into a PDF file.
 #include "graphs/tests/WindowTest.h"
+#include "graphs/xAxis.h"
+#include "graphs/xGraphFrame.h"
+#include "graphs/xPrintPreview.h"
 #include "graphs/xPrintWin.h"
 #include "testsupport.h"
 #include "xvt/xvt_dm.h"
 #include "xvt/xvt_print.h"
 #include "xvt/xvt_seam.h"
+#include "xvt/xvt_test.h"
 
 #include <algorithm>
 #include <string>
@@ -27,6 +31,25 @@ struct Probe : CView {
     }
     std::vector<float> tops;
     std::vector<WINDOW> wins;
+};
+
+// A box that records everything drawn on its window while it and its views
+// draw: the page of a job, the preview's picture or the screen.
+struct Recorder : CSubview {
+    Recorder(CSubview* e, const CRect& f) : CSubview(e, f) {}
+    void DoDraw(const CRect& clip) override {
+        WINDOW w = GetXVTWindow();
+        xvt::test::StartRecording(w, &ops);
+        CSubview::DoDraw(clip);
+        xvt::test::StopRecording(w);
+    }
+    std::vector<xvt::test::DrawOp> Of(xvt::test::DrawOp::Kind k) const {
+        std::vector<xvt::test::DrawOp> r;
+        for (const auto& op : ops)
+            if (op.kind == k) r.push_back(op);
+        return r;
+    }
+    std::vector<xvt::test::DrawOp> ops;
 };
 
 struct PrintTest : WindowTest {
@@ -143,6 +166,7 @@ TEST_F(PrintTest, APrintJobPrintsTheTickedPagesEachBelowTheReserveButTheFirst) {
     PRINT_RCD rcd = xvt_print_create(nullptr);
     xvt_print_set_output_file(rcd, pdf.c_str());
     fx.app()->SetPrintRecord(rcd);
+    win->AdoptUnits(xPrintWin::PrinterUnits(rcd));
     long ph = 0, pw = 0, vres = 0, hres = 0;
     ASSERT_TRUE(xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres));
     const float rowHeight = ph * 96.f / vres - xPrintWin::kTopReserve;
@@ -184,8 +208,13 @@ TEST_F(PrintTest, APrintJobPrintsTheTickedPagesEachBelowTheReserveButTheFirst) {
 
 TEST_F(PrintTest, WithoutAValidPrintRecordNothingIsPrintedOrPreviewed) {
     fx.app()->SetPrintRecord(nullptr);
-    new Probe(area, CRect(10, 20, 60, 40));
+    auto* probe = new Probe(area, CRect(10, 20, 60, 40));
+    // Without units the area does not print, and says nothing.
     EXPECT_FALSE(area->DoPrint(area->GetFrame()));
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    win->AdoptUnits(std::make_unique<CUnits>());
+    EXPECT_FALSE(area->DoPrint(area->GetFrame()));
+    EXPECT_TRUE(probe->tops.empty());
     EXPECT_EQ(area->ShowPrintPreview(), 0);
     EXPECT_EQ(xvt::seam::Texts(Gravity::Error),
               std::vector<std::string>({"Invalid printer information.", "Invalid printer information."}));
@@ -197,6 +226,7 @@ TEST_F(PrintTest, AfterTheJobTheVirtualFrameHoldsJustItsViewsWithAMargin) {
     PRINT_RCD rcd = xvt_print_create(nullptr);
     xvt_print_set_image_pages(rcd, 794, 1123, 96);
     fx.app()->SetPrintRecord(rcd);
+    win->AdoptUnits(xPrintWin::PrinterUnits(rcd));
     struct Case {
         float width, height;   // the virtual frame before the first job
         CRect far;             // a second view
@@ -237,4 +267,129 @@ TEST_F(PrintTest, AfterTheJobTheVirtualFrameHoldsJustItsViewsWithAMargin) {
         EXPECT_EQ(a->GetVirtualFrame(), CRect(0, 0, right + 55, bottom + 55)) << c.width;
         delete a;
     }
+}
+
+namespace {
+// A recorder holding a graph frame with a horizontal axis, a box and a
+// text of 10 points, in the print area.
+struct Scene {
+    Recorder* rec;
+    xGraphText* text;
+    explicit Scene(xPrintWin* area) {
+        rec = new Recorder(area, CRect(20, 30, 320, 230));
+        auto* frame = new xGraphFrame(rec, CRect(0, 0, 300, 200));
+        frame->SetWorldFrame(xWorldRect(0, 100, 1000, 0));
+        auto* axis = new xAxis(frame, xWorldPoint(0, 50, 0), xWorldPoint(1000, 50, 0));
+        axis->SetStartValue(0);
+        axis->SetEndValue(1000);
+        axis->ShowTicks(1);
+        axis->SetTickLength(4);
+        axis->SetMinorTicks(0);
+        axis->Arrange(3);
+        new CRectangle(rec, CRect(40, 150, 140, 180));
+        text = new xGraphText(rec, CPoint(60, 20), "Title");
+        CEnvironment env;
+        env.SetFont(CFont("helvetica", 0, 10));
+        text->SetEnvironment(env, FALSE);
+    }
+    // The first axis point, the box's top-left and the text's place.
+    struct Marks {
+        PNT axis{}, box{}, text{};
+        long textSize = 0;
+    };
+    Marks Take() const {
+        Marks m;
+        auto lines = rec->Of(xvt::test::DrawOp::Polyline);
+        auto rects = rec->Of(xvt::test::DrawOp::Rect);
+        auto texts = rec->Of(xvt::test::DrawOp::Text);
+        for (const auto& op : lines)
+            if (op.pts.size() > 2) m.axis = op.pts.front();
+        for (const auto& op : rects)
+            if (op.rect.right - op.rect.left > 20) m.box = PNT{op.rect.top, op.rect.left};
+        for (const auto& op : texts)
+            if (op.text == "Title") {
+                m.text = op.pts.front();
+                m.textSize = op.size;
+            }
+        return m;
+    }
+};
+
+void ExpectNear(PNT got, float h, float v, float tolerance, const char* what) {
+    EXPECT_NEAR(got.h, h, tolerance) << what;
+    EXPECT_NEAR(got.v, v, tolerance) << what;
+}
+} // namespace
+
+TEST_F(PrintTest, PrintingMapsTheScreenDrawingByThePrinterRatioOnceAndKeepsFontSizes) {
+    Scene scene(area);
+    // The screen: the recorder's views at their window places.
+    scene.rec->ops.clear();
+    area->DoDraw();
+    const Scene::Marks screen = scene.Take();
+    ASSERT_GT(screen.axis.h, 0);
+    EXPECT_EQ(screen.textSize, 10);
+
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_image_pages(rcd, 1400, 1400, 192);   // twice the screen's 96 dots per inch
+    fx.app()->SetPrintRecord(rcd);
+    win->AdoptUnits(xPrintWin::PrinterUnits(rcd));
+    scene.rec->ops.clear();
+    ASSERT_TRUE(area->DoPrint(area->GetFrame()));
+    ASSERT_EQ(xvt_print_get_page_count(rcd), 1);
+    const Scene::Marks paper = scene.Take();
+    // On the page the area stands at the corner, its views 2 pixels in (the
+    // page grown by 2); every place is the screen's, from there, doubled.
+    const CPoint g = area->GetGlobalOrigin();
+    ExpectNear(paper.box, 2 * (screen.box.h - g.x + 2), 2 * (screen.box.v - g.y + 2), 1, "box");
+    ExpectNear(paper.axis, 2 * (screen.axis.h - g.x + 2), 2 * (screen.axis.v - g.y + 2), 3, "axis line");
+    EXPECT_NEAR(paper.text.h, 2 * (screen.text.h - g.x + 2), 2) << "text";
+    // Points on the page: the font keeps its size.
+    EXPECT_EQ(paper.textSize, 10);
+    // The axis line is on the page's pixels where the mapping put it.
+    XVT_IMAGE page = xvt_print_get_page_image(rcd, 0);
+    ASSERT_NE(page, nullptr);
+    const PNT mid{paper.axis.v, static_cast<short>(paper.axis.h + 100)};
+    EXPECT_NE(xvt_image_get_pixel(page, mid) & 0xFFFFFF, COLOR_WHITE & 0xFFFFFF);
+    xvt_image_write_bmp(page, (kst::test::OutputDir() / "graphs_printed_page.bmp").string().c_str());
+    xvt_image_destroy(page);
+}
+
+TEST_F(PrintTest, ThePreviewReducesPlacesAndTextsByItsScreenMappingOnce) {
+    Scene scene(area);
+    kst::test::TempDir dir;
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, dir.file("preview.pdf").c_str());
+    fx.app()->SetPrintRecord(rcd);
+    bool ran = false;
+    xvt::test::SetModalHandler([&](WINDOW w) {
+        auto* p = dynamic_cast<PrintPreview*>(CWindow::FromXVT(w));
+        ASSERT_NE(p, nullptr);
+        ran = true;
+        const float kx = p->GetHZoom(), ky = p->GetVZoom();
+        ASSERT_LT(kx, 1.0f);
+        EXPECT_EQ(&p->GetPageUnits(), p->GetPageView()->GetPageUnits());
+        EXPECT_FLOAT_EQ(p->GetPageUnits().GetHScreenMapping(), kx);
+        EXPECT_FLOAT_EQ(p->GetPageUnits().GetHPrinterMapping(), 1);
+        scene.rec->ops.clear();
+        p->GetPageView()->DoDraw();
+        const Scene::Marks m = scene.Take();
+        // In the page's picture the recorder stands 2 pixels in (page 1),
+        // everything reduced by (kx, ky) once; texts by kx, at least 3.
+        const CRect r = scene.rec->GetFrame();
+        EXPECT_NEAR(m.box.h, kx * (r.left + 40), 1);
+        EXPECT_NEAR(m.box.v, ky * (r.top + 150), 1);
+        EXPECT_EQ(m.textSize, std::max(3L, static_cast<long>(10 * kx)));
+        EXPECT_NEAR(m.text.h, kx * (r.left + 60), 1);
+        EXPECT_GT(m.axis.h, 0);
+        EXPECT_LT(m.axis.h, kx * r.right);
+        p->DoCommand(PrintPreview::kQuit);
+    });
+    EXPECT_EQ(area->ShowPrintPreview(), 1);
+    xvt::test::SetModalHandler(nullptr);
+    EXPECT_TRUE(ran);
+    // Back on the screen the text has its own size again.
+    scene.rec->ops.clear();
+    area->DoDraw();
+    EXPECT_EQ(scene.Take().textSize, 10);
 }

@@ -72,11 +72,12 @@ CDrawingContext::CDrawingContext(const CView* view) {
     win_ = view->GetXVTWindow();
     if (!win_) return;
     origin_ = view->GetGlobalOrigin();
+    units_ = view->GetUnits();
     hadClip_ = xvt_dwin_get_clip(win_, &oldClip_) != nullptr;
     if (const CEnvironment* env = view->GetEnvironment()) env->SetDrawingEnv(win_);
     CRect c = view->GetClippedFrame().Intersect(pp::CurrentDrawClip());
     clipEmpty_ = c.IsEmpty();
-    clip_ = c.ToRCT();
+    clip_ = ToDevice(units_, c);
     xvt_dwin_set_clip(win_, &clip_);
 }
 
@@ -89,19 +90,21 @@ void CDrawingContext::SetClip(const CRect& localClip) {
     if (!win_) return;
     CRect g = localClip;
     g.Translate(origin_);
-    RCT r = CRect(clip_).Intersect(g).ToRCT();
+    RCT r = CRect(clip_).Intersect(CRect(ToDevice(units_, g))).ToRCT();
     clipEmpty_ = CRect(r).IsEmpty();
     xvt_dwin_set_clip(win_, &r);
 }
 
 PNT CDrawingContext::P(const CPoint& p) const {
-    return CPoint(std::floor(p.x + origin_.x), std::floor(p.y + origin_.y)).ToPNT();
+    const CPoint g(p.x + origin_.x, p.y + origin_.y);
+    if (units_) return CPoint(std::floor(units_->HLogicalToPhysical(g.x)), std::floor(units_->VLogicalToPhysical(g.y))).ToPNT();
+    return CPoint(std::floor(g.x), std::floor(g.y)).ToPNT();
 }
 
 RCT CDrawingContext::R(const CRect& r) const {
     CRect g = r;
     g.Translate(origin_);
-    return g.ToRCT();
+    return ToDevice(units_, g);
 }
 
 void CDrawingContext::SetPen(COLOR c, short width, int pattern, int style) {
@@ -157,6 +160,10 @@ void CDrawingContext::DrawRect(const CRect& r) {
 void CDrawingContext::DrawRoundRect(const CRect& r, int ow, int oh) {
     if (!win_ || clipEmpty_) return;
     RCT x = R(r);
+    if (units_) {
+        ow = static_cast<int>(units_->HLogicalToPhysical(static_cast<float>(ow)));
+        oh = static_cast<int>(units_->VLogicalToPhysical(static_cast<float>(oh)));
+    }
     xvt_dwin_draw_roundrect(win_, &x, ow, oh);
 }
 
@@ -252,6 +259,10 @@ void CDrawingContext::DrawOutsetFrame(const CRect& r, int width, COLOR color) {
 void CDrawingContext::ScrollRect(const CRect& r, float dx, float dy) {
     if (!win_) return;
     RCT x = R(r);
+    if (units_) {
+        dx = units_->HLogicalToPhysical(dx);
+        dy = units_->VLogicalToPhysical(dy);
+    }
     xvt_dwin_scroll_rect(win_, &x, static_cast<int>(dx), static_cast<int>(dy));
 }
 
@@ -262,9 +273,30 @@ void CDrawingContext::DrawImage(XVT_IMAGE img, const CRect& dst) {
 }
 
 // ---------------------------------------------------------------------------
-long CUnits::MapFontSize(long size) const {
-    long s = printing_ ? static_cast<long>(std::lround(size * h_)) : size;
-    return std::max(3L, s);
+namespace {
+CUnits* gGlobalUnits = nullptr;
+} // namespace
+
+CUnits* GetGlobalUnits() { return gGlobalUnits; }
+void SetGlobalUnits(CUnits* units) { gGlobalUnits = units; }
+
+CUnits::~CUnits() {
+    if (gGlobalUnits == this) gGlobalUnits = nullptr;
+}
+
+void CUnits::Apply() { gGlobalUnits = this; }
+
+long CUnits::FontSize(long size) const { return std::max(3L, static_cast<long>(size * hScreen_)); }
+long CUnits::VFontSize(long size) const { return std::max(3L, static_cast<long>(size * vScreen_)); }
+
+PNT ToDevice(const CUnits* units, const CPoint& p) {
+    if (units) return units->LogicalToPhysical(p).ToPNT();
+    return CPoint(std::trunc(p.x), std::trunc(p.y)).ToPNT();
+}
+
+RCT ToDevice(const CUnits* units, const CRect& r) {
+    if (units) return units->LogicalToPhysical(r).ToRCT();
+    return r.ToRCT();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "xvt/xvt_image.h"
 #include "xvt/xvt_win.h"
 
+class CUnits;
 class CView;
 class CWindow;
 
@@ -63,7 +64,9 @@ private:
 
 // Drawing on a view in its local co-ordinates, clipped to the view (and to
 // the area being redrawn). The view's environment is applied at the start;
-// the window's clip is restored at the end.
+// the window's clip is restored at the end. Points, rectangles and clips go
+// to the device through the view's units when it has some; font sizes do
+// not.
 class CDrawingContext {
 public:
     explicit CDrawingContext(const CView* view);
@@ -107,6 +110,7 @@ private:
     PNT P(const CPoint& p) const;
     RCT R(const CRect& r) const;
     WINDOW win_ = nullptr;
+    const CUnits* units_ = nullptr;
     CPoint origin_;
     bool hadClip_ = false;
     RCT oldClip_;
@@ -114,27 +118,67 @@ private:
     bool clipEmpty_ = false;
 };
 
-// Logical to physical units: a scale per direction, a screen-or-printer
-// switch and a screen-mapping value that scales font sizes.
+// Logical to physical units. Logical units are screen pixels; a units
+// object maps them onto the device with one of two mappings, the screen
+// mapping (a reduced or enlarged drawing on the screen) and the printer
+// mapping (printer pixels per screen pixel), chosen by its output switch.
+// Fonts are in points, so a printer needs no font scaling; a drawing on
+// the screen under a screen mapping scales texts by it (FontSize).
 class CUnits {
 public:
-    CUnits(float hScale = 1.0f, float vScale = 1.0f) : h_(hScale), v_(vScale) {}
-    float HLogicalToPhysical(float x) const { return x * h_; }
-    float VLogicalToPhysical(float y) const { return y * v_; }
-    float HPhysicalToLogical(float x) const { return h_ != 0 ? x / h_ : x; }
-    float VPhysicalToLogical(float y) const { return v_ != 0 ? y / v_ : y; }
-    void SetScale(float h, float v) { h_ = h; v_ = v; }
-    float GetHScale() const { return h_; }
-    float GetVScale() const { return v_; }
-    void SetPrinting(bool on) { printing_ = on; }
-    bool IsPrinting() const { return printing_; }
-    // A font size under these units (never below 3).
-    long MapFontSize(long size) const;
+    enum Output { kScreen, kPrinter };
+
+    CUnits(float hScreen = 1.0f, float vScreen = 1.0f, float hPrinter = 1.0f, float vPrinter = 1.0f)
+        : hScreen_(hScreen), vScreen_(vScreen), hPrinter_(hPrinter), vPrinter_(vPrinter) {}
+    // Applied units leave the global slot when they go.
+    ~CUnits();
+    // A copy is not applied.
+    CUnits(const CUnits&) = default;
+    CUnits& operator=(const CUnits&) = default;
+
+    void SetScreenMapping(float h, float v) { hScreen_ = h, vScreen_ = v; }
+    void SetPrinterMapping(float h, float v) { hPrinter_ = h, vPrinter_ = v; }
+    float GetHScreenMapping() const { return hScreen_; }
+    float GetVScreenMapping() const { return vScreen_; }
+    float GetHPrinterMapping() const { return hPrinter_; }
+    float GetVPrinterMapping() const { return vPrinter_; }
+    void SetOutput(Output o) { output_ = o; }
+    Output GetOutput() const { return output_; }
+    // The mapping of the current output.
+    float GetHMapping() const { return output_ == kPrinter ? hPrinter_ : hScreen_; }
+    float GetVMapping() const { return output_ == kPrinter ? vPrinter_ : vScreen_; }
+    // Makes these the global units (GetGlobalUnits).
+    void Apply();
+
+    float HLogicalToPhysical(float x) const { return x * GetHMapping(); }
+    float VLogicalToPhysical(float y) const { return y * GetVMapping(); }
+    float HPhysicalToLogical(float x) const { return GetHMapping() != 0 ? x / GetHMapping() : x; }
+    float VPhysicalToLogical(float y) const { return GetVMapping() != 0 ? y / GetVMapping() : y; }
+    CPoint LogicalToPhysical(const CPoint& p) const { return {HLogicalToPhysical(p.x), VLogicalToPhysical(p.y)}; }
+    CRect LogicalToPhysical(const CRect& r) const {
+        return {HLogicalToPhysical(r.left), VLogicalToPhysical(r.top), HLogicalToPhysical(r.right),
+                VLogicalToPhysical(r.bottom)};
+    }
+    // A font size scaled by the horizontal (vertical) screen mapping,
+    // truncated, never below 3.
+    long FontSize(long size) const;
+    long VFontSize(long size) const;
 
 private:
-    float h_, v_;
-    bool printing_ = false;
+    float hScreen_, vScreen_, hPrinter_, vPrinter_;
+    Output output_ = kScreen;
 };
+
+// The units for the whole program: null until units are applied; printing
+// and scaled drawing apply theirs.
+CUnits* GetGlobalUnits();
+void SetGlobalUnits(CUnits* units);
+
+// A logical point or rectangle in window co-ordinates as the toolkit's
+// device one: through the units when there are some, else cut to whole
+// pixels.
+PNT ToDevice(const CUnits* units, const CPoint& p);
+RCT ToDevice(const CUnits* units, const CRect& r);
 
 // An image: read from a BMP file or made in memory.
 class CImage {

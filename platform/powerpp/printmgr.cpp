@@ -4,29 +4,32 @@
 #include "powerpp/scroller.h"
 #include "powerpp/window.h"
 
-#include <algorithm>
-
 BOOLEAN CPrintMgr::Print(PRINT_RCD rcd, const RWCString& jobName) {
     std::vector<Entry> queue;
     queue.swap(queue_);
     failed_ = false;
     if (queue.empty() || !xvt_print_is_valid(rcd)) return FALSE;
-    long ph = 0, pw = 0, vres = 0, hres = 0;
-    if (!xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres) || hres <= 0 || vres <= 0) return FALSE;
-    const double sx = static_cast<double>(hres) / std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HRES));
-    const double sy = static_cast<double>(vres) / std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES));
+    long ph = 0, pw = 0;
+    if (!xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, nullptr, nullptr) || pw <= 0 || ph <= 0) return FALSE;
     WINDOW job = xvt_print_create_win(rcd, jobName.data());
     if (!job) return FALSE;
-    xvt_print_set_scale(job, sx, sy);
-    const CRect page(0, 0, static_cast<float>(pw / sx), static_cast<float>(ph / sy));
     // A window of the job that the views draw on while they are printed.
+    // It draws in printer pixels; the views keep the units of their own
+    // window, whose printer mapping takes their drawing there, and see the
+    // page in those units.
     auto* temp = new CWindow(nullptr, job, 0);
-    temp->DoSize(page);
     BOOLEAN ok = TRUE;
     for (const Entry& e : queue) {
         if (!e.view) continue;
         CSubview* home = e.view->GetEnclosure();
         const CRect frame = e.view->GetFrame();
+        CUnits* units = e.view->GetUnits();
+        // The page in the units' printer mapping, whatever output they have now.
+        CRect page(0, 0, static_cast<float>(pw), static_cast<float>(ph));
+        if (units && units->GetHPrinterMapping() > 0 && units->GetVPrinterMapping() > 0)
+            page = CRect(0, 0, pw / units->GetHPrinterMapping(), ph / units->GetVPrinterMapping());
+        temp->SetUnits(units);
+        temp->DoSize(page);
         if (home) home->RemoveSubview(e.view);
         temp->AddSubview(e.view);
         e.view->DoSize(page);
@@ -40,6 +43,7 @@ BOOLEAN CPrintMgr::Print(PRINT_RCD rcd, const RWCString& jobName) {
         e.view->DoSize(frame);
         if (!ok) break;
     }
+    temp->SetUnits(nullptr);
     // A job whose output fails at its end failed as well.
     if (!xvt_print_end_job(rcd)) ok = FALSE;
     failed_ = !ok;

@@ -27,7 +27,7 @@ public:
     // Prints the queue and empties it: FALSE when the record is invalid,
     // the queue empty, or the job failed to start or to finish a page.
     // While a page is drawn its view lies in a window of the job sized to
-    // the page in screen pixels; it returns to its enclosure and frame.
+    // the page in the view's units; it returns to its enclosure and frame.
     BOOLEAN Print(PRINT_RCD rcd, const RWCString& jobName);
     // Whether the last Print started its job and then failed (a page that
     // did not open or close, or output that did not end), as against a job

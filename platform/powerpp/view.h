@@ -104,8 +104,18 @@ public:
     const CEnvironment* GetEnvironment() const;
     bool HasOwnEnvironment() const { return env_ != nullptr; }
     virtual void SetEnvironment(const CEnvironment& env, BOOLEAN redraw = TRUE);
+    // The units: the view's own, else its enclosure's (null: none).
     CUnits* GetUnits() const;
-    void SetUnits(CUnits* u) { units_ = u; }
+    // Units the view does not own (null: none of its own).
+    void SetUnits(CUnits* u) {
+        units_ = u;
+        if (ownUnits_.get() != u) ownUnits_.reset();
+    }
+    // Units the view owns from now on.
+    void AdoptUnits(std::unique_ptr<CUnits> u) {
+        units_ = u.get();
+        ownUnits_ = std::move(u);
+    }
 
     // The view's own drawing; clip in the window's co-ordinates.
     virtual void Draw(const CRect& clip);
@@ -161,6 +171,7 @@ private:
     BOOLEAN active_ = TRUE;
     std::unique_ptr<CEnvironment> env_;
     CUnits* units_ = nullptr;
+    std::unique_ptr<CUnits> ownUnits_;
 };
 
 class CSubview : public CView {

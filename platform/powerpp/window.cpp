@@ -205,7 +205,7 @@ void CWindow::Draw(const CRect& clip) {
     if (!win_) return;
     const CEnvironment* env = GetEnvironment();
     if (!HasOwnEnvironment() || env->GetBackgroundColor() == COLOR_UNSET) return;
-    RCT r = GetLocalFrame().Intersect(clip).ToRCT();
+    RCT r = ToDevice(GetUnits(), GetLocalFrame().Intersect(clip));
     DRAW_CTOOLS saved;
     xvt_dwin_get_draw_ctools(win_, &saved);
     CPEN pen;

@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-CUnits* gGlobalUnits = nullptr;
-} // namespace
-
-CUnits* GetGlobalUnits() { return gGlobalUnits; }
-
 CInvertedDrawing::CInvertedDrawing(WINDOW win, COLOR pen) : win_(win) {
     if (!win_) return;
     xvt_dwin_get_draw_ctools(win_, &saved_);
@@ -28,7 +22,6 @@ CInvertedDrawing::~CInvertedDrawing() {
 void CInvertedDrawing::Apply() {
     if (win_) xvt_dwin_set_draw_ctools(win_, &tools_);
 }
-void SetGlobalUnits(CUnits* units) { gGlobalUnits = units; }
 
 // ---------------------------------------------------------------------------
 // Shapes hand their drags to their wire frames.

@@ -15,11 +15,6 @@
 
 #include <vector>
 
-// The library's units for the whole program: null on screen; printing
-// and scaled output set them for the duration.
-CUnits* GetGlobalUnits();
-void SetGlobalUnits(CUnits* units);
-
 // Inverted drawing on a window while it lives: the window's tools with the
 // XOR mode, a solid pen of the colour and a hollow brush; the tools are put
 // back at the end. Drawing the same figure twice leaves the window as it was.

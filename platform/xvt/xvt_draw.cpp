@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 #include <cstring>
@@ -58,7 +59,9 @@ QPainter* Painter(XvtWindow* w) {
         p = w->painter.get();
     }
     p->setRenderHint(QPainter::Antialiasing, false);
-    if (w->print_painter) p->setWorldTransform(QTransform::fromScale(w->print_sx, w->print_sy));
+    // A print window draws in its device's pixels: the callers map their
+    // drawing onto it.
+    if (w->print_painter) p->setWorldTransform(QTransform());
     else p->setWorldTransform(QTransform::fromScale(w->draw_sx, w->draw_sy));
     switch (w->tools.mode) {
     // The toolkit's exclusive-or draws the pen's colour over white and
@@ -321,12 +324,26 @@ void xvt_dwin_set_font_size(WINDOW win, long size) {
     if (XvtWindow* w = Get(win); w && size > 0) w->font.size = size;
 }
 
+namespace {
+// Texts on a print window are measured in its device's pixels: fonts are in
+// points, so a text covers more of a printer's pixels than of the screen's.
+int OnDevice(WINDOW win, int v, bool vertical) {
+    XvtWindow* w = Get(win);
+    const double k = w && w->print_size.isValid() ? (vertical ? w->print_sy : w->print_sx) : 1.0;
+    return k == 1.0 ? v : static_cast<int>(std::lround(v * k));
+}
+} // namespace
+
 int xvt_dwin_get_text_width(WINDOW win, const char* text, int len) {
-    return xvt_font_get_text_width(xvt_dwin_get_font(win), text, len);
+    return OnDevice(win, xvt_font_get_text_width(xvt_dwin_get_font(win), text, len), false);
 }
 
 void xvt_dwin_get_font_metrics(WINDOW win, int* leading, int* ascent, int* descent) {
-    xvt_font_get_metrics(xvt_dwin_get_font(win), leading, ascent, descent);
+    int l = 0, a = 0, d = 0;
+    xvt_font_get_metrics(xvt_dwin_get_font(win), &l, &a, &d);
+    if (leading) *leading = OnDevice(win, l, true);
+    if (ascent) *ascent = OnDevice(win, a, true);
+    if (descent) *descent = OnDevice(win, d, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -437,19 +454,13 @@ void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len) {
     }
     if (QPainter* p = Painter(w)) {
         QString s = QString::fromLatin1(text, n);
-        if (w->print_painter && (w->print_sx != 1 || w->print_sy != 1)) {
-            // In screen pixels the font is as large as on the screen; the
-            // window's scale then takes it to the printer.
-            QFont f = Cached(w->font).font;
-            f.setPixelSize(static_cast<int>(std::max<long>(1, (w->font.size * xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES) + 36) / 72)));
-            p->setFont(f);
-        } else {
-            p->setFont(Cached(w->font).font);
-        }
+        // The font's points on the device: a printer's page shows it as
+        // large as the screen does.
+        p->setFont(Cached(w->font).font);
         if (w->tools.opaque_text) {
             int a = 0, d = 0;
-            xvt_font_get_metrics(&w->font, nullptr, &a, &d);
-            int tw = xvt_font_get_text_width(&w->font, text, n);
+            xvt_dwin_get_font_metrics(win, nullptr, &a, &d);
+            int tw = xvt_dwin_get_text_width(win, text, n);
             p->fillRect(QRect(x, y - a, tw, a + d), ToQColor(w->tools.back_color));
         }
         p->setPen(ToQColor(w->tools.fore_color));

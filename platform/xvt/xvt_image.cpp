@@ -198,7 +198,7 @@ void xvt_dwin_draw_image(WINDOW win, XVT_IMAGE img, const RCT* dst, const RCT* s
     QRect d(dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top);
     QRect s = src ? QRect(src->left, src->top, src->right - src->left, src->bottom - src->top) : img->img.rect();
     QPainter* p = w->print_painter.get();
-    if (p) p->setWorldTransform(QTransform::fromScale(w->print_sx, w->print_sy));
+    if (p) p->setWorldTransform(QTransform());
     if (!p) {
         if (w->surface.isNull()) return;
         if (!w->painter) w->painter = std::make_unique<QPainter>(&w->surface);

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <set>
 
 struct XvtPrintRecord {
@@ -131,14 +132,18 @@ WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name) {
         rcd->printer->setOutputFileName(QString::fromLocal8Bit(path->c_str()));
     }
     rcd->printer->setDocName(QString::fromLocal8Bit(job_name ? job_name : ""));
-    long ph = 0, pw = 0;
-    xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, nullptr, nullptr);
+    long ph = 0, pw = 0, vres = 0, hres = 0;
+    xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres);
     RCT r;
     xvt_rect_set(&r, 0, 0, 1, 1);   // no surface: it draws on the pages
     rcd->win = xvt_win_create(W_DOC, &r, job_name, 0, reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW)),
                               WSF_NO_MENUBAR, EM_NONE, &gPrintHandler, 0);
     xvt_vobj_set_visible(rcd->win, FALSE);
-    if (XvtWindow* w = xvt::qt::Get(rcd->win)) w->print_size = QSize(static_cast<int>(pw), static_cast<int>(ph));
+    if (XvtWindow* w = xvt::qt::Get(rcd->win)) {
+        w->print_size = QSize(static_cast<int>(pw), static_cast<int>(ph));
+        w->print_sx = static_cast<double>(hres) / std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HRES));
+        w->print_sy = static_cast<double>(vres) / std::max(1L, xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_VRES));
+    }
     rcd->started = false;
     return rcd->win;
 }
@@ -203,13 +208,6 @@ BOOLEAN xvt_print_end_job(PRINT_RCD rcd) {
     }
     rcd->started = false;
     return ok ? TRUE : FALSE;
-}
-
-void xvt_print_set_scale(WINDOW win, double sx, double sy) {
-    XvtWindow* w = xvt::qt::Get(win);
-    if (!w || !w->print_size.isValid() || !(sx > 0) || !(sy > 0)) return;
-    w->print_sx = sx;
-    w->print_sy = sy;
 }
 
 int xvt_print_get_page_count(PRINT_RCD rcd) { return gRecords.count(rcd) ? rcd->pages : 0; }

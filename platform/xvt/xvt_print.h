@@ -41,16 +41,14 @@ BOOLEAN xvt_print_has_printer();
 // (cancelled: no job).: draw on the returned window between
 // xvt_print_open_page and xvt_print_close_page, one page at a time;
 // destroying the window ends the job. Null when the job cannot start.
+// The window draws in printer pixels; fonts are in points, so texts come out
+// as large as on the screen, and texts are measured in printer pixels.
 WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name);
 BOOLEAN xvt_print_open_page(PRINT_RCD rcd);
 BOOLEAN xvt_print_close_page(PRINT_RCD rcd);
 // Ends the job's output (before its window is destroyed): TRUE when every
 // page reached the printer or file, FALSE when the output failed.
 BOOLEAN xvt_print_end_job(PRINT_RCD rcd);
-// Draws on the print window in screen pixels: co-ordinates are scaled by
-// (sx, sy) printer pixels per screen pixel and fonts keep the size they have
-// on the screen; (1, 1) draws in printer pixels again.
-void xvt_print_set_scale(WINDOW win, double sx, double sy);
 // Pages finished by the record's jobs so far.
 int xvt_print_get_page_count(PRINT_RCD rcd);
 

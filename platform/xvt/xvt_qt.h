@@ -62,7 +62,7 @@ struct XvtWindow {
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<QPainter> print_painter;   // a print window draws on the printer's pages
     QSize print_size;                          // a print window's page
-    double print_sx = 1, print_sy = 1;         // a print window drawn in screen pixels: printer pixels per one
+    double print_sx = 1, print_sy = 1;         // a print window: its device's pixels per screen pixel (text measures)
     double draw_sx = 1, draw_sy = 1;           // a pixmap drawn reduced or enlarged: its pixels per drawn one
     long seq = 0;                      // creation order
     bool pixmap = false;               // an offscreen pixmap: a surface without widgets

@@ -34,9 +34,9 @@ void xResidualPainter::Draw(const CRect& clip) {
     xvt_dwin_get_draw_ctools(win, &saved);
     RCT oldClip;
     const bool hadClip = xvt_dwin_get_clip(win, &oldClip) != nullptr;
-    RCT c = clip.ToRCT();
-    xvt_dwin_set_clip(win, &c);
     CUnits* units = plot->GetUnits();
+    RCT c = ToDevice(units, clip);
+    xvt_dwin_set_clip(win, &c);
     auto device = [units](float x, float y) {
         return units ? CPoint(units->HLogicalToPhysical(x), units->VLogicalToPhysical(y)).ToPNT() : CPoint(x, y).ToPNT();
     };
