@@ -140,6 +140,7 @@ TEST_F(TabTest, APagePrintsWhatLiesOnIt) {
     PRINT_RCD rcd = xvt_print_create(nullptr);
     xvt_print_set_image_pages(rcd, 400, 300, 96);   // screen pixels
     fx.app()->SetPrintRecord(rcd);
+    win->AdoptUnits(xPrintWin::PrinterUnits(rcd));
     const CRect frame = page->GetFrame();
     EXPECT_TRUE(page->DoPrint(frame));
     ASSERT_GE(xvt_print_get_page_count(rcd), 1);
