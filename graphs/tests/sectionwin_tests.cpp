@@ -337,6 +337,25 @@ TEST_F(SectionWinTest, AClickedSectionOpensADecayViewerTiedToASlider) {
 
 // New labelling intervals reach every section's axes; a window told to
 // label a section's vertical axis itself keeps it automatic.
+// Command 96 lays the page out again: the sections go, the pad fills the
+// print area less its scroll bars, and the print area's virtual frame is
+// the graph frame's.
+TEST_F(SectionWinTest, RelayoutDropsTheSectionsAndFitsThePadToThePrintArea) {
+    DrawAll();
+    ASSERT_EQ(win->GetGraphCount(), 3);
+    EXPECT_TRUE(win->DoCommand(kRelayoutCmd));
+    EXPECT_EQ(win->GetGraphCount(), 0);
+    for (CView* v : win->GetSketchPad()->GetSubviews()) EXPECT_EQ(dynamic_cast<xPlot*>(v), nullptr);
+    CRect pad = win->GetPrintArea()->GetLocalFrame();
+    pad.right -= static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VERT_SBAR_WIDTH));
+    pad.bottom -= static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HORZ_SBAR_HEIGHT));
+    pad.Inflate(-2, -2);
+    EXPECT_EQ(win->GetSketchPad()->GetFrame(), pad);
+    const CRect g = win->GetGraphFrameRect();
+    EXPECT_FLOAT_EQ(win->GetPrintArea()->GetVirtualFrame().Width(), g.Width() - 1 + 25);
+    EXPECT_FLOAT_EQ(win->GetPrintArea()->GetVirtualFrame().Height(), g.Height() - 1 + 25);
+}
+
 TEST_F(SectionWinTest, DisplayOptionsRelabelTheAxes) {
     doc->params.horizontalInterval = 250;
     doc->params.verticalInterval = 4;
