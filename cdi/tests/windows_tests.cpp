@@ -126,7 +126,10 @@ protected:
         CloseEMDescriptor();
     }
     // The CND drawn as it is (mode 0).
-    std::unique_ptr<xCondaPrs> DrawnExisting(std::uint32_t graphs) {
+    // With `during` as the event pump while it runs, and `drawn` set to the
+    // process meanwhile.
+    std::unique_ptr<xCondaPrs> DrawnExisting(std::uint32_t graphs, kst::EventPump during = nullptr,
+                                             xCondaPrs** drawn = nullptr) {
         auto p = Process();
         p->Record().showDisplay = 1;
         p->Record().graphSelection = graphs;
@@ -134,7 +137,11 @@ protected:
         p->Record().lineDrawingOrder = 1;
         p->Record().horizontalScale = 5000;
         p->SelectInput("");
+        if (drawn) *drawn = p.get();
+        const kst::EventPump previous = during ? kst::SetEventPump(during) : nullptr;
         p->Execute(1);
+        if (during) kst::SetEventPump(previous);
+        if (drawn) *drawn = nullptr;
         return p;
     }
 
@@ -506,16 +513,7 @@ void StopOnPump(bool) {
 // and leaves status 4; nothing is written.
 TEST_F(CdiWindows, StopWhileDrawingClosesTheWindows) {
     WriteCnd();
-    auto p = Process();
-    p->Record().showDisplay = 1;
-    p->Record().graphSelection = 0x3;
-    p->Record().mode = kCdiDrawExisting;
-    p->SelectInput("");
-    stopping = p.get();
-    const kst::EventPump previous = kst::SetEventPump(StopOnPump);
-    p->Execute(1);
-    kst::SetEventPump(previous);
-    stopping = nullptr;
+    auto p = DrawnExisting(0x3, StopOnPump, &stopping);
     EXPECT_EQ(p->GetStatus(), 4);
     EXPECT_EQ(p->GetOpenResultWindows(), 0u);
     EXPECT_FALSE(p->IsOutputPending());
@@ -934,17 +932,8 @@ void RedrawOnPump(bool) {
 // lines: the first one ends whole.
 TEST_F(CdiWindows, ARedrawAskedForWhileDrawingIsNotNested) {
     WriteCnd();
-    auto p = Process();
-    p->Record().showDisplay = 1;
-    p->Record().graphSelection = 0x3;
-    p->Record().mode = kCdiDrawExisting;
-    p->SelectInput("");
-    redrawing = p.get();
     redraws = 0;
-    const kst::EventPump previous = kst::SetEventPump(RedrawOnPump);
-    p->Execute(1);
-    kst::SetEventPump(previous);
-    redrawing = nullptr;
+    auto p = DrawnExisting(0x3, RedrawOnPump, &redrawing);
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(Titles(Window(*p, 1)).size(), 2u);
     EXPECT_EQ(Titles(Window(*p, 2)).size(), 2u);
