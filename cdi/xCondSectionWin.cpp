@@ -125,7 +125,11 @@ void xCondSectionWin::ClearSections() {
 void xCondSectionWin::Replot() {
     {
         MarginScope scope(xGraph::HMargin, 10.0f);
-        for (xImage* s : sections_) s->SetZScaleTypeAll(IsZLog() ? kLogScale : kLinearScale);
+        const std::int32_t type = IsZLog() ? kLogScale : kLinearScale;
+        for (xImage* s : sections_) s->SetZScaleTypeAll(type);
+        // The colour tables explain the sections: they change with them.
+        for (CView* v : beside_)
+            if (auto* table = dynamic_cast<xColorTbale_i*>(v)) table->SetZScaleType(type);
     }
     Invalidate();
 }

@@ -268,7 +268,7 @@ TEST_F(CdiWindows, ProfileBitsAddTheirGraphsUnderEachSection) {
 // 664 (a zoomed window) and 14/20 (its vertical scale) draw that window
 // alone again from the file.
 TEST_F(CdiWindows, WindowCommandsRedrawOneWindow) {
-    auto p = Drawn(0x1 | 0x4);
+    auto p = Drawn(0x1 | 0x2 | 0x4);
     xGraphWin* discrete = Window(*p, 1);
     xGraph* before = Window(*p, 4)->GetGraphAt(0);
     // The overlays and colour scales beside the sections are replaced, not
@@ -291,6 +291,24 @@ TEST_F(CdiWindows, WindowCommandsRedrawOneWindow) {
     p->DoCommand(kVertLogCmd, Window(*p, 4));
     EXPECT_NE(Window(*p, 4)->GetGraphAt(0), before);
     EXPECT_EQ(Titles(Window(*p, 4)).size(), 2u);
+    // The layered window's colour menu: its sections and their colour
+    // tables go linear together.
+    auto* layeredWin = dynamic_cast<xCondSectionWin*>(p->FindWindow(2));
+    ASSERT_NE(layeredWin, nullptr);
+    auto marks = [layeredWin] {
+        std::vector<std::vector<float>> m;
+        for (CView* v : layeredWin->GetPlotView()->GetSubviews())
+            if (auto* t = dynamic_cast<xColorTbale_i*>(v); t && t->GetYAxis())
+                m.push_back(kst::fixture::Values(t->GetYAxis()->GetAnnotationValues()));
+        return m;
+    };
+    const auto logMarks = marks();
+    ASSERT_EQ(logMarks.size(), layeredWin->GetSections().size());
+    layeredWin->DoCommand(kZLinCmd, layeredWin);
+    for (xImage* s : layeredWin->GetSections()) EXPECT_EQ(s->GetZScaleType(), kLinearScale);
+    const auto linearMarks = marks();
+    ASSERT_EQ(linearMarks.size(), logMarks.size());
+    for (std::size_t i = 0; i < logMarks.size(); ++i) EXPECT_NE(linearMarks[i], logMarks[i]) << i;
     // 14 from a CDI image window without profiles changes nothing.
     xGraph* image = discrete->GetGraphAt(0);
     p->DoCommand(kVertLogCmd, discrete);
