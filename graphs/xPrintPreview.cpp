@@ -82,7 +82,9 @@ void xPreviewPageView::DrawReduced(const CRect& region) {
     {
         // The whole page: the picture is cut to the region only when shown.
         pp::FreshDrawClip fresh;
-        const CRect whole(0, 0, pw, ph);
+        // The page's views only where printing draws them.
+        CRect whole(0, 0, pw, ph);
+        if (!drawArea_.IsEmpty()) whole = whole.Intersect(drawArea_);
         if (adjusted_ && area_) area_->DrawSubviewsAdjusted(temp, whole);
         else temp->DoDraw(whole);
         if (area_ && footerPage_ > 0) area_->DrawPageFooter(temp, 1.0f, 1.0f, footerPage_, footerCount_);
@@ -197,6 +199,8 @@ bool PrintPreview::BuildPreview() {
     page_->SetTitle(area_->GetTitle());
     MoveViews(area_, page_);
     SetPage(current_);
+    // The first page shows as the others do, placed and cut as on paper.
+    ShowPage(current_);
     UpdateButtons();
     return true;
 }
@@ -260,6 +264,7 @@ void PrintPreview::ShowPage(long i) {
     const CPoint s(v.left - r.left, v.top - r.top + xPrintWin::TopReserve(i));
     ShiftViews(s);
     shift_ = CPoint(-s.x, -s.y);
+    if (page_) page_->SetDrawArea(xPrintWin::PageDrawArea(r, i));
     Invalidate();
 }
 

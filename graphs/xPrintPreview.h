@@ -29,6 +29,9 @@ public:
     CUnits* GetPageUnits() const { return pageUnits_; }
     // The footer's page number and count (0: no footer).
     void SetFooterPage(long n, long m) { footerPage_ = n, footerCount_ = m; }
+    // Where the shown page's views are drawn, in page pixels (empty: the
+    // whole page).
+    void SetDrawArea(const CRect& r) { drawArea_ = r; }
     void DoDraw(const CRect& clip = MaxRect()) override;
 
 private:
@@ -38,6 +41,7 @@ private:
     xPrintWin* area_;
     CUnits* pageUnits_ = nullptr;
     long footerPage_ = 0, footerCount_ = 0;
+    CRect drawArea_;
 };
 
 class PrintPreview : public xDataWin {

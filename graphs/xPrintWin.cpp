@@ -210,10 +210,13 @@ void xPrintWin::DoPrintDraw(const CRect& page) {
     CUnits* units = GetUnits();
     if (!units) return;
     const CPoint g = GetGlobalOrigin();
-    const CRect q(g.x, g.y, g.x + page.Width(), g.y + page.Height());
     const CRect v = GetVirtualFrame();
-    const long index = FindPage(page);
-    const CPoint shift(v.left - page.left, v.top - page.top + TopReserve(index < 0 ? printed_ : index));
+    const long index = FindPage(page) < 0 ? printed_ : FindPage(page);
+    // The views move down by the reserve, and so does the area they are
+    // drawn in: the lowest part of the row is on this page, not cut off.
+    CRect q = PageDrawArea(page, index);
+    q.Translate(g.x, g.y);
+    const CPoint shift(v.left - page.left, v.top - page.top + TopReserve(index));
     ShiftSubviews(shift);
     // The page is drawn in printer pixels: the views' drawing goes through
     // the units' printer mapping.

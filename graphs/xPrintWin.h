@@ -76,6 +76,11 @@ public:
     long FindPage(const CRect& page) const;
     // Space above the page's views: none on the first page.
     static float TopReserve(long index) { return index == 0 ? 0.f : kTopReserve; }
+    // What of the paper a page's views are drawn on, from its corner: the
+    // page below its top reserve. Nothing of the next row shows under it.
+    static CRect PageDrawArea(const CRect& page, long index) {
+        return CRect(0, 0, page.Width(), page.Height() + TopReserve(index));
+    }
     long GetPagesPrinted() const { return printed_; }
     long GetPagesQueued() const { return queued_; }
     // Whether the last print job started and then failed on the way (as

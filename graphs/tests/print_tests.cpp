@@ -393,3 +393,67 @@ TEST_F(PrintTest, ThePreviewReducesPlacesAndTextsByItsScreenMappingOnce) {
     area->DoDraw();
     EXPECT_EQ(scene.Take().textSize, 10);
 }
+
+// Rows of 350 on pages of 400 screen pixels: a page after the first is
+// drawn 50 lower, and the whole of its row still lands on it, also with
+// adjusted drawing; the first page shows nothing of the second row in the
+// preview, as on paper.
+TEST_F(PrintTest, EveryRowLandsWholeOnItsPageAndTheNextRowStaysOff) {
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_image_pages(rcd, 300, 400, 96);
+    fx.app()->SetPrintRecord(rcd);
+    win->AdoptUnits(xPrintWin::PrinterUnits(rcd));
+    area->SetVirtualFrame(250, 1000);
+    CEnvironment red;
+    red.SetBrushColor(COLOR_RED);
+    red.SetPenColor(COLOR_RED);
+    // Row 2 is the virtual band 348 .. 702: one box at its top, one at its
+    // bottom.
+    auto* top = new CRectangle(area, CRect(130, 355, 200, 375));
+    auto* bottom = new CRectangle(area, CRect(10, 640, 60, 695));
+    top->SetEnvironment(red, FALSE);
+    bottom->SetEnvironment(red, FALSE);
+    const auto isRed = [&](int page, int x, int y) {
+        XVT_IMAGE image = xvt_print_get_page_image(rcd, page);
+        if (!image) return false;
+        const COLOR c = xvt_image_get_pixel(image, PNT{static_cast<short>(y), static_cast<short>(x)}) & 0xFFFFFF;
+        xvt_image_destroy(image);
+        return c == (COLOR_RED & 0xFFFFFF);
+    };
+    for (std::int16_t adjusted : {0, 1}) {
+        area->SetAdjustedDrawing(adjusted);
+        ASSERT_TRUE(area->DoPrint(area->GetFrame())) << adjusted;
+        ASSERT_EQ(area->GetPagesPrinted(), 3);
+        // On page 2 the lower box stands at 640 - 348 + 50 = 342 .. 397.
+        EXPECT_TRUE(isRed(1, 30, 345)) << adjusted;
+        EXPECT_TRUE(isRed(1, 30, 390)) << adjusted;
+        EXPECT_TRUE(isRed(1, 165, 355 - 348 + 50 + 5)) << adjusted;
+        // Page 1 ends with its row: nothing of row 2 under it.
+        EXPECT_FALSE(isRed(0, 165, 362)) << adjusted;
+    }
+
+    area->SetAdjustedDrawing(0);
+    bool ran = false;
+    xvt::test::SetModalHandler([&](WINDOW w) {
+        auto* p = dynamic_cast<PrintPreview*>(CWindow::FromXVT(w));
+        ASSERT_NE(p, nullptr);
+        ran = true;
+        pp::test::Pump(2);
+        const CRect g = p->GetPageView()->GetGlobalFrame();
+        const auto shown = [&](float x, float y) {
+            return xvt::test::PixelAt(w, static_cast<int>(g.left + x * p->GetHZoom()),
+                                      static_cast<int>(g.top + y * p->GetVZoom())) &
+                   0xFFFFFF;
+        };
+        EXPECT_EQ(shown(165, 362), COLOR_WHITE & 0xFFFFFF);
+        p->DoCommand(PrintPreview::kNext);
+        pp::test::Pump(2);
+        const COLOR c = shown(165, 355 - 348 + 50 + 10);
+        EXPECT_GT(c >> 16 & 0xFF, 0xC0u);   // reddish: the reduced box
+        EXPECT_LT(c & 0xFF, 0x80u);
+        p->DoCommand(PrintPreview::kQuit);
+    });
+    EXPECT_EQ(area->ShowPrintPreview(), 1);
+    xvt::test::SetModalHandler(nullptr);
+    EXPECT_TRUE(ran);
+}
