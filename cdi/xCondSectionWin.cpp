@@ -26,9 +26,10 @@ constexpr float kColourScaleWidth = 120.0f;
 // of a drawing; both go back afterwards.
 class MarginScope {
 public:
-    MarginScope(short margin, float logFactor)
+    MarginScope(short horizontal, short vertical, float logFactor)
         : h_(xGraph::HMargin), v_(xGraph::VMargin), factor_(GetGraphYLogFactor()) {
-        xGraph::HMargin = xGraph::VMargin = margin;
+        xGraph::HMargin = horizontal;
+        xGraph::VMargin = vertical;
         SetGraphYLogFactor(logFactor);
     }
     ~MarginScope() {
@@ -124,7 +125,7 @@ void xCondSectionWin::ClearSections() {
 
 void xCondSectionWin::Replot() {
     {
-        MarginScope scope(xGraph::HMargin, 10.0f);
+        MarginScope scope(xGraph::HMargin, xGraph::VMargin, 10.0f);
         const std::int32_t type = IsZLog() ? kLogScale : kLinearScale;
         for (xImage* s : sections_) s->SetZScaleTypeAll(type);
         // The colour tables explain the sections: they change with them.
@@ -200,7 +201,9 @@ xImage* xCondSectionWin::DrawImageSection(const CRect& frame, xMLine& line, std:
     const std::int32_t s0 = GetFirstSample(), s1 = GetLastSample();
     xImage* image = nullptr;
     {
-        MarginScope scope(80, 10.0f);
+        // The plot margin beside the image; above and below it the spacing
+        // of the window's stacked sections.
+        MarginScope scope(80, xGraph::VMargin, 10.0f);
         image = new xImage(GetPlotView(), frame, xWorldRect());
         image->SetTitle(title);
         if (map_) image->AdoptColorList(new xColorMap(*map_));
@@ -360,7 +363,7 @@ void xCondSectionWin::DrawColorScale(xImage* section) {
 
 void xCondSectionWin::AddColorTable(xImage* section) {
     const CRect f = section->GetFrame();
-    MarginScope scope(120, GetGraphYLogFactor());
+    MarginScope scope(120, 120, GetGraphYLogFactor());
     auto* table = new xColorTbale_i(GetPlotView(), CRect(f.right, f.top, f.right + kColourScaleWidth, f.bottom));
     beside_.push_back(table);
     table->SetColors(section->GetColorList(section->GetZScaleType()));

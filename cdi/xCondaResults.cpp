@@ -10,6 +10,7 @@
 #include "core/xException.h"
 #include "core/xReport.h"
 #include "graphs/xColorList.h"
+#include "graphs/xGraph.h"
 #include "graphs/xGraphLegend.h"
 #include "graphs/xLineDirectionScan.h"
 #include "graphs/xPlot.h"
@@ -514,7 +515,11 @@ void xCondaPrs::ShowResults() {
     if (!Record().showDisplay) return;
     const std::uint32_t bits = Record().graphSelection & 0xF;
     CloseUnselectedWindows(bits);
-    if (bits) DrawResults(bits);
+    if (!bits) return;
+    // The sections of a run stack closer than those drawn again later.
+    xGraph::VMargin = 40;
+    DrawResults(bits);
+    xGraph::VMargin = 80;
 }
 
 // --- commands ----------------------------------------------------------------------------

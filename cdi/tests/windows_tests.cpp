@@ -10,6 +10,7 @@
 
 #include "cdi/tests/ProcessFixture.h"
 #include "core/xEventPump.h"
+#include "graphs/xGraph.h"
 #include "graphs/xImage.h"
 #include "powerpp/menu.h"
 #include "graphs/xPlot.h"
@@ -944,6 +945,29 @@ void RedrawOnPump(bool) {
     if (CWindow* w = redrawing->FindWindow(1)) redrawing->DoCommand(kReplotLinesCmd, w);
 }
 } // namespace
+
+namespace {
+std::vector<short> spacings;
+void NoteSpacing(bool) { spacings.push_back(xGraph::VMargin); }
+} // namespace
+
+// The sections of a run are stacked 40 apart while they are drawn; the
+// spacing is 80 again afterwards.
+TEST_F(CdiWindows, ARunStacksItsSectionsCloser) {
+    WriteCnd();
+    spacings.clear();
+    auto p = DrawnExisting(0x1 | 0x4, NoteSpacing);
+    ASSERT_FALSE(spacings.empty());
+    for (short s : spacings) EXPECT_EQ(s, 40);
+    EXPECT_EQ(xGraph::VMargin, 80);
+    // The images keep their own plot margin beside them, not above: the
+    // first one, with its title, starts on the page.
+    auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->GetSections().empty());
+    EXPECT_GE(w->GetSections()[0]->GetFrame().top, 0.0f);
+    p->CloseAll();
+}
 
 // A redraw asked for while the lines are drawn (the events between lines
 // run) does not start a second drawing over the first one's file and
