@@ -457,3 +457,42 @@ TEST_F(PrintTest, EveryRowLandsWholeOnItsPageAndTheNextRowStaysOff) {
     xvt::test::SetModalHandler(nullptr);
     EXPECT_TRUE(ran);
 }
+
+// The drawing record of a print job: each page's footer names the program,
+// the version and the title, and counts the page among the pages queued.
+TEST_F(PrintTest, EachPrintedPageCarriesItsFooterInTheDrawingRecord) {
+    // Records what is drawn on the job's window once a page draws it.
+    std::vector<xvt::test::DrawOp> ops;
+    WINDOW job = nullptr;
+    struct Recorder : CView {
+        Recorder(CSubview* e, const CRect& f, std::vector<xvt::test::DrawOp>* o, WINDOW* j)
+            : CView(e, f), ops(o), job(j) {}
+        void Draw(const CRect&) override {
+            if (GetXVTWindow() != *job) {
+                *job = GetXVTWindow();
+                xvt::test::StartRecording(*job, ops);
+            }
+        }
+        std::vector<xvt::test::DrawOp>* ops;
+        WINDOW* job;
+    };
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_image_pages(rcd, 300, 400, 96);
+    fx.app()->SetPrintRecord(rcd);
+    win->AdoptUnits(xPrintWin::PrinterUnits(rcd));
+    area->SetTitle("Sections");
+    area->SetVirtualFrame(250, 600);
+    // A recorder at the top of each of the two rows of 350.
+    new Recorder(area, CRect(10, 10, 60, 30), &ops, &job);
+    new Recorder(area, CRect(10, 360, 60, 380), &ops, &job);
+    ASSERT_TRUE(area->DoPrint(area->GetFrame()));
+    ASSERT_EQ(area->GetPagesPrinted(), 2);
+    std::vector<std::string> texts;
+    for (const auto& op : ops)
+        if (op.kind == xvt::test::DrawOp::Text) texts.push_back(op.text);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "Kestrane V 3.30-Sections");
+    EXPECT_EQ(texts[1].rfind("Page 1 of  2     ", 0), 0u) << texts[1];
+    EXPECT_EQ(texts[2], "Kestrane V 3.30-Sections");
+    EXPECT_EQ(texts[3].rfind("Page 2 of  2     ", 0), 0u) << texts[3];
+}
