@@ -2,6 +2,7 @@
 // origin applied last is kept, the virtual frame grows to fit, and the
 // scroll events step within the virtual frame.
 #include "powerpp/powerpp.h"
+#include "powerpp/printmgr.h"
 #include "powerpp/scroller.h"
 #include "powerpp/testkit.h"
 
@@ -73,3 +74,60 @@ TEST_F(ScrollerTest, ShrinkToFitHoldsJustTheSubviewsUnscrolled) {
 }
 
 } // namespace
+
+// The print manager draws each queued page once, through its view's
+// DoPrintDraw on a window of the job sized to the page, and gives every view
+// back to its enclosure and frame; an empty queue or an invalid record
+// starts no job, and a page that fails to open fails the job.
+TEST_F(ScrollerTest, ThePrintManagerDrawsEachQueuedPageOnceAndGivesTheViewsBack) {
+    struct Pages : CScroller {
+        using CScroller::CScroller;
+        void DoPrintDraw(const CRect& page) override {
+            drawn.push_back(page);
+            windows.push_back(GetXVTWindow());
+            frames.push_back(GetFrame());
+        }
+        std::vector<CRect> drawn;
+        std::vector<WINDOW> windows;
+        std::vector<CRect> frames;
+    };
+    auto* a = new Pages(win, CRect(10, 10, 110, 60), 400, 400);
+    auto* b = new Pages(win, CRect(120, 10, 220, 60), 400, 400);
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_image_pages(rcd, 300, 400, 96);
+
+    CPrintMgr mgr;
+    EXPECT_FALSE(mgr.Print(rcd, "Kestrane-Empty"));
+    EXPECT_FALSE(mgr.Failed());
+    mgr.Insert(a, CRect(0, 0, 300, 400), 0);
+    EXPECT_FALSE(mgr.Print(nullptr, "Kestrane-None"));
+    EXPECT_TRUE(mgr.GetQueue().empty());   // the queue is spent either way
+    EXPECT_TRUE(a->drawn.empty());
+
+    mgr.Insert(a, CRect(0, 0, 300, 400), 0);
+    mgr.Insert(b, CRect(0, 400, 300, 800), 1);
+    mgr.Insert(a, CRect(0, 800, 300, 1200), 2);
+    EXPECT_TRUE(mgr.Print(rcd, "Kestrane-Pages"));
+    EXPECT_FALSE(mgr.Failed());
+    EXPECT_EQ(xvt_print_get_page_count(rcd), 3);
+    EXPECT_EQ(a->drawn, (std::vector<CRect>{CRect(0, 0, 300, 400), CRect(0, 800, 300, 1200)}));
+    EXPECT_EQ(b->drawn, (std::vector<CRect>{CRect(0, 400, 300, 800)}));
+    // Drawn on the job's window, at the page's size, not on their own.
+    EXPECT_NE(a->windows[0], win->GetXVTWindow());
+    EXPECT_EQ(a->frames[0], CRect(0, 0, 300, 400));
+    EXPECT_EQ(a->GetEnclosure(), win);
+    EXPECT_EQ(b->GetEnclosure(), win);
+    EXPECT_EQ(a->GetFrame(), CRect(10, 10, 110, 60));
+    EXPECT_EQ(b->GetFrame(), CRect(120, 10, 220, 60));
+
+    // The second page does not open: the job stops there and failed.
+    xvt::test::FailPrintPageAfter(1);
+    mgr.Insert(a, CRect(0, 0, 300, 400), 0);
+    mgr.Insert(b, CRect(0, 400, 300, 800), 1);
+    EXPECT_FALSE(mgr.Print(rcd, "Kestrane-Broken"));
+    xvt::test::FailPrintPageAfter(-1);
+    EXPECT_TRUE(mgr.Failed());
+    EXPECT_EQ(b->drawn.size(), 1u);
+    EXPECT_EQ(b->GetEnclosure(), win);
+    xvt_print_destroy(rcd);
+}
