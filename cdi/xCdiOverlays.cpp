@@ -28,7 +28,7 @@ void xPenetrationPainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, 
 
 void xLayerBoundaryPainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, int n, std::int32_t colour) {
     if (n <= 1) return;
-    t.pen.width = static_cast<short>(Plot()->GetLineWidth());
+    t.pen.width = PenWidth(Plot()->GetLineWidth());
     t.pen.color = static_cast<COLOR>(colour);
     t.pen.pat = PAT_SOLID;
     t.pen.style = boundary_ == 0 ? P_SOLID : boundary_ == 1 ? P_DASH : P_DOT;

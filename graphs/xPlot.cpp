@@ -273,6 +273,7 @@ void xGraphPlotPainter::Draw(const CRect& clip) {
     RCT oldClip;
     bool hadClip = xvt_dwin_get_clip(win, &oldClip) != nullptr;
     CUnits* units = plot->GetUnits();
+    units_ = units;
     RCT c = ToDevice(units, clip);
     xvt_dwin_set_clip(win, &c);
     std::vector<PNT> scaled;
@@ -299,16 +300,31 @@ void xGraphPlotPainter::Draw(const CRect& clip) {
         }
         DrawCurve(win, tools, p, n, colour);
     }
+    units_ = nullptr;
     if (hadClip) xvt_dwin_set_clip(win, &oldClip);
     else xvt_dwin_set_clip(win, nullptr);
     xvt_dwin_set_draw_ctools(win, &saved);
 }
 
+short xGraphPlotPainter::HLength(float v) const {
+    return static_cast<short>(units_ ? std::lround(units_->HLogicalToPhysical(v)) : std::lround(v));
+}
+
+short xGraphPlotPainter::VLength(float v) const {
+    return static_cast<short>(units_ ? std::lround(units_->VLogicalToPhysical(v)) : std::lround(v));
+}
+
+short xGraphPlotPainter::PenWidth(long width) const {
+    return units_ ? units_->PenWidth(width) : static_cast<short>(width);
+}
+
+float xGraphPlotPainter::DeviceV(float v) const { return units_ ? std::trunc(units_->VLogicalToPhysical(v)) : v; }
+
 xGraphLinePainter::xGraphLinePainter(xGraph* graph) : xGraphPlotPainter(graph) { Plot()->SetStyleBit(kStyleLine); }
 
 void xGraphLinePainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, int n, std::int32_t colour) {
     if (n <= 1) return;
-    t.pen.width = static_cast<short>(Plot()->GetLineWidth());
+    t.pen.width = PenWidth(Plot()->GetLineWidth());
     t.pen.color = static_cast<COLOR>(colour);
     t.pen.pat = PAT_SOLID;
     xvt_dwin_set_draw_ctools(win, &t);
@@ -317,10 +333,11 @@ void xGraphLinePainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, in
 
 void xGraphMarkerLinePainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, int n, std::int32_t colour) {
     xGraphLinePainter::DrawCurve(win, t, pts, n, colour);
+    const short dh = HLength(2), dv = VLength(2);
     for (int k = 0; k < n; ++k) {
         RCT r;
-        xvt_rect_set(&r, static_cast<short>(pts[k].h - 2), static_cast<short>(pts[k].v - 2),
-                     static_cast<short>(pts[k].h + 2), static_cast<short>(pts[k].v + 2));
+        xvt_rect_set(&r, static_cast<short>(pts[k].h - dh), static_cast<short>(pts[k].v - dv),
+                     static_cast<short>(pts[k].h + dh), static_cast<short>(pts[k].v + dv));
         xvt_dwin_draw_oval(win, &r);
     }
 }
@@ -338,40 +355,37 @@ void xGraphAreaPainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, in
 }
 
 namespace {
-void FrameEdges(xPlot* plot, float& top, float& bottom) {
-    CRect f = plot->GetFrameRect();
-    if (plot->GetEnclosure()) f.Translate(plot->GetEnclosure()->GetGlobalOrigin());
-    top = f.top;
-    bottom = f.bottom;
-}
 short ClampV(short v, float top, float bottom) {
     return static_cast<short>(std::clamp<float>(v, top, bottom));
 }
 } // namespace
 
-xGraphStickPainter::xGraphStickPainter(xGraph* graph) : xGraphPlotPainter(graph) {
-    Plot()->SetStyleBit(kStyleSticks);
-    FrameEdges(Plot(), top_, bottom_);
+void xGraphPlotPainter::DeviceEdges(float& top, float& bottom) const {
+    CRect f = Plot()->GetFrameRect();
+    if (Plot()->GetEnclosure()) f.Translate(Plot()->GetEnclosure()->GetGlobalOrigin());
+    top = DeviceV(f.top);
+    bottom = DeviceV(f.bottom);
 }
 
+xGraphStickPainter::xGraphStickPainter(xGraph* graph) : xGraphPlotPainter(graph) { Plot()->SetStyleBit(kStyleSticks); }
+
 void xGraphStickPainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, int n, std::int32_t colour) {
-    t.pen.width = 3;
+    t.pen.width = PenWidth(3);
     t.pen.color = static_cast<COLOR>(colour);
     t.pen.pat = PAT_SOLID;
     xvt_dwin_set_draw_ctools(win, &t);
-    const short base = Plot()->GetMarkerPoint().v;
+    float top = 0, bottom = 0;
+    DeviceEdges(top, bottom);
+    const short base = static_cast<short>(DeviceV(Plot()->GetMarkerPoint().v));
     for (int k = 0; k < n; ++k) {
         PNT a{base, pts[k].h};
-        PNT b{ClampV(pts[k].v, top_, bottom_), pts[k].h};
+        PNT b{ClampV(pts[k].v, top, bottom), pts[k].h};
         xvt_dwin_draw_set_pos(win, a);
         xvt_dwin_draw_line(win, b);
     }
 }
 
-xGraphBarPainter::xGraphBarPainter(xGraph* graph) : xGraphPlotPainter(graph) {
-    Plot()->SetStyleBit(kStyleBars);
-    FrameEdges(Plot(), top_, bottom_);
-}
+xGraphBarPainter::xGraphBarPainter(xGraph* graph) : xGraphPlotPainter(graph) { Plot()->SetStyleBit(kStyleBars); }
 
 void xGraphBarPainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, int n, std::int32_t colour) {
     if (n <= 0) return;
@@ -379,11 +393,13 @@ void xGraphBarPainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, int
     t.brush.pat = PAT_SOLID;
     t.pen.color = static_cast<COLOR>(colour);
     xvt_dwin_set_draw_ctools(win, &t);
-    const short base = ClampV(Plot()->GetMarkerPoint().v, top_, bottom_);
+    float edgeTop = 0, edgeBottom = 0;
+    DeviceEdges(edgeTop, edgeBottom);
+    const short base = ClampV(static_cast<short>(DeviceV(Plot()->GetMarkerPoint().v)), edgeTop, edgeBottom);
     short left = pts[0].h, prev = pts[0].h;
     short top = base, bottom = base;
     for (int k = 0; k < n; ++k) {
-        short v = ClampV(pts[k].v, top_, bottom_);
+        short v = ClampV(pts[k].v, edgeTop, edgeBottom);
         top = std::min(base, v);
         bottom = std::max(base, v);
         short right = static_cast<short>((prev + pts[k].h) / 2);
@@ -402,18 +418,19 @@ void xGraphSlashPainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, i
     t.pen.color = static_cast<COLOR>(colour);
     t.pen.pat = PAT_SOLID;
     xvt_dwin_set_draw_ctools(win, &t);
+    const short h1 = HLength(1), h2 = HLength(2), h3 = HLength(3), v1 = VLength(1), v2 = VLength(2), v3 = VLength(3);
     for (int k = 0; k < n; ++k) {
         short h = pts[k].h, v = pts[k].v;
         PNT a, b;
         if (kind_ == 0) {
-            a = PNT{static_cast<short>(v - 2), static_cast<short>(h - 2)};
-            b = PNT{static_cast<short>(v + 3), static_cast<short>(h + 3)};
+            a = PNT{static_cast<short>(v - v2), static_cast<short>(h - h2)};
+            b = PNT{static_cast<short>(v + v3), static_cast<short>(h + h3)};
         } else if (kind_ == 1) {
-            a = PNT{static_cast<short>(v - 2), static_cast<short>(h + 2)};
-            b = PNT{static_cast<short>(v + 3), static_cast<short>(h - 1)};
+            a = PNT{static_cast<short>(v - v2), static_cast<short>(h + h2)};
+            b = PNT{static_cast<short>(v + v3), static_cast<short>(h - h1)};
         } else {
             a = PNT{v, h};
-            b = PNT{static_cast<short>(v + 1), static_cast<short>(h + 1)};
+            b = PNT{static_cast<short>(v + v1), static_cast<short>(h + h1)};
         }
         xvt_dwin_draw_set_pos(win, a);
         xvt_dwin_draw_line(win, b);
@@ -424,9 +441,10 @@ void xGraphDotPainter::DrawCurve(WINDOW win, DRAW_CTOOLS& t, const PNT* pts, int
     t.pen.color = static_cast<COLOR>(colour);
     t.pen.pat = PAT_SOLID;
     xvt_dwin_set_draw_ctools(win, &t);
+    const short dh = HLength(1), dv = VLength(1);
     for (int k = 0; k < n; ++k) {
         xvt_dwin_draw_set_pos(win, pts[k]);
-        xvt_dwin_draw_line(win, PNT{static_cast<short>(pts[k].v + 1), static_cast<short>(pts[k].h + 1)});
+        xvt_dwin_draw_line(win, PNT{static_cast<short>(pts[k].v + dv), static_cast<short>(pts[k].h + dh)});
     }
 }
 

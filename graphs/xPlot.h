@@ -101,6 +101,18 @@ protected:
     // Draws one curve's points (window co-ordinates, units applied).
     virtual void DrawCurve(WINDOW win, DRAW_CTOOLS& tools, const PNT* pts, int n, std::int32_t colour) = 0;
     xPlot* Plot() const { return static_cast<xPlot*>(graph_); }
+    // Sizes of the marks in device pixels: logical lengths, and pen widths
+    // above 1, through the plot's units while it draws.
+    short HLength(float v) const;
+    short VLength(float v) const;
+    short PenWidth(long width) const;
+    // The device vertical of a logical one (window co-ordinates).
+    float DeviceV(float v) const;
+    // The top and bottom of the plot's frame rectangle on the device.
+    void DeviceEdges(float& top, float& bottom) const;
+
+private:
+    const CUnits* units_ = nullptr;
 };
 
 class xGraphLinePainter : public xGraphPlotPainter {
@@ -133,7 +145,6 @@ public:
 
 protected:
     void DrawCurve(WINDOW win, DRAW_CTOOLS& tools, const PNT* pts, int n, std::int32_t colour) override;
-    float top_, bottom_;
 };
 
 class xGraphBarPainter : public xGraphPlotPainter {
@@ -142,7 +153,6 @@ public:
 
 protected:
     void DrawCurve(WINDOW win, DRAW_CTOOLS& tools, const PNT* pts, int n, std::int32_t colour) override;
-    float top_, bottom_;
 };
 
 class xGraphSlashPainter : public xGraphPlotPainter {

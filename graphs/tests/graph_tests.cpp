@@ -12,6 +12,7 @@
 #include "testsupport.h"
 
 #include <cmath>
+#include <functional>
 
 using pp::test::AppFixture;
 using xvt::Gravity;
@@ -26,6 +27,15 @@ struct GraphWindow : kst::test::WindowTest {
         FloatMatrix m(rows, cols);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) m(r, c) = static_cast<float>(r * 10 + c);
+        return m;
+    }
+    // Two curves of three points, one rising, one falling.
+    static FloatMatrix Crossing() {
+        FloatMatrix m(2, 3);
+        for (int c = 0; c < 3; ++c) {
+            m(0, c) = static_cast<float>(c);
+            m(1, c) = static_cast<float>(3 - c);
+        }
         return m;
     }
 };
@@ -322,11 +332,7 @@ TEST_F(GraphWindow, CurvesInColumnsMatchCurvesInRows) {
 }
 
 TEST_F(GraphWindow, PaintersDrawTheirPrimitives) {
-    FloatMatrix m(2, 3);
-    for (int c = 0; c < 3; ++c) {
-        m(0, c) = static_cast<float>(c);
-        m(1, c) = static_cast<float>(3 - c);
-    }
+    FloatMatrix m = Crossing();
     auto* p = new xPlot(win, CRect(100, 100, 400, 300));
     p->SetDataSet(&m, U, U, U, U, 1);
     p->ArrangeAll(3);
@@ -368,6 +374,55 @@ TEST_F(GraphWindow, PaintersDrawTheirPrimitives) {
     auto lines = rec.OfKind(DrawOp::Line);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].pts[1].h - lines[0].pts[0].h, 5);
+}
+
+// Under printer units every painter puts its points, bases, marks and wide
+// pens where the screen drawing scaled by the printer ratio puts them, once.
+TEST_F(GraphWindow, PaintersMapTheirDrawingThroughThePrinterUnitsOnce) {
+    FloatMatrix m = Crossing();
+    auto* p = new xPlot(win, CRect(100, 100, 400, 300));
+    p->SetGridMask(0);
+    p->SetDataSet(&m, U, U, U, U, 1);
+    p->ArrangeAll(3);
+    CUnits units(1, 1, 2, 2);
+    units.SetOutput(CUnits::kPrinter);
+    const auto draw = [&](bool printer) {
+        win->SetUnits(printer ? &units : nullptr);
+        pp::test::DrawRecord rec(p);
+        std::vector<DrawOp> ops;
+        for (const DrawOp& op : rec.Redraw())
+            if (op.kind == DrawOp::Line || op.kind == DrawOp::Rect || op.kind == DrawOp::Oval) ops.push_back(op);
+        return ops;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> style;
+    };
+    const Case cases[] = {
+        {"sticks", [&] { p->SetStyle(kStyleSticks); }},
+        {"bars", [&] { p->SetStyle(kStyleBars); }},
+        {"markers", [&] { p->SetPainter(new xGraphMarkerLinePainter(p)); }},
+        {"slashes", [&] { p->SetPainter(new xGraphSlashPainter(p, 0)); }},
+    };
+    for (const Case& c : cases) {
+        c.style();
+        const std::vector<DrawOp> screen = draw(false), paper = draw(true);
+        ASSERT_FALSE(screen.empty()) << c.name;
+        ASSERT_EQ(screen.size(), paper.size()) << c.name;
+        for (std::size_t i = 0; i < screen.size(); ++i) {
+            const DrawOp &s = screen[i], &q = paper[i];
+            for (std::size_t k = 0; k < s.pts.size(); ++k) {
+                EXPECT_NEAR(q.pts[k].h, 2 * s.pts[k].h, 1) << c.name;
+                EXPECT_NEAR(q.pts[k].v, 2 * s.pts[k].v, 1) << c.name;
+            }
+            if (s.kind != DrawOp::Line) {
+                EXPECT_NEAR(q.rect.left, 2 * s.rect.left, 1) << c.name;
+                EXPECT_NEAR(q.rect.bottom, 2 * s.rect.bottom, 1) << c.name;
+            }
+            EXPECT_EQ(q.pen.width, s.pen.width > 1 ? 2 * s.pen.width : s.pen.width) << c.name;
+        }
+    }
+    win->SetUnits(nullptr);
 }
 
 TEST_F(GraphWindow, LineNeedsTwoPointsAndOneBarDrawsTwoRectangles) {

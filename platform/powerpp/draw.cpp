@@ -74,7 +74,15 @@ CDrawingContext::CDrawingContext(const CView* view) {
     origin_ = view->GetGlobalOrigin();
     units_ = view->GetUnits();
     hadClip_ = xvt_dwin_get_clip(win_, &oldClip_) != nullptr;
-    if (const CEnvironment* env = view->GetEnvironment()) env->SetDrawingEnv(win_);
+    if (const CEnvironment* env = view->GetEnvironment()) {
+        env->SetDrawingEnv(win_);
+        if (units_ && env->GetPenWidth() > 1) {
+            DRAW_CTOOLS t;
+            xvt_dwin_get_draw_ctools(win_, &t);
+            t.pen.width = units_->PenWidth(t.pen.width);
+            xvt_dwin_set_draw_ctools(win_, &t);
+        }
+    }
     CRect c = view->GetClippedFrame().Intersect(pp::CurrentDrawClip());
     clipEmpty_ = c.IsEmpty();
     clip_ = ToDevice(units_, c);
@@ -111,7 +119,7 @@ void CDrawingContext::SetPen(COLOR c, short width, int pattern, int style) {
     if (!win_) return;
     CPEN p;
     p.color = c;
-    p.width = width;
+    p.width = units_ ? units_->PenWidth(width) : width;
     p.pat = pattern;
     p.style = style;
     xvt_dwin_set_cpen(win_, &p);
@@ -288,6 +296,11 @@ void CUnits::Apply() { gGlobalUnits = this; }
 
 long CUnits::FontSize(long size) const { return std::max(3L, static_cast<long>(size * hScreen_)); }
 long CUnits::VFontSize(long size) const { return std::max(3L, static_cast<long>(size * vScreen_)); }
+
+short CUnits::PenWidth(long width) const {
+    if (width <= 1) return static_cast<short>(width);
+    return static_cast<short>(std::max(1L, std::lround(HLogicalToPhysical(static_cast<float>(width)))));
+}
 
 PNT ToDevice(const CUnits* units, const CPoint& p) {
     if (units) return units->LogicalToPhysical(p).ToPNT();

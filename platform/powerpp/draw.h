@@ -163,6 +163,9 @@ public:
     // truncated, never below 3.
     long FontSize(long size) const;
     long VFontSize(long size) const;
+    // A pen width on the device: a width of 1 (or less) stays the thinnest
+    // line; wider pens keep their logical width.
+    short PenWidth(long width) const;
 
 private:
     float hScreen_, vScreen_, hPrinter_, vPrinter_;

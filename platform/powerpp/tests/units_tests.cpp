@@ -23,6 +23,11 @@ TEST(Units, TheOutputSwitchChoosesTheMapping) {
     EXPECT_FLOAT_EQ(u.VLogicalToPhysical(100), 400);
     EXPECT_FLOAT_EQ(u.VPhysicalToLogical(400), 100);
     EXPECT_EQ(u.LogicalToPhysical(CRect(2, 3, 4, 5)), CRect(12.5f, 12, 25, 20));
+    // Pens wider than 1 keep their logical width; the thinnest stays so.
+    EXPECT_EQ(u.PenWidth(1), 1);
+    EXPECT_EQ(u.PenWidth(2), 13);
+    u.SetOutput(CUnits::kScreen);
+    EXPECT_EQ(u.PenWidth(3), 2);
     // A mapping of 0 leaves physical values as they are instead of dividing.
     CUnits zero(0, 0);
     EXPECT_FLOAT_EQ(zero.HPhysicalToLogical(7), 7);
@@ -69,6 +74,7 @@ TEST(Units, ADrawingContextMapsPointsRectanglesAndClipsButNotFonts) {
         using CView::CView;
         void Draw(const CRect&) override {
             CDrawingContext dc(this);
+            dc.SetPen(COLOR_BLACK, 3);
             dc.DrawLine(CPoint(0, 0), CPoint(40, 20));
             dc.DrawRect(CRect(5, 5, 15, 25));
             dc.SetFont(CFont("helvetica", 0, 10));
@@ -92,6 +98,7 @@ TEST(Units, ADrawingContextMapsPointsRectanglesAndClipsButNotFonts) {
     ASSERT_EQ(l.pts.size(), 2u);
     EXPECT_EQ(l.pts[1].h, 140);
     EXPECT_EQ(l.pts[1].v, 70);
+    EXPECT_EQ(l.pen.width, 3);
 
     // Printer mapping (2, 2) switched on: every point and the clip twice as
     // far, the font as it was.
@@ -105,6 +112,7 @@ TEST(Units, ADrawingContextMapsPointsRectanglesAndClipsButNotFonts) {
     EXPECT_EQ(l.pts[0].v, 100);
     EXPECT_EQ(l.pts[1].h, 280);
     EXPECT_EQ(l.pts[1].v, 140);
+    EXPECT_EQ(l.pen.width, 6);
     EXPECT_TRUE(l.clipped);
     EXPECT_EQ(l.clip.left, 200);
     EXPECT_EQ(l.clip.bottom, 300);
