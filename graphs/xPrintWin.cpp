@@ -3,6 +3,8 @@
 #include "graphs/xPrintPreview.h"
 #include "graphs/xSketchPad.h"
 
+#include "core/xDoc.h"
+
 #include "powerpp/application.h"
 #include "powerpp/printmgr.h"
 #include "powerpp/window.h"
@@ -196,8 +198,24 @@ BOOLEAN xPrintWin::DoPrint(const CRect& frame) {
     CPrintMgr mgr;
     for (const auto& p : pages_)
         if (p->IsSelected()) mgr.Insert(this, *p, queued_++);
-    BOOLEAN ok = queued_ > 0 ? mgr.Print(rcd, RWCString("Kestrane-") + title_) : FALSE;
-    printFailed_ = mgr.Failed();
+    const RWCString job = RWCString("Kestrane-") + title_;
+    BOOLEAN ok = FALSE;
+    if (queued_ > 0 && xvt_print_choose_output(rcd, job.data())) {
+        // A PDF file is replaced only by a job that printed every page: the
+        // pages go into a new file beside it, renamed over it at the end.
+        const std::string target = xvt_print_get_output_file(rcd);
+        const std::string temp = target.empty() ? std::string() : kst::MakeTempBeside(target);
+        if (!temp.empty()) xvt_print_set_output_file(rcd, temp.c_str());
+        ok = mgr.Print(rcd, job);
+        printFailed_ = mgr.Failed();
+        if (!temp.empty()) {
+            xvt_print_set_output_file(rcd, target.c_str());
+            if (!kst::FinishReplace(temp, target, ok != FALSE) && ok) {
+                ok = FALSE;
+                printFailed_ = true;
+            }
+        }
+    }
     // A selection made in the preview serves one print job.
     pages_.clear();
     // Back where it was, as far as the new virtual frame reaches.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -670,10 +672,15 @@ TEST_F(GraphWinTest, APrintJobFailingOnTheWayReportsItAndACompleteOneWritesEvery
     EXPECT_GE(pdfPages, 3);
     EXPECT_EQ(PdfPages(pdf), pdfPages);
     EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    // A job that fails leaves the file it would have replaced as it was,
+    // and nothing beside it.
+    const std::vector<unsigned char> printed = kst::test::ReadBytes(pdf);
     xvt::test::FailPrintPageAfter(2);
     pp::test::MenuCommand(win, 32008);
     xvt::test::FailPrintPageAfter(-1);
     EXPECT_EQ(xvt::seam::Texts(Gravity::Error), std::vector<std::string>({"Sorry, printing failed."}));
+    EXPECT_EQ(kst::test::ReadBytes(pdf), printed);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     xvt::seam::ClearPosted();
 
     // No output file and no printer: the file choice, cancelled, prints

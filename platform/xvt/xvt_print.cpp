@@ -114,23 +114,34 @@ BOOLEAN xvt_dm_post_page_setup(PRINT_RCD rcd) {
     return dialog.exec() == QDialog::Accepted ? TRUE : FALSE;
 }
 
+BOOLEAN xvt_print_choose_output(PRINT_RCD rcd, const char* job_name) {
+    if (!xvt_print_is_valid(rcd)) return FALSE;
+    if (rcd->toImages || !rcd->printer->outputFileName().isEmpty() ||
+        (rcd->printer->outputFormat() != QPrinter::PdfFormat && xvt_print_has_printer()))
+        return TRUE;
+    // No printer: the pages go into a PDF file of the user's choice.
+    xvt::FileDialogRequest request;
+    request.open = false;
+    request.filterDescription = "PDF file <pdf>";
+    request.pattern = "*.pdf";
+    request.defaultExtension = "pdf";
+    request.name = std::string(job_name ? job_name : "") + ".pdf";
+    std::optional<std::string> path = xvt::RunFileDialog(request);
+    if (!path) return FALSE;
+    rcd->printer->setOutputFormat(QPrinter::PdfFormat);
+    rcd->printer->setOutputFileName(QString::fromLocal8Bit(path->c_str()));
+    return TRUE;
+}
+
+std::string xvt_print_get_output_file(PRINT_RCD rcd) {
+    if (!gRecords.count(rcd) || rcd->toImages) return std::string();
+    return rcd->printer->outputFileName().toLocal8Bit().toStdString();
+}
+
 WINDOW xvt_print_create_win(PRINT_RCD rcd, const char* job_name) {
     if (!xvt_print_is_valid(rcd) || rcd->win) return nullptr;
     if (rcd->toImages) rcd->imagesUsed = 0;
-    else if (rcd->printer->outputFileName().isEmpty() &&
-        (rcd->printer->outputFormat() == QPrinter::PdfFormat || !xvt_print_has_printer())) {
-        // No printer: the pages go into a PDF file of the user's choice.
-        xvt::FileDialogRequest request;
-        request.open = false;
-        request.filterDescription = "PDF file <pdf>";
-        request.pattern = "*.pdf";
-        request.defaultExtension = "pdf";
-        request.name = std::string(job_name ? job_name : "") + ".pdf";
-        std::optional<std::string> path = xvt::RunFileDialog(request);
-        if (!path) return nullptr;
-        rcd->printer->setOutputFormat(QPrinter::PdfFormat);
-        rcd->printer->setOutputFileName(QString::fromLocal8Bit(path->c_str()));
-    }
+    else if (!xvt_print_choose_output(rcd, job_name)) return nullptr;
     rcd->printer->setDocName(QString::fromLocal8Bit(job_name ? job_name : ""));
     long ph = 0, pw = 0, vres = 0, hres = 0;
     xvt_app_escape(XVT_ESC_GET_PRINTER_INFO, rcd, &ph, &pw, &vres, &hres);

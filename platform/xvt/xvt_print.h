@@ -6,6 +6,8 @@
 #include "xvt/xvt_image.h"
 #include "xvt/xvt_win.h"
 
+#include <string>
+
 struct XvtPrintRecord;
 using PRINT_RCD = XvtPrintRecord*;
 
@@ -35,6 +37,14 @@ BOOLEAN xvt_app_escape(int code, PRINT_RCD rcd, long* ph, long* pw, long* vres, 
 BOOLEAN xvt_dm_post_page_setup(PRINT_RCD rcd);
 // Whether the machine has a printer installed.
 BOOLEAN xvt_print_has_printer();
+
+// Asks in the save dialog for the PDF file a job titled job_name goes into
+// when the machine has no printer and the record prints into no file yet:
+// FALSE when the user cancelled. TRUE at once otherwise.
+BOOLEAN xvt_print_choose_output(PRINT_RCD rcd, const char* job_name);
+// The PDF file the record prints into; empty when it prints on a printer
+// or into images.
+std::string xvt_print_get_output_file(PRINT_RCD rcd);
 
 // A print job titled job_name. Without an installed printer and without an
 // output file, the job writes a PDF file chosen in the save dialog
