@@ -1,7 +1,6 @@
 #include "graphs/xGraphFrame.h"
 
 #include "powerpp/window.h"
-#include "powerpp/wireframe.h"
 
 #include <cmath>
 
@@ -372,9 +371,9 @@ xWorldRect xGraphFrame::ViewRectToWorld(const CRect& r) const {
 PNT xGraphFrame::WorldToNative(const xWorldPoint& p) const {
     CPoint v = WorldToView(p);
     if (GetEnclosure()) v = v + GetEnclosure()->GetGlobalOrigin();
-    if (CUnits* u = GetGlobalUnits()) v = CPoint(u->HLogicalToPhysical(v.x), u->VLogicalToPhysical(v.y));
-    else v = CPoint(std::trunc(v.x), std::trunc(v.y));
-    return v.ToPNT();
+    // Logical: the points are kept, and the drawing takes them through the
+    // units, once.
+    return CPoint(std::trunc(v.x), std::trunc(v.y)).ToPNT();
 }
 
 CPoint xGraphFrame::GetPlotOrigin() const {

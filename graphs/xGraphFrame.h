@@ -135,8 +135,8 @@ public:
     float ViewToWorldY(float v) const;
     xWorldPoint ViewToWorld(const CPoint& p) const { return xWorldPoint(ViewToWorldX(p.x), ViewToWorldY(p.y), 0); }
     xWorldRect ViewRectToWorld(const CRect& r) const;
-    // Window co-ordinates as a toolkit point, for drawing straight on the
-    // window (through the global units when set).
+    // Window co-ordinates as a toolkit point (logical, cut to whole
+    // pixels), kept for drawing straight on the window through the units.
     PNT WorldToNative(const xWorldPoint& p) const;
     // The plot rectangle's top-left corner in the frame's own co-ordinates.
     CPoint GetPlotOrigin() const;

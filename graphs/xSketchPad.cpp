@@ -276,7 +276,7 @@ BOOLEAN xSketchPad::Grab::MouseDown(const CPoint& p, short b, BOOLEAN s, BOOLEAN
 CRect xSketchPad::GetLimit() const { return area_.IsEmpty() ? GetGlobalFrame() : area_; }
 
 void xSketchPad::MouseDown(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) {
-    SetUnits(GetGlobalUnits());
+    SetGlobalUnits(GetUnits());
     if (button != 0 || shift) return;
     CView* v = frame_->GetFrameView();
     if (!v) return;

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -210,6 +211,27 @@ TEST_F(SketchWindow, RightButtonOrShiftDoNotSketch) {
     EXPECT_FALSE(called);
     Sketch(CPoint(100, 80), CPoint(200, 150), 0, true);
     EXPECT_FALSE(called);
+}
+
+// A mouse down makes the pad's units the global ones; the pad never takes
+// another window's units for its own (they go with that window).
+TEST_F(SketchWindow, AMouseDownMakesThePadsUnitsGlobal) {
+    {
+        CUnits elsewhere(2, 2);
+        elsewhere.Apply();
+        Sketch(CPoint(100, 80), CPoint(200, 150));
+        EXPECT_TRUE(called);
+        EXPECT_EQ(pad->GetUnits(), nullptr);
+        EXPECT_EQ(GetGlobalUnits(), nullptr);
+        auto own = std::make_unique<CUnits>();
+        CUnits* u = own.get();
+        win->AdoptUnits(std::move(own));
+        Sketch(CPoint(100, 80), CPoint(200, 150));
+        EXPECT_EQ(GetGlobalUnits(), u);
+        EXPECT_NEAR(region.Width(), 100, 2);
+        win->SetUnits(nullptr);
+    }
+    EXPECT_EQ(GetGlobalUnits(), nullptr);
 }
 
 TEST_F(SketchWindow, BandLabelInMetres) {
