@@ -981,3 +981,27 @@ TEST_F(CdiWindows, ARedrawAskedForWhileDrawingIsNotNested) {
     EXPECT_EQ(Titles(Window(*p, 2)).size(), 2u);
     p->CloseAll();
 }
+
+// Close (18) or quit (665) from a result window: the window goes while
+// others stay; from the last one every window goes and the output is
+// written. 631 is the map's hint.
+TEST_F(CdiWindows, CloseCommandsFromTheWindows) {
+    for (long command : {kCloseCmd, kQuitCmd}) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove(dir.file("out-1010.xyz"));
+        auto p = Drawn(0x1 | 0x4);
+        p->DoCommand(command, p->FindWindow(4));
+        pp::test::Pump();
+        EXPECT_EQ(p->GetOpenResultWindows(), 0x1u);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out-1010.xyz")));
+        p->DoCommand(command, p->FindWindow(1));
+        pp::test::Pump();
+        EXPECT_EQ(p->GetNumWindows(), 0);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out-1010.xyz")));
+        EXPECT_FALSE(p->IsOutputPending());
+    }
+    auto p = Process();
+    xvt::seam::ClearPosted();
+    p->DoCommand(631, nullptr);
+    EXPECT_EQ(xvt::seam::Texts(G::Error), std::vector<std::string>{"Hit EXEC button to build CDI for selected(blue) lines."});
+}
