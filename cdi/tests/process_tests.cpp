@@ -573,9 +573,11 @@ TEST_F(CdiProcess, TheResultWordSaysWhatFollowsTheDialog) {
         const long drawnId = k.graphs & 0x4 ? 4 : 1;
         EXPECT_EQ(dynamic_cast<xSectionPlotWin*>(p->FindWindow(drawnId)) != nullptr, k.drawn);
         if (open) {
-            EXPECT_EQ(std::count(open->commands.begin(), open->commands.end(), 38L) == 1, k.options);
-            // A window no longer selected is closed before the drawing.
-            EXPECT_EQ(open->IsClosed() != 0, !(k.graphs & static_cast<std::uint32_t>(k.openId)));
+            // A window no longer selected is closed (and goes) before the
+            // drawing; one that stays may be told to apply the options.
+            const bool kept = p->FindWindow(k.openId) == open;
+            EXPECT_EQ(kept, (k.graphs & static_cast<std::uint32_t>(k.openId)) != 0);
+            if (kept) EXPECT_EQ(std::count(open->commands.begin(), open->commands.end(), 38L) == 1, k.options);
         }
         p->CloseAll();
         pp::test::Pump();
