@@ -10,6 +10,8 @@
 #include "powerpp/testkit.h"
 #include "ui/xNoteWin.h"
 #include "surveydata/AxisRange.h"
+#include "xvt/xvt_image.h"
+#include "xvt/xvt_print.h"
 #include "xvt/xvt_seam.h"
 
 #include "SurveyFile.h"
@@ -410,7 +412,30 @@ TEST_F(RawGraphWinTest, PictureOfTwoLinesWithALegend) {
     // The first line's curves are drawn inside its plot rectangle.
     pp::test::DrawRecord rec(plots[0]);
     rec.Redraw();
-    EXPECT_FALSE(rec.OfKind(xvt::test::DrawOp::Kind::Polyline).empty());
+    const auto curves = rec.OfKind(xvt::test::DrawOp::Kind::Polyline);
+    ASSERT_FALSE(curves.empty());
+
+    // Printed at twice the screen's resolution, a curve's middle point lands
+    // where the screen drawing scaled by the printer ratio puts it: the area
+    // at the page's corner, its views 2 pixels in.
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_image_pages(rcd, 1800, 1800, 192);
+    fx.app()->SetPrintRecord(rcd);
+    pp::test::MenuCommand(win, 32008);
+    ASSERT_GE(xvt_print_get_page_count(rcd), 1);
+    XVT_IMAGE page = xvt_print_get_page_image(rcd, 0);
+    ASSERT_NE(page, nullptr);
+    xvt_image_write_bmp(page, (kst::test::OutputDir() / "raw_graph_window_printed.bmp").string().c_str());
+    const CPoint g = win->GetPrintArea()->GetGlobalOrigin();
+    const PNT mid = curves[0].pts[curves[0].pts.size() / 2];
+    const int x = static_cast<int>(2 * (mid.h - g.x + 2)), y = static_cast<int>(2 * (mid.v - g.y + 2));
+    bool inked = false;
+    for (int dy = -3; dy <= 3 && !inked; ++dy)
+        for (int dx = -3; dx <= 3 && !inked; ++dx)
+            inked = (xvt_image_get_pixel(page, PNT{static_cast<short>(y + dy), static_cast<short>(x + dx)}) & 0xFFFFFF) !=
+                    0xFFFFFF;
+    EXPECT_TRUE(inked) << x << "," << y;
+    xvt_image_destroy(page);
 }
 
 } // namespace
