@@ -141,11 +141,7 @@ void xPrintPreviewGraphWin::CreateViews() {
         printArea_ = new xPrintWin(this, Shrunk(contentBox_, 2), contentBox_.Width() - 1, contentBox_.Height() - 1);
         printArea_->SetTitle(title_);
     }
-    if (hScroll_ || vScroll_) {
-        printArea_->SetHScrollBar(hScroll_ ? TRUE : FALSE);
-        printArea_->SetHIncrements(10, 50);
-        printArea_->SetVIncrements(10, 50);
-    }
+    if (hScroll_ || vScroll_) printArea_->SetScrollBars(hScroll_ != 0, vScroll_ != 0, 10, 50);
     printArea_->SetGlue(ALLSTICKY);
 
     if (sketchPad_) {

@@ -6,6 +6,7 @@
 #include "core/xDoc.h"
 
 #include "powerpp/application.h"
+#include "powerpp/native.h"
 #include "powerpp/printmgr.h"
 #include "powerpp/window.h"
 #include "rw/rwtime.h"
@@ -37,10 +38,100 @@ CRect& CurrentPrintPage() {
     return page;
 }
 
+// A scroll bar of a print area: it scrolls the area, and the two forget
+// each other whichever goes first.
+class xPrintAreaBar : public NScrollBar {
+public:
+    xPrintAreaBar(CSubview* enclosure, const CRect& frame, Direction dir, xPrintWin* area)
+        : NScrollBar(enclosure, frame, dir, area), area_(area) {}
+    ~xPrintAreaBar() override {
+        if (area_) area_->BarGone(this);
+    }
+    void Forget() {
+        area_ = nullptr;
+        SetOwner(nullptr);
+    }
+
+private:
+    xPrintWin* area_;
+};
+
 xPrintWin::xPrintWin(CSubview* enclosure, const CRect& frame, float virtualWidth, float virtualHeight)
     : CScroller(enclosure, frame, virtualWidth, virtualHeight) {}
 
+NScrollBar* xPrintWin::GetHBar() const { return hBar_; }
+NScrollBar* xPrintWin::GetVBar() const { return vBar_; }
+
+void xPrintWin::BarGone(const xPrintAreaBar* bar) {
+    if (bar == hBar_) hBar_ = nullptr;
+    if (bar == vBar_) vBar_ = nullptr;
+}
+
+void xPrintWin::SetScrollBars(bool horizontal, bool vertical, float line, float page) {
+    SetHScrollBar(horizontal ? TRUE : FALSE);
+    SetVScrollBar(vertical ? TRUE : FALSE);
+    SetHIncrements(line, page);
+    SetVIncrements(line, page);
+    CSubview* home = GetEnclosure();
+    auto make = [&](xPrintAreaBar*& bar, bool on, NScrollBar::Direction dir) {
+        if (!on || !home) {
+            delete bar;
+            bar = nullptr;
+        } else if (!bar) {
+            bar = new xPrintAreaBar(home, CRect(0, 0, 16, 16), dir, this);
+        }
+        if (bar) bar->SetIncrements(static_cast<int>(line), static_cast<int>(page));
+    };
+    make(hBar_, horizontal, NScrollBar::Horizontal);
+    make(vBar_, vertical, NScrollBar::Vertical);
+    AdjustScrollBars();
+}
+
+void xPrintWin::PlaceBars() {
+    // Only while the area is at home: on a print page or in the preview the
+    // bars stay where they are.
+    const CRect f = GetFrame();
+    const float hh = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HORZ_SBAR_HEIGHT));
+    const float vw = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VERT_SBAR_WIDTH));
+    if (hBar_ && hBar_->GetEnclosure() == GetEnclosure())
+        hBar_->Size(CRect(f.left, f.bottom - hh, f.right - (vBar_ ? vw : 0), f.bottom));
+    if (vBar_ && vBar_->GetEnclosure() == GetEnclosure())
+        vBar_->Size(CRect(f.right - vw, f.top, f.right, f.bottom - (hBar_ ? hh : 0)));
+}
+
+void xPrintWin::UpdateBars() {
+    const CRect inner = GetInnerFrame();
+    const CRect& v = GetVirtualFrame();
+    const CPoint& o = GetScrollingOrigin();
+    if (hBar_) {
+        hBar_->SetRange(0, static_cast<int>(std::max(0.0f, v.Width() - inner.Width())));
+        hBar_->SetPosition(static_cast<int>(-o.x));
+    }
+    if (vBar_) {
+        vBar_->SetRange(0, static_cast<int>(std::max(0.0f, v.Height() - inner.Height())));
+        vBar_->SetPosition(static_cast<int>(-o.y));
+    }
+}
+
+void xPrintWin::ScrollViews(const CPoint& origin) {
+    CScroller::ScrollViews(origin);
+    UpdateBars();
+}
+
+void xPrintWin::AdjustScrollBars() {
+    CScroller::AdjustScrollBars();
+    PlaceBars();
+    UpdateBars();
+}
+
 xPrintWin::~xPrintWin() {
+    // The bars go with the area.
+    for (xPrintAreaBar* bar : {hBar_, vBar_})
+        if (bar) {
+            bar->Forget();
+            delete bar;
+        }
+    hBar_ = vBar_ = nullptr;
     if (preview_) {
         CWindow* p = preview_;
         preview_ = nullptr;

@@ -15,6 +15,8 @@
 #include <vector>
 
 class CWindow;
+class NScrollBar;
+class xPrintAreaBar;
 
 // A page: a rectangle of the print area's virtual frame (grown by 2 on every
 // side) and whether it is printed.
@@ -89,6 +91,17 @@ public:
     float GetHScale() const { return hScale_; }
     float GetVScale() const { return vScale_; }
 
+    // Scroll bars along the bottom and the right edge of the area, beside
+    // it in its enclosure, so they neither scroll nor print; they follow the
+    // area's frame, virtual frame and scrolling, and step by line and page.
+    void SetScrollBars(bool horizontal, bool vertical, float line, float page);
+    NScrollBar* GetHBar() const;
+    NScrollBar* GetVBar() const;
+    void ScrollViews(const CPoint& origin) override;
+    void AdjustScrollBars() override;
+    // A bar tells the area it is going.
+    void BarGone(const xPrintAreaBar* bar);
+
     // The preview tells the print area it closed.
     virtual void PreviewClosed();
     void SetPreview(CWindow* preview) { preview_ = preview; }
@@ -101,6 +114,11 @@ public:
     CView* FindEventTarget(const CPoint& p) override;
 
 private:
+    // Lays the bars along the frame's edges and sets their range and place.
+    void PlaceBars();
+    void UpdateBars();
+    xPrintAreaBar* hBar_ = nullptr;
+    xPrintAreaBar* vBar_ = nullptr;
     std::int32_t printed_ = 0;
     std::int32_t queued_ = 0;
     bool printFailed_ = false;

@@ -6,6 +6,7 @@
 #include "graphs/xPrintWin.h"
 #include "graphs/xSketchPad.h"
 #include "powerpp/menu.h"
+#include "powerpp/native.h"
 #include "powerpp/powerpp.h"
 #include "powerpp/testkit.h"
 #include "testsupport.h"
@@ -719,4 +720,75 @@ TEST_F(GraphWinTest, PageSetupOverAPrintSelectionAsksBeforeClearingIt) {
         EXPECT_EQ(xvt::seam::Texts(Gravity::Ask), c.asked);
         EXPECT_EQ(win->HasPrintSelection(), c.selectionAfter);
     }
+}
+
+// With both scroll-bar flags the print area gets a bar along its bottom and
+// one along its right edge, beside it in the window: they range over what
+// the virtual frame holds beyond the visible area, scroll the views by 10
+// and 50 pixels, follow scrolling done in code and the window's size, and
+// go with the print area.
+TEST_F(GraphWinTest, ScrollBarsScrollThePrintAreaAndFollowIt) {
+    win->SetLayout(1, 1, 1, 1, kGraphToolbarSize, 5, 5);
+    xPrintWin* area = win->GetPrintArea();
+    NScrollBar* h = area->GetHBar();
+    NScrollBar* v = area->GetVBar();
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(h->GetEnclosure(), win);
+    EXPECT_EQ(v->GetEnclosure(), win);
+    const float hh = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HORZ_SBAR_HEIGHT));
+    const float vw = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VERT_SBAR_WIDTH));
+    const auto placed = [&] {
+        const CRect f = area->GetFrame();
+        EXPECT_EQ(h->GetFrame(), CRect(f.left, f.bottom - hh, f.right - vw, f.bottom));
+        EXPECT_EQ(v->GetFrame(), CRect(f.right - vw, f.top, f.right, f.bottom - hh));
+    };
+    placed();
+    // A pad three times the area: the bars range over the rest.
+    auto* box = new CRectangle(win->GetSketchPad(), CRect(20, 20, 60, 60));
+    area->SetVirtualFrame(3 * area->GetFrame().Width(), 3 * area->GetFrame().Height());
+    win->GetSketchPad()->Size(CRect(2, 2, 3 * area->GetFrame().Width(), 3 * area->GetFrame().Height()));
+    const CRect inner = area->GetInnerFrame();
+    EXPECT_EQ(h->GetMax(), static_cast<int>(area->GetVirtualFrame().Width() - inner.Width()));
+    EXPECT_EQ(v->GetMax(), static_cast<int>(area->GetVirtualFrame().Height() - inner.Height()));
+    const CRect before = box->GetGlobalFrame();
+    h->Scroll(SC_LINE_DOWN, 0);
+    v->Scroll(SC_PAGE_DOWN, 0);
+    EXPECT_EQ(area->GetScrollingOrigin(), CPoint(-10, -50));
+    EXPECT_EQ(box->GetGlobalFrame().left, before.left - 10);
+    EXPECT_EQ(box->GetGlobalFrame().top, before.top - 50);
+    EXPECT_EQ(h->GetPosition(), 10);
+    EXPECT_EQ(v->GetPosition(), 50);
+    // Scrolled in code, the bars show it.
+    area->ScrollViews(CPoint(-120, -30));
+    EXPECT_EQ(h->GetPosition(), 120);
+    EXPECT_EQ(v->GetPosition(), 30);
+    // A larger window: the bars stay on the area's edges.
+    win->SizeWindow(900, 650);
+    placed();
+    // A print job takes the area away and gives it back; the bars stay.
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_image_pages(rcd, 800, 800, 96);
+    fx.app()->SetPrintRecord(rcd);
+    pp::test::MenuCommand(win, 32008);
+    EXPECT_GE(xvt_print_get_page_count(rcd), 1);
+    placed();
+    EXPECT_EQ(area->GetScrollingOrigin(), CPoint(-120, -30));
+    // Without the flags there are none.
+    TestGraphWin* plain = new TestGraphWin(doc, CRect(20, 20, 720, 520));
+    plain->SetLayout(0, 0, 1, 1, kGraphToolbarSize, 5, 5);
+    EXPECT_EQ(plain->GetPrintArea()->GetHBar(), nullptr);
+    EXPECT_EQ(plain->GetPrintArea()->GetVBar(), nullptr);
+    plain->Close();
+    // An area going takes its bars along.
+    const auto bars = [&] {
+        int n = 0;
+        for (CView* view : win->GetSubviews()) n += dynamic_cast<NScrollBar*>(view) ? 1 : 0;
+        return n;
+    };
+    auto* other = new xPrintWin(win, CRect(10, 10, 200, 200), 400, 400);
+    other->SetScrollBars(true, true, 10, 50);
+    EXPECT_EQ(bars(), 4);
+    delete other;
+    EXPECT_EQ(bars(), 2);
 }

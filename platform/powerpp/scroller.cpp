@@ -19,6 +19,7 @@ void CScroller::SetVirtualFrame(float width, float height) {
 CRect CScroller::GetInnerFrame() const {
     CRect r = GetLocalFrame();
     if (hasHBar_) r.bottom -= static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HORZ_SBAR_HEIGHT));
+    if (hasVBar_) r.right -= static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VERT_SBAR_WIDTH));
     return r;
 }
 

@@ -13,7 +13,7 @@ public:
     ~CScroller() override;
 
     // The virtual frame (0, 0, width, height) and the inner frame: the
-    // visible area in local co-ordinates, less a horizontal scroll bar.
+    // visible area in local co-ordinates, less the scroll bars.
     const CRect& GetVirtualFrame() const { return virtual_; }
     virtual void SetVirtualFrame(float width, float height);
     CRect GetInnerFrame() const;
@@ -36,6 +36,9 @@ public:
     // calls alone (line 3, page 30 unless set).
     void SetHScrollBar(BOOLEAN on) { hasHBar_ = on; }
     BOOLEAN HasHScrollBar() const { return hasHBar_; }
+    // A vertical bar takes its width off the inner frame.
+    void SetVScrollBar(BOOLEAN on) { hasVBar_ = on; }
+    BOOLEAN HasVScrollBar() const { return hasVBar_; }
     void SetHIncrements(float line, float page) { hLine_ = line; hPage_ = page; }
     void SetVIncrements(float line, float page) { vLine_ = line; vPage_ = page; }
     float GetHLineIncrement() const { return hLine_; }
@@ -61,6 +64,7 @@ private:
     CPoint appliedOrigin_;
     bool applied_ = false;
     BOOLEAN hasHBar_ = FALSE;
+    BOOLEAN hasVBar_ = FALSE;
     BOOLEAN thumbTracking_ = FALSE;
     float hLine_ = 3, hPage_ = 30, vLine_ = 3, vPage_ = 30;
 };
