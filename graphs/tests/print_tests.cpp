@@ -355,6 +355,23 @@ TEST_F(PrintTest, PrintingMapsTheScreenDrawingByThePrinterRatioOnceAndKeepsFontS
     xvt_image_destroy(page);
 }
 
+// Axes and curves keep their points in window co-ordinates: they go with
+// their views when the area scrolls, as boxes and texts do.
+TEST_F(PrintTest, ScrollingTakesAxesAlongWithTheViews) {
+    Scene scene(area);
+    scene.rec->ops.clear();
+    area->DoDraw();
+    const Scene::Marks before = scene.Take();
+    area->ScrollViews(CPoint(-15, -40));
+    scene.rec->ops.clear();
+    area->DoDraw();
+    const Scene::Marks after = scene.Take();
+    EXPECT_EQ(after.box.h, before.box.h - 15);
+    EXPECT_EQ(after.box.v, before.box.v - 40);
+    EXPECT_EQ(after.axis.h, before.axis.h - 15);
+    EXPECT_EQ(after.axis.v, before.axis.v - 40);
+}
+
 TEST_F(PrintTest, ThePreviewReducesPlacesAndTextsByItsScreenMappingOnce) {
     Scene scene(area);
     kst::test::TempDir dir;
