@@ -181,6 +181,22 @@ void ShowProgressOnly() {
     noDisplay(xCondaParams());
 }
 
+// Conversion (taking every ASCII file), wave basis and deconvolution run
+// with their progress windows only, as far as the CDI's input; the virtual
+// clock then advances with every pass of events.
+void RunUpToTheCdi(AppRun& run, pp::test::ModalScript& script) {
+    ShowProgressOnly();
+    xvt::test::SetAdvancePerPass(10);
+    script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
+        d->DoCommand(xFileDialog::kAddAllCmd, d);
+        pp::test::Key(d, K_ENTER);
+    });
+    for (long id : {701L, 702L, 703L}) {
+        LaunchFromItsNode(run, id);
+        pp::test::Pump();
+    }
+}
+
 } // namespace
 
 TEST(DemoLaunch, ClosingTheProgressWindowStopsTheRunAndTheProcessGoesAfterIt) {
@@ -246,17 +262,8 @@ TEST(DemoLaunch, StartingANewProjectDuringARunStopsTheRunAndChangesProjectAfterI
         run.StartUp();
         xPrsChainWin* w = run.MainWindow();
         ASSERT_NE(w, nullptr);
-        ShowProgressOnly();
-        xvt::test::SetAdvancePerPass(10);
         pp::test::ModalScript script;
-        script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
-            d->DoCommand(xFileDialog::kAddAllCmd, d);
-            pp::test::Key(d, K_ENTER);
-        });
-        for (long id : {701L, 702L, 703L}) {
-            LaunchFromItsNode(run, id);
-            pp::test::Pump();
-        }
+        RunUpToTheCdi(run, script);
         ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
 
         bool asked = false, cdiGone = false, descriptorReleased = false;
@@ -304,17 +311,8 @@ TEST(DemoLaunch, QuittingDuringARunStopsTheRunBeforeTheProcessGoes) {
         AppRun run({dir.file("DEMO.PAR")});
         run.StartUp();
         ASSERT_NE(run.MainWindow(), nullptr);
-        ShowProgressOnly();
-        xvt::test::SetAdvancePerPass(10);
         pp::test::ModalScript script;
-        script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
-            d->DoCommand(xFileDialog::kAddAllCmd, d);
-            pp::test::Key(d, K_ENTER);
-        });
-        for (long id : {701L, 702L, 703L}) {
-            LaunchFromItsNode(run, id);
-            pp::test::Pump();
-        }
+        RunUpToTheCdi(run, script);
         ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
         bool quit = false;
         WhenProgressShows(run.app(), 704, [&](CWindow*) {
