@@ -302,7 +302,8 @@ bool xDlgCDI::ValidateConductivities() {
         box->SelectAll();
         return false;
     }
-    if (!(lo > 0)) {
+    // A minimum too small for the stored 32-bit value would be stored as 0.
+    if (!(static_cast<float>(lo) > 0.0f)) {
         xvt_dm_post_message("Minimum conductivity value must be greater than zero.");
         k_.from->SetTitle(FormatNumber("%10.4f", appliedMin_));
         k_.from->SetFocus();

@@ -192,6 +192,7 @@ TEST_F(CdiDialog, RefusedConductivitiesAreRestored) {
         {"10", "inf", "1e40", order.c_str(), 1, "    1.0000"},
         {"10", "0", "10", "Minimum conductivity value must be greater than zero.", 1, "    1.0000"},
         {"10", "-3", "10", "Minimum conductivity value must be greater than zero.", 1, "    1.0000"},
+        {"10", "1e-50", "10", "Minimum conductivity value must be greater than zero.", 1, "    1.0000"},
     };
     auto c = Container();
     int route = 0;   // OK, leaving the plane and Return, in turn
