@@ -55,15 +55,21 @@ void xColorAxis::SetColorMap(xColorMap* map) {
     }
     const int W = static_cast<int>(box_.Width()), H = static_cast<int>(box_.Height());
     if (W < 1 || H < 1 || W > 32767 || H > 32767 || n < 1) return;
-    image_ = xvt_image_create(XVT_IMAGE_CL8, static_cast<short>(W), static_cast<short>(H), 0);
-    if (!image_) return;
     const int count = map->GetColourCount();
-    xvt_image_set_ncolors(image_, static_cast<short>(std::min(256, count + 2)));
-    xvt_image_set_clut(image_, 0, COLOR_BLACK);
-    int i = map->GetFirst(), k = 1;
-    std::int32_t c;
-    while (k <= count && k < 255 && map->Next(i, c)) xvt_image_set_clut(image_, static_cast<short>(k++), Rgb(c));
-    xvt_image_set_clut(image_, static_cast<short>(std::min(255, count + 1)), COLOR_WHITE);
+    // A colour table holds 256 entries: a map of more colours (with the
+    // table's black and white) is pictured in RGB, so that every cell keeps
+    // its own colour.
+    const bool rgb = count + 2 > 256;
+    image_ = xvt_image_create(rgb ? XVT_IMAGE_RGB : XVT_IMAGE_CL8, static_cast<short>(W), static_cast<short>(H), 0);
+    if (!image_) return;
+    if (!rgb) {
+        xvt_image_set_ncolors(image_, static_cast<short>(std::min(256, count + 2)));
+        xvt_image_set_clut(image_, 0, COLOR_BLACK);
+        int i = map->GetFirst(), k = 1;
+        std::int32_t c;
+        while (k <= count && k < 255 && map->Next(i, c)) xvt_image_set_clut(image_, static_cast<short>(k++), Rgb(c));
+        xvt_image_set_clut(image_, static_cast<short>(std::min(255, count + 1)), COLOR_WHITE);
+    }
     auto fill = [&](int l, int t, int r, int bt, std::int32_t colour) {
         RCT rc;
         xvt_rect_set(&rc, static_cast<short>(l), static_cast<short>(t), static_cast<short>(r), static_cast<short>(bt));

@@ -121,6 +121,24 @@ std::int32_t xColorMap::RampColour(int ramp, int level) const {
     return LongArray::operator[](idx);
 }
 
+bool xColorMap::HoldsCode(std::int32_t packed) const {
+    const int bits = packing_.GetBits();
+    if (packed <= 0 || dims_ < 1 || bits < 1 || dims_ * bits > 30) return false;
+    for (int d = 0; d < dims_; ++d)
+        if (((packed >> (d * bits)) & packing_.GetMask()) > levels_) return false;
+    return (packed >> (dims_ * bits)) == 0;
+}
+
+std::int32_t xColorMap::ClassColour(std::int32_t packed) const {
+    auto* self = const_cast<xColorMap*>(this);
+    const int bits = packing_.GetBits();
+    for (int d = 0; d < dims_ && d * bits < 31; ++d) {
+        const std::int32_t level = (packed >> (d * bits)) & packing_.GetMask();
+        if (level >= 1) self->AddMix(RampColour(d, level - 1));
+    }
+    return self->GetMixedColour();
+}
+
 std::int32_t xColorMap::ComponentColour(int packed, int dim) {
     std::int32_t v = packed;
     int level = packing_.Extract(&v, dim);

@@ -82,6 +82,13 @@ public:
 
     std::int32_t& MixedColourOf(int packed);
     std::int32_t& CombinedColour(int packed);
+    // Whether a packed value holds a level of at most levels for every ramp,
+    // at least one of them from 1, and nothing beyond the ramps' fields.
+    bool HoldsCode(std::int32_t packed) const;
+    // The mix of each ramp's colour for its level in a packed value; a level
+    // of 0 (nothing classified for that ramp) adds no colour. The same as
+    // the element access for levels from 1.
+    std::int32_t ClassColour(std::int32_t packed) const;
     // Level of ramp ramp (0-based) as a colour; 0 outside the list.
     std::int32_t RampColour(int ramp, int level) const;
 

@@ -1,5 +1,7 @@
 #include "graphs/xImage.h"
 
+#include "graphs/xColorList.h"
+
 #include "core/xIniSettings.h"
 #include "powerpp/window.h"
 
@@ -117,10 +119,13 @@ void xImage::CreateNativeImage() {
     }
     xColorList* list = GetColorList(zType_);
     const int n = list ? list->GetLength() : 0;
-    image_ = xvt_image_create(n > 253 ? XVT_IMAGE_RGB : XVT_IMAGE_CL8, static_cast<short>(w), static_cast<short>(h), 0);
+    // A colour map's mixed colours are not entries of its list, so they go
+    // into an RGB image, as a list too long for a palette does.
+    const bool rgb = n > 253 || dynamic_cast<const xColorMap*>(list);
+    image_ = xvt_image_create(rgb ? XVT_IMAGE_RGB : XVT_IMAGE_CL8, static_cast<short>(w), static_cast<short>(h), 0);
     if (!image_) return;
     valid_ = 1;
-    if (n <= 253) {
+    if (!rgb) {
         paletteType_ = 0;
         SetPalette();
     }
@@ -143,6 +148,13 @@ void xImage::SetPalette() {
 
 COLOR xImage::ColourOf(float v, const xColorList* list) const {
     if (v == kMissing || !std::isfinite(v) || !list) return UnresolvedColour();
+    if (const auto* map = dynamic_cast<const xColorMap*>(list)) {
+        // A colour map's values are class codes, one level per ramp packed
+        // into the value: the map mixes their colour, whatever the value range.
+        if (v < 1 || v > 1e9f) return UnresolvedColour();
+        const auto code = static_cast<std::int32_t>(std::trunc(v));
+        return map->HoldsCode(code) ? Rgb(map->ClassColour(code)) : UnresolvedColour();
+    }
     float z = WorldToOutputZ(v) - 1;
     if (!std::isfinite(z) || z < -1e9f || z > 1e9f) return UnresolvedColour();
     int idx = static_cast<int>(std::trunc(z));
@@ -181,6 +193,7 @@ void xImage::RenderByRows(std::int32_t a, std::int32_t b) {
     xvt_image_get_dimensions(image_, &iw, &ih);
     xvt_image_fill_rect(image_, COLOR_WHITE, nullptr);
     const xColorList* list = GetColorList(zType_);
+    const bool codes = dynamic_cast<const xColorMap*>(list) != nullptr;
     const COLOR unresolved = UnresolvedColour();
     float top = GetCurveYByRows(r1_);
     for (int r = r1_ + b; r <= r2_; r += b) {
@@ -205,6 +218,9 @@ void xImage::RenderByRows(std::int32_t a, std::int32_t b) {
             if (v == kMissing || !std::isfinite(v)) {
                 colour = unresolved;
                 fresh = true;
+            } else if (codes) {
+                // Class codes are not averaged.
+                colour = ColourOf(v, list);
             } else {
                 float z = WorldToOutputZ(v) - 1;
                 float idx = fresh ? z : std::trunc((prev + z) / 2);

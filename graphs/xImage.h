@@ -40,7 +40,9 @@ public:
     void SetOffsetColumn(std::int32_t c) { offsetColumn_ = c; }
     const CRect& GetImageRect() const { return imageRect_; }
     // The colour of a value: its index through the value range, or the
-    // unresolved colour outside the list and for missing values.
+    // unresolved colour outside the list and for missing values. With a
+    // colour map the value is a packed class code and gets the map's colour
+    // for it; a code outside the map's levels, or with none, is unresolved.
     COLOR ColourOf(float value, const xColorList* list) const;
 
     static COLOR UnresolvedColour();

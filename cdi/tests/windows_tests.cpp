@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 using kst::cdi_test::CdiProcess;
@@ -1004,4 +1005,80 @@ TEST_F(CdiWindows, CloseCommandsFromTheWindows) {
     xvt::seam::ClearPosted();
     p->DoCommand(631, nullptr);
     EXPECT_EQ(xvt::seam::Texts(G::Error), std::vector<std::string>{"Hit EXEC button to build CDI for selected(blue) lines."});
+}
+
+
+// A cross-component section shows each cell in the colour of its pair of
+// classes: the cyan ramp of the first source mixed with the magenta ramp of
+// the second, computed here from the ramps' end colours. The fixture's
+// first source (107) is too weak to classify, so its field is 0 and adds no
+// colour. The colour axis beside it pictures the whole N x N chart.
+TEST_F(CdiWindows, CrossComponentCellsAndAxisShowTheClassColours) {
+    auto p = Drawn(0x1, kCdiProcessCross, 1, [](xCondaRecord& r) { r.horizontalScale = 25000; });
+    auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->GetColorMap(), nullptr);
+    ASSERT_EQ(w->GetColorMap()->GetDims(), 2);
+    const int n = w->GetColorMap()->GetLevels();
+    ASSERT_GE(n, 2);
+    auto ramp = [n](int level) { return level < 1 ? 0 : (level - 1) * 255 / (n - 1); };
+    auto expected = [&](int code) -> COLOR {
+        const int cyan = ramp(code & 255), magenta = ramp((code >> 8) & 255);
+        return static_cast<COLOR>((magenta << 16) | (cyan << 8) | std::min(255, cyan + magenta));
+    };
+    ASSERT_FALSE(w->GetSections().empty());
+    xImage* image = w->GetSections()[0];
+    const xColorList* list = image->GetColorList(image->GetZScaleType());
+    const FloatMatrix& d = *image->GetDataSet();
+    std::set<COLOR> classColours;
+    for (int r = image->GetFirstIndex(); r <= image->GetLastIndex(); ++r)
+        for (int c = image->GetFirstColumn(); c <= image->GetLastColumn(); ++c) {
+            const int code = static_cast<int>(d(r, c));
+            if (code < 1) continue;
+            ASSERT_EQ(image->ColourOf(d(r, c), list), expected(code)) << r << "," << c << ": " << code;
+            classColours.insert(expected(code));
+        }
+    ASSERT_GE(classColours.size(), 3u);
+    // The drawn raster holds class colours only, beside the white of
+    // unresolved cells and the background.
+    XVT_IMAGE raster = image->GetNativeImage();
+    short iw = 0, ih = 0;
+    xvt_image_get_dimensions(raster, &iw, &ih);
+    std::set<COLOR> painted;
+    for (short y = 0; y < ih; y += 3)
+        for (short x = 0; x < iw; x += 3) painted.insert(xvt_image_get_pixel(raster, PNT{y, x}) & 0xFFFFFF);
+    painted.erase(COLOR_WHITE & 0xFFFFFF);
+    EXPECT_GE(painted.size(), 3u);
+    for (COLOR c : painted) EXPECT_TRUE(classColours.count(c)) << std::hex << c;
+
+    // The axis: ramp 0 along the width, ramp 1 upwards.
+    xColorAxis* axis = nullptr;
+    for (CView* v : w->GetPlotView()->GetSubviews())
+        if (auto* holder = dynamic_cast<CSubview*>(v))
+            for (CView* a : holder->GetSubviews())
+                if (!axis) axis = dynamic_cast<xColorAxis*>(a);
+    ASSERT_NE(axis, nullptr);
+    ASSERT_NE(axis->GetImage(), nullptr);
+    short aw = 0, ah = 0;
+    xvt_image_get_dimensions(axis->GetImage(), &aw, &ah);
+    auto at = [&](int x, int y) { return xvt_image_get_pixel(axis->GetImage(), PNT{static_cast<short>(y), static_cast<short>(x)}) & 0xFFFFFF; };
+    // Cell (s, j) spans s·W/n .. (s + 1)·W/n across and H − (j + 1)·H/n ..
+    // H − j·H/n up; with more levels than pixels most cells are empty.
+    auto cellAt = [n](int pos, int size, bool up) {
+        for (int k = 0; k < n; ++k) {
+            const int lo = up ? size - (k + 1) * size / n : k * size / n;
+            const int hi = up ? size - k * size / n : (k + 1) * size / n;
+            if (lo <= pos && pos < hi) return k;
+        }
+        return -1;
+    };
+    for (auto [x, y] : {std::pair{0, ah - 1}, {aw - 1, ah - 1}, {0, 0}, {aw - 1, 0}, {aw / 2, ah / 2}}) {
+        const int s = cellAt(x, aw, false), j = cellAt(y, ah, true);
+        ASSERT_GE(s, 0);
+        ASSERT_GE(j, 0);
+        EXPECT_EQ(at(x, y), expected(s + 1 + ((j + 1) << 8))) << x << "," << y;
+    }
+    EXPECT_EQ(at(aw - 1, 0), 0xFFFFFFu);   // the top levels of both ramps
+    Grab(w, "cdi_crs_colours_window.png");
+    p->CloseAll();
 }

@@ -1,3 +1,4 @@
+#include "graphs/xColorList.h"
 #include "graphs/xGraph.h"
 #include "graphs/xImage.h"
 #include "graphs/xPlot.h"
@@ -518,6 +519,43 @@ TEST_F(GraphWindow, ImageCellsByColumnsAndMissingOnes) {
     EXPECT_EQ(img->ColourOf(99, list), COLOR_WHITE);
     EXPECT_EQ(img->ColourOf(-32767, list), COLOR_WHITE);
     EXPECT_EQ(img->ColourOf(0, list), static_cast<COLOR>(0x0000FF));
+}
+
+// With a colour map the values are packed class codes (8 bits per ramp,
+// levels from 1): each gets the additive mix of its ramps' colours, whatever
+// the value range, painted into an RGB image; a ramp without a class adds
+// no colour; codes outside the map, and missing values, are unresolved.
+TEST_F(GraphWindow, ColourMapImageColoursClassCodes) {
+    FloatMatrix m(3, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m(r, c) = 3 + (2 << 8);
+    auto* img = new xImage(win, CRect(100, 100, 300, 300), xWorldRect(0, 0, 0, 0));
+    img->AdoptColorList(new xColorMap(2, 3));   // cyan ramp 0, magenta ramp 1
+    img->SetZRange(1, 9);
+    img->SetDataSet(&m, U, U, U, U, 0);
+    img->ArrangeAll(3);
+    xColorList* list = img->GetColorList(img->GetZScaleType());
+    const struct {
+        float code;
+        COLOR colour;
+    } cases[] = {
+        {1 + (1 << 8), 0x000000},            // lowest class of both
+        {3 + (3 << 8), 0xFFFFFF},            // highest of both, blue limited
+        {3 + (2 << 8), 0x7FFFFF},            // cyan 00FFFF + magenta 7F007F
+        {2 + (1 << 8), 0x007F7F},
+        {2, 0x007F7F},                       // ramp 1 without a class
+        {3 << 8, 0xFF00FF},                  // ramp 0 without a class
+        {0, COLOR_WHITE},                    // no class at all
+        {4 + (1 << 8), COLOR_WHITE},         // beyond the levels
+        {1 + (4 << 8), COLOR_WHITE},
+        {1 + (1 << 16), COLOR_WHITE},        // a third ramp the map lacks
+        {-32767, COLOR_WHITE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(img->ColourOf(c.code, list), c.colour) << c.code;
+    // Every cell drawn in its class colour, not looked up by position.
+    ASSERT_NE(img->GetNativeImage(), nullptr);
+    EXPECT_EQ(xvt_image_get_format(img->GetNativeImage()), XVT_IMAGE_RGB);
+    EXPECT_EQ(xvt_image_get_pixel(img->GetNativeImage(), PNT{100, 100}) & 0xFFFFFF, 0x7FFFFFu);
 }
 
 // By rows a missing value is painted unresolved and the running average
