@@ -194,6 +194,25 @@ xSectionPlotWin* xCondaPrs::OpenGraphWindow(long id) {
     return w;
 }
 
+namespace {
+
+// The legend of a graph window sits at the top-left of the page as it is
+// scrolled: scrolling to the first section moves the plot view left, and a
+// legend left at the view's (0, 0) would lie off the visible page.
+void KeepLegendInView(xSectionPlotWin* w) {
+    CSubview* view = w ? w->GetPlotView() : nullptr;
+    if (!view) return;
+    const CRect& pad = view->GetFrame();
+    const float x = std::max(0.0f, -pad.left), y = std::max(0.0f, -pad.top);
+    for (CView* v : view->GetSubviews())
+        if (auto* legend = dynamic_cast<xGraphLegend*>(v)) {
+            const CRect& f = legend->GetFrame();
+            legend->SetOrigin(CPoint(x - f.left, y - f.top));
+        }
+}
+
+} // namespace
+
 void xCondaPrs::AttachWindowData(xSectionPlotWin* w) {
     if (!w || !shownFile_) return;
     w->SetProcessRunning(1);
@@ -265,7 +284,9 @@ CRect xCondaPrs::DrawGraphLine(long id, xMLine& line) {
         if (xGraph* g = w->GetGraph(0))
             if (xAxis* a = g->GetYAxis()) a->SetTitleAndDraw("metres");
     }
-    return Union(drawn, DrawProfiles(w, line));
+    const CRect all = Union(drawn, DrawProfiles(w, line));
+    KeepLegendInView(w);
+    return all;
 }
 
 // --- profile graphs -------------------------------------------------------------------
@@ -504,6 +525,7 @@ void xCondaPrs::FinishWindows(std::uint32_t bits, const CRect& all) {
         auto* w = dynamic_cast<xSectionPlotWin*>(FindWindow(id));
         if (!w) continue;
         w->SetPlotFrame(all);
+        if (id >= 4) KeepLegendInView(w);
         w->Invalidate();
         w->SetProcessRunning(0);
         w->EnableTrackingAll(1);

@@ -11,6 +11,9 @@
 #include "cdi/tests/ProcessFixture.h"
 #include "core/xEventPump.h"
 #include "graphs/xGraph.h"
+#include "graphs/xGraphLegend.h"
+#include "graphs/xPrintWin.h"
+#include "graphs/xSectionPlotWin.h"
 #include "graphs/xImage.h"
 #include "powerpp/menu.h"
 #include "graphs/xPlot.h"
@@ -226,6 +229,40 @@ TEST_F(CdiWindows, APassOpensTheSelectedWindowsWithOneSectionPerLine) {
     auto q = Drawn(0x4, kCdiProcess, 2);
     EXPECT_EQ(Titles(Window(*q, 4)),
               (std::vector<std::string>{"LINE 1020(Conductance (S))", "LINE 1010(Conductance (S))"}));
+}
+
+// The legend of the two graph windows stands at the visible top-left of the
+// page once the page has scrolled to the first section, after the pass and
+// after a window is drawn again.
+TEST_F(CdiWindows, TheGraphLegendStaysOnTheVisiblePage) {
+    auto p = Drawn(0x4 | 0x8);
+    auto check = [&](const char* when) {
+        for (long id : {4L, 8L}) {
+            SCOPED_TRACE(std::string(when) + " window " + std::to_string(id));
+            auto* w = dynamic_cast<xSectionPlotWin*>(p->FindWindow(id));
+            ASSERT_NE(w, nullptr);
+            ASSERT_NE(w->GetPlotView(), nullptr);
+            std::vector<xGraphLegend*> legends;
+            for (CView* v : w->GetPlotView()->GetSubviews())
+                if (auto* l = dynamic_cast<xGraphLegend*>(v)) legends.push_back(l);
+            ASSERT_EQ(legends.size(), 1u);
+            // The page did scroll: otherwise the check shows nothing.
+            const CPoint* origin = w->GetPrintArea()->GetAppliedOrigin();
+            ASSERT_NE(origin, nullptr);
+            EXPECT_LT(origin->x, 0.0f);
+            const CRect area = w->GetPrintArea()->GetClippedFrame(), legend = legends[0]->GetGlobalFrame();
+            EXPECT_FALSE(legend.IsEmpty());
+            EXPECT_EQ(legend.Intersect(area), legend) << legend.left << "," << legend.top << " in " << area.left
+                                                      << "," << area.top;
+            // Its entries' boxes go with it.
+            for (const xGraphLegend::Entry& e : legends[0]->GetEntries()) EXPECT_GE(e.box.left, legend.left);
+        }
+    };
+    check("after the pass");
+    p->DoCommand(kReplotLinesCmd, p->FindWindow(4));
+    p->DoCommand(kReplotLinesCmd, p->FindWindow(8));
+    check("after a redraw");
+    Grab(p->FindWindow(4), "cdi_result_window_4_redrawn.png");
 }
 
 // The output waits for the last result window; without any window it is
