@@ -224,7 +224,7 @@ void xProjectApp::StartNewProject() {
     // project's descriptor, which the next project must not inherit. It is
     // asked to stop; the project changes on a later event pass once every
     // busy process has returned, and nothing is launched meanwhile.
-    bool waiting = false;
+    bool waiting = !leftRun_.empty();
     for (CDocument* d : std::vector<CDocument*>(GetDocuments()))
         if (auto* process = dynamic_cast<xObject*>(d); process && isBusy(process)) {
             process->DoCommand(kStopRequestCmd, nullptr);
@@ -300,7 +300,19 @@ BOOLEAN xProjectApp::DoCommand(long command, void* data) {
     switch (command) {
     case 18:
         if (!data) return TRUE;
-        if (auto* doc = dynamic_cast<CDocument*>(static_cast<CBoss*>(data))) DeleteDocument(doc);
+        if (auto* doc = dynamic_cast<CDocument*>(static_cast<CBoss*>(data))) {
+            // A process whose launcher is running it leaves the list at once
+            // but is deleted by the launcher when the run has returned, not
+            // on the next pass of events, which its own run passes on.
+            auto* process = dynamic_cast<xObject*>(doc);
+            if (process && std::find(launched_.begin(), launched_.end(), process) != launched_.end()) {
+                ForgetDocument(doc);
+                if (std::find(leftRun_.begin(), leftRun_.end(), process) == leftRun_.end()) leftRun_.push_back(process);
+                process->DoCommand(kStopRequestCmd, nullptr);
+            } else {
+                DeleteDocument(doc);
+            }
+        }
         if (GetDocuments().size() == 1 && !ending_) {
             ending_ = true;
             DeleteWindowsSubmenu();
@@ -401,8 +413,8 @@ void xProjectApp::LaunchProcess(long id, void* caller) {
     }
     xObject* process = CreateProcess(id);
     if (!process) return;
-    // A process that has left the document list (its last window closed; it
-    // is deleted on the next pass of the event loop) is not touched again.
+    // A process that has left the document list (it asked to go; it is
+    // deleted when its run has returned) is not touched again.
     auto alive = [&] {
         const auto& docs = GetDocuments();
         return std::find(docs.begin(), docs.end(), process) != docs.end();
@@ -412,10 +424,19 @@ void xProjectApp::LaunchProcess(long id, void* caller) {
         // meanwhile waits for the run to return.
         launched_.push_back(process);
         struct Launched {
-            std::vector<const xObject*>& list;
-            const xObject* process;
-            ~Launched() { list.erase(std::find(list.begin(), list.end(), process)); }
-        } launched{launched_, process};
+            xProjectApp& app;
+            xObject* process;
+            ~Launched() {
+                auto& list = app.launched_;
+                list.erase(std::find(list.begin(), list.end(), process));
+                // It asked to go during its run: it goes now.
+                auto& left = app.leftRun_;
+                if (auto it = std::find(left.begin(), left.end(), process); it != left.end()) {
+                    left.erase(it);
+                    delete process;
+                }
+            }
+        } launched{*this, process};
         if (!process->Initialize()) {
             if (alive()) delete process;
             return;

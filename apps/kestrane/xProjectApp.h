@@ -75,6 +75,9 @@ private:
     bool newProjectPending_ = false;
     // The processes whose launch is on the stack, from Initialize to Finish.
     std::vector<const xObject*> launched_;
+    // Those of them that asked to go (command 18) during their run: their
+    // launchers delete them when the run has returned.
+    std::vector<const xObject*> leftRun_;
 };
 
 // The help file opened at start-up; none when opening failed.

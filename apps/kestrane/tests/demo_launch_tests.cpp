@@ -331,3 +331,69 @@ TEST(DemoLaunch, QuittingDuringARunStopsTheRunBeforeTheProcessGoes) {
     kst::win32::SetFreeDiskSpaceSource(nullptr);
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".CND");
 }
+
+namespace {
+
+// A window of the task document that asks its action on every tick of the
+// virtual clock until the action answers true.
+class Poll : public CWindow {
+public:
+    Poll(CDocument* doc, std::function<bool()> action)
+        : CWindow(doc, CRect(0, 0, 10, 10), "Poll", 0, W_DOC, 9001, NULL_WIN), action_(std::move(action)) {
+        timer_ = xvt_timer_create(GetOwnXVTWindow(), 10);
+    }
+    void DoTimer(long id) override {
+        if (id != timer_ || !action_ || !action_()) return;
+        xvt_timer_destroy(timer_);
+        action_ = nullptr;
+    }
+
+private:
+    long timer_ = 0;
+    std::function<bool()> action_;
+};
+
+} // namespace
+
+// The CDI's result windows closed with their close boxes while the run still
+// draws the sections in them: the process leaves at once, asked to stop (the
+// drawing ends, a stopped pass exports nothing), and its launcher deletes it
+// when the run has returned, not the next pass of events under the drawing.
+TEST(DemoLaunch, ClosingTheResultWindowsWhileTheyDrawEndsTheRunBeforeTheProcessGoes) {
+    kst::test::TempDir dir;
+    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
+    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    {
+        AppRun run({dir.file("DEMO.PAR")});
+        run.StartUp();
+        ASSERT_NE(run.MainWindow(), nullptr);
+        pp::test::ModalScript script;
+        RunUpToTheCdi(run, script);
+        ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
+        {
+            xCondaParams c;
+            c.LoadParameters(GetParFileName(), &GetParDirectory());
+            c.GetRecord()->showDisplay = 1;
+            c.GetCondaRecord()->graphSelection = 0x3;
+            ASSERT_TRUE(c.SaveParameters());
+        }
+        xvt::seam::ClearPosted();
+        bool closed = false;
+        new Poll(run.app()->GetTaskDocument(), [&] {
+            CDocument* cdi = run.app()->FindDocument(704);
+            if (!cdi || !cdi->FindWindow(2)) return false;
+            for (long id : {2L, 1L})
+                if (CWindow* w = cdi->FindWindow(id)) pp::test::CloseBox(w);
+            closed = true;
+            return true;
+        });
+        LaunchFromItsNode(run, 704);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(run.app()->FindDocument(704), nullptr);
+        pp::test::Pump();
+        for (const auto& m : xvt::seam::PostedMessages()) ADD_FAILURE() << m.text;
+        for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".XYZ");
+        xvt::test::SetAdvancePerPass(0);
+    }
+    kst::win32::SetFreeDiskSpaceSource(nullptr);
+}
