@@ -275,11 +275,13 @@ CRect xCondaPrs::DrawGraphLine(long id, xMLine& line) {
     w->SetReversed(r.reverseDrawing);
     w->SetProfileAxisType(xProfileAxisType(r.xAxisColumn));
     CRect drawn;
+    // A section's vertical range runs from its top to its bottom: every graph
+    // here puts the high end of its value range on top.
     if (id == 4) {
-        drawn = w->DrawNextSection(line, CRect(), 9, 10, 0.0f, conductanceHigh_, "(Conductance (S))");
+        drawn = w->DrawNextSection(line, CRect(), 9, 10, conductanceHigh_, 0.0f, "(Conductance (S))");
         ++graphNumber_;
     } else {
-        drawn = w->DrawNextSection(line, CRect(), 11, 11, -static_cast<float>(r.maxDepth), 50.0f,
+        drawn = w->DrawNextSection(line, CRect(), 11, 11, 50.0f, -static_cast<float>(r.maxDepth),
                                    "(Fitted depth (m))");
         if (xGraph* g = w->GetGraph(0))
             if (xAxis* a = g->GetYAxis()) a->SetTitleAndDraw("metres");
@@ -294,7 +296,7 @@ CRect xCondaPrs::DrawGraphLine(long id, xMLine& line) {
 CRect xCondaPrs::DrawProfile(xSectionPlotWin* w, xMLine& line, std::int32_t c1, std::int32_t c2, float lo, float hi,
                              const RWCString& suffix, const char* axisTitle) {
     const CRect frame = w->GetNextSectionFrame(line);
-    const CRect drawn = w->xSectionPlotWin::DrawSection(line, frame, nullptr, c1, c2, lo, hi, suffix);
+    const CRect drawn = w->xSectionPlotWin::DrawSection(line, frame, nullptr, c1, c2, hi, lo, suffix);
     if (axisTitle)
         if (xGraph* g = w->GetGraph(0))
             if (xAxis* a = g->GetYAxis()) a->SetTitleAndDraw(axisTitle);
@@ -356,7 +358,7 @@ CRect xCondaPrs::DrawRawDataProfiles(xSectionPlotWin* w, xMLine& line) {
         const std::int32_t n = raw_->GetNumberOfChannels(id);
         const CRect frame = w->GetNextSectionFrame(rawLine);
         all = Union(all, w->xSectionPlotWin::DrawSection(rawLine, frame, nullptr, first, first + n - 1,
-                                                        raw_->GetComponentMin(id), raw_->GetComponentMax(id),
+                                                        raw_->GetComponentMax(id), raw_->GetComponentMin(id),
                                                         " (" + GetComponentName(id) + " Raw Data)"));
         ++graphNumber_;
         xGraph* g = w->GetGraph(0);
@@ -395,7 +397,7 @@ CRect xCondaPrs::DrawUserItems(xSectionPlotWin* w, xMLine& line) {
             const float lo = mn.IsValidIndex(c) ? mn(c) : 0.0f, hi = mx.IsValidIndex(c) ? mx(c) : 0.0f;
             const auto* name = dynamic_cast<const RWCollectableString*>(names[k]);
             const CRect frame = w->GetNextSectionFrame(rawLine);
-            all = Union(all, w->xSectionPlotWin::DrawSection(rawLine, frame, nullptr, c, c, lo, hi,
+            all = Union(all, w->xSectionPlotWin::DrawSection(rawLine, frame, nullptr, c, c, hi, lo,
                                                             "  " + (name ? RWCString(*name) : RWCString())));
             ++graphNumber_;
         }

@@ -206,6 +206,10 @@ TEST_F(CdiWindows, APassOpensTheSelectedWindowsWithOneSectionPerLine) {
     xGraph* conductance = Window(*p, 4)->GetGraphAt(0);
     EXPECT_FLOAT_EQ(std::min(conductance->GetWStartY(), conductance->GetWEndY()), 0.0f);
     EXPECT_FLOAT_EQ(std::max(conductance->GetWStartY(), conductance->GetWEndY()), p->GetConductanceHigh());
+    // Both graphs stand upright: 50 m above the ground and the largest
+    // conductance on top.
+    EXPECT_LT(depth->WorldToViewY(50.0f), depth->WorldToViewY(-300.0f));
+    EXPECT_LT(conductance->WorldToViewY(p->GetConductanceHigh()), conductance->WorldToViewY(0.0f));
     // The graph windows' "Legend " line stands clear of the buttons.
     for (long id : {4L, 8L}) {
         SCOPED_TRACE(id);
@@ -301,6 +305,10 @@ TEST_F(CdiWindows, ProfileBitsAddTheirGraphsUnderEachSection) {
     xGraph* s = w->GetGraphAt(2);
     EXPECT_FLOAT_EQ(std::min(s->GetWStartY(), s->GetWEndY()), -0.5f);
     EXPECT_FLOAT_EQ(std::max(s->GetWStartY(), s->GetWEndY()), 0.5f);
+    EXPECT_LT(s->WorldToViewY(0.5f), s->WorldToViewY(-0.5f));
+    xGraph* topo = w->GetGraphAt(1);
+    EXPECT_LT(topo->WorldToViewY(std::max(topo->GetWStartY(), topo->GetWEndY())),
+              topo->WorldToViewY(std::min(topo->GetWStartY(), topo->GetWEndY())));
     Grab(w, "cdi_discrete_with_profiles.png");
 }
 
@@ -724,6 +732,7 @@ TEST_F(CdiWindows, RawAndUserItemProfilesNeedTheRawFile) {
     xGraph* vlf1 = w->GetGraphAt(4);
     EXPECT_FLOAT_EQ(std::min(vlf1->GetWStartY(), vlf1->GetWEndY()), 200.0f);
     EXPECT_FLOAT_EQ(std::max(vlf1->GetWStartY(), vlf1->GetWEndY()), 239.0f);
+    EXPECT_LT(vlf1->WorldToViewY(239.0f), vlf1->WorldToViewY(200.0f));
 
     // A click on the first section: the decay viewer of line 1010.
     auto* section = dynamic_cast<xCondSectionWin*>(w);
