@@ -13,6 +13,7 @@
 #include "platform/win32/win32.h"
 #include "xvt/xvt_fsys.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ struct AmpleFreeSpace {
     AmpleFreeSpace(const AmpleFreeSpace&) = delete;
     AmpleFreeSpace& operator=(const AmpleFreeSpace&) = delete;
 };
+
+// The bundled demo project copied into the folder, so a test may change it.
+inline void CopyDemoProject(const TempDir& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(KST_DEMO_DIR))
+        std::filesystem::copy_file(e.path(), dir.path() / e.path().filename());
+}
 
 class AppRun {
 public:

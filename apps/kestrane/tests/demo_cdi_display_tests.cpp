@@ -25,7 +25,9 @@
 #include <set>
 
 namespace fs = std::filesystem;
+using kst::test::AmpleFreeSpace;
 using kst::test::AppRun;
+using kst::test::CopyDemoProject;
 
 namespace {
 
@@ -68,8 +70,8 @@ std::vector<fs::path> Exports(const fs::path& dir) {
 
 TEST(DemoLaunch, TheDemoCdiWithItsDisplayDrawsRecomputesOnAcceptAndExportsOnTheLastClose) {
     kst::test::TempDir dir;
-    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
-    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    CopyDemoProject(dir);
+    AmpleFreeSpace space;
     {
         AppRun run({dir.file("DEMO.PAR")});
         run.StartUp();
@@ -191,5 +193,4 @@ TEST(DemoLaunch, TheDemoCdiWithItsDisplayDrawsRecomputesOnAcceptAndExportsOnTheL
         for (const auto& m : xvt::seam::PostedMessages())
             if (m.gravity != xvt::Gravity::FileSave) ADD_FAILURE() << m.text;
     }
-    kst::win32::SetFreeDiskSpaceSource(nullptr);
 }

@@ -1,6 +1,7 @@
 // The demo project run through its chain with the processes as the program
 // creates them: ASCII->Bin converts the four lines, the basis functions
 // build the .AOT, the Deconvolution fits every record into DEMO.AMP.
+#include "apps/kestrane/tests/AppRun.h"
 #include "deconvolution/FitTau.h"
 #include "deconvolution/xWaveBasis.h"
 #include "surveydata/conversion/xFileCnv.h"
@@ -23,9 +24,7 @@ namespace fs = std::filesystem;
 TEST(DemoChain, ConversionBasisAndDeconvolutionWriteTheAmp) {
     pp::test::AppFixture fx;
     kst::test::TempDir dir;
-    const fs::path demo = fs::path(KST_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path() /
-                          "examples" / "demo";
-    for (const auto& e : fs::directory_iterator(demo)) fs::copy_file(e.path(), dir.path() / e.path().filename());
+    kst::test::CopyDemoProject(dir);
     DIRECTORY d{};
     xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d);
     xvt_fsys_set_dir(&d);

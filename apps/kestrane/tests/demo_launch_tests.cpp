@@ -28,7 +28,9 @@
 #include <functional>
 
 namespace fs = std::filesystem;
+using kst::test::AmpleFreeSpace;
 using kst::test::AppRun;
+using kst::test::CopyDemoProject;
 
 namespace {
 
@@ -70,8 +72,8 @@ void PickLinesOnTheDeconvolutionMap(void* app) {
 
 TEST(DemoLaunch, TheMainWindowRunsConversionWaveBasisDeconvolutionAndCdiOnTheDemo) {
     kst::test::TempDir dir;
-    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
-    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    CopyDemoProject(dir);
+    AmpleFreeSpace space;
     {
         AppRun run({dir.file("DEMO.PAR")});
         run.StartUp();
@@ -99,7 +101,6 @@ TEST(DemoLaunch, TheMainWindowRunsConversionWaveBasisDeconvolutionAndCdiOnTheDem
             if (m.gravity != xvt::Gravity::FileSave) ADD_FAILURE() << m.text;
         EXPECT_TRUE(w->GetExecuteButton()->IsEnabled());
     }
-    kst::win32::SetFreeDiskSpaceSource(nullptr);
 
     const std::vector<std::pair<long, int>> lines{{1010, 301}, {1020, 301}, {1030, 301}, {1040, 301}};
     xMData bin;
@@ -201,8 +202,8 @@ void RunUpToTheCdi(AppRun& run, pp::test::ModalScript& script) {
 
 TEST(DemoLaunch, ClosingTheProgressWindowStopsTheRunAndTheProcessGoesAfterIt) {
     kst::test::TempDir dir;
-    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
-    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    CopyDemoProject(dir);
+    AmpleFreeSpace space;
     {
         AppRun run({dir.file("DEMO.PAR")});
         run.StartUp();
@@ -238,7 +239,6 @@ TEST(DemoLaunch, ClosingTheProgressWindowStopsTheRunAndTheProcessGoesAfterIt) {
         for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".CND");
         xvt::test::SetAdvancePerPass(0);
     }
-    kst::win32::SetFreeDiskSpaceSource(nullptr);
 }
 
 // "New" from the main menu while the CDI computes (the menu reaches the
@@ -248,7 +248,7 @@ TEST(DemoLaunch, ClosingTheProgressWindowStopsTheRunAndTheProcessGoesAfterIt) {
 // next project opens its own descriptor, not the one the CDI held.
 TEST(DemoLaunch, StartingANewProjectDuringARunStopsTheRunAndChangesProjectAfterIt) {
     kst::test::TempDir dir, other;
-    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
+    CopyDemoProject(dir);
     const std::string second = kst::test::WriteProject(other, "SECOND");
     {
         xEMDesc named;
@@ -256,7 +256,7 @@ TEST(DemoLaunch, StartingANewProjectDuringARunStopsTheRunAndChangesProjectAfterI
         named.SetPath(other.file("SECOND.DSC").c_str());
         ASSERT_TRUE(named.Store());
     }
-    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    AmpleFreeSpace space;
     {
         AppRun run({dir.file("DEMO.PAR")});
         run.StartUp();
@@ -295,7 +295,6 @@ TEST(DemoLaunch, StartingANewProjectDuringARunStopsTheRunAndChangesProjectAfterI
         EXPECT_TRUE(run.app()->IsLaunchingEnabled());
         xvt::test::SetAdvancePerPass(0);
     }
-    kst::win32::SetFreeDiskSpaceSource(nullptr);
     // The stopped run left no image behind.
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".CND");
 }
@@ -305,8 +304,8 @@ TEST(DemoLaunch, StartingANewProjectDuringARunStopsTheRunAndChangesProjectAfterI
 // on the next pass of events, which its own run passes on).
 TEST(DemoLaunch, QuittingDuringARunStopsTheRunBeforeTheProcessGoes) {
     kst::test::TempDir dir;
-    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
-    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    CopyDemoProject(dir);
+    AmpleFreeSpace space;
     {
         AppRun run({dir.file("DEMO.PAR")});
         run.StartUp();
@@ -328,7 +327,6 @@ TEST(DemoLaunch, QuittingDuringARunStopsTheRunBeforeTheProcessGoes) {
         EXPECT_EQ(run.app()->FindDocument(704), nullptr);
         xvt::test::SetAdvancePerPass(0);
     }
-    kst::win32::SetFreeDiskSpaceSource(nullptr);
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".CND");
 }
 
@@ -361,8 +359,8 @@ private:
 // when the run has returned, not the next pass of events under the drawing.
 TEST(DemoLaunch, ClosingTheResultWindowsWhileTheyDrawEndsTheRunBeforeTheProcessGoes) {
     kst::test::TempDir dir;
-    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR))) fs::copy_file(e.path(), dir.path() / e.path().filename());
-    kst::win32::SetFreeDiskSpaceSource([] { return std::optional<double>(1e12); });
+    CopyDemoProject(dir);
+    AmpleFreeSpace space;
     {
         AppRun run({dir.file("DEMO.PAR")});
         run.StartUp();
@@ -395,5 +393,4 @@ TEST(DemoLaunch, ClosingTheResultWindowsWhileTheyDrawEndsTheRunBeforeTheProcessG
         for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".XYZ");
         xvt::test::SetAdvancePerPass(0);
     }
-    kst::win32::SetFreeDiskSpaceSource(nullptr);
 }

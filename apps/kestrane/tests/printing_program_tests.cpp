@@ -76,8 +76,7 @@ TEST(Program, PageSetupAndPrintOfTheParametersDisplayGoThroughItsPrintArea) {
 
 TEST(Program, ALineNodeOfTheSurveyInfoWindowShowsAPlotTabPerComponent) {
     kst::test::TempDir dir;
-    for (const auto& e : fs::directory_iterator(fs::path(KST_DEMO_DIR)))
-        fs::copy_file(e.path(), dir.path() / e.path().filename());
+    kst::test::CopyDemoProject(dir);
     kst::test::AmpleFreeSpace space;
     AppRun run({dir.file("DEMO.PAR")});
     // The toolkit's pictures beside the program (the tree's check marks).
