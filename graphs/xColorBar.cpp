@@ -241,7 +241,7 @@ void xColorBar::Draw(const CRect& clip) {
             t.brush.color = c;
             t.brush.pat = PAT_SOLID;
             xvt_dwin_set_draw_ctools(w, &t);
-            RCT box = u ? ToDevice(u, CRect(boxes_[i])) : boxes_[i];
+            RCT box = ToDevice(u, CRect(boxes_[i]));
             xvt_dwin_draw_rect(w, &box);
         }
         xvt_dwin_set_draw_ctools(w, &saved);
@@ -251,7 +251,7 @@ void xColorBar::Draw(const CRect& clip) {
         xvt_dwin_set_std_cpen(w, TL_PEN_BLACK);
         PNT outline[5];
         for (int i = 0; i < 5; ++i)
-            outline[i] = u ? ToDevice(u, CPoint(outline_[i].h, outline_[i].v)) : outline_[i];
+            outline[i] = ToDevice(u, CPoint(outline_[i].h, outline_[i].v));
         xvt_dwin_draw_polyline(w, outline, 5);
     }
 }
