@@ -15,13 +15,12 @@ void DeleteViews(CSubview* pad) {
     for (CView* v : views) delete v;
 }
 
-// The graph margins of the frequency-domain plots, set back to 80 after.
-struct Margins {
-    Margins(short h, short v) {
-        xGraph::HMargin = h;
-        xGraph::VMargin = v;
-    }
-};
+// The graph margins every later graph takes: narrower for the
+// frequency-domain plots, set back to 80 after.
+void SetGraphMargins(short h, short v) {
+    xGraph::HMargin = h;
+    xGraph::VMargin = v;
+}
 } // namespace
 
 xDecayGraphWin::xDecayGraphWin(CDocument* doc, const CRect& frame, const RWCString& title, long wattrs,
@@ -102,7 +101,7 @@ void xDecayGraphWin::PlotFrequencyDomain() {
     DeleteViews(pad);
     legend_ = nullptr;
     CRect p = pad->GetLocalFrame();
-    Margins narrow(60, 35);
+    SetGraphMargins(60, 35);
     const std::int32_t first = source_->GetColFirst();
     const std::int32_t n = xValues_->GetLength();
     auto inset = [](CRect r) {
@@ -126,7 +125,7 @@ void xDecayGraphWin::PlotFrequencyDomain() {
         quadrature->ArrangeAll(3);
     }
     // Every later graph of every window takes the usual margins again.
-    Margins usual(80, 80);
+    SetGraphMargins(80, 80);
     MakeLegend();
     Show();
     pad->Invalidate();
