@@ -14,8 +14,6 @@
 #include "xvt/xvt_dm.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +24,6 @@ PP_DEFINE_TYPE(xCard, 23103, "xCard", CSubview::TypeInfo())
 
 namespace {
 const char* const kNoHelp = "xCard::AddPromptItem() >> current window does not support help!";
-
 } // namespace
 
 // Sees every mouse move of the card's window first, so that the card's
