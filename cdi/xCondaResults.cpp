@@ -33,15 +33,6 @@ namespace {
 constexpr std::uint32_t kProfileBits = 0x7ff0;
 constexpr CRect kNoRect;
 
-RWCString LineNumberText(long n) { return RWCString(std::to_string(n)); }
-
-CRect Union(const CRect& a, const CRect& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
-    return CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                 std::max(a.bottom, b.bottom));
-}
-
 RWCString BasisName(std::int32_t type) {
     switch (type) {
     case 1: return "ThinSheet";
@@ -263,7 +254,7 @@ CRect xCondaPrs::DrawImageLine(long id, xMLine& line) {
     ++graphNumber_;
     if (r.graphSelection & kProfileBits) {
         w->SetVertLogScale(w->IsVerticalLog(), 0);
-        drawn = Union(drawn, DrawProfiles(w, line));
+        drawn = drawn.Union(DrawProfiles(w, line));
     }
     return drawn;
 }
@@ -286,7 +277,7 @@ CRect xCondaPrs::DrawGraphLine(long id, xMLine& line) {
         if (xGraph* g = w->GetGraph(0))
             if (xAxis* a = g->GetYAxis()) a->SetTitleAndDraw("metres");
     }
-    const CRect all = Union(drawn, DrawProfiles(w, line));
+    const CRect all = drawn.Union(DrawProfiles(w, line));
     KeepLegendInView(w);
     return all;
 }
@@ -314,13 +305,13 @@ CRect xCondaPrs::DrawProfiles(xSectionPlotWin* w, xMLine& line) {
     auto lowOf = [&](std::int32_t c) { return mn.IsValidIndex(c) ? mn(c) : 0.0f; };
     auto highOf = [&](std::int32_t c) { return mx.IsValidIndex(c) ? mx(c) : 0.0f; };
     CRect all;
-    if (g & 0x10) all = Union(all, DrawRawDataProfiles(w, line));
+    if (g & 0x10) all = all.Union(DrawRawDataProfiles(w, line));
     if (g & 0x20)
-        all = Union(all, DrawProfile(w, line, 3, 4, std::min(lowOf(3), lowOf(4)), 1 + std::max(highOf(3), highOf(4)),
+        all = all.Union(DrawProfile(w, line, 3, 4, std::min(lowOf(3), lowOf(4)), 1 + std::max(highOf(3), highOf(4)),
                                      " (Topography[blue] & Altitude[red]  (m))", "metres"));
-    if (g & 0x40) all = Union(all, DrawProfile(w, line, 6, 6, lowOf(6), 1 + highOf(6), " (Fitted Error(%))", "%"));
-    if (g & 0x80) all = Union(all, DrawProfile(w, line, 7, 7, lowOf(7), highOf(7), " (Resistive Limit)", nullptr));
-    if (g & 0x100) all = Union(all, DrawProfile(w, line, 8, 8, lowOf(8), highOf(8), " (Inductive Limit)", nullptr));
+    if (g & 0x40) all = all.Union(DrawProfile(w, line, 6, 6, lowOf(6), 1 + highOf(6), " (Fitted Error(%))", "%"));
+    if (g & 0x80) all = all.Union(DrawProfile(w, line, 7, 7, lowOf(7), highOf(7), " (Resistive Limit)", nullptr));
+    if (g & 0x100) all = all.Union(DrawProfile(w, line, 8, 8, lowOf(8), highOf(8), " (Inductive Limit)", nullptr));
     auto flat = [&](std::int32_t c, const char* suffix) {
         float lo = lowOf(c), hi = highOf(c);
         if (lo == hi) {
@@ -329,9 +320,9 @@ CRect xCondaPrs::DrawProfiles(xSectionPlotWin* w, xMLine& line) {
         }
         return DrawProfile(w, line, c, c, lo, hi, suffix, nullptr);
     };
-    if (g & 0x200) all = Union(all, flat(12, " (Magnetic Susceptibility)"));
-    if (g & 0x400) all = Union(all, flat(14, " (Permittivity)"));
-    if (g & 0x7800) all = Union(all, DrawUserItems(w, line));
+    if (g & 0x200) all = all.Union(flat(12, " (Magnetic Susceptibility)"));
+    if (g & 0x400) all = all.Union(flat(14, " (Permittivity)"));
+    if (g & 0x7800) all = all.Union(DrawUserItems(w, line));
     return all;
 }
 
@@ -357,7 +348,7 @@ CRect xCondaPrs::DrawRawDataProfiles(xSectionPlotWin* w, xMLine& line) {
         const std::int32_t first = raw_->GetFirstChannel(id);
         const std::int32_t n = raw_->GetNumberOfChannels(id);
         const CRect frame = w->GetNextSectionFrame(rawLine);
-        all = Union(all, w->xSectionPlotWin::DrawSection(rawLine, frame, nullptr, first, first + n - 1,
+        all = all.Union(w->xSectionPlotWin::DrawSection(rawLine, frame, nullptr, first, first + n - 1,
                                                         raw_->GetComponentMax(id), raw_->GetComponentMin(id),
                                                         " (" + GetComponentName(id) + " Raw Data)"));
         ++graphNumber_;
@@ -397,7 +388,7 @@ CRect xCondaPrs::DrawUserItems(xSectionPlotWin* w, xMLine& line) {
             const float lo = mn.IsValidIndex(c) ? mn(c) : 0.0f, hi = mx.IsValidIndex(c) ? mx(c) : 0.0f;
             const auto* name = dynamic_cast<const RWCollectableString*>(names[k]);
             const CRect frame = w->GetNextSectionFrame(rawLine);
-            all = Union(all, w->xSectionPlotWin::DrawSection(rawLine, frame, nullptr, c, c, hi, lo,
+            all = all.Union(w->xSectionPlotWin::DrawSection(rawLine, frame, nullptr, c, c, hi, lo,
                                                             "  " + (name ? RWCString(*name) : RWCString())));
             ++graphNumber_;
         }
@@ -499,7 +490,7 @@ void xCondaPrs::DrawResults(std::uint32_t bits) {
                     kept = id >= 4 ? DrawGraphLine(id, *line) : DrawImageLine(id, *line);
                 }
                 ++graphNumber_;
-                all = Union(all, kept);
+                all = all.Union(kept);
                 drawing_->lines.push_back(line);
                 line = fresh();
                 kst::PumpEvents();
