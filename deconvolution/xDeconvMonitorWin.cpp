@@ -51,6 +51,16 @@ void OneColour(xPlot* plot, COLOR c) {
     plot->AdoptColorList(list);
 }
 
+// Reads a plot's values again from the same rows and columns of m, the
+// record in them being new.
+void Reload(xPlot* plot, FloatMatrix* m) {
+    plot->Invalidate();
+    plot->SetDataSet(m, plot->GetFirstIndex(), plot->GetLastIndex(), plot->GetFirstColumn(), plot->GetLastColumn(),
+                     1);
+    plot->ArrangeAll(3);
+    plot->Invalidate();
+}
+
 template <class T> void DeleteView(T*& v) {
     delete v;
     v = nullptr;
@@ -340,11 +350,7 @@ void xDeconvMonitorWin::UpdateDecayPlot() {
         Redraw(decay_);
         return;
     }
-    decay_->Invalidate();
-    decay_->SetDataSet(data_, decay_->GetFirstIndex(), decay_->GetLastIndex(), decay_->GetFirstColumn(),
-                       decay_->GetLastColumn(), 1);
-    decay_->ArrangeAll(3);
-    decay_->Invalidate();
+    Reload(decay_, data_);
 }
 
 void xDeconvMonitorWin::UpdateAmplitudePlot() {
@@ -518,11 +524,7 @@ void xDeconvMonitorWinFD::UpdateDecayPlot() {
         Redraw(quadrature_);
         return;
     }
-    quadrature_->Invalidate();
-    quadrature_->SetDataSet(data_, quadrature_->GetFirstIndex(), quadrature_->GetLastIndex(),
-                            quadrature_->GetFirstColumn(), quadrature_->GetLastColumn(), 1);
-    quadrature_->ArrangeAll(3);
-    quadrature_->Invalidate();
+    Reload(quadrature_, data_);
 }
 
 void xDeconvMonitorWinFD::RebuildPlots() {
