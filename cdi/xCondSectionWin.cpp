@@ -72,13 +72,7 @@ void xCondSectionWin::SetColorMap(xColorMap* map) { map_.reset(map); }
 float xCondSectionWin::GetMaxDepth() {
     auto* file = dynamic_cast<xMCond*>(GetDataFile());
     if (!file || file->GetNumDepths() < 1) return 300.0f;
-    const FloatArray& d = file->GetDepths();
-    float lo = d(d.GetFirst()), hi = lo;
-    for (std::int32_t i = d.GetFirst(); i <= d.GetLast(); ++i) {
-        lo = std::min(lo, d(i));
-        hi = std::max(hi, d(i));
-    }
-    return hi - lo;
+    return file->GetDepths().GetSpan();
 }
 
 // --- commands ---------------------------------------------------------------------
@@ -213,11 +207,7 @@ xImage* xCondSectionWin::DrawImageSection(const CRect& frame, xMLine& line, std:
         auto* file = dynamic_cast<xMCond*>(GetDataFile());
         levels_.push_back(std::make_unique<FloatArray>(file ? file->GetDepths() : FloatArray(0, 0)));
         FloatArray& levels = *levels_.back();
-        float top = levels.GetLength() > 0 ? levels(levels.GetFirst()) : 0.0f, bottom = top;
-        for (std::int32_t i = levels.GetFirst(); i <= levels.GetLast(); ++i) {
-            top = std::max(top, levels(i));
-            bottom = std::min(bottom, levels(i));
-        }
+        float top = levels.GetMax(), bottom = levels.GetMin();
         const float m = top;
         if (!topography_) {
             for (std::int32_t i = levels.GetFirst(); i <= levels.GetLast(); ++i) levels(i) -= m;
