@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 constexpr const char* kNoAmp = "Deconvolution WARNING: There is no AMP file to save in ASCII!";
@@ -253,11 +254,7 @@ void FitTau::Execute(int) {
         FitTau& p;
         ~Done() {
             p.executing_ = false;
-            if (p.closeAfterRun_ && p.GetNumWindows() == 0) {
-                p.closeAfterRun_ = false;
-                p.xSurveyPrs::LastWindowClosed();
-            }
-            p.closeAfterRun_ = false;
+            if (std::exchange(p.closeAfterRun_, false) && p.GetNumWindows() == 0) p.xSurveyPrs::LastWindowClosed();
         }
     } done{*this};
     if (!OpenEMDescriptor()) return;

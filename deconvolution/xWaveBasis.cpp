@@ -178,11 +178,8 @@ long xWaveBasis::EditParameters(int, int plane) {
         Execute(1);
     } else if (result == 2) {
         const xWavRecord* r = GetWBParams();
-        if (auto* sender = dynamic_cast<xGraphWin*>(editSender_); sender && r && r->showDisplay) {
-            const std::int32_t c = sender->GetDataKind();
-            OpenDecaysWindow(c);
-            OpenSVDWindow(c);
-        }
+        if (auto* sender = dynamic_cast<xGraphWin*>(editSender_); sender && r && r->showDisplay)
+            ShowComponentGraphs(sender->GetDataKind());
     }
     return result;
 }
