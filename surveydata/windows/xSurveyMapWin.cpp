@@ -166,9 +166,7 @@ void xSurveyMapWin::RedrawPlotArea() {
     if (!map_ || !content) return;
     CRect plot = GetGraphFrameRect();
     plot.Translate(content->GetGlobalOrigin());
-    CRect r = map_->GetGlobalFrame();
-    r = CRect(std::min(r.left, plot.left), std::min(r.top, plot.top), std::max(r.right, plot.right),
-              std::max(r.bottom, plot.bottom));
+    CRect r = map_->GetGlobalFrame().Union(plot);
     if (!vScroll_) r.bottom += static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VERT_SBAR_WIDTH));
     content->DoDraw(r);
 }
@@ -234,8 +232,7 @@ BOOLEAN xSurveyMapWin::DoCommand(long command, void* data) {
             CRect plot = GetGraphFrameRect();
             if (xSketchPad* content = GetSketchPad()) {
                 plot.Translate(content->GetGlobalOrigin());
-                r = CRect(std::min(r.left, plot.left), std::min(r.top, plot.top), std::max(r.right, plot.right),
-                          std::max(r.bottom, plot.bottom));
+                r = r.Union(plot);
                 content->DoDraw(r);
             }
         }
