@@ -16,8 +16,7 @@ xTauRangeWin::xTauRangeWin(CDocument* doc, const CRect& frame, const RWCString& 
 xTauRangeWin::~xTauRangeWin() = default;
 
 bool xTauRangeWin::HasParamArray() const {
-    if (source_ && singular_ && count_) return xSlideBarWin::HasParamArray();
-    return xSlideBarWin::HasParamArray() && source_ && singular_ && count_;
+    return source_ && singular_ && count_ && xSlideBarWin::HasParamArray();
 }
 
 void xTauRangeWin::AfterInit() {
