@@ -320,7 +320,8 @@ void xPrintWin::DoPrintDraw(const CRect& page) {
     if (!units) return;
     const CPoint g = GetGlobalOrigin();
     const CRect v = GetVirtualFrame();
-    const long index = FindPage(page) < 0 ? printed_ : FindPage(page);
+    long index = FindPage(page);
+    if (index < 0) index = printed_;
     // The views move down by the reserve, and so does the area they are
     // drawn in: the lowest part of the row is on this page, not cut off.
     CRect q = PageDrawArea(page, index);
