@@ -104,13 +104,8 @@ void xDecayGraphWin::PlotFrequencyDomain() {
     SetGraphMargins(60, 35);
     const std::int32_t first = source_->GetColFirst();
     const std::int32_t n = xValues_->GetLength();
-    auto inset = [](CRect r) {
-        r.left += 60;
-        r.right -= 60;
-        r.top += 35;
-        r.bottom -= 35;
-        return r;
-    };
+    // The plots stand inside the narrow margins.
+    auto inset = [](CRect r) { return r.Inflate(-60, -35); };
     if (totalOnly_) {
         xPlot* total = MakePlot(inset(p), first + 2 * n, first + 3 * n - 1);
         total->SetTitleAndFit("Total");
