@@ -291,13 +291,10 @@ void xFileCnv::ShowResults(bool noFiles) {
                          GetProject().GetName().data());
         return;
     }
-    if (!noFiles) {
+    if (!noFiles || xvt_dm_post_ask("Yes", "No", nullptr,
+                                    "There were no ASCII files selected, but there is binary file created before. "
+                                    "Do you want to draw this file?") == 0)
         DrawBinFile();
-    } else if (xvt_dm_post_ask("Yes", "No", nullptr,
-                               "There were no ASCII files selected, but there is binary file created before. "
-                               "Do you want to draw this file?") == 0) {
-        DrawBinFile();
-    }
 }
 
 long xFileCnv::EditParameters(int, int) {
@@ -317,5 +314,3 @@ long xFileCnv::EditParameters(int, int) {
     }
     return answer;
 }
-
-
