@@ -147,8 +147,12 @@ void xImage::SetPalette() {
 }
 
 COLOR xImage::ColourOf(float v, const xColorList* list) const {
+    return ColourOf(v, list, dynamic_cast<const xColorMap*>(list));
+}
+
+COLOR xImage::ColourOf(float v, const xColorList* list, const xColorMap* map) const {
     if (v == kMissing || !std::isfinite(v) || !list) return UnresolvedColour();
-    if (const auto* map = dynamic_cast<const xColorMap*>(list)) {
+    if (map) {
         // A colour map's values are class codes, one level per ramp packed
         // into the value: the map mixes their colour, whatever the value range.
         if (v < 1 || v > 1e9f) return UnresolvedColour();
@@ -193,7 +197,7 @@ void xImage::RenderByRows(std::int32_t a, std::int32_t b) {
     xvt_image_get_dimensions(image_, &iw, &ih);
     xvt_image_fill_rect(image_, COLOR_WHITE, nullptr);
     const xColorList* list = GetColorList(zType_);
-    const bool codes = dynamic_cast<const xColorMap*>(list) != nullptr;
+    const xColorMap* codes = dynamic_cast<const xColorMap*>(list);
     const COLOR unresolved = UnresolvedColour();
     float top = GetCurveYByRows(r1_);
     for (int r = r1_ + b; r <= r2_; r += b) {
@@ -220,7 +224,7 @@ void xImage::RenderByRows(std::int32_t a, std::int32_t b) {
                 fresh = true;
             } else if (codes) {
                 // Class codes are not averaged.
-                colour = ColourOf(v, list);
+                colour = ColourOf(v, list, codes);
             } else {
                 float z = WorldToOutputZ(v) - 1;
                 float idx = fresh ? z : std::trunc((prev + z) / 2);
@@ -257,6 +261,7 @@ void xImage::RenderByColumns(std::int32_t a, std::int32_t b) {
     xvt_image_get_dimensions(image_, &iw, &ih);
     xvt_image_fill_rect(image_, COLOR_WHITE, nullptr);
     const xColorList* list = GetColorList(zType_);
+    const xColorMap* map = dynamic_cast<const xColorMap*>(list);
     float left = GetSampleXByColumns(r1_);
     const float y0 = GetCurveYByColumns(c1_);
     for (int r = r1_; r <= r2_; r += a) {
@@ -268,7 +273,7 @@ void xImage::RenderByColumns(std::int32_t a, std::int32_t b) {
         for (int c = c1_ + b; c <= c2_; c += b) {
             float y = GetCurveYByColumns(c);
             float bottom = (prevY + y) / 2;
-            COLOR colour = ColourOf((*data_)(r, c - b), list);
+            COLOR colour = ColourOf((*data_)(r, c - b), list, map);
             if (std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom))
                 Fill(WorldRectToPlot(xWorldRect(left, top, right, bottom)), colour, iw, ih);
             top = bottom;

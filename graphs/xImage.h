@@ -6,6 +6,8 @@
 #include "graphs/xGraph.h"
 #include "xvt/xvt_image.h"
 
+class xColorMap;
+
 class xImage : public xGraph {
     PP_DECLARE_TYPE(xImage)
 public:
@@ -48,6 +50,9 @@ public:
     static COLOR UnresolvedColour();
 
 protected:
+    // ColourOf with the list's colour map (null: the list is none) found
+    // once by the caller instead of once per cell.
+    COLOR ColourOf(float value, const xColorList* list, const xColorMap* map) const;
     void InitImage();
     void Fill(const CRect& cell, COLOR c, short iw, short ih);
 
