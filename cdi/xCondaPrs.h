@@ -102,7 +102,7 @@ public:
     void CloseUnselectedWindows(std::uint32_t bits);
     // The value ranges of the windows: conductivities, colours (1..N in
     // cross-component mode), conductance (columns 9 and 10 of the file).
-    bool UpdateRanges();
+    void UpdateRanges();
     float GetConductivityLow() const { return condLow_; }
     float GetConductivityHigh() const { return condHigh_; }
     float GetConductanceHigh() const { return conductanceHigh_; }
@@ -220,8 +220,7 @@ private:
     // (Enter in a window, a redraw request) do not start another drawing
     // over the file and lines the first one is reading.
     bool drawingResults_ = false;
-    std::int32_t graphNumber_ = 0;
     float condLow_ = 0, condHigh_ = 0, colourLow_ = 0, colourHigh_ = 0;
-    float conductanceLow_ = 0, conductanceHigh_ = 0;
+    float conductanceHigh_ = 0;
 };
 

@@ -63,7 +63,7 @@ void xCondaPrs::CloseUnselectedWindows(std::uint32_t bits) {
             if (CWindow* w = FindWindow(static_cast<long>(bit))) w->Close();
 }
 
-bool xCondaPrs::UpdateRanges() {
+void xCondaPrs::UpdateRanges() {
     const xCondaRecord& r = Record();
     const std::int32_t n = std::max<std::int32_t>(1, r.nConductivities);
     condLow_ = r.conductivities(1);
@@ -75,16 +75,12 @@ bool xCondaPrs::UpdateRanges() {
         colourLow_ = condLow_;
         colourHigh_ = condHigh_;
     }
-    conductanceLow_ = conductanceHigh_ = 0.0f;
+    conductanceHigh_ = 0.0f;
     if (shownFile_) {
-        const FloatArray& mn = shownFile_->GetColumnMinima();
         const FloatArray& mx = shownFile_->GetColumnMaxima();
-        if (mn.IsValidIndex(10) && mx.IsValidIndex(10)) {
-            conductanceLow_ = std::min(mn(9), mn(10));
+        if (shownFile_->GetColumnMinima().IsValidIndex(10) && mx.IsValidIndex(10))
             conductanceHigh_ = std::max(mx(9), mx(10));
-        }
     }
-    return true;
 }
 
 CRect xCondaPrs::PlaceResultWindow() const {
@@ -251,7 +247,6 @@ CRect xCondaPrs::DrawImageLine(long id, xMLine& line) {
     const std::int32_t block = id == 1 ? 0 : 1;
     const std::int32_t first = shownFile_->GetBlockStart(block);
     CRect drawn = w->DrawNextSection(line, CRect(), first, first + shownFile_->GetNumDepths() - 1, lo, hi, suffix);
-    ++graphNumber_;
     if (r.graphSelection & kProfileBits) {
         w->SetVertLogScale(w->IsVerticalLog(), 0);
         drawn = drawn.Union(DrawProfiles(w, line));
@@ -270,7 +265,6 @@ CRect xCondaPrs::DrawGraphLine(long id, xMLine& line) {
     // here puts the high end of its value range on top.
     if (id == 4) {
         drawn = w->DrawNextSection(line, CRect(), 9, 10, conductanceHigh_, 0.0f, "(Conductance (S))");
-        ++graphNumber_;
     } else {
         drawn = w->DrawNextSection(line, CRect(), 11, 11, 50.0f, -static_cast<float>(r.maxDepth),
                                    "(Fitted depth (m))");
@@ -291,7 +285,6 @@ CRect xCondaPrs::DrawProfile(xSectionPlotWin* w, xMLine& line, std::int32_t c1, 
     if (axisTitle)
         if (xGraph* g = w->GetGraph(0))
             if (xAxis* a = g->GetYAxis()) a->SetTitleAndDraw(axisTitle);
-    ++graphNumber_;
     return drawn;
 }
 
@@ -351,7 +344,6 @@ CRect xCondaPrs::DrawRawDataProfiles(xSectionPlotWin* w, xMLine& line) {
         all = all.Union(w->xSectionPlotWin::DrawSection(rawLine, frame, nullptr, first, first + n - 1,
                                                         raw_->GetComponentMax(id), raw_->GetComponentMin(id),
                                                         " (" + GetComponentName(id) + " Raw Data)"));
-        ++graphNumber_;
         xGraph* g = w->GetGraph(0);
         if (!g || !desc) continue;
         if (desc->IsFrequencyDomain()) {
@@ -390,7 +382,6 @@ CRect xCondaPrs::DrawUserItems(xSectionPlotWin* w, xMLine& line) {
             const CRect frame = w->GetNextSectionFrame(rawLine);
             all = all.Union(w->xSectionPlotWin::DrawSection(rawLine, frame, nullptr, c, c, hi, lo,
                                                             "  " + (name ? RWCString(*name) : RWCString())));
-            ++graphNumber_;
         }
         bit = (bit << 1) & 0x7c00;
     }
@@ -460,7 +451,6 @@ void xCondaPrs::DrawResults(std::uint32_t bits) {
         drawing_->file = shownFile_;
         drawing_->raw = raw_;
         SetStatus(2);
-        graphNumber_ = 0;
         try {
             for (long id : {8L, 4L, 2L, 1L}) {
                 if (!(bits & static_cast<std::uint32_t>(id))) continue;
@@ -489,7 +479,6 @@ void xCondaPrs::DrawResults(std::uint32_t bits) {
                     if (!(bits & static_cast<std::uint32_t>(id))) continue;
                     kept = id >= 4 ? DrawGraphLine(id, *line) : DrawImageLine(id, *line);
                 }
-                ++graphNumber_;
                 all = all.Union(kept);
                 drawing_->lines.push_back(line);
                 line = fresh();
