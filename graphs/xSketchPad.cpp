@@ -8,8 +8,6 @@
 PP_DEFINE_TYPE(xSketchPad, 4134, "xSketchPad", CSubview::TypeInfo())
 
 namespace {
-CFont BandFont() { return CFont("helvetica", 16, 8); }
-
 CRect Normalized(const CRect& r) {
     return CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                  std::max(r.top, r.bottom));
