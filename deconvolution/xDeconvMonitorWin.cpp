@@ -486,7 +486,7 @@ const FloatArray& xDeconvMonitorWinFD::GetFrequencyNumbers() const { return *num
 
 void xDeconvMonitorWinFD::ForgetViews() {
     xDeconvMonitorWin::ForgetViews();
-    quadrature_ = third_ = nullptr;
+    quadrature_ = nullptr;
 }
 
 void xDeconvMonitorWinFD::CreateDecayPlot(const CRect& R) {
@@ -529,6 +529,5 @@ void xDeconvMonitorWinFD::UpdateDecayPlot() {
 
 void xDeconvMonitorWinFD::RebuildPlots() {
     if (quadrature_) DeleteView(quadrature_);
-    if (third_) DeleteView(third_);
     xDeconvMonitorWin::RebuildPlots();
 }

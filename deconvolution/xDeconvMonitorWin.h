@@ -166,5 +166,4 @@ private:
     int parts_ = 2;
     std::unique_ptr<FloatArray> numbers_;
     xPlot* quadrature_ = nullptr;
-    xPlot* third_ = nullptr;
 };
