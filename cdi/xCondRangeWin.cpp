@@ -47,14 +47,7 @@ xSlideBarWin* xCondRangeWin::SetBarsEnabled(short flag) {
 }
 
 void xCondRangeWin::AfterInit() {
-    if (xLayoutView* bar = GetToolbar())
-        if (CView* edit = FindToolbarControl(kGraphEditCmd)) {
-            delete edit;
-            bar->Arrange();
-        }
-    AddTextLine("Cnd Select", TRUE);
-    AddButton(kAcceptId, "Accept", "Use selected Cond-ty range", kAcceptCmd, TRUE);
-    ShowNotePanel("Select Conductivity range manually");
+    MakeRangeSelector("Cnd Select", "Use selected Cond-ty range", "Select Conductivity range manually");
 }
 
 xPlot* xCondRangeWin::CreatePlotWith(const CEnvironment& env) {

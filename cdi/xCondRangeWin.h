@@ -16,9 +16,6 @@ class FloatArray;
 
 class xCondRangeWin : public xSlideBarWin {
 public:
-    static constexpr long kAcceptId = 606;
-    static constexpr long kAcceptCmd = 670;
-
     xCondRangeWin(CDocument* doc, const CRect& frame, const RWCString& title, long wattrs = 0, WIN_TYPE type = W_DOC,
                   int menubarId = 9001);
     ~xCondRangeWin() override;

@@ -20,14 +20,7 @@ bool xTauRangeWin::HasParamArray() const {
 }
 
 void xTauRangeWin::AfterInit() {
-    if (xLayoutView* bar = GetToolbar())
-        if (CView* edit = FindToolbarControl(kGraphEditCmd)) {
-            delete edit;
-            bar->Arrange();
-        }
-    AddTextLine("Tau Select", TRUE);
-    AddButton(kAcceptId, "Accept", "Use selected TAU range", kAcceptCmd, TRUE);
-    ShowNotePanel("Select Tau range manually");
+    MakeRangeSelector("Tau Select", "Use selected TAU range", "Select Tau range manually");
 }
 
 xPlot* xTauRangeWin::CreatePlotWith(const CEnvironment& env) {

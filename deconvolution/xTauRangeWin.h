@@ -13,9 +13,6 @@ class FloatMatrix;
 
 class xTauRangeWin : public xSlideBarWin {
 public:
-    static constexpr long kAcceptId = 606;
-    static constexpr long kAcceptCmd = 670;
-
     xTauRangeWin(CDocument* doc, const CRect& frame, const RWCString& title,
                  long wattrs = WSF_DECORATED | WSF_CLOSE | WSF_SIZE, WIN_TYPE type = W_DOC, int menubarId = 9001);
     ~xTauRangeWin() override;

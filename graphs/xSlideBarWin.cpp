@@ -87,6 +87,17 @@ xSlidingBar* xSlideBarWin::MakeBar(xPlot* plot, xFloatNotifier* notifier, long p
     return bar;
 }
 
+void xSlideBarWin::MakeRangeSelector(const char* heading, const char* acceptHelp, const char* note) {
+    if (xLayoutView* bar = GetToolbar())
+        if (CView* edit = FindToolbarControl(kGraphEditCmd)) {
+            delete edit;
+            bar->Arrange();
+        }
+    AddTextLine(heading, TRUE);
+    AddButton(kAcceptId, "Accept", acceptHelp, kAcceptCmd, TRUE);
+    ShowNotePanel(note);
+}
+
 xPlot* xSlideBarWin::MakeRowPlot(const CEnvironment& env, FloatArray* x, FloatMatrix* data, std::int32_t row,
                                  std::uint32_t style, float yTop, const RWCString& xTitle, const RWCString& title,
                                  const RWCString& yTitle) {

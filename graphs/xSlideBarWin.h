@@ -25,6 +25,9 @@ class xSlidingBar;
 class xSlideBarWin : public xGraphWin {
 public:
     static constexpr long kWindowId = 2160;
+    // The "Accept" button of a range selector and the command it sends.
+    static constexpr long kAcceptId = 606;
+    static constexpr long kAcceptCmd = 670;
 
     xSlideBarWin(CDocument* doc, const CRect& frame, const RWCString& title, long wattrs = WSF_DECORATED | WSF_CLOSE | WSF_SIZE,
                  WIN_TYPE type = W_DOC, int menubarId = 9001);
@@ -58,6 +61,10 @@ public:
     // xTitle, the vertical one yTitle, the plot title over it.
     xPlot* MakeRowPlot(const CEnvironment& env, FloatArray* x, FloatMatrix* data, std::int32_t row, std::uint32_t style,
                        float yTop, const RWCString& xTitle, const RWCString& title, const RWCString& yTitle);
+    // Turns the window into a range selector: no "Edit" button, the heading
+    // in the top panel, the "Accept" button with its help text, and the
+    // note asking for the range.
+    void MakeRangeSelector(const char* heading, const char* acceptHelp, const char* note);
 
     virtual xSlideBarWin* SetBarsEnabled(short flag);
     virtual xPlot* CreatePlotWith(const CEnvironment& env) = 0;
