@@ -2,12 +2,15 @@
 // old file byte for byte and no temporary file behind.
 #include "core/xDoc.h"
 
+#include "faultfs.h"
 #include "testsupport.h"
 
 #include <gmock/gmock.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -241,4 +244,80 @@ TEST(ReplaceOnCommit, SavingAnOpenDocumentOrSavingAsOverAFileKeepsItOnAFullDisk)
     doc.body = "short";
     EXPECT_TRUE(doc.DoSave());
     EXPECT_EQ(ReadText(path), "short");
+}
+
+// Every write, sync, rename and close of a replacement made to fail in turn
+// (and the process stopped there): the target is the old file or the new
+// one, byte for byte, a failure is answered as one, and no temporary file
+// outlives a run that was not stopped.
+TEST(ReplaceOnCommit, EveryCallOfTheWritersFailsOrStopsCleanly) {
+    namespace fault = kst::test::fault;
+    const std::string oldText = "old contents\n", newText = Body(200000);
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+    } writers[] = {
+        {"WriteFileReplacing", [&](const std::string& p) { return WriteFileReplacing(p, newText.data(), newText.size()); }},
+        {"xDoc::Store",
+         [&](const std::string& p) {
+             BodyDoc d;
+             d.body = newText;
+             d.SetPath(p.c_str());
+             return d.Store();
+         }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        TempDir t;
+        const std::string path = t.file("DATA.BIN");
+        WriteText(path, oldText);
+        ASSERT_EQ(fault::RunInChildProcess([&] {
+                      fault::Arm(t.path().string(), fault::kAnyOp, 0, fault::Effect::NoSpace);
+                      const bool ok = w.write(path);
+                      return ok && fault::Count() > 3 ? 0 : 1;
+                  }),
+                  0);
+        ASSERT_EQ(ReadText(path), newText);
+        const std::string& written = newText;
+        // The count of a clean run, measured in the same way.
+        long calls = 0;
+        {
+            WriteText(path, oldText);
+            int fd[2];
+            ASSERT_EQ(pipe(fd), 0);
+            fault::RunInChildProcess([&] {
+                fault::Arm(t.path().string(), fault::kAnyOp, 0, fault::Effect::NoSpace);
+                w.write(path);
+                const long n = fault::Count();
+                fault::Disarm();
+                return ::write(fd[1], &n, sizeof n) == sizeof n ? 0 : 1;
+            });
+            ASSERT_EQ(::read(fd[0], &calls, sizeof calls), static_cast<ssize_t>(sizeof calls));
+            ::close(fd[0]);
+            ::close(fd[1]);
+        }
+        ASSERT_GT(calls, 3);
+        for (fault::Effect effect : {fault::Effect::NoSpace, fault::Effect::IoError, fault::Effect::Kill}) {
+            for (long n = 1; n <= calls; ++n) {
+                SCOPED_TRACE(n);
+                WriteText(path, oldText);
+                const int code = fault::RunInChildProcess([&] {
+                    fault::Arm(t.path().string(), fault::kAnyOp, n, effect);
+                    const bool ok = w.write(path);
+                    return fault::Injected() && !ok ? 0 : 1;
+                });
+                const std::string now = ReadText(path);
+                EXPECT_TRUE(now == oldText || now == written);
+                if (effect == fault::Effect::Kill) {
+                    EXPECT_EQ(code, 128 + SIGKILL);
+                } else {
+                    // The rename is the last counted call: a failure before
+                    // it keeps the old file.
+                    EXPECT_EQ(code, 0);
+                    EXPECT_EQ(now, oldText);
+                    EXPECT_THAT(FilesIn(t.path()), ElementsAre("DATA.BIN"));
+                }
+            }
+        }
+    }
 }
