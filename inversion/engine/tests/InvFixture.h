@@ -1,0 +1,101 @@
+// Amplitude files for the inversion tests: TzRx (107) and TzRz (109) with
+// taus numbered 1..N, each component's amplitudes followed by its
+// background block, written the way the deconvolution writes them; and a
+// profile of samples at a fixed spacing along a line of any direction.
+#pragma once
+
+#include "inversion/engine/xInvProfile.h"
+
+#include "surveydata/xMAmp.h"
+#include "surveydata/tests/Fixtures.h"
+#include "testsupport.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kst::inv_test {
+
+struct Rec {
+    float fid = 0, x = 0, y = 0, altitude = 100, distance = 0;
+    std::vector<float> a107, a109, b107, b109;   // per tau; empty: all 0
+};
+
+inline FloatArray Taus(const std::vector<float>& t) {
+    FloatArray a(1, static_cast<int>(t.size()));
+    for (std::size_t i = 0; i < t.size(); ++i)
+        a(static_cast<int>(i) + 1) = t[i];
+    return a;
+}
+
+class AmpFile {
+public:
+    explicit AmpFile(std::vector<float> taus, std::vector<std::int32_t> ids = {107, 109}) : taus_(std::move(taus)) {
+        amp_.DefineLayout(fixture::Components(ids), Taus(taus_), FloatMatrix(1, 1), FloatMatrix(1, 1));
+    }
+    std::vector<float> Row(const Rec& r) {
+        std::vector<float> v(static_cast<std::size_t>(amp_.xMFile::GetRecordLength()), 0.0f);
+        v[0] = r.fid;
+        v[1] = r.x;
+        v[2] = r.y;
+        v[4] = r.altitude;
+        v[5] = r.distance;
+        const int n = static_cast<int>(taus_.size());
+        auto put = [&](std::int32_t id, const std::vector<float>& a, const std::vector<float>& b) {
+            const int fc = amp_.GetFirstChannel(id);
+            if (fc == 0)
+                return;
+            for (std::size_t j = 0; j < a.size(); ++j)
+                v[static_cast<std::size_t>(fc) + j] = a[j];
+            for (std::size_t j = 0; j < b.size(); ++j)
+                v[static_cast<std::size_t>(fc + n) + j] = b[j];
+        };
+        put(107, r.a107, r.b107);
+        put(109, r.a109, r.b109);
+        return v;
+    }
+    void Write(const std::string& path, const std::vector<std::pair<std::int32_t, std::vector<Rec>>>& lines) {
+        std::vector<fixture::LineSpec> specs;
+        for (const auto& [number, recs] : lines) {
+            fixture::LineSpec s{number, {}};
+            for (const auto& r : recs)
+                s.rows.push_back(Row(r));
+            specs.push_back(std::move(s));
+        }
+        fixture::WriteFile(amp_, path, specs);
+    }
+
+private:
+    std::vector<float> taus_;
+    xMAmp amp_;
+};
+
+// Opens a written AMP for reading.
+inline bool Open(xMAmp& amp, const std::string& path) {
+    amp.SetPath(path.c_str());
+    return amp.OpenForInput() && amp.ReadHeader();
+}
+
+// n records at spacing metres along direction (dx, dy) from (x0, y0);
+// TzRx and TzRz single-tau amplitudes from the functions of the sample
+// (1-based).
+inline std::vector<Rec> LineRecords(int n, float spacing, float x0, float y0, float dx, float dy,
+                                    const std::function<float(int)>& rx, const std::function<float(int)>& rz) {
+    std::vector<Rec> recs;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    for (int i = 1; i <= n; ++i) {
+        Rec r;
+        r.fid = static_cast<float>(1000 + i);
+        const float s = spacing * static_cast<float>(i - 1);
+        r.x = x0 + s * dx / len;
+        r.y = y0 + s * dy / len;
+        r.distance = s;
+        r.a107 = {rx(i)};
+        r.a109 = {rz(i)};
+        recs.push_back(r);
+    }
+    return recs;
+}
+
+} // namespace kst::inv_test
