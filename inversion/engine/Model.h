@@ -148,6 +148,13 @@ public:
     const RWCString& GetName() const { return name_; }
     void SetName(const RWCString& name) { name_ = name; }
     const FloatArray& GetPrimaryField() const { return primaryField_; }
+    // The mean separations of a transmitter axis (1..3) as the description
+    // gives them; for a model without one.
+    void SetSeparations(int axis, float horizontal, float vertical) {
+        horizontalSeparation_(axis) = horizontal;
+        verticalSeparation_(axis) = vertical;
+        MarkBodiesDirty();
+    }
     const FloatArray& GetHorizontalSeparation() const { return horizontalSeparation_; }
     const FloatArray& GetVerticalSeparation() const { return verticalSeparation_; }
 

@@ -337,7 +337,10 @@ void xBody::MoveAlongLine(float f, bool notify) {
     const FloatArray& X = a->GetX();
     const FloatArray& Y = a->GetY();
     const float x0 = X(X.GetFirst()), x1 = X(X.GetLast()), y0 = Y(Y.GetFirst()), y1 = Y(Y.GetLast());
-    const bool alongY = std::fabs(y1 - y0) >= std::fabs(x1 - x0);
+    // The leading coordinate moves (the other follows it along the line);
+    // on a diagonal line that is X, as the anomaly tells.
+    const bool alongY = std::fabs(y1 - y0) > std::fabs(x1 - x0) ||
+                        (std::fabs(y1 - y0) == std::fabs(x1 - x0) && a->GetDominant() == 0);
     const std::int32_t id = alongY ? 2 : 1;
     const float v = alongY ? y0 + (y1 - y0) * f : x0 + (x1 - x0) * f;
     if (xTdiBodyParam* p = FindParam(id)) {

@@ -99,3 +99,60 @@ inline std::vector<Rec> LineRecords(int n, float spacing, float x0, float y0, fl
 }
 
 } // namespace kst::inv_test
+
+namespace kst::inv_test {
+
+// A profile made in memory: n samples at a spacing along direction
+// (dx, dy) from (x0, y0), FIDs 1..n, the given components with RL = IL =
+// the values of a function of (component position, sample).
+struct TestProfile : xInvProfile {
+    TestProfile(int n, float spacing, float x0, float y0, float dx, float dy, std::vector<std::int32_t> ids,
+                float altitude = 110.0f) {
+        components_.Fill(0);
+        for (auto id : ids)
+            components_.Entry(id) = 1;
+        selected_ = components_;
+        x_.ResizeBounds(1, n);
+        y_.ResizeBounds(1, n);
+        distance_.ResizeBounds(1, n);
+        fid_.ResizeBounds(1, n);
+        const float len = std::sqrt(dx * dx + dy * dy);
+        for (int i = 1; i <= n; ++i) {
+            const float s = spacing * static_cast<float>(i - 1);
+            x_(i) = x0 + (len > 0 ? s * dx / len : 0.0f);
+            y_(i) = y0 + (len > 0 ? s * dy / len : 0.0f);
+            distance_(i) = s;
+            fid_(i) = static_cast<float>(i);
+        }
+        meanAltitude_ = altitude;
+        for (auto id : ids) {
+            rl_[id] = FloatArray(1, n);
+            il_[id] = FloatArray(1, n);
+            bgRl_[id] = FloatArray(1, n);
+            scale_[id] = 1.0f;
+        }
+        ComputeLineDirection();
+        RebuildData();
+    }
+    void SetValues(const std::function<float(int, int)>& f) {
+        int k = 0;
+        for (std::int32_t id = 101; id <= 109; ++id) {
+            if (!components_.IsSet(id))
+                continue;
+            for (int i = 1; i <= GetNSamples(); ++i)
+                rl_[id](i) = il_[id](i) = f(k, i);
+            ++k;
+        }
+        RebuildData();
+    }
+    bool GetBackgroundStart(int k, float& offset, float& slope) const override {
+        if (k >= static_cast<int>(starts.size()))
+            return false;
+        offset = starts[static_cast<std::size_t>(k)].first;
+        slope = starts[static_cast<std::size_t>(k)].second;
+        return true;
+    }
+    std::vector<std::pair<float, float>> starts;
+};
+
+} // namespace kst::inv_test
