@@ -207,15 +207,19 @@ void xRLoopPrism::ComputeResponse() {
     block_.resize(static_cast<std::size_t>(N) + 1);
     const int lo = std::max(1, windowFirst_ - h), hi = std::min(N, windowLast_ + h);
     for (int k = 0; k < K; ++k) {
-        // Sample S of the block at r[S - 1].
+        // Sample S of the block at r[S - 1]; the window sum moves along the
+        // block in double precision, one sample in and one out per step.
         float* r = response_.GetData() + (1 - response_.GetFirst()) + k * N;
         std::copy(r, r + N, block_.begin() + 1);
+        double sum = 0.0;
+        for (int j = std::max(1, lo - h); j <= std::min(N, lo + h); ++j)
+            sum += block_[static_cast<std::size_t>(j)];
         for (int S = lo; S <= hi; ++S) {
-            float sum = 0.0f;
-            const int from = std::max(1, S - h), to = std::min(N, S + h);
-            for (int j = from; j <= to; ++j)
-                sum += block_[static_cast<std::size_t>(j)];
-            r[S - 1] = sum * inv;
+            r[S - 1] = static_cast<float>(sum) * inv;
+            if (S + h + 1 <= N)
+                sum += block_[static_cast<std::size_t>(S + h + 1)];
+            if (S - h >= 1)
+                sum -= block_[static_cast<std::size_t>(S - h)];
         }
     }
 }
