@@ -76,8 +76,8 @@ public:
     // 1 when the line runs more along X than along Y.
     std::int16_t GetDominant() const { return xDominant_; }
     std::int32_t GetLineId() const { return lineId_; }
-    float GetStartFid() const { return startFid_; }
-    float GetEndFid() const { return endFid_; }
+    float GetWindowStartFid() const { return startFid_; }
+    float GetWindowEndFid() const { return endFid_; }
 
     // The sample whose distance is nearest to the centroid of the absolute
     // data over first..last.

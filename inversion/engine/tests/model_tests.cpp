@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -371,6 +372,34 @@ TEST(BodyPosition, DragsShiftsAndDipsStayOnTheProfile) {
     still->DragHorizontally(30);
     still->DragVertically(30);
     EXPECT_EQ(still->GetParamValue(3), 30.0f);
+}
+
+TEST(BodyBase, FailedResponsesAreReportedOnceAndEqualValuesChangeNothing) {
+    xvt::seam::Reset();
+    TestProfile p(11, 10, 0, 0, 1, 0, {109});
+    Model m(&p, nullptr);
+    struct Failing : xBody {
+        using xBody::xBody;
+        void ComputeResponse() override { throw std::runtime_error("no field"); }
+    };
+    Failing f(&m);
+    EXPECT_EQ(f.GetWindowFirst(), -1);
+    EXPECT_EQ(f.GetParamValue(3), -32767.0f);
+    f.CalcResponse();
+    f.CalcResponse();
+    EXPECT_FALSE(f.IsOutOfDate());
+    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error), (std::vector<std::string>{"xBody::CalcResponse - no field"}));
+    xRLoopPlate* plate = AddPlate(m, 50, 30, 45);
+    m.GetResponse();
+    ASSERT_FALSE(plate->IsOutOfDate());
+    plate->SetParamValues(plate->GetParamValues(), 1, true, 0);
+    EXPECT_FALSE(plate->IsOutOfDate());
+    EXPECT_FALSE(m.IsResponseDirty());
+    FloatArray changed = plate->GetParamValues();
+    changed(3) = 31;
+    plate->SetParamValues(changed, 1, false, 0);
+    EXPECT_TRUE(plate->IsOutOfDate());
+    EXPECT_TRUE(m.IsResponseDirty());
 }
 
 TEST(ModelText, DumpAndResponseTables) {

@@ -197,6 +197,21 @@ TEST_F(ProfileTest, AllZeroProfileKeepsScaleOneAndAMissingLineIsReportedOnce) {
     EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error).size(), 1u);
 }
 
+TEST_F(ProfileTest, MissingAndNonFiniteAmplitudesCountAsZeroAndAreReportedOnce) {
+    auto recs = LineRecords(6, 10, 0, 0, 1, 0, [](int i) { return float(i); }, [](int) { return 2.0f; });
+    recs[1].a107 = {-32767.0f};
+    recs[2].a109 = {std::nanf("")};
+    recs[3].a107 = {INFINITY};
+    Write(recs);
+    xInvProfile p;
+    ASSERT_TRUE(p.Init(amp, 7, -1.0f, -1.0f));
+    for (int i = p.GetData().GetFirst(); i <= p.GetData().GetLast(); ++i)
+        EXPECT_TRUE(std::isfinite(p.GetData()(i))) << i;
+    EXPECT_EQ((*p.GetIL(107))(2), 0.0f);
+    EXPECT_EQ((*p.GetIL(107))(5), 5.0f);
+    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Warning).size(), 1u);
+}
+
 TEST_F(ProfileTest, LineDirectionAndTheConstantXLine) {
     struct Case {
         float dx, dy;
