@@ -1,16 +1,19 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-#   kst_library(NAME <target> [SOURCES <files...>] [HEADERS <files...>]
+#   kst_library(NAME <target> [SHARED] [SOURCES <files...>] [HEADERS <files...>]
 #               [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 #     A static library of every *.cpp and *.h in the calling folder (not its
 #     tests/), or of the files given (a folder that holds two libraries names
 #     each one's files). DEPS are the libraries its headers need (PUBLIC),
-#     PRIVATE_DEPS those only its sources use.
-#   kst_tests(NAME <target> DEPS <targets...> [WINDOWLESS])
+#     PRIVATE_DEPS those only its sources use. SHARED makes a shared library
+#     instead, put beside kestrane; the project's static libraries it links
+#     are then compiled as position-independent code.
+#   kst_tests(NAME <target> DEPS <targets...> [WINDOWLESS] [MAIN <target>])
 #     A GoogleTest executable of every *.cpp in the calling folder's tests/.
 #     Tests run headless (QT_QPA_PLATFORM=offscreen) in their own scratch
 #     folder. WINDOWLESS tests link the window-free test main, so they prove
-#     that their libraries link without the window toolkit.
+#     that their libraries link without the window toolkit; MAIN names
+#     another test main (the class framework's switch its own seam on too).
 #
 # Includes are spelt from the repository root ("numeric/FloatArray.h") or
 # from platform/ ("rw/cstring.h"); every target gets both folders, and the
@@ -23,8 +26,33 @@ function(kst_include_roots target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
 endfunction()
 
+# The folder of kestrane, where the shared libraries and the programs that
+# load them live; programs find them there through their $ORIGIN run path.
+set(KST_PROGRAM_DIR ${PROJECT_BINARY_DIR}/apps/kestrane)
+
+# Compiles the project's static libraries that a shared library links,
+# directly or through others, as position-independent code.
+function(kst_make_pic_closure)
+  foreach(d IN LISTS ARGN)
+    if(TARGET ${d})
+      get_target_property(type ${d} TYPE)
+      get_target_property(imported ${d} IMPORTED)
+      if(type STREQUAL "STATIC_LIBRARY" AND NOT imported)
+        get_target_property(done ${d} POSITION_INDEPENDENT_CODE)
+        if(NOT done)
+          set_target_properties(${d} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+          get_target_property(more ${d} LINK_LIBRARIES)
+          if(more)
+            kst_make_pic_closure(${more})
+          endif()
+        endif()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 function(kst_library)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED" "NAME" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
   if(A_SOURCES OR A_HEADERS)
     set(srcs ${A_SOURCES})
     set(hdrs ${A_HEADERS})
@@ -32,8 +60,14 @@ function(kst_library)
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
-  if(srcs)
+  if(srcs AND A_SHARED)
+    add_library(${A_NAME} SHARED ${srcs} ${hdrs})
+    set_target_properties(${A_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KST_PROGRAM_DIR})
+    kst_make_pic_closure(${A_DEPS} ${A_PRIVATE_DEPS})
+  elseif(srcs)
     add_library(${A_NAME} STATIC ${srcs} ${hdrs})
+  endif()
+  if(srcs)
     kst_include_roots(${A_NAME})
     # Users spell includes the same way.
     target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
@@ -55,7 +89,7 @@ function(kst_library)
 endfunction()
 
 function(kst_tests)
-  cmake_parse_arguments(A "WINDOWLESS" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "WINDOWLESS" "NAME;MAIN" "DEPS" ${ARGN})
   if(NOT KESTRANE_BUILD_TESTS)
     return()
   endif()
@@ -72,7 +106,9 @@ function(kst_tests)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${A_NAME} PRIVATE -O1)
   endif()
-  if(A_WINDOWLESS)
+  if(A_MAIN)
+    set(main ${A_MAIN})
+  elseif(A_WINDOWLESS)
     set(main kst_testmain_windowless)
   else()
     set(main kst_testmain)
@@ -110,7 +146,7 @@ function(kst_write_target_graph path)
   set(text "")
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "STATIC_LIBRARY|INTERFACE_LIBRARY|EXECUTABLE")
+    if(NOT type MATCHES "STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|INTERFACE_LIBRARY|EXECUTABLE")
       continue()
     endif()
     get_target_property(dir ${t} SOURCE_DIR)

@@ -14,6 +14,7 @@
 
 #include "powerpp/document.h"
 #include "rw/cstring.h"
+#include "rw/replace.h"
 #include "xvt/xvt_type.h"
 
 #include <cstddef>
@@ -207,18 +208,6 @@ void ApplyFieldWidth(const RWCString& format, std::ostream& os);
 // a temporary file beside it, which is renamed over it only when every byte
 // reached the disk, so a failure leaves the old file whole.
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t n);
-
-namespace kst {
-// The steps of every whole-file replacement. MakeTempBeside creates a new,
-// uniquely named, empty file in the folder of target and answers its path
-// (empty, with errno set, on failure). FinishReplace takes the closed
-// temporary file: when ok, it syncs it to the disk, gives it the target's
-// permissions (a new file gets the usual ones) and renames it over the
-// target; it removes it when anything failed. Both keep errno of the step
-// that failed.
-std::string MakeTempBeside(const std::string& target);
-bool FinishReplace(const std::string& temp, const std::string& target, bool ok);
-} // namespace kst
 
 // The next text line of the stream; a line ends at CR, LF, CR LF or the end
 // of the stream (a byte 255 counts as the end), which is not part of it.

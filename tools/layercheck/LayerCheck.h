@@ -24,7 +24,7 @@ struct Dependency {
 
 struct Target {
     std::string name;
-    std::string type;   // STATIC_LIBRARY, INTERFACE_LIBRARY or EXECUTABLE
+    std::string type;   // STATIC_LIBRARY, SHARED_LIBRARY, INTERFACE_LIBRARY or EXECUTABLE
     std::string dir;    // its folder, relative to the repository root
     std::vector<std::string> files;
     std::vector<Dependency> deps;

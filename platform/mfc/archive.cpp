@@ -1,0 +1,242 @@
+#include "mfc/archive.h"
+
+#include "mfc/file.h"
+
+#include <bit>
+#include <memory>
+
+static_assert(std::endian::native == std::endian::little, "the stored forms are written as the host holds them");
+
+namespace mfc {
+
+namespace {
+constexpr WORD kNullTag = 0xFFFF;
+constexpr WORD kObjectTag = 0xFFFE;
+constexpr WORD kNewClassTag = 0xFFFD;
+constexpr std::size_t kMinBuffer = 64;
+} // namespace
+
+CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void*)
+    : file_(file), loading_((mode & load) != 0) {
+    buffer_.resize(std::max<std::size_t>(kMinBuffer, bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0));
+    if (loading_) {
+        cur_ = end_ = buffer_.data();
+    } else {
+        cur_ = buffer_.data();
+        end_ = buffer_.data() + buffer_.size();
+    }
+    if (file_) m_strFileName = file_->GetFilePath();
+}
+
+CArchive::~CArchive() {
+    // Writes what is buffered unless closed or aborted; never throws.
+    if (!closed_ && !loading_) {
+        try {
+            flushBuffer();
+        } catch (CException* e) {
+            e->Delete();
+        }
+    }
+}
+
+void CArchive::Close() {
+    if (closed_) return;
+    if (!loading_) flushBuffer();
+    closed_ = true;
+}
+
+void CArchive::Abort() { closed_ = true; }
+
+void CArchive::Flush() {
+    if (!loading_) flushBuffer();
+}
+
+void CArchive::fail(int cause) const { AfxThrowArchiveException(cause, m_strFileName); }
+
+void CArchive::flushBuffer() {
+    if (loading_) fail(CArchiveException::readOnly);
+    const std::size_t n = static_cast<std::size_t>(cur_ - buffer_.data());
+    cur_ = buffer_.data();
+    if (n && file_) file_->Write(buffer_.data(), static_cast<UINT>(n));
+}
+
+void CArchive::fill(std::size_t n) {
+    if (!loading_) fail(CArchiveException::writeOnly);
+    std::size_t have = static_cast<std::size_t>(end_ - cur_);
+    if (have >= n) return;
+    if (buffer_.size() < n) {
+        std::vector<unsigned char> bigger(n);
+        std::copy(cur_, end_, bigger.begin());
+        buffer_.swap(bigger);
+    } else {
+        std::copy(cur_, end_, buffer_.begin());
+    }
+    cur_ = buffer_.data();
+    end_ = cur_ + have;
+    while (have < n) {
+        UINT got = file_ ? file_->Read(end_, static_cast<UINT>(buffer_.size() - have)) : 0;
+        if (got == 0) fail(CArchiveException::endOfFile);
+        have += got;
+        end_ += got;
+    }
+}
+
+ULONGLONG CArchive::GetBytesLeft() const {
+    ULONGLONG inBuffer = loading_ ? static_cast<ULONGLONG>(end_ - cur_) : 0;
+    if (!file_) return inBuffer;
+    const ULONGLONG length = file_->GetLength(), at = file_->GetPosition();
+    return inBuffer + (length > at ? length - at : 0);
+}
+
+UINT CArchive::Read(void* data, UINT n) {
+    if (!loading_) fail(CArchiveException::writeOnly);
+    auto* out = static_cast<unsigned char*>(data);
+    UINT done = 0;
+    while (done < n) {
+        if (cur_ == end_) {
+            if (n - done > GetBytesLeft()) fail(CArchiveException::endOfFile);
+            fill(1);
+        }
+        const UINT take = std::min<UINT>(n - done, static_cast<UINT>(end_ - cur_));
+        std::copy(cur_, cur_ + take, out + done);
+        cur_ += take;
+        done += take;
+    }
+    return n;
+}
+
+void CArchive::Write(const void* data, UINT n) {
+    if (loading_) fail(CArchiveException::readOnly);
+    const auto* in = static_cast<const unsigned char*>(data);
+    if (n > buffer_.size() / 2) {
+        flushBuffer();
+        if (file_) file_->Write(in, n);
+        return;
+    }
+    if (static_cast<std::size_t>(end_ - cur_) < n) flushBuffer();
+    std::copy(in, in + n, cur_);
+    cur_ += n;
+}
+
+void CArchive::WriteCount(DWORD n) { *this << n; }
+
+DWORD CArchive::ReadCount(UINT minElementBytes) {
+    DWORD n = 0;
+    *this >> n;
+    if (static_cast<ULONGLONG>(n) * std::max<UINT>(minElementBytes, 1) > GetBytesLeft())
+        fail(CArchiveException::endOfFile);
+    return n;
+}
+
+void CArchive::WriteString(const CString& s) {
+    WriteCount(static_cast<DWORD>(s.GetLength()));
+    Write(s.GetString(), static_cast<UINT>(s.GetLength()));
+}
+
+void CArchive::ReadString(CString& s) {
+    const DWORD n = ReadCount(1);
+    std::string text(n, '\0');
+    if (n) Read(text.data(), n);
+    s = CString(std::move(text));
+}
+
+// --- objects -----------------------------------------------------------------
+
+void CArchive::WriteClass(const CRuntimeClass* c) {
+    if (loading_) fail(CArchiveException::readOnly);
+    if (!c) fail(CArchiveException::badClass);
+    auto it = storedClasses_.find(c);
+    if (it != storedClasses_.end()) {
+        *this << it->second;
+        return;
+    }
+    *this << kNewClassTag << static_cast<WORD>(c->m_wSchema);
+    WriteString(c->m_lpszClassName);
+    // Classes beyond the numbers a tag can carry are written by name again.
+    if (storedClasses_.size() < kNewClassTag) storedClasses_.emplace(c, static_cast<WORD>(storedClasses_.size()));
+}
+
+CRuntimeClass* CArchive::readClassTag(WORD tag, UINT* schema) {
+    CRuntimeClass* c = nullptr;
+    UINT s = 0;
+    if (tag == kNewClassTag) {
+        WORD w = 0;
+        *this >> w;
+        CString name;
+        ReadString(name);
+        c = CRuntimeClass::FromName(name);
+        if (!c || !c->m_pfnCreateObject) fail(CArchiveException::badClass);
+        s = w;
+        if (loadedClasses_.size() < kNewClassTag) loadedClasses_.emplace_back(c, s);
+    } else {
+        if (tag >= loadedClasses_.size()) fail(CArchiveException::badIndex);
+        c = loadedClasses_[tag].first;
+        s = loadedClasses_[tag].second;
+    }
+    schema_ = s;
+    if (schema) *schema = s;
+    return c;
+}
+
+CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema, DWORD* objectTag) {
+    if (!loading_) fail(CArchiveException::writeOnly);
+    WORD tag = 0;
+    *this >> tag;
+    if (tag == kNullTag || tag == kObjectTag) {
+        if (!objectTag) fail(CArchiveException::badClass);
+        DWORD index = 0xFFFFFFFF;
+        if (tag == kObjectTag) *this >> index;
+        *objectTag = index;
+        return nullptr;
+    }
+    CRuntimeClass* c = readClassTag(tag, schema);
+    if (requested && !c->IsDerivedFrom(requested)) fail(CArchiveException::badClass);
+    return c;
+}
+
+void CArchive::MapObject(const CObject* o) {
+    if (loading_) loadedObjects_.push_back(const_cast<CObject*>(o));
+    else if (o) storedObjects_.emplace(o, static_cast<DWORD>(storedObjects_.size()));
+}
+
+void CArchive::WriteObject(const CObject* o) {
+    if (loading_) fail(CArchiveException::readOnly);
+    if (!o) {
+        *this << kNullTag;
+        return;
+    }
+    auto it = storedObjects_.find(o);
+    if (it != storedObjects_.end()) {
+        *this << kObjectTag << it->second;
+        return;
+    }
+    WriteClass(o->GetRuntimeClass());
+    storedObjects_.emplace(o, static_cast<DWORD>(storedObjects_.size()));
+    const_cast<CObject*>(o)->Serialize(*this);
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
+    DWORD index = 0;
+    CRuntimeClass* c = ReadClass(requested, nullptr, &index);
+    if (!c) {
+        if (index == 0xFFFFFFFF) return nullptr;
+        if (index >= loadedObjects_.size()) fail(CArchiveException::badIndex);
+        CObject* o = loadedObjects_[index];
+        if (requested && o && !o->IsKindOf(requested)) fail(CArchiveException::badClass);
+        return o;
+    }
+    std::unique_ptr<CObject> o(c->CreateObject());
+    if (!o) fail(CArchiveException::badClass);
+    const std::size_t slot = loadedObjects_.size();
+    loadedObjects_.push_back(o.get());
+    try {
+        o->Serialize(*this);
+    } catch (...) {
+        // Nothing may refer to the object that is about to go.
+        loadedObjects_.resize(slot);
+        throw;
+    }
+    return o.release();
+}
+
+} // namespace mfc

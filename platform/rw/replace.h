@@ -1,0 +1,16 @@
+// The steps of every whole-file replacement, shared by the file-backed
+// documents and the class framework's files. MakeTempBeside creates a new,
+// uniquely named, empty file in the folder of target and answers its path
+// (empty, with errno set, on failure). FinishReplace takes the closed
+// temporary file: when ok, it syncs it to the disk, gives it the target's
+// permissions (a new file gets the usual ones) and renames it over the
+// target; it removes it when anything failed. Both keep errno of the step
+// that failed.
+#pragma once
+
+#include <string>
+
+namespace kst {
+std::string MakeTempBeside(const std::string& target);
+bool FinishReplace(const std::string& temp, const std::string& target, bool ok);
+} // namespace kst
