@@ -1,0 +1,45 @@
+// Test helpers of the class framework's windows (tests run with
+// QT_QPA_PLATFORM=offscreen and the framework's seam on).
+//
+// A modal dialog or sheet takes the next queued script: it runs once the
+// dialog is up (after OnInitDialog) and acts as the user would (Click,
+// Type, Choose); a dialog the script leaves open is cancelled. Without a
+// queued script a modal run throws mfc::seam::UnansweredDialog.
+#pragma once
+
+#include "mfc/wnd.h"
+
+#include <functional>
+#include <string>
+
+namespace mfc {
+class CPropertySheet;
+}
+
+namespace mfc::test {
+
+void QueueModal(std::function<void(CWnd& dialog)> script);
+std::size_t PendingModals();
+void ClearModals();
+
+// The control's click (a button, check box or radio button), as the user's.
+void Click(CWnd& parent, int id);
+// Replaces the text of an edit or an editable combo box, as typed.
+void Type(CWnd& parent, int id, const std::string& text);
+// Chooses an entry of a list or combo box, as the user's click does.
+void Choose(CWnd& parent, int id, int index);
+// Sends the idle message (WM_KICKIDLE) to the window.
+void Idle(CWnd& window);
+// A picture of the window (a PNG file).
+bool GrabToPng(CWnd& window, const std::string& path);
+// The profile lives in this folder (a test's private one).
+void SetProfileFolder(const std::string& folder);
+// The command a popup menu answers next (0: dismissed).
+void QueueMenuChoice(int command);
+// Device capabilities of the screen, fixed for tests (LOGPIXELSX/Y 96,
+// HORZRES 1280, VERTRES 1024, HORZSIZE 338, VERTSIZE 270 mm).
+void FixDeviceCaps(bool fixed);
+// Runs pending events.
+void Pump();
+
+} // namespace mfc::test
