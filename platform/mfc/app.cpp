@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -83,10 +84,60 @@ CWnd* AfxGetMainWnd() {
     return app ? app->m_pMainWnd : nullptr;
 }
 
+namespace {
+// Message boxes on Qt, installed when the application starts.
+class QtMessageBoxes : public MessageBoxBackend {
+public:
+    int Show(const std::string& text, UINT type) override {
+        qt::EnsureApplication();
+        QMessageBox box;
+        box.setWindowTitle(toQt(AfxGetApp() ? AfxGetApp()->m_pszAppName.GetString() : ""));
+        box.setText(QString::fromLatin1(text.c_str()));
+        switch (type & MB_ICONMASK) {
+        case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        struct B {
+            QMessageBox::StandardButton q;
+            int id;
+        };
+        std::vector<B> buttons;
+        switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE: buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
+        default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+        }
+        QMessageBox::StandardButtons all;
+        for (const B& b : buttons) all |= b.q;
+        box.setStandardButtons(all);
+        box.setDefaultButton(buttons[(type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0].q);
+        const int pressed = box.exec();
+        for (const B& b : buttons)
+            if (b.q == pressed) return b.id;
+        // Closed without a button: Cancel where there is one, else the first.
+        for (const B& b : buttons)
+            if (b.id == IDCANCEL) return IDCANCEL;
+        return buttons.front().id;
+    }
+};
+} // namespace
+
+void InstallQtMessageBoxes() {
+    static QtMessageBoxes boxes;
+    SetMessageBoxBackend(&boxes);
+}
+
 int AfxWinMain(int argc, char** argv) {
     static int qtArgc = 0;
     qtArgc = argc;
     if (!QApplication::instance()) new QApplication(qtArgc, argv);
+    InstallQtMessageBoxes();
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     app->m_args.clear();

@@ -57,6 +57,8 @@ public:
 };
 
 CWinApp* AfxGetApp();
+// Shows message boxes as Qt message boxes from now on (AfxWinMain does).
+void InstallQtMessageBoxes();
 // Makes the Qt application when there is none, runs the application's
 // InitInstance once and answers ExitInstance's result.
 int AfxWinMain(int argc, char** argv);

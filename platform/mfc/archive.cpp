@@ -21,6 +21,16 @@ CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void*)
     buffer_.resize(std::max<std::size_t>(kMinBuffer, bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0));
     if (loading_) {
         cur_ = end_ = buffer_.data();
+        // Bytes in memory are read where they are, without a copy.
+        if (auto* mem = dynamic_cast<CMemFile*>(file_)) {
+            const std::size_t at = static_cast<std::size_t>(mem->GetPosition());
+            const std::vector<BYTE>& bytes = mem->Bytes();
+            if (at < bytes.size()) {
+                cur_ = const_cast<unsigned char*>(bytes.data()) + at;
+                end_ = const_cast<unsigned char*>(bytes.data()) + bytes.size();
+                mem->SeekToEnd();
+            }
+        }
     } else {
         cur_ = buffer_.data();
         end_ = buffer_.data() + buffer_.size();
@@ -145,15 +155,15 @@ void CArchive::ReadString(CString& s) {
 void CArchive::WriteClass(const CRuntimeClass* c) {
     if (loading_) fail(CArchiveException::readOnly);
     if (!c) fail(CArchiveException::badClass);
-    auto it = storedClasses_.find(c);
-    if (it != storedClasses_.end()) {
-        *this << it->second;
+    const long long known = storedClasses_.Find(c);
+    if (known >= 0) {
+        *this << static_cast<WORD>(known);
         return;
     }
     *this << kNewClassTag << static_cast<WORD>(c->m_wSchema);
     WriteString(c->m_lpszClassName);
     // Classes beyond the numbers a tag can carry are written by name again.
-    if (storedClasses_.size() < kNewClassTag) storedClasses_.emplace(c, static_cast<WORD>(storedClasses_.size()));
+    if (storedClasses_.Size() < kNewClassTag) storedClasses_.Insert(c, static_cast<DWORD>(storedClasses_.Size()));
 }
 
 CRuntimeClass* CArchive::readClassTag(WORD tag, UINT* schema) {
@@ -196,7 +206,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
 
 void CArchive::MapObject(const CObject* o) {
     if (loading_) loadedObjects_.push_back(const_cast<CObject*>(o));
-    else if (o) storedObjects_.emplace(o, static_cast<DWORD>(storedObjects_.size()));
+    else if (o && storedObjects_.Find(o) < 0) storedObjects_.Insert(o, static_cast<DWORD>(storedObjects_.Size()));
 }
 
 void CArchive::WriteObject(const CObject* o) {
@@ -205,13 +215,13 @@ void CArchive::WriteObject(const CObject* o) {
         *this << kNullTag;
         return;
     }
-    auto it = storedObjects_.find(o);
-    if (it != storedObjects_.end()) {
-        *this << kObjectTag << it->second;
+    const long long known = storedObjects_.Find(o);
+    if (known >= 0) {
+        *this << kObjectTag << static_cast<DWORD>(known);
         return;
     }
     WriteClass(o->GetRuntimeClass());
-    storedObjects_.emplace(o, static_cast<DWORD>(storedObjects_.size()));
+    storedObjects_.Insert(o, static_cast<DWORD>(storedObjects_.Size()));
     const_cast<CObject*>(o)->Serialize(*this);
 }
 

@@ -23,12 +23,59 @@
 
 #include <cstring>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace mfc {
 
 class CFile;
+
+namespace detail {
+// Numbers of pointers, hashed with open addressing: storing meets every
+// object once in it, so it must not allocate per entry.
+class PointerNumbers {
+public:
+    // The number of p, or -1.
+    long long Find(const void* p) const {
+        if (slots_.empty()) return -1;
+        for (std::size_t i = hash(p) & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i].key == p) return slots_[i].number;
+            if (!slots_[i].key) return -1;
+        }
+    }
+    void Insert(const void* p, DWORD number) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        std::size_t i = hash(p) & mask_;
+        while (slots_[i].key && slots_[i].key != p) i = (i + 1) & mask_;
+        if (!slots_[i].key) ++size_;
+        slots_[i] = {p, number};
+    }
+    std::size_t Size() const { return size_; }
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        DWORD number = 0;
+    };
+    static std::size_t hash(const void* p) {
+        auto v = reinterpret_cast<std::uintptr_t>(p);
+        v ^= v >> 29;
+        v *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(v ^ (v >> 32));
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        size_ = 0;
+        for (const Slot& s : old)
+            if (s.key) Insert(s.key, s.number);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+};
+} // namespace detail
 
 class CArchive {
 public:
@@ -142,8 +189,8 @@ private:
     unsigned char* end_ = nullptr;
     UINT schema_ = 0xFFFFFFFF;
     // Storing: numbers of the objects and classes written.
-    std::unordered_map<const CObject*, DWORD> storedObjects_;
-    std::unordered_map<const CRuntimeClass*, WORD> storedClasses_;
+    detail::PointerNumbers storedObjects_;
+    detail::PointerNumbers storedClasses_;
     // Loading: the objects and classes met, by number.
     std::vector<CObject*> loadedObjects_;
     std::vector<std::pair<CRuntimeClass*, UINT>> loadedClasses_;

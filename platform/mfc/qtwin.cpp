@@ -1,11 +1,13 @@
 // Windows, dialogs, data exchange and controls of the class framework on
 // Qt Widgets.
 #include "mfc/controls.h"
+#include "mfc/dc.h"
 #include "mfc/qtbridge.h"
 #include "mfc/seam.h"
 #include "mfc/testkit.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -112,6 +115,30 @@ public:
 
 private:
     CWnd* owner_;
+};
+
+// An owner-drawn button: its parent draws it (WM_DRAWITEM) whenever it is
+// painted.
+class OwnerDrawButton : public QPushButton {
+public:
+    OwnerDrawButton(CWnd* control, QWidget* parent) : QPushButton(parent), control_(control) {}
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        CDC dc;
+        dc.AttachPainter(&painter);
+        DRAWITEMSTRUCT item;
+        item.CtlID = static_cast<UINT>(control_->GetDlgCtrlID());
+        item.itemState = (isDown() ? 0x1u : 0u) | (isEnabled() ? 0u : 0x4u) | (hasFocus() ? 0x10u : 0u);
+        item.hwndItem = control_->m_hWnd;
+        item.pDC = &dc;
+        item.rcItem = RECT{0, 0, width(), height()};
+        if (control_->GetParent())
+            control_->GetParent()->SendMessage(WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        dc.AttachPainter(nullptr);
+    }
+
+private:
+    CWnd* control_;
 };
 
 void detachWidget(QWidget* w) {
@@ -584,6 +611,8 @@ CWnd* CWnd::CreateControl(const DialogItem& item, int ux, int uy) {
             auto* r = new QRadioButton(caption, parent);
             r->setAutoExclusive(false);
             w = r;
+        } else if (type == BS_OWNERDRAW) {
+            w = new OwnerDrawButton(self, parent);
         } else {
             auto* p = new QPushButton(caption, parent);
             p->setDefault(type == BS_DEFPUSHBUTTON);
@@ -1408,6 +1437,8 @@ void Pump() {
     qt::EnsureApplication();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The loop has nothing more to do: it would wait now.
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) emit d->aboutToBlock();
 }
 
 } // namespace test

@@ -4,6 +4,8 @@
 #include "mfc/seam.h"
 #include "mfc/sheet.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,6 +15,28 @@
 #include <algorithm>
 
 namespace mfc {
+
+namespace {
+// The modeless sheets, which get the idle message (WM_KICKIDLE) whenever
+// the event loop is about to wait.
+std::vector<CPropertySheet*>& idleSheets() {
+    static std::vector<CPropertySheet*> v;
+    return v;
+}
+
+void watchIdle() {
+    static bool watching = false;
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
+    if (watching || !d) return;
+    watching = true;
+    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, []() {
+        const std::vector<CPropertySheet*> sheets = idleSheets();
+        for (CPropertySheet* s : sheets)
+            if (std::find(idleSheets().begin(), idleSheets().end(), s) != idleSheets().end() && s->m_hWnd)
+                s->SendMessage(WM_KICKIDLE);
+    });
+}
+} // namespace
 
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
@@ -262,6 +286,8 @@ void CPropertySheet::EndDialog(int result) {
 
 BOOL CPropertySheet::DestroyWindow() {
     if (!m_hWnd) return FALSE;
+    auto& idle = idleSheets();
+    idle.erase(std::remove(idle.begin(), idle.end(), this), idle.end());
     for (CPropertyPage* p : pages_)
         if (p->m_hWnd) p->DestroyWindow();
     return CWnd::DestroyWindow();
@@ -302,6 +328,8 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD, DWORD) {
     m_psh.dwFlags |= PSH_MODELESS;
     if (!build(parent ? parent : parent_, true)) return FALSE;
     qt::WidgetOf(m_hWnd)->show();
+    idleSheets().push_back(this);
+    watchIdle();
     return TRUE;
 }
 

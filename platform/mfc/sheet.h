@@ -7,7 +7,8 @@
 // page's OnKillActive, then OnApply of every page made so far, in order; a
 // false answer keeps the sheet open on that page. Cancel applies nothing.
 // A modeless sheet (Create) is a window of its parent; its Apply button is
-// the control ID_APPLY_NOW (12321).
+// the control ID_APPLY_NOW (12321); it gets the idle message WM_KICKIDLE
+// (0x036A) whenever the event loop is about to wait.
 #pragma once
 
 #include "mfc/wnd.h"

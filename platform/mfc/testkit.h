@@ -39,7 +39,8 @@ void QueueMenuChoice(int command);
 // Device capabilities of the screen, fixed for tests (LOGPIXELSX/Y 96,
 // HORZRES 1280, VERTRES 1024, HORZSIZE 338, VERTSIZE 270 mm).
 void FixDeviceCaps(bool fixed);
-// Runs pending events.
+// Runs pending events; then the loop reaches the point where it would
+// wait (modeless sheets get their idle message).
 void Pump();
 
 } // namespace mfc::test

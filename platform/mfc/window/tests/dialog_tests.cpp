@@ -1,6 +1,7 @@
 // Dialogs from templates, message maps and data exchange, run headless
 // through the framework's seam.
 #include "mfc/controls.h"
+#include "mfc/dc.h"
 #include "mfc/seam.h"
 #include "mfc/testkit.h"
 #include "testsupport.h"
@@ -12,7 +13,8 @@ using namespace mfc;
 namespace {
 
 enum { IDD_FORMAT = 4100, IDC_COUNT = 1000, IDC_SCALE = 1001, IDC_UNIT = 1002, IDC_ALL = 1003, IDC_TX = 1004,
-       IDC_TY = 1005, IDC_TZ = 1006, IDC_APPLY = 1007, IDC_NAMES = 1008, IDC_SPIN = 1009, IDC_TREE = 1010 };
+       IDC_TY = 1005, IDC_TZ = 1006, IDC_APPLY = 1007, IDC_NAMES = 1008, IDC_SPIN = 1009, IDC_TREE = 1010,
+       IDC_SWATCH = 1011 };
 
 const DialogTemplate formatTemplate = {
     IDD_FORMAT, "Data Field Format", 220, 150, "Sans Serif", 8,
@@ -30,6 +32,7 @@ const DialogTemplate formatTemplate = {
      {IDC_NAMES, "LISTBOX", "", 110, 60, 100, 40, LBS_SORT | LBS_NOTIFY},
      {IDC_SPIN, "msctls_updown32", "", 100, 7, 8, 12, 0},
      {IDC_TREE, "SysTreeView32", "", 7, 95, 100, 30, TVS_HASLINES | TVS_CHECKBOXES},
+     {IDC_SWATCH, "BUTTON", "", 110, 105, 40, 14, BS_OWNERDRAW},
      {IDOK, "BUTTON", "OK", 110, 130, 50, 14, BS_DEFPUSHBUTTON},
      {IDCANCEL, "BUTTON", "Cancel", 165, 130, 50, 14, BS_PUSHBUTTON}}};
 DialogTemplateRegistration formatRegistration(&formatTemplate);
@@ -44,7 +47,7 @@ public:
     int m_all = 1;
     int m_tx = 1;
     CComboBox m_unitBox;
-    int applied = 0, selections = 0, spinDeltas = 0;
+    int applied = 0, selections = 0, spinDeltas = 0, drawn = 0;
     CString status;
 
     BOOL OnInitDialog() override {
@@ -68,6 +71,11 @@ public:
         spinDeltas += reinterpret_cast<NMUPDOWN*>(hdr)->iDelta;
         *result = 0;
     }
+    void OnDrawItem(int id, LPDRAWITEMSTRUCT item) override {
+        if (id != IDC_SWATCH) return;
+        ++drawn;
+        item->pDC->FillSolidRect(&item->rcItem, RGB(200, 30, 30));
+    }
     LRESULT OnStatus(WPARAM wParam, LPARAM lParam) {
         status = *reinterpret_cast<const CString*>(lParam);
         return static_cast<LRESULT>(wParam) + 1;
@@ -79,6 +87,7 @@ ON_BN_CLICKED(IDC_APPLY, OnApply)
 ON_LBN_SELCHANGE(IDC_NAMES, OnNamesChanged)
 ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN, OnSpin)
 ON_MESSAGE(WM_USER + 1, OnStatus)
+ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 // Records the dragged edges and the widths of its size changes.
@@ -271,4 +280,33 @@ TEST(CDialog, APictureOfATemplateDialog) {
     });
     dlg.DoModal();
     EXPECT_TRUE(saved);
+    EXPECT_GT(dlg.drawn, 0) << "the owner-drawn button was drawn by its dialog";
+}
+
+namespace {
+// A 2 x 1 picture in the BMP format (24 bits, bottom-up rows of 8 bytes).
+std::vector<unsigned char> twoPixelBmp() {
+    std::vector<unsigned char> b = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
+                                    1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0,
+                                    0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+    return b;
+}
+const std::vector<unsigned char> pictureBytes = twoPixelBmp();
+const PictureResource picture139 = {139, pictureBytes.data(), pictureBytes.size()};
+PictureRegistration pictureRegistration(&picture139);
+} // namespace
+
+TEST(Pictures, IconsOfAModuleFillImageListsByAppendingOrReplacing) {
+    HICON icon = LoadIcon(AfxGetInstanceHandle(), 139);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIcon(AfxGetInstanceHandle(), 140), nullptr);
+    EXPECT_EQ(LoadIcon(nullptr, 139) != nullptr, true) << "found through the resource search order";
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, 0, 2, 2));
+    EXPECT_EQ(images.Replace(-1, icon), 0);
+    EXPECT_EQ(images.Add(icon), 1);
+    EXPECT_EQ(images.Replace(0, icon), 0);
+    EXPECT_EQ(images.Replace(5, icon), -1);
+    EXPECT_EQ(images.GetImageCount(), 2);
+    DestroyIcon(icon);
 }

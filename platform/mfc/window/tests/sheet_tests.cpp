@@ -158,7 +158,10 @@ TEST(CPropertySheet, AModelessSheetIsAWindowOfItsParentReachedAs12321AndEndsByIt
     EXPECT_TRUE(apply->IsWindowEnabled());
     a.SetModified(FALSE);
     test::Idle(sheet);
-    EXPECT_EQ(sheet.idles, 1);
+    EXPECT_GE(sheet.idles, 1);
+    const int before = sheet.idles;
+    test::Pump();
+    EXPECT_GT(sheet.idles, before) << "the event loop sends the idle message before it waits";
     EXPECT_FALSE(apply->IsWindowEnabled());
     test::Click(sheet, IDCANCEL);
     EXPECT_TRUE(sheet.destroyed);
