@@ -582,6 +582,11 @@ bool xCondaPrs::CreateCondFile() {
     result_->SetLayout(stored, amp_->GetComponents());
     result_->SetComponentWeights(r.weights);
     result_->CopyHeaderFrom(*amp_);
+    // The amplitude file's extra items (user items) widen every record: the
+    // ranges take that width now, as the lines will give it, so the header
+    // written at the end is as long as this one and ends where the first
+    // line record starts.
+    result_->FitRangesToRecord();
     result_->SetHistogram(GetHistogram());
     result_->WriteHeader();
     return true;

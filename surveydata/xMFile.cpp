@@ -290,6 +290,19 @@ void xMFile::ResetRanges() {
     rangesReset_ = 1;
 }
 
+void xMFile::FitRangesToRecord() {
+    const std::int32_t n = xMFile::GetRecordLength();
+    for (FloatArray* a : {&min_, &max_}) {
+        if (a->GetFirst() == 0 && a->GetLength() == n)
+            continue;
+        FloatArray sized(0, n - 1);
+        for (std::int32_t i = 0; i < n; ++i)
+            if (a->IsValidIndex(i))
+                sized(i) = (*a)(i);
+        *a = sized;
+    }
+}
+
 void xMFile::UpdateRanges(xMLine& line) { FoldRanges(line, false); }
 
 void xMFile::FoldRanges(const xMLine& line, bool elementwiseReset) {

@@ -79,6 +79,11 @@ public:
     // Sizes both statistics arrays to the record length, all 0, and lets the
     // next UpdateRanges start afresh.
     void ResetRanges();
+    // Sizes both statistics arrays to the record length, keeping the values
+    // they hold (new columns 0). A file laid out before it took the extra
+    // items of another is sized so before its first header is written, so
+    // that the header written at the end has the same size.
+    void FitRangesToRecord();
 
     // Line access. The line must have been constructed on this file; the
     // same line is passed for every call of one walk.
