@@ -728,15 +728,15 @@ bool xCondaPrs::ComputeCDI() {
         tablePath_.clear();
         table_.clear();
     }
-    CloseCondFile(ok);
+    ok = CloseCondFile(ok) && ok;
     CloseProgress();
     factory_.reset();
     ReleaseEMDescriptor();
     return ok;
 }
 
-void xCondaPrs::CloseCondFile(bool keep) {
-    if (!result_) return;
+bool xCondaPrs::CloseCondFile(bool keep) {
+    if (!result_) return false;
     FloatArray d = result_->GetDepths();
     const std::int32_t last = d.GetLast();
     if (d.GetLength() >= 2 && std::fabs(d(last) - d(last - 1)) < 100.0f) {
@@ -746,11 +746,13 @@ void xCondaPrs::CloseCondFile(bool keep) {
     }
     result_->SetHistogram(GetHistogram());
     result_->WriteHeader();
+    bool committed = false;
     if (keep)
-        result_->CommitReplace();
+        committed = result_->CommitReplace();
     else
         result_->AbandonReplace();
     result_.reset();
+    return committed;
 }
 
 void xCondaPrs::DropPass() {

@@ -92,6 +92,12 @@ void xMFile::WriteError(const char* cls) {
     kst::ReportFatal("%s::Error writing header to file < %s >", cls, GetFileName().data());
 }
 
+void xMFile::HeaderWriteFailed(const char* cls) {
+    if (!IsReplacing())
+        WriteError(cls);
+    NoteWriteFailure();
+}
+
 bool xMFile::WriteOut(const void* p, std::size_t n) {
     std::ostream* out = WriteBytes(p, n);
     if (!out)
@@ -265,7 +271,7 @@ void xMFile::WriteHeader() {
     w.I32(kLastId);
     w.Ints(&components_(kFirstId), static_cast<std::size_t>(components_.GetLength()));
     if (!WriteOut(w.Data().data(), w.Size()))
-        WriteError("xMFile");
+        HeaderWriteFailed("xMFile");
 }
 
 void xMFile::CopyHeaderFrom(const xMFile& other) {

@@ -199,6 +199,10 @@ protected:
     // Posts "<cls>::Error reading header from file < name >" and answers false.
     bool ReadError(const char* cls);
     [[noreturn]] void WriteError(const char* cls);
+    // A header that did not reach the file: a replacement is left to its
+    // commit, which keeps the old file and reports the failure naming the
+    // file; any other file ends the program (WriteError).
+    void HeaderWriteFailed(const char* cls);
     // Writes bytes at the current output position; false on a failed stream.
     bool WriteOut(const void* p, std::size_t n);
     // The line cached for the record windows, created on first use.
