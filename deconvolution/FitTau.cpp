@@ -332,7 +332,12 @@ void FitTau::CloseAmpFile() {
     if (!amp_) return;
     const bool stopped = factory_ && factory_->IsSet(xPrsFactory::Stop);
     if (stopped) {
-        kst::ReportMessage("The process is not completed. Current amplitude file will be deleted!");
+        // Only the file of this run is dropped: one from an earlier run
+        // stays, and the message says so.
+        const bool previous = amp_->FileExists();
+        kst::ReportMessage("%s", previous ? "The process is not completed. Current amplitude file will be deleted! "
+                                            "The previous amplitude file is kept."
+                                          : "The process is not completed. Current amplitude file will be deleted!");
         amp_->AbandonReplace();
     } else {
         amp_->WriteHeader();
