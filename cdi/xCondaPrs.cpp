@@ -27,6 +27,7 @@
 #include "core/xReport.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
@@ -205,8 +206,14 @@ std::int32_t xCondaParams::EditParameters(std::int32_t startPlane) {
     dialog->BindCheck(&r->useAllTaus, k.useAllTaus);
     dialog->BindLong(&r->firstTau, k.firstTau, "%4d");
     dialog->BindLong(&r->lastTau, k.lastTau, "%4d");
+    dialog->LimitValue(k.cutOff, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                       "Time cut off must be a number.");
     for (std::int32_t id = 101; id <= 109; ++id)
-        if (NEditControl* e = k.weights[id - 101]) dialog->BindFloat(&r->weights(id), e, "%4g");
+        if (NEditControl* e = k.weights[id - 101]) {
+            dialog->BindFloat(&r->weights(id), e, "%4g");
+            dialog->LimitValue(e, 0.0, std::numeric_limits<float>::max(),
+                               "Component weights must be numbers of 0 or more.");
+        }
     if (r->useAllTaus) k.tauGroup->SetEnabled(FALSE, TRUE);
     for (CView* v : std::initializer_list<CView*>{k.maxAltitude, k.depthResolution, k.maxDepth, k.cutOff, k.firstTau,
                                                   k.lastTau, k.forceToSurface, k.cut, k.predict, k.useAllTaus,
@@ -559,6 +566,22 @@ bool xCondaPrs::CreateCondFile() {
         kst::ReportError("CDI ERROR: Time CutOff < %g > cannot make a CDI file.", static_cast<double>(r.cutOff));
         return false;
     }
+    if (r.nConductivities < 1 || r.nConductivities > xCondaValues::kMaxConductivities) {
+        kst::ReportError("CDI ERROR: Number of conductivity values < %d > cannot make a CDI file.", r.nConductivities);
+        return false;
+    }
+    for (std::int32_t i = 1; i <= r.nConductivities; ++i)
+        if (!std::isfinite(r.conductivities(i)) || !(r.conductivities(i) > 0.0f)) {
+            kst::ReportError("CDI ERROR: Conductivity value %d < %g > cannot make a CDI file.", i,
+                             static_cast<double>(r.conductivities(i)));
+            return false;
+        }
+    for (std::int32_t id = 101; id <= 109; ++id)
+        if (!std::isfinite(r.weights(id)) || r.weights(id) < 0.0f) {
+            kst::ReportError("CDI ERROR: Weight of %s < %g > cannot make a CDI file.",
+                             xTRClasf::ComponentName(id).data(), static_cast<double>(r.weights(id)));
+            return false;
+        }
     const bool cross = GetCDIMode() == 3;
     depths_ = MakeDepthLevels(r.maxDepth, r.depthResolution, cross && r.logDepths);
     if (depths_.GetLength() > 100000) {

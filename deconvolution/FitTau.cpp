@@ -249,6 +249,13 @@ xDeconvMonitorWin* FitTau::OpenMonitorWindow() {
 void FitTau::Execute(int) {
     if (!executionAllowed_ || !bin_ || !IsDataReady() || IsRunning()) return;
     completed_ = false;
+    // A value the fitting cannot take ends the run before anything is
+    // written, naming it.
+    const RWCString problem = GetFitParams()->Problem();
+    if (!problem.isNull()) {
+        kst::ReportError("Deconvolution Error: %s. Correct it in the Fitting Parameters.", problem.data());
+        return;
+    }
     executing_ = true;
     struct Done {
         FitTau& p;
