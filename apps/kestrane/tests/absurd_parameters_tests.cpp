@@ -109,6 +109,20 @@ TEST(AbsurdParameters, EachDialogRefusesAValueItsStepCannotTake) {
         {"cut off nan", [&] { EnterAndOk(cdi, cutOff, "nan"); }, G::Message, "Time cut off must be a number."},
         {"TzRz weight -1", [&] { EnterAndOk(cdi, weight, "-1"); }, G::Message,
          "Component weights must be numbers of 0 or more."},
+        {"power of time nan",
+         [&] {
+             xvt::seam::QueueString(std::string("nan"));
+             pp::test::ModalScript script;
+             script.Next([](CWindow* w) {
+                 auto* d = dynamic_cast<xDlgFit*>(w);
+                 ASSERT_NE(d, nullptr);
+                 d->GetFitControls().weighting->SelectItem(1);
+                 d->DoCommand(xDlgFit::kWeightingCmd);
+                 d->DoCommand(kPrsCancelCmd, d);
+             });
+             fit.EditParameters(-1);
+         },
+         G::Error, "Invalid weighting value. Should be a number."},
         {"X limit nan", [&] { EnterAndOk(cnv, xLimit, "nan"); }, G::Error,
          "Invalid X check limit. Should be a number of 0 or more."},
         {"FID limit -2", [&] { EnterAndOk(cnv, fidLimit, "-2"); }, G::Error,
@@ -125,6 +139,7 @@ TEST(AbsurdParameters, EachDialogRefusesAValueItsStepCannotTake) {
         const xFitValues& f = *fit.GetFitRecord();
         EXPECT_EQ(f.smoothing, fitBefore.smoothing);
         EXPECT_EQ(f.tolerance, fitBefore.tolerance);
+        EXPECT_EQ(f.weightingParameter, fitBefore.weightingParameter);
         const xCondaValues& v = *cdi.GetCondaRecord();
         EXPECT_EQ(v.nConductivities, cdiBefore.nConductivities);
         EXPECT_EQ(v.cutOff, cdiBefore.cutOff);
