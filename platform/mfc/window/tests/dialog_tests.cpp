@@ -301,7 +301,9 @@ TEST(Pictures, IconsOfAModuleFillImageListsByAppendingOrReplacing) {
     HICON icon = LoadIcon(AfxGetInstanceHandle(), 139);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(LoadIcon(AfxGetInstanceHandle(), 140), nullptr);
-    EXPECT_EQ(LoadIcon(nullptr, 139) != nullptr, true) << "found through the resource search order";
+    HICON searched = LoadIcon(nullptr, 139);
+    EXPECT_NE(searched, nullptr) << "found through the resource search order";
+    DestroyIcon(searched);
     CImageList images;
     ASSERT_TRUE(images.Create(16, 16, 0, 2, 2));
     EXPECT_EQ(images.Replace(-1, icon), 0);
