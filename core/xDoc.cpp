@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -42,49 +43,6 @@ DIRECTORY defaultDirectory() {
 } // namespace
 
 // ---------------------------------------------------------------------------
-
-// A file buffer that remembers its first failed write and that write's
-// errno. Every way bytes leave the buffer passes here: overflow (which
-// flushing, positioning, switching to reading and closing call), the
-// direct write of a large block and sync.
-class xDoc::FileBuf : public std::filebuf {
-public:
-    bool Failed() const { return failed_; }
-    int Error() const { return error_; }
-    void Note() {
-        if (failed_) return;
-        failed_ = true;
-        error_ = errno;
-    }
-    void Forget() {
-        failed_ = false;
-        error_ = 0;
-    }
-
-protected:
-    int_type overflow(int_type c) override {
-        errno = 0;
-        const int_type r = std::filebuf::overflow(c);
-        if (traits_type::eq_int_type(r, traits_type::eof())) Note();
-        return r;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        errno = 0;
-        const std::streamsize r = std::filebuf::xsputn(s, n);
-        if (r != n) Note();
-        return r;
-    }
-    int sync() override {
-        errno = 0;
-        const int r = std::filebuf::sync();
-        if (r != 0) Note();
-        return r;
-    }
-
-private:
-    bool failed_ = false;
-    int error_ = 0;
-};
 
 namespace {
 long nextDocumentId(CApplication* app) { return app ? static_cast<long>(app->GetDocuments().size()) + 1 : 1; }
@@ -183,10 +141,9 @@ void xDoc::dropStreams() {
 
 bool xDoc::openBuffer(const std::string& path, std::ios_base::openmode mode) {
     dropStreams();
-    if (!buf_) buf_ = std::make_unique<FileBuf>();
+    if (!buf_) buf_ = std::make_unique<std::filebuf>();
     if (IsBinary()) mode |= std::ios_base::binary;
     buf_->open(path, mode);
-    buf_->Forget();
     openPath_ = path;
     return buf_->is_open();
 }
@@ -268,12 +225,12 @@ bool xDoc::SaveAsDialog(const RWCString& prompt, const DIRECTORY* dir) {
     return OpenForOutput();
 }
 
-void xDoc::Close() {
+bool xDoc::Close() {
     if (IsReplacing()) {
         AbandonReplace();
-        return;
+        return true;
     }
-    if (buf_ && buf_->is_open()) buf_->close();
+    return !(buf_ && buf_->is_open()) || buf_->close() != nullptr;
 }
 
 bool xDoc::IsOpen() const { return buf_ && buf_->is_open(); }
@@ -321,8 +278,7 @@ bool xDoc::store(bool report) {
     if (!openReplacement(report)) return false;
     const std::string target = replaceTarget_;
     errno = 0;
-    if (!Write() || !out_->good() || HasWriteFailed()) {
-        if (HasWriteFailed() && buf_->Error() != 0) errno = buf_->Error();
+    if (!Write() || !out_->good()) {
         if (report) kst::ReportError("%s: %s", target.c_str(), reason().c_str());
         AbandonReplace();
         openPath_ = target;
@@ -355,20 +311,42 @@ bool xDoc::openReplacement(bool report) {
     return true;
 }
 
+bool xDoc::PrepareCommit() {
+    if (!IsReplacing()) return false;
+    if (prepared_) return true;
+    const std::string target = replaceTarget_;
+    const std::string temp = openPath_;
+    errno = 0;
+    bool ok = out_ && out_->flush().good();
+    ok = (buf_->close() != nullptr) && ok;
+    ok = ok && kst::SyncFile(temp);
+    if (!ok) {
+        kst::ReportError("%s: %s", target.c_str(), reason().c_str());
+        AbandonReplace();
+        openPath_ = target;
+        return false;
+    }
+    prepared_ = true;
+    return true;
+}
+
 bool xDoc::commitReplacement(bool report) {
     if (!IsReplacing()) return false;
     const std::string target = replaceTarget_;
     const std::string temp = openPath_;
     replaceTarget_.clear();
     errno = 0;
+    if (std::exchange(prepared_, false)) {
+        // Closed and synced already: only the rename is left.
+        const bool renamed = kst::FinishReplace(temp, target, true);
+        if (!renamed && report) kst::ReportError("%s: %s", target.c_str(), reason().c_str());
+        openPath_ = target;
+        return renamed;
+    }
     bool ok = out_ && out_->flush().good();
-    // Close and check that the data reached the file; a write that failed
-    // earlier fails the commit even when the stream was cleared since.
+    // Close and check that the data reached the file.
     ok = (buf_->close() != nullptr) && ok;
-    const int lost = buf_->Failed() ? buf_->Error() : 0;
-    ok = ok && !buf_->Failed();
     ok = kst::FinishReplace(temp, target, ok);
-    if (!ok && lost != 0) errno = lost;
     if (!ok && report) kst::ReportError("%s: %s", target.c_str(), reason().c_str());
     openPath_ = target;
     return ok;
@@ -391,6 +369,7 @@ void xDoc::AbandonReplace() {
     if (!IsReplacing()) return;
     const std::string temp = openPath_;
     replaceTarget_.clear();
+    prepared_ = false;
     if (buf_ && buf_->is_open()) buf_->close();
     std::error_code ec;
     fs::remove(temp, ec);
@@ -460,12 +439,6 @@ bool xDoc::IsGood() const {
     if (!in_) return false;
     if (readOnly_) return in_->good();
     return in_->good() && out_ && out_->good();
-}
-
-bool xDoc::HasWriteFailed() const { return buf_ && buf_->Failed(); }
-
-void xDoc::NoteWriteFailure() {
-    if (buf_) buf_->Note();
 }
 
 bool xDoc::CanWrite() const { return !readOnly_ && out_ && out_->good(); }

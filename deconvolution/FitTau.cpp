@@ -5,6 +5,7 @@
 #include "core/xReport.h"
 #include "deconvolution/engine/xFitFactory.h"
 #include "deconvolution/xDeconvMonitorWin.h"
+#include "shell/xPrsCont.h"
 #include "shell/project/xProcessStub.h"
 #include "shell/xPrsProgressDlg.h"
 #include "surveydata/xMAmp.h"
@@ -183,19 +184,7 @@ bool FitTau::CreateFactory() {
     factory_->SetConstraints(r.smoothing * r.smoothing, ratio, r.forceToSurface * r.forceToSurface,
                              r.minLength * r.minLength);
     factory_->CreateFitters();
-    factory_->SetReportPath(ProjectPath(kReportName).str());
     return true;
-}
-
-bool FitTau::WriteFitAverageHeader() {
-    xDoc report;
-    DetachFromApplication(&report);
-    report.SetBinary(0);
-    report.SetPath(ProjectPath(kReportName));
-    if (!report.OpenForReplace()) return false;
-    const std::string header = xFitFactory::FitAverageHeader(*bin_, *GetEMDescriptor());
-    report.WriteBytes(header.data(), header.size());
-    return report.CommitReplace();
 }
 
 void FitTau::LastWindowClosed() {
@@ -249,13 +238,6 @@ xDeconvMonitorWin* FitTau::OpenMonitorWindow() {
 void FitTau::Execute(int) {
     if (!executionAllowed_ || !bin_ || !IsDataReady() || IsRunning()) return;
     completed_ = false;
-    // A value the fitting cannot take ends the run before anything is
-    // written, naming it.
-    const RWCString problem = GetFitParams()->Problem();
-    if (!problem.isNull()) {
-        kst::ReportError("Deconvolution Error: %s. Correct it in the Fitting Parameters.", problem.data());
-        return;
-    }
     executing_ = true;
     struct Done {
         FitTau& p;
@@ -268,6 +250,10 @@ void FitTau::Execute(int) {
     struct Release {
         ~Release() { ReleaseEMDescriptor(); }
     } release;
+    // The project's lock for the whole run: a run of another program on
+    // the same project is waited for, or this one writes nothing.
+    xProjectLock lock;
+    if (!lock.Take("Deconvolution")) return;
     if (!OpenAofTau() || !CheckTablesAgainstSurvey() || !OpenAmpFile()) return;
     CreateFactory();
     reconstruction_ = 0;
@@ -290,7 +276,6 @@ void FitTau::Execute(int) {
     SendToWindows(kProgressRangeCmd, &total);
 
     SetRunningProcessName(GetProcessDir());
-    WriteFitAverageHeader();
     bin_->Rewind();
     xMLine input(bin_);
     xMLine output(amp_.get());
@@ -311,7 +296,9 @@ void FitTau::Execute(int) {
     }
     xFitParams::SetLastCumulativeError(factory_->GetWorkMatrix());
     factory_->DeleteFitters();
-    CloseAmpFile();
+    const bool stopped = factory_->IsSet(xPrsFactory::Stop);
+    const std::string reportLines = factory_->GetReportLines();
+    if (stopped) kst::ReportMessage("The process is not completed. Current amplitude file will be deleted!");
     std::int32_t one = 1;
     SendToWindows(kProgressRangeCmd, &one);
     CloseProgress();
@@ -319,10 +306,8 @@ void FitTau::Execute(int) {
     if (CWindow* m = FindWindow(xDeconvMonitorWin::kWindowId)) m->Close();
     factory_.reset();
     reconstruction_ = 0;
-    if (completed_) {
-        CalculateBackground();
-        SaveAmpAsASCII();
-    }
+    CloseAmpFile(stopped, reportLines);
+    if (completed_) SaveAmpAsASCII();
     MapControls(true);
     SetRunningProcessName("");
 }
@@ -335,39 +320,42 @@ bool FitTau::MapControls(bool on) {
     return true;
 }
 
-void FitTau::CloseAmpFile() {
+void FitTau::CloseAmpFile(bool stopped, const std::string& reportLines) {
     if (!amp_) return;
-    const bool stopped = factory_ && factory_->IsSet(xPrsFactory::Stop);
+    // The new AMP is finished (its background calculated into it) before
+    // it replaces the old one, and the report goes with it: both are
+    // finished first and renamed one after the other, the small report
+    // last. A stopped run drops the new AMP and keeps the old one.
+    bool ready = false;
     if (stopped) {
-        // Only the file of this run is dropped: one from an earlier run
-        // stays, and the message says so.
-        const bool previous = amp_->FileExists();
-        kst::ReportMessage("%s", previous ? "The process is not completed. Current amplitude file will be deleted! "
-                                            "The previous amplitude file is kept."
-                                          : "The process is not completed. Current amplitude file will be deleted!");
         amp_->AbandonReplace();
     } else {
         amp_->WriteHeader();
-        completed_ = amp_->CommitReplace();
+        ready = CalculateBackground(*amp_) && amp_->PrepareCommit();
     }
+    xDoc report;
+    DetachFromApplication(&report);
+    report.SetBinary(0);
+    report.SetPath(ProjectPath(kReportName));
+    bool reportReady = report.OpenForReplace();
+    if (reportReady) {
+        const std::string text = xFitFactory::FitAverageHeader(*bin_, *GetEMDescriptor()) + reportLines;
+        report.WriteBytes(text.data(), text.size());
+        reportReady = report.PrepareCommit();
+    }
+    if (ready) completed_ = amp_->CommitReplace();
+    if (reportReady) report.CommitReplace();
     amp_.reset();
 }
 
-void FitTau::CalculateBackground() {
+bool FitTau::CalculateBackground(xMAmp& file) {
     const xFitRecord* r = GetFitParams();
-    if (!r || !r->background) return;
-    xMAmp file;
-    DetachFromApplication(&file);
-    file.SetPath(ProjectPath(RWCString(r->outputName)));
-    if (!file.FileExists() || !file.OpenForInput() || !file.ReadHeader()) {
+    if (!r || !r->background) return true;
+    file.Flush();
+    file.Rewind();
+    if (!file.ReadHeader()) {
         kst::ReportWarning("%s", kNoAmp);
-        return;
-    }
-    if (!file.CanWrite()) {
-        kst::ReportError("Deconvolution Error: the amplitude file %s cannot be written; its background is not "
-                         "calculated.",
-                         file.GetFileName().data());
-        return;
+        return true;
     }
     xBackgroundEstimator estimator(3, 5);
     ShowProgress("Calculating background...");
@@ -383,6 +371,7 @@ void FitTau::CalculateBackground() {
         dialog->AddDependent(&estimator);
         estimator.AddDependent(dialog);
     }
+    bool ok = true;
     xBufMLine line(&file);
     file.Rewind();
     while (file.ReadNextLine(line)) {
@@ -393,6 +382,7 @@ void FitTau::CalculateBackground() {
         if (!file.IsGood()) {
             kst::ReportError("Deconvolution Error: the background of line %d could not be written to %s.",
                              line.GetLineNumber(), file.GetFileName().data());
+            ok = false;
             break;
         }
         if (estimator.GetStatus() == xBackgroundEstimator::UserStop) break;
@@ -402,7 +392,8 @@ void FitTau::CalculateBackground() {
         estimator.RemoveDependent(dialog);
     }
     CloseProgress();
-    file.Close();
+    file.Flush();
+    return ok && file.IsGood();
 }
 
 void FitTau::SaveAmpAsASCII() {

@@ -2,10 +2,12 @@
 // tables (.AOT) named by its parameters, creates the amplitude file (AMP)
 // in the project folder as a replacement that becomes the file only when
 // the run completes, fits every record of every selected line of the
-// project's binary survey file through the fit factory, and appends the
-// line averages to "FIT_AVERAGE.TXT" in the project folder. A stopped or
-// failed run leaves no AMP behind. On request the background of every tau
-// is then calculated into the AMP file, which is opened for update.
+// project's binary survey file through the fit factory, and writes the
+// line averages to "FIT_AVERAGE.TXT" in the project folder. On request the
+// background of every tau is calculated into the new AMP before it replaces
+// the old one; the AMP and the report are then committed together. A
+// stopped or failed run leaves the old AMP as it was. The run holds the
+// project's lock throughout.
 //
 // With its parameters' line selection the lines are picked on the survey
 // map, whose "Exec" button (606) runs them; until then Execute does
@@ -26,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class xDeconvMonitorWin;
 class xFitFactory;
@@ -80,10 +83,13 @@ private:
     bool CheckTablesAgainstSurvey();
     bool OpenAmpFile();
     bool CreateFactory();
-    void CloseAmpFile();
-    void CalculateBackground();
+    // Finishes the new AMP (or drops it when stopped) and commits it with
+    // the fit average report.
+    void CloseAmpFile(bool stopped, const std::string& reportLines);
+    // Calculates the background into the new AMP; false when it could not
+    // be written.
+    bool CalculateBackground(xMAmp& file);
     void SaveAmpAsASCII();
-    bool WriteFitAverageHeader();
     // The monitor of the run (window 208, made once), given the factory's
     // live tables and the survey's components.
     xDeconvMonitorWin* OpenMonitorWindow();

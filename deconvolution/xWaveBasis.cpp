@@ -3,13 +3,13 @@
 #include "core/FileHelpers.h"
 #include "core/xException.h"
 #include "core/xReport.h"
-#include "rw/filepath.h"
 #include "deconvolution/engine/xAofTau.h"
 #include "deconvolution/engine/xWaveBasisTD.h"
 #include "deconvolution/xTauRangeWin.h"
 #include "graphs/xDecayGraphWin.h"
 #include "graphs/xEigenGraphWin.h"
 #include "numeric/xNumStr.h"
+#include "shell/xPrsCont.h"
 #include "shell/project/xProject.h"
 #include "sysdesc/xEMDesc.h"
 #include "sysdesc/xTRClasf.h"
@@ -97,6 +97,10 @@ void xWaveBasis::Execute(int) {
                        .data());
         return;
     }
+    // The project's lock for the whole run: a run of another program on
+    // the same project is waited for, or this one writes nothing.
+    xProjectLock lock;
+    if (!lock.Take("Basis Functions")) return;
     xAofTau aot(desc->GetFileName(), desc->GetFileDate());
     DetachFromApplication(&aot);
     const RWCString name = r->outputName;
@@ -162,13 +166,7 @@ void xWaveBasis::Execute(int) {
         FloatArray taus = taus_;
         taus *= toSeconds;
         aot.SetTaus(taus);
-        // A file that cannot be written whole (a full disk) leaves the
-        // previous one as it was; the user is told so.
-        const bool existed = aot.FileExists();
-        if (!aot.Store())
-            kst::ReportError("xWaveBasis::Execute() Cannot write the basis functions file < %s >.%s",
-                             kst::ResolvePath(aot.GetFullPath().str()).c_str(),
-                             existed ? " The previous file is kept." : "");
+        aot.Store();
     } catch (const xException& e) {
         CloseProgress();
         ShowNoteOK(e.GetMessage().data());

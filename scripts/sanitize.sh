@@ -21,6 +21,9 @@ cmake --build build-sanitize "$@"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The fault-injection sweeps of the steps fail every write, sync, rename and
+# close of a run in turn, not a sample of them.
+export KESTRANE_FAULT_SWEEP=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize-lsan.supp:print_suppressions=0"
 cd build-sanitize
 ctest --output-on-failure -j "${KESTRANE_TEST_JOBS:-4}" --timeout 1200

@@ -11,7 +11,12 @@
 #include "xvt/xvt_fsys.h"
 #include "win32/win32.h"
 
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -416,11 +421,104 @@ int& lockWait() {
 
 void xPrsCont::SetLockWait(int milliseconds) { lockWait() = milliseconds; }
 
+namespace {
+// The parameter files this program holds the project's lock of.
+std::vector<std::string>& heldRunLocks() {
+    static std::vector<std::string> held;
+    return held;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool runLockHeldHere(const std::string& path) {
+    for (const std::string& held : heldRunLocks())
+        if (sameFile(held, path)) return true;
+    return false;
+}
+
+// name.kst-XXXXXX (six letters or digits), or that with "-journal".
+bool isLeftoverTemporary(const std::string& name) {
+    std::string n = name;
+    const std::string journal = "-journal";
+    if (n.size() > journal.size() && n.compare(n.size() - journal.size(), journal.size(), journal) == 0)
+        n.erase(n.size() - journal.size());
+    const std::size_t at = n.rfind(".kst-");
+    if (at == std::string::npos || at == 0 || n.size() - at != 11) return false;
+    for (std::size_t i = at + 5; i < n.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(n[i]))) return false;
+    return true;
+}
+} // namespace
+
+xProjectLock::xProjectLock() = default;
+xProjectLock::~xProjectLock() { Release(); }
+
+bool xProjectLock::IsHeld() const { return lock_ && lock_->IsLocked(); }
+
+bool xProjectLock::Take(const char* step) { return take(step, lockWait()); }
+bool xProjectLock::TryTake() { return take(nullptr, 0); }
+
+bool xProjectLock::take(const char* step, int waitMs) {
+    Release();
+    const DIRECTORY& dir = GetParDirectory();
+    const RWCString name = GetParFileName();
+    if (name.isNull() || name.length() == 0) return true;
+    const std::string path = kst::ResolvePath(MakePath(&dir, name).str());
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (runLockHeldHere(path)) return true;   // a run of this program holds it already
+    auto lock = std::make_unique<kst::win32::FileLock>();
+    if (!lock->Lock(path, waitMs)) {
+        if (!step) return false;
+        if (errno == EWOULDBLOCK)
+            xvt_dm_post_error("%s: The parameter file %s is in use by another program's run; nothing has been "
+                              "written.",
+                              step, path.c_str());
+        else
+            xvt_dm_post_error("%s: %s: %s", step, path.c_str(), std::strerror(errno));
+        return false;
+    }
+    lock_ = std::move(lock);
+    path_ = path;
+    heldRunLocks().push_back(path);
+    const std::size_t slash = path.find_last_of('/');
+    RemoveLeftoverTemporaries(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
+    return true;
+}
+
+void xProjectLock::Release() {
+    if (!lock_) return;
+    auto& held = heldRunLocks();
+    for (auto it = held.begin(); it != held.end(); ++it)
+        if (*it == path_) {
+            held.erase(it);
+            break;
+        }
+    lock_.reset();
+    path_.clear();
+}
+
+void RemoveLeftoverTemporaries(const std::string& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind) && isLeftoverTemporary(it->path().filename().string()))
+            std::filesystem::remove(it->path(), kind);
+    }
+}
+
 bool xPrsCont::lockFile(kst::win32::FileLock& lock) {
     // The file is opened again under the lock: another program may have
     // replaced it (a new header, an upgrade) before the lock was had.
     Close();
     const std::string path = kst::ResolvePath(GetFullPath().str());
+    // A run of this program holds the project's lock on it already.
+    if (runLockHeldHere(path)) return OpenForInput();
     if (!lock.Lock(path, lockWait())) {
         if (errno == EWOULDBLOCK)
             xvt_dm_post_error("xPrsCont: The parameter file %s is in use by another program; nothing has been "
@@ -524,7 +622,7 @@ bool xPrsCont::SaveParameters() {
     bool ok = os && !os->fail();
     if (ok) {
         os->flush();
-        ok = !os->fail();
+        ok = !os->fail() && Close();
     }
     if (!ok) {
         Close();

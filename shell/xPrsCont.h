@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // One row of a container's section in the Parameters Display: a heading
@@ -64,6 +65,44 @@ const DIRECTORY& GetDescriptorDirectory();
 void SetDescriptorDirectory(const DIRECTORY& dir);
 // The offset of the first record: -1 until a header was read or written.
 std::int32_t GetFirstRecordOffset();
+
+// --- the project's lock for a run ---------------------------------------------
+
+// A step holds the project's lock for its whole run: the lock of the
+// project's parameter file, the one every parameter record is read and
+// written under. A second program's run of a step on the same project waits
+// for it as long as the parameter file's writers wait, and is then refused.
+// While this program holds it, its own parameter reads and writes do not
+// wait for it.
+class xProjectLock {
+public:
+    xProjectLock();
+    ~xProjectLock();
+    xProjectLock(const xProjectLock&) = delete;
+    xProjectLock& operator=(const xProjectLock&) = delete;
+
+    // Takes the lock of the project's parameter file (GetParDirectory,
+    // GetParFileName) for the step named. False, after a message naming the
+    // file in use, when another program kept it; true without a lock when
+    // there is no parameter file. Having it, removes the temporary files a
+    // killed run left in the project's folder.
+    bool Take(const char* step);
+    // The same without waiting and without a message (a program's start).
+    bool TryTake();
+    void Release();
+    bool IsHeld() const;
+
+private:
+    bool take(const char* step, int waitMs);
+    std::unique_ptr<kst::win32::FileLock> lock_;
+    std::string path_;
+};
+
+// Removes the temporary files of replacements that never finished
+// (name.kst-XXXXXX, and the journal of such a database) from the folder;
+// only files of that pattern are touched. Call it only while holding the
+// project's lock, so no other program of the project is writing them.
+void RemoveLeftoverTemporaries(const std::string& folder);
 
 // --- the header --------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -158,7 +159,17 @@ int RunInChildProcess(const std::function<int()>& body) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        int code = body();
+        // Nothing leaves the child but its exit code: an exception would
+        // run the rest of the test program in it.
+        int code = 97;
+        try {
+            code = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child process: %s\n", e.what());
+            code = 98;
+        } catch (...) {
+            code = 98;
+        }
         Disarm();
         _exit(code);
     }

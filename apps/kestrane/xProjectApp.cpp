@@ -168,6 +168,12 @@ bool xProjectApp::SelectProject() {
         ReadParameterFiles();
         SetProjectName(GetFileBaseName(parName));
         SetProjectDirectory(parDir);
+        {
+            // The temporary files of a run that was killed go, unless a
+            // run of another program holds the project now.
+            xProjectLock lock;
+            lock.TryTake();
+        }
 
         xDlgCDI::ClearItemNames();
         DeleteSurveyDispatcher();

@@ -61,8 +61,7 @@ private:
     bool GdbCreate(const std::string& file, GeoInt lines, GeoInt channels);
     bool WriteLine(xMCond& file, xMLine& line);
     bool WriteCDI(xMCond& file, xMLine& line);
-    // Commits and releases the context; false when anything failed.
-    bool GdbClose();
+    void GdbClose();
 
     RWCString name_;
     std::string path_;

@@ -1,5 +1,6 @@
 #include "deconvolution/engine/xFitFactory.h"
 
+#include "core/xDoc.h"
 #include "core/xReport.h"
 #include "rw/filepath.h"
 #include "deconvolution/engine/xAofTau.h"
@@ -11,7 +12,11 @@
 #include "sysdesc/xEMDesc.h"
 #include "sysdesc/xTRClasf.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <utility>
 #include <cstdio>
 #include <fstream>
 
@@ -468,9 +473,6 @@ void xFitFactory::WriteFitAverage(std::int32_t lineNumber) {
     const std::int32_t keepIndex = recordIndex_;
     ProcessRecord(averageIn_, averageOut_, nullptr, true);
     recordIndex_ = keepIndex;
-    if (reportPath_.empty()) return;
-    std::ofstream os(kst::ResolvePath(reportPath_), std::ios::app);
-    if (!os) return;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%13d", lineNumber);
     std::string data = buf, fit = "             ";
@@ -484,7 +486,16 @@ void xFitFactory::WriteFitAverage(std::int32_t lineNumber) {
             fit += buf;
         }
     }
-    os << data << "\n" << fit << "\n";
+    reportLines_ += data + "\n" + fit + "\n";
+    if (reportPath_.empty()) return;
+    const std::string path = kst::ResolvePath(reportPath_);
+    if (!std::exchange(reportStarted_, true)) {
+        std::ifstream in(path, std::ios::binary);
+        reportBase_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string whole = reportBase_ + reportLines_;
+    if (!WriteFileReplacing(path, whole.data(), whole.size()))
+        kst::ReportError("%s: %s", path.c_str(), errno ? std::strerror(errno) : "write failed");
 }
 
 std::string xFitFactory::FitAverageHeader(const xMData& bin, xEMDesc& descriptor) {

@@ -101,8 +101,11 @@ public:
     bool IsReady() const { return true; }
 
     // The fit average report: its path (none: no report), and its header
-    // for the survey file's components.
+    // for the survey file's components. The lines of the run are kept
+    // (GetReportLines); with a path, the file is replaced whole after each
+    // line by what it held when the first line came and the lines so far.
     void SetReportPath(const std::string& path) { reportPath_ = path; }
+    const std::string& GetReportLines() const { return reportLines_; }
     static std::string FitAverageHeader(const xMData& bin, xEMDesc& descriptor);
 
     // --- what the monitor windows read live ---
@@ -166,6 +169,9 @@ private:
     const xMData* input_ = nullptr;
     const xMFile* output_ = nullptr;
     std::string reportPath_;
+    std::string reportLines_;
+    std::string reportBase_;   // what the report file held before the first line
+    bool reportStarted_ = false;
 
     // Work space kept between records.
     // Views of rows 0 (data) and 1 (fitted) of the work matrix, 1..windows.

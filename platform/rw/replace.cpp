@@ -41,6 +41,8 @@ bool syncFile(const std::string& path, int flags) {
 }
 } // namespace
 
+bool SyncFile(const std::string& path) { return syncFile(path, O_RDONLY); }
+
 bool FinishReplace(const std::string& temp, const std::string& target, bool ok) {
     std::error_code ec;
     if (ok) ok = syncFile(temp, O_RDONLY);

@@ -13,4 +13,6 @@
 namespace kst {
 std::string MakeTempBeside(const std::string& target);
 bool FinishReplace(const std::string& temp, const std::string& target, bool ok);
+// Syncs the file at path to the disk; false (errno set) when it fails.
+bool SyncFile(const std::string& path);
 } // namespace kst

@@ -20,6 +20,7 @@ bool RWFile::open(const char* name, const char* mode) {
     close();
     name_ = name ? name : "";
     error_ = false;
+    writeFailed_ = false;
     const std::string path = kst::ResolvePath(name_);
     if (mode) {
         fp_ = std::fopen(path.c_str(), mode);
@@ -30,9 +31,10 @@ bool RWFile::open(const char* name, const char* mode) {
     return fp_ != nullptr;
 }
 
-void RWFile::close() {
-    if (fp_) std::fclose(fp_);
+bool RWFile::close() {
+    const bool ok = !fp_ || (std::fclose(fp_) == 0 && !writeFailed_);
     fp_ = nullptr;
+    return ok;
 }
 
 bool RWFile::Eof() {
@@ -50,17 +52,26 @@ void RWFile::ClearErr() {
 
 bool RWFile::IsEmpty() { return Size() == 0; }
 
-bool RWFile::Flush() { return fp_ && std::fflush(fp_) == 0; }
+bool RWFile::Flush() {
+    const bool ok = fp_ && std::fflush(fp_) == 0;
+    if (fp_ && !ok) writeFailed_ = true;
+    return ok;
+}
 
 long RWFile::CurOffset() { return fp_ ? std::ftell(fp_) : -1; }
 
-bool RWFile::SeekTo(long offset) { return fp_ && std::fseek(fp_, offset, SEEK_SET) == 0; }
+bool RWFile::SeekTo(long offset) {
+    // Positioning writes out what is buffered first.
+    const bool ok = fp_ && std::fseek(fp_, offset, SEEK_SET) == 0;
+    if (fp_ && !ok) writeFailed_ = true;
+    return ok;
+}
 
 bool RWFile::SeekToEnd() { return fp_ && std::fseek(fp_, 0, SEEK_END) == 0; }
 
 long RWFile::Size() {
     if (!fp_) return -1;
-    std::fflush(fp_);
+    if (std::fflush(fp_) != 0) writeFailed_ = true;
     struct stat st{};
     if (fstat(fileno(fp_), &st) != 0) return -1;
     return static_cast<long>(st.st_size);
@@ -69,13 +80,14 @@ long RWFile::Size() {
 bool RWFile::Truncate() {
     if (!fp_) return false;
     long pos = CurOffset();
-    std::fflush(fp_);
+    if (std::fflush(fp_) != 0) writeFailed_ = true;
     return pos >= 0 && ftruncate(fileno(fp_), pos) == 0;
 }
 
 bool RWFile::WriteThrough(long offset, const void* p, std::size_t n) {
     if (!fp_ || offset < 0 || std::fflush(fp_) != 0) {
         error_ = true;
+        writeFailed_ = fp_ != nullptr;
         return false;
     }
     const int fd = fileno(fp_);
@@ -96,6 +108,7 @@ bool RWFile::WriteThrough(long offset, const void* p, std::size_t n) {
     if (before >= 0 && offset >= before) (void)ftruncate(fd, static_cast<off_t>(before));
     errno = why;
     error_ = true;
+    writeFailed_ = true;
     return false;
 }
 
@@ -120,6 +133,7 @@ bool RWFile::rawWrite(const void* p, std::size_t n) {
     if (n == 0) return true;
     if (std::fwrite(p, 1, n, fp_) != n) {
         error_ = true;
+        writeFailed_ = true;
         return false;
     }
     return true;

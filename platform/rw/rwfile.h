@@ -22,11 +22,15 @@ public:
     RWFile& operator=(const RWFile&) = delete;
 
     bool open(const char* name, const char* mode = nullptr);
-    void close();
+    // False when the file's last data could not be written out.
+    bool close();
     bool isValid() const { return fp_ != nullptr; }
     const char* GetName() const { return name_.c_str(); }
     // True after a failed read or write (sticky until ClearErr).
     bool Error() const { return error_; }
+    // True after any write (or flush) failed since the file was opened;
+    // ClearErr leaves it.
+    bool WriteFailed() const { return writeFailed_; }
     bool Eof();
     void ClearErr();
     void SetError() { error_ = true; }
@@ -88,4 +92,5 @@ private:
     std::FILE* fp_ = nullptr;
     std::string name_;
     bool error_ = false;
+    bool writeFailed_ = false;
 };

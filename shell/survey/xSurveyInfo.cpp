@@ -6,13 +6,18 @@
 #include "rw/filepath.h"
 #include "rw/ordcltn.h"
 #include "ui/xAppWin.h"
+#include "core/xDoc.h"
 #include "core/xException.h"
 #include "core/xSelectableItem.h"
 #include "xvt/xvt_dm.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <system_error>
+#include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 #include <sys/stat.h>
@@ -28,6 +33,10 @@ struct Database {
     std::int32_t rootDefined = -1;
     RWCString lastError;
     bool showErrors = true;
+    std::string building;   // the temporary file of a new database, while it is open
+    std::string finished;   // a new database closed while commits are held
+    std::string target;     // the file the new database replaces
+    bool hold = false;
 };
 
 Database& db() {
@@ -100,16 +109,26 @@ RWCString GetSurveyDatabaseLastError() { return db().lastError; }
 bool CreateSurveyDatabase(const RWCString& name) {
     CloseSurveyDatabase();
     Database& d = db();
-    if (fileExists(name) && std::remove(kst::ResolvePath(name.str()).c_str()) != 0) {
-        ReportSurveyDatabaseError("Cannot remove file " + name);
+    // Built beside the old database, which stays whole until the new one
+    // replaces it.
+    AbandonSurveyDatabase();
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::absolute(kst::ResolvePath(name.str()), ec);
+    const std::string target = ec ? kst::ResolvePath(name.str()) : where.string();
+    const std::string temp = kst::MakeTempBeside(target);
+    if (temp.empty()) {
+        ReportSurveyDatabaseError("Cannot open data base file " + name);
         return false;
     }
-    auto fm = std::make_unique<RWFileManager>(name.data());
+    auto fm = std::make_unique<RWFileManager>(temp.c_str());
     if (!fm->isValid()) {
+        std::remove(temp.c_str());
         ReportSurveyDatabaseError("Cannot open data base file " + name);
         return false;
     }
     d.fm = std::move(fm);
+    d.building = temp;
+    d.target = target;
     d.lastError = "";
     d.rootLocation = -1;
     d.name = name;
@@ -131,12 +150,45 @@ bool OpenSurveyDatabase(const RWCString& name) {
     return true;
 }
 
-void CloseSurveyDatabase() {
+bool CloseSurveyDatabase() {
     Database& d = db();
+    bool ok = true;
+    if (d.fm && !d.building.empty()) {
+        const std::string temp = std::exchange(d.building, std::string());
+        ok = d.fm->Flush() && !d.fm->Error();
+        ok = d.fm->close() && ok;
+        d.fm.reset();
+        ok = ok && kst::SyncFile(temp);
+        if (ok && d.hold) {
+            d.finished = temp;
+        } else {
+            ok = kst::FinishReplace(temp, d.target, ok);
+            if (!ok) ReportSurveyDatabaseError("Cannot write data base file " + d.name);
+        }
+    }
     d.fm.reset();
     d.rootLocation = -1;
     d.rootDefined = -1;
     d.headerValue = 1;
+    return ok;
+}
+
+void HoldSurveyDatabaseCommit(bool hold) { db().hold = hold; }
+
+bool CommitSurveyDatabase() {
+    Database& d = db();
+    if (d.finished.empty()) return true;
+    const std::string temp = std::exchange(d.finished, std::string());
+    if (kst::FinishReplace(temp, d.target, true)) return true;
+    ReportSurveyDatabaseError("Cannot write data base file " + d.name);
+    return false;
+}
+
+void AbandonSurveyDatabase() {
+    Database& d = db();
+    if (d.finished.empty()) return;
+    std::remove(d.finished.c_str());
+    d.finished.clear();
 }
 
 bool FlushSurveyDatabase() {

@@ -23,12 +23,26 @@ class xSurveyInfoNode;
 
 // --- the database ----------------------------------------------------------
 
-// Replaces the file by a new, empty database and makes it the open one.
+// Makes a new, empty database the open one. It is built in a temporary
+// file beside the file of that name, which it replaces whole when it is
+// closed; until then the old database stays as it was.
 bool CreateSurveyDatabase(const RWCString& name);
 // Opens an existing database; false when the file is missing or is no
 // database.
 bool OpenSurveyDatabase(const RWCString& name);
-void CloseSurveyDatabase();
+// Closes the open database. A new one (CreateSurveyDatabase) replaces the
+// old file now, or, while commits are held, is left finished for
+// CommitSurveyDatabase; a failure is reported and keeps the old file.
+// False when a new database could not be written.
+bool CloseSurveyDatabase();
+// While held, a new database that is closed waits for CommitSurveyDatabase
+// (or AbandonSurveyDatabase), so that it replaces the old file together
+// with the other files of a run.
+void HoldSurveyDatabaseCommit(bool hold);
+// Renames a new database finished while commits were held over the old
+// file; true when there was none. AbandonSurveyDatabase removes it.
+bool CommitSurveyDatabase();
+void AbandonSurveyDatabase();
 // Writes pending data to the file; false (after a report) when that fails.
 bool FlushSurveyDatabase();
 // Hears the check flag a node was given: the line's number, the node's type

@@ -4,8 +4,10 @@
 #include "core/xReport.h"
 #include "powerpp/window.h"
 #include "rw/filepath.h"
+#include "shell/xPrsCont.h"
 #include "shell/project/xProject.h"
 #include "shell/survey/xGSurveyDispatcher.h"
+#include "shell/survey/xSurveyInfo.h"
 #include "shell/xPrsProgressDlg.h"
 #include "surveydata/conversion/engine/xASCII2BinFactory.h"
 #include "surveydata/conversion/engine/xCnvChecker.h"
@@ -92,29 +94,23 @@ void xFileCnv::Execute(int) {
     completed_ = false;
     const bool noFiles = !files_ || files_->empty();
     if (!noFiles) {
-        // A check limit the checks cannot take ends the run before anything
-        // is written, naming it.
-        if (const xCnvParamsData* p = GetParams()) {
-            const RWCString problem = p->Problem();
-            if (!problem.isNull()) {
-                kst::ReportError("ASCII->BIN: %s; nothing is converted. Correct it in the parameters.", problem.data());
-                SetStatus(1);
-                return;
-            }
-        }
         if (!descriptorOpen_ || !GetEMDescriptor()) {
+            SetStatus(1);
+            return;
+        }
+        // The project's lock for the whole run: a run of another program
+        // on the same project is waited for, or this one writes nothing.
+        xProjectLock lock;
+        if (!lock.Take("ASCII->Binary")) {
             SetStatus(1);
             return;
         }
         SetRunningProcessName(GetProcessDir());
         if (CreateBinFile()) {
             Convert();
+            if (completed_) completed_ = FinishOutput();
             CloseOutput();
-            if (completed_) {
-                SmoothLines();
-                RegisterSurvey();
-                SetStatus(4);
-            }
+            if (completed_) SetStatus(4);
         } else {
             // The previous survey stays as it was; nothing is smoothed.
             SetStatus(1);
@@ -204,40 +200,63 @@ void xFileCnv::Convert() {
     factory_ = nullptr;
 }
 
+bool xFileCnv::FinishOutput() {
+    // Every file of the run is finished beside the old one first (the BIN
+    // smoothed, its residuals in the NDF, the survey database rebuilt);
+    // only then are they renamed over the old ones, one after another, the
+    // small database last. A kill leaves each file old or new, and never a
+    // new BIN beside an old NDF written before the renames began.
+    xCnvParamsData* p = GetParams();
+    const bool smoothing = p && p->smoothingGrade != 0;
+    xMData ndf;
+    DetachFromApplication(&ndf);
+    ndf.SetPath(ProjectFile(".NDF"));
+    bin_->Flush();
+    if (smoothing && !SmoothLines(ndf)) {
+        SetStatus(1);
+        return false;
+    }
+    HoldSurveyDatabaseCommit(true);
+    RegisterSurvey();
+    // A registration that stopped part way leaves the new database open.
+    bool finished = !IsSurveyDatabaseOpen() || CloseSurveyDatabase();
+    HoldSurveyDatabaseCommit(false);
+    finished = finished && bin_->PrepareCommit() && (!ndf.IsReplacing() || ndf.PrepareCommit());
+    if (!finished) {
+        AbandonSurveyDatabase();
+        SetStatus(1);
+        return false;
+    }
+    bool ok = bin_->CommitReplace();
+    if (ndf.IsReplacing()) {
+        ok = ndf.CommitReplace() && ok;
+    } else {
+        // An NDF of an earlier BIN no longer belongs to the new one.
+        std::error_code ec;
+        std::filesystem::remove(kst::ResolvePath(ProjectFile(".NDF").data()), ec);
+    }
+    ok = CommitSurveyDatabase() && ok;
+    if (!ok) SetStatus(1);
+    return ok;
+}
+
 void xFileCnv::CloseOutput() {
     if (!bin_) return;
-    if (completed_) {
-        completed_ = bin_->CommitReplace();
-        if (!completed_) SetStatus(1);
-    } else {
-        bin_->AbandonReplace();
-    }
+    bin_->AbandonReplace();   // a replacement not committed
     bin_->Close();
     bin_.reset();
     CloseNdfFile();
 }
 
-void xFileCnv::SmoothLines() {
-    const RWCString ndfPath = ProjectFile(".NDF");
-    auto removeOldNdf = [&] {
-        std::error_code ec;
-        std::filesystem::remove(kst::ResolvePath(ndfPath.data()), ec);
-    };
+bool xFileCnv::SmoothLines(xMData& ndf) {
     xCnvParamsData* p = GetParams();
-    xMData bin;
-    DetachFromApplication(&bin);
-    if (!OpenInputFile(&bin, ProjectFileName(".BIN"), "Open BIN file", false)) return;
-    if (!p || p->smoothingGrade == 0 || !bin.ReadHeader()) {
-        removeOldNdf();
-        return;
-    }
+    xMData& bin = *bin_;
+    bin.Rewind();
+    if (!bin.ReadHeader()) return true;
     xSplineMLine line(&bin);
     line.SetSmoothingMode(p->smoothingGrade);
     ShowProgressFor(bin.GetNumberOfRecords(), "Smoothing:");
-    xMData ndf;
-    DetachFromApplication(&ndf);
-    ndf.SetPath(ndfPath);
-    bool writing = ndf.OpenForReplace();
+    const bool writing = ndf.OpenForReplace();
     if (writing) {
         ndf.SetUpFrom(bin);
         ndf.CopyHeaderFrom(bin);
@@ -267,29 +286,27 @@ void xFileCnv::SmoothLines() {
         ndf.UpdateRanges(residual);
     }
     CloseProgress();
-    if (writing) {
-        if (!stopped) {
-            ndf.WriteHeader();
-            ndf.Flush();
-        }
-        if (stopped || !ndf.CommitReplace()) {
-            ndf.AbandonReplace();
-            removeOldNdf();
-        }
-    } else {
-        removeOldNdf();
+    if (stopped) {
+        ndf.AbandonReplace();
+        return false;
     }
+    if (writing) {
+        ndf.WriteHeader();
+        ndf.Flush();
+    }
+    bin.Flush();
+    return true;
 }
 
 void xFileCnv::RegisterSurvey() {
+    // The new BIN, not yet in place, under its own name.
     xGSurveyDispatcher* dispatcher = GetDispatcher();
-    if (!dispatcher) return;
-    xMData bin;
-    DetachFromApplication(&bin);
-    if (!OpenInputFile(&bin, ProjectFileName(".BIN"), "", false) || !bin.ReadHeader())
-        return;
+    if (!dispatcher || !bin_) return;
+    bin_->Rewind();
+    if (!bin_->ReadHeader()) return;
     dispatcher->ClearLists();
-    dispatcher->RegisterSurveyInfo(bin);
+    dispatcher->RegisterSurveyInfo(*bin_);
+    bin_->Flush();
 }
 
 void xFileCnv::ShowResults(bool noFiles) {

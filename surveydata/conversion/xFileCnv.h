@@ -84,8 +84,14 @@ public:
 private:
     bool CreateBinFile();
     void Convert();
+    // Smooths the new BIN, registers it and commits the run's files as one
+    // set; false (reported) when the old files stay.
+    bool FinishOutput();
     void CloseOutput();
-    void SmoothLines();
+    // Smooths the lines of the new BIN in place and writes their residuals
+    // into ndf (a replacement of the NDF) when it is open; false when the
+    // user stopped.
+    bool SmoothLines(xMData& ndf);
     void RegisterSurvey();
     void ShowResults(bool noFiles);
     bool ShowProgressFor(std::int64_t total, const RWCString& caption);
