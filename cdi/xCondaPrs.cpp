@@ -171,8 +171,11 @@ std::int32_t xCondaParams::EditParameters(std::int32_t startPlane) {
     auto* dialog = new xDlgCDI(app ? app->GetTaskDocument() : nullptr, CRect(0, 0, 634, 458), GetTitle());
     xPrsDlg::Controls& common = dialog->xPrsDlg::GetControls();
     if (common.inputList) {
+        // Under the input list, within the input group: right of the list
+        // the card has no room for it.
         const CRect& f = common.inputList->GetFrame();
-        auto* manual = new NCheckBox(common.inputList->GetEnclosure(), CRect(f.right + 5, f.top, f.right + 230, f.top + 18),
+        const float top = f.top + 28;
+        auto* manual = new NCheckBox(common.inputList->GetEnclosure(), CRect(f.left, top, f.left + 230, top + 18),
                                      "Select lines to process manually");
         dialog->BindCheck(&r->manualSelection, manual);
     }

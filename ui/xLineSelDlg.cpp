@@ -77,6 +77,8 @@ xLineSelDlg::xLineSelDlg(const RWCString& title, std::int32_t* result)
         auto* b = new xButton(this, CRect(126, top, 246, top + kButtonHeight), glue);
         b->SetTitle(title);
         b->SetCommand(command);
+        // The title shows in the button's title view, made for this title.
+        b->BuildTitleView(title);
         return b;
     };
     select_ = makeButton(33, "->   Select   ->", kSelectCmd, 0xFF0000);

@@ -385,10 +385,16 @@ void xPlaneDlg::ShowPlaneIndex(std::int32_t k) {
 void xPlaneDlg::UpdateOcclusion() {
     xPlaneFrame* front = GetCurrentPlane();
     if (!front) return;
-    const CRect cover = front->GetGlobalFrame();
-    for (xPlaneFrame* p : planes_) {
-        const bool behind = p != front;
-        ForEachNative(p, [&](CNativeView* n) { n->SetOccluded(behind && n->GetGlobalFrame().Intersects(cover)); });
+    // The planes lie back to front in the list: a control is hidden where
+    // any plane in front of its own covers it.
+    for (std::size_t i = 0; i < planes_.size(); ++i) {
+        ForEachNative(planes_[i], [&](CNativeView* n) {
+            const CRect f = n->GetGlobalFrame();
+            bool covered = false;
+            for (std::size_t j = i + 1; j < planes_.size() && !covered; ++j)
+                covered = f.Intersects(planes_[j]->GetGlobalFrame());
+            n->SetOccluded(covered);
+        });
     }
 }
 

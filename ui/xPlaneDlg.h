@@ -128,7 +128,7 @@ private:
     bool IsPlane(const CView* v) const;
     bool IsItem(const CView* v) const;
     bool IsOwnView(const void* p) const;
-    // Hides the native controls of the planes behind where the front plane covers them.
+    // Hides the native controls of each plane where a plane in front of it covers them.
     void UpdateOcclusion();
 
     CPoint layoutFirst_;

@@ -109,8 +109,6 @@ BOOLEAN xProjectApp::DoNew() {
     if (!SelectProject()) return 1;
     auto* doc = new xMainDocument(this, kMainDocumentId);
     new xPrsChainWin(doc, CRect(2, 20, 638, 448), "", 0, W_DOC, 9001);
-    // The Parameters Display stays behind the program until Show Log.
-    if (CWindow* task = GetTaskWindow()) xvt_vobj_raise(task->GetOwnXVTWindow());
     SetMainWindowTitle("Main Window - <" + GetProjectName() + ">");
     xApplication::DoNew();
     return 1;

@@ -130,13 +130,21 @@ void CNativeView::Place() {
     // closed control keeps its own height.
     if (type_ == CTL_LISTBUTTON) h = std::min(h, w->sizeHint().height());
     w->setGeometry(l, t, static_cast<int>(std::floor(g.right)) - l, h);
-    w->setVisible(IsDisplayed());
+    // Only the part that lies within its enclosures shows, as a drawn view
+    // would be clipped.
+    const CRect c = GetClippedFrame();
+    const QRect inside(static_cast<int>(std::floor(c.left)) - l, static_cast<int>(std::floor(c.top)) - t,
+                       static_cast<int>(std::floor(c.right) - std::floor(c.left)),
+                       static_cast<int>(std::floor(c.bottom) - std::floor(c.top)));
+    if (c.IsEmpty() || inside.contains(QRect(QPoint(0, 0), w->size()))) w->clearMask();
+    else w->setMask(QRegion(inside));
+    w->setVisible(IsDisplayed() && !c.IsEmpty());
 }
 
 void CNativeView::SetOccluded(bool on) {
     if (occluded_ == on) return;
     occluded_ = on;
-    if (QWidget* w = impl_->widget) w->setVisible(IsDisplayed());
+    if (QWidget* w = impl_->widget) w->setVisible(IsDisplayed() && !GetClippedFrame().IsEmpty());
 }
 
 bool CNativeView::IsDisplayed() const { return IsShown() && !occluded_; }
@@ -680,3 +688,92 @@ void CRadioGroup::Chosen(NRadioButton* b) {
     if (b->GetCommand() != NULLcmd) b->DoCommand(b->GetCommand(), b);
     if (GetCommand() != NULLcmd) DoCommand(GetCommand(), this);
 }
+
+// ---------------------------------------------------------------------------
+// Test helpers that need the control's widget.
+#include "powerpp/testkit.h"
+
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <sstream>
+
+namespace pp::test {
+
+namespace {
+std::string Shortfall(const QString& text, const QRect& room, int width, int height) {
+    if (width <= room.width() && height <= room.height()) return {};
+    std::ostringstream s;
+    s << '"' << text.toStdString() << "\": text " << width << 'x' << height << " in " << room.width() << 'x'
+      << room.height();
+    return s.str();
+}
+} // namespace
+
+std::string NativeTextClipping(const CNativeView* v) {
+    QWidget* w = v ? static_cast<QWidget*>(v->GetNativeHandle()) : nullptr;
+    if (!w || !w->isVisible()) return {};
+    const QFontMetrics fm(w->font());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (b->text().isEmpty()) return {};
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        QStyle::SubElement room = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QCheckBox*>(w)) room = QStyle::SE_CheckBoxContents;
+        else if (qobject_cast<QRadioButton*>(w)) room = QStyle::SE_RadioButtonContents;
+        const QRect r = w->style()->subElementRect(room, &opt, w);
+        const QSize need = fm.size(Qt::TextShowMnemonic, b->text());
+        return Shortfall(b->text(), r, need.width(), need.height());
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty()) return {};
+        const QSize need = fm.size(0, l->text());
+        return Shortfall(l->text(), l->contentsRect(), need.width(), need.height());
+    }
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->currentText().isEmpty()) return {};
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        const QRect r = w->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, w);
+        return Shortfall(c->currentText(), r, fm.horizontalAdvance(c->currentText()), fm.height());
+    }
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && t->isReadOnly()) {
+        // A read-only text (a button's title): its lines within the box.
+        const QString text = t->toPlainText();
+        if (text.trimmed().isEmpty()) return {};
+        int widest = 0, lines = 0;
+        for (const QString& l : text.split('\n')) {
+            widest = std::max(widest, fm.horizontalAdvance(l));
+            ++lines;
+        }
+        const int margin = static_cast<int>(std::ceil(t->document()->documentMargin()));
+        const QRect room = t->viewport()->rect().adjusted(margin, margin, -margin, -margin);
+        return Shortfall(text, room, widest, lines * fm.lineSpacing());
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        // Only the height: a longer text scrolls in its box.
+        if (e->text().isEmpty()) return {};
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+        return Shortfall(e->text(), r, 0, fm.height());
+    }
+    return {};
+}
+
+RCT NativeScreenRect(const CNativeView* v) {
+    QWidget* w = v ? static_cast<QWidget*>(v->GetNativeHandle()) : nullptr;
+    if (!w) return RCT{0, 0, 0, 0};
+    const QPoint o = w->mapToGlobal(QPoint(0, 0));
+    return RCT{static_cast<short>(o.y()), static_cast<short>(o.x()), static_cast<short>(o.y() + w->height()),
+               static_cast<short>(o.x() + w->width())};
+}
+
+bool NativeShown(const CNativeView* v) {
+    QWidget* w = v ? static_cast<QWidget*>(v->GetNativeHandle()) : nullptr;
+    return w && w->isVisible();
+}
+
+} // namespace pp::test

@@ -1,8 +1,11 @@
 // Test helpers of the class library.
 #include "powerpp/testkit.h"
 #include "powerpp/document.h"
+#include "powerpp/native.h"
+#include "powerpp/shapes.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace pp::test {
 
@@ -133,4 +136,73 @@ std::vector<std::string> DrawRecord::Texts() const {
     return r;
 }
 
+RCT ScreenRectOf(const CView* v) {
+    RCT r{0, 0, 0, 0};
+    if (!v) return r;
+    const RCT win = xvt::test::ScreenRect(v->GetXVTWindow());
+    CRect f = v->GetClippedFrame();
+    r.left = static_cast<short>(win.left + static_cast<int>(f.left));
+    r.top = static_cast<short>(win.top + static_cast<int>(f.top));
+    r.right = static_cast<short>(win.left + static_cast<int>(f.right));
+    r.bottom = static_cast<short>(win.top + static_cast<int>(f.bottom));
+    return r;
+}
+
+namespace {
+std::vector<std::string> TextLines(const RWCString& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : std::string(text.data())) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+void CollectClipped(const CView* v, std::vector<std::string>& out) {
+    if (!v->IsShown()) return;
+    if (auto* native = dynamic_cast<const CNativeView*>(v)) {
+        std::string why = NativeTextClipping(native);
+        if (!why.empty()) out.push_back(why);
+    } else if (auto* text = dynamic_cast<const CText*>(v)) {
+        const CRect room = v->GetClippedFrame();
+        if (room.IsEmpty()) return;   // wholly outside its enclosures: not shown at all
+        const CFont& f = v->GetEnvironment()->GetFont();
+        const auto lines = TextLines(text->GetText());
+        int widest = 0;
+        std::string widestLine;
+        for (const std::string& l : lines) {
+            const int w = f.GetTextWidth(l.c_str());
+            if (w > widest) widest = w, widestLine = l;
+        }
+        const int high = f.GetLineHeight() * static_cast<int>(lines.size());
+        const bool blank = widestLine.find_first_not_of(' ') == std::string::npos;
+        if (!blank && (static_cast<float>(widest) > room.Width() + 0.5f || static_cast<float>(high) > room.Height() + 0.5f)) {
+            std::ostringstream s;
+            s << '"' << text->GetText().data() << "\": text " << widest << 'x' << high << " in " << room.Width() << 'x'
+              << room.Height();
+            out.push_back(s.str());
+        }
+    }
+    if (auto* s = dynamic_cast<const CSubview*>(v))
+        for (const CView* sub : s->GetSubviews()) CollectClipped(sub, out);
+}
+} // namespace
+
+std::vector<std::string> ClippedTexts(const CView* root) {
+    std::vector<std::string> out;
+    if (!root) return out;
+    if (auto* w = dynamic_cast<const CWindow*>(root)) {
+        for (const CView* v : w->GetSubviews()) CollectClipped(v, out);
+    } else {
+        CollectClipped(root, out);
+    }
+    return out;
+}
 } // namespace pp::test

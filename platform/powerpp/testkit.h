@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class CNativeView;
+
 namespace pp::test {
 
 // The application of one test: initialized (task window, menu bar 9001)
@@ -101,4 +103,20 @@ private:
     std::vector<xvt::test::DrawOp> ops_;
 };
 
+// On a real display.
+// The view's visible area in screen co-ordinates.
+RCT ScreenRectOf(const CView* v);
+// The texts of the shown views of the window or view that do not fit where they
+// show, measured with their own fonts: drawn texts (each line within the
+// visible part of its frame) and native controls (their text within the
+// room their style leaves for it). Each entry names the text and the
+// shortfall.
+std::vector<std::string> ClippedTexts(const CView* root);
+// One native control's clipped text ("" when it fits or has none).
+std::string NativeTextClipping(const CNativeView* v);
+// Where the native control's widget lies on the screen (a drop-down list:
+// closed).
+RCT NativeScreenRect(const CNativeView* v);
+// Whether the native control's widget is shown on the display.
+bool NativeShown(const CNativeView* v);
 } // namespace pp::test

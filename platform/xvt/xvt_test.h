@@ -7,6 +7,7 @@
 #include "xvt/xvt_seam.h"
 #include "xvt/xvt_win.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,4 +100,32 @@ std::vector<WINDOW> Windows();
 // Destroys every window but the task window (between tests).
 void DestroyAllWindows();
 
+// On a real display (Qt's xcb platform, for the tests that look at the
+// screen).
+bool OnRealDisplay();
+// Runs the events until every shown top-level window is mapped, exposed and
+// painted on the display.
+void SettleScreen();
+// A picture as 0xRRGGBB pixels, row by row.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const;   // 0 outside
+    Screenshot Crop(const RCT& r) const;
+    bool SavePng(const std::string& path) const;
+};
+// What the display shows now, every program's windows included.
+Screenshot GrabScreen();
+// What the window itself draws (its controls included), as it shows when
+// nothing covers it.
+Screenshot OwnPicture(WINDOW win);
+// What the window's drawing made of its client area, without its controls.
+Screenshot DrawnPicture(WINDOW win);
+// The window's client area, and its whole frame, in screen co-ordinates.
+RCT ScreenRect(WINDOW win);
+RCT FrameScreenRect(WINDOW win);
+// The share of the window's client area whose pixels on the display are
+// the window's own (1: nothing covers it).
+double ShownFraction(WINDOW win);
 } // namespace xvt::test

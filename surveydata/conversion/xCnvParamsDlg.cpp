@@ -22,6 +22,10 @@ xCnvParamsDlg::xCnvParamsDlg(CDocument* doc, const RWCString& title, const RWCSt
     Controls& c = GetControls();
     k_.selectManually = new NCheckBox(c.displayPlane, CRect(12, 304, 300, 322), "Select lines to display manually");
     k_.selectManually->SetId(2);
+    // The plane's card grows to hold the check box below its other content.
+    const CRect card = c.displayPlane->GetFrame();
+    const float bottom = card.top + 322 + 5;
+    if (card.bottom < bottom) c.displayPlane->DoSize(CRect(card.left, card.top, card.right, bottom));
 
     auto* p = new xPlaneFrame(this, CRect(76, 61, 483, 370));
     p->SetEnvironment(PlaneEnvironment(), FALSE);

@@ -1,0 +1,212 @@
+// The program on a real display: the windows a user meets on the demo
+// project, shown by the X server and checked in what the screen shows.
+#include "apps/kestrane/tests/AppRun.h"
+
+#include "core/xSelectableItem.h"
+#include "powerpp/native.h"
+#include "powerpp/testkit.h"
+#include "shell/survey/xSurveyInfoWin.h"
+#include "shell/xPrsDlg.h"
+#include "testsupport.h"
+#include "shell/xPrsNodeButton.h"
+#include "shell/xParDisplayWin.h"
+#include "surveydata/conversion/xFileDialog.h"
+#include "ui/xButton.h"
+#include "ui/xLineSelDlg.h"
+#include "ui/xPlaneDlg.h"
+#include "ui/xWindowCommands.h"
+#include "xvt/xvt_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using xvt::test::Screenshot;
+
+namespace {
+
+std::string Png(const std::string& name) { return (kst::test::OutputDir() / ("screen_" + name + ".png")).string(); }
+
+RCT Intersect(const RCT& a, const RCT& b) {
+    RCT r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
+    if (r.right <= r.left || r.bottom <= r.top) r = RCT{0, 0, 0, 0};
+    return r;
+}
+bool Inside(int x, int y, const RCT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// The view's whole frame (not clipped by its enclosures) on the screen:
+// where a native control's widget sits.
+RCT ScreenFrame(const CView* v) {
+    const RCT win = xvt::test::ScreenRect(v->GetXVTWindow());
+    const CRect g = v->GetGlobalFrame();
+    return RCT{static_cast<short>(win.top + static_cast<int>(g.top)), static_cast<short>(win.left + static_cast<int>(g.left)),
+               static_cast<short>(win.top + static_cast<int>(g.bottom)), static_cast<short>(win.left + static_cast<int>(g.right))};
+}
+
+std::string Name(const CView* v) {
+    std::string t = v->GetTitle().data();
+    if (auto* n = dynamic_cast<const CNativeView*>(v); n && t.empty()) t = "control " + std::to_string(n->GetId());
+    return '"' + t + '"';
+}
+
+void ForEachNative(const CView* v, const std::function<void(const CNativeView*)>& f) {
+    if (auto* n = dynamic_cast<const CNativeView*>(v)) f(n);
+    if (auto* sub = dynamic_cast<const CSubview*>(v))
+        for (const CView* s : sub->GetSubviews()) ForEachNative(s, f);
+}
+
+// The demo project opened in the program, its main window on the display.
+class DemoOnScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvt::test::OnRealDisplay()) << "these tests run on a display (QT_QPA_PLATFORM=xcb)";
+        kst::test::CopyDemoProject(dir_);
+        for (const auto& p : fs::directory_iterator(KST_PICTURES_DIR))
+            fs::copy_file(p.path(), run_->startup().file(p.path().filename().string()));
+        run_->StartUp();
+        ASSERT_NE(run_->MainWindow(), nullptr);
+        xvt::test::SettleScreen();
+    }
+    void TearDown() override { run_.reset(); }
+
+    kst::test::TempDir dir_;
+    kst::test::AmpleFreeSpace space_;
+    std::unique_ptr<kst::test::AppRun> run_ =
+        std::make_unique<kst::test::AppRun>(std::vector<std::string>{(dir_.path() / "DEMO.PAR").string()});
+};
+
+// Runs the node's parameter dialog (a double click, as the user opens it)
+// and hands it to check while it is on the screen; then cancels it.
+void WithParameterDialog(xPrsChainWin* main, long node, const std::function<void(xPlaneDlg*)>& check) {
+    pp::test::ModalScript script;
+    script.Next([&](CWindow* win) {
+        auto* d = dynamic_cast<xPlaneDlg*>(win);
+        ASSERT_NE(d, nullptr);
+        xvt::test::SettleScreen();
+        check(d);
+        d->DoCommand(kPrsCancelCmd, d);
+    });
+    pp::test::MouseDouble(main->GetNode(node), CPoint(20, 20));
+    EXPECT_EQ(script.Ran(), 1);
+    xvt::test::SettleScreen();
+}
+
+// What of the lower planes' controls shows where a plane in front of
+// theirs lies: the screen over each such control (outside the shown
+// controls of the planes in front) must be what those planes draw there.
+std::vector<std::string> ShowingThrough(xPlaneDlg* d) {
+    std::vector<std::string> faults;
+    const xPlaneFrame* front = d->GetCurrentPlane();
+    const RCT win = xvt::test::ScreenRect(d->GetXVTWindow());
+    const Screenshot screen = xvt::test::GrabScreen();
+    const Screenshot drawn = xvt::test::DrawnPicture(d->GetXVTWindow());
+    const std::vector<xPlaneFrame*>& planes = d->GetPlanes();   // back to front
+    for (std::size_t i = 0; i + 1 < planes.size(); ++i) {
+        std::vector<RCT> cover, above;
+        for (std::size_t j = i + 1; j < planes.size(); ++j) {
+            cover.push_back(Intersect(ScreenFrame(planes[j]), win));
+            ForEachNative(planes[j], [&](const CNativeView* n) {
+                if (pp::test::NativeShown(n)) above.push_back(pp::test::NativeScreenRect(n));
+            });
+        }
+        ForEachNative(planes[i], [&](const CNativeView* n) {
+            const RCT r = Intersect(pp::test::NativeScreenRect(n), win);
+            long differ = 0, all = 0;
+            for (int y = r.top; y < r.bottom; ++y) {
+                for (int x = r.left; x < r.right; ++x) {
+                    auto in = [&](const RCT& o) { return Inside(x, y, o); };
+                    if (std::none_of(cover.begin(), cover.end(), in) || std::any_of(above.begin(), above.end(), in))
+                        continue;
+                    ++all;
+                    if (screen.At(x, y) != drawn.At(x - win.left, y - win.top)) ++differ;
+                }
+            }
+            if (all > 0 && differ * 20 > all)
+                faults.push_back(Name(n) + " of plane " + std::to_string(planes[i]->GetIndex()) +
+                                 " shows where a plane in front lies (" + std::to_string(differ) + " of " +
+                                 std::to_string(all) + " pixels)");
+        });
+    }
+    // The front plane's controls lie on its card.
+    const RCT card = ScreenFrame(front);
+    ForEachNative(front, [&](const CNativeView* n) {
+        if (!pp::test::NativeShown(n)) return;
+        const RCT r = pp::test::NativeScreenRect(n);
+        if (r.left < card.left || r.top < card.top || r.right > card.right || r.bottom > card.bottom)
+            faults.push_back(Name(n) + " does not lie within plane " + std::to_string(front->GetIndex()));
+    });
+    return faults;
+}
+
+} // namespace
+
+TEST_F(DemoOnScreen, TheLineSelectionButtonsShowTheirTitles) {
+    std::vector<std::unique_ptr<xSelectableItem>> own;
+    RWOrdered lines;
+    for (std::int32_t n : {1010, 1020, 1030}) {
+        own.push_back(std::make_unique<xSelectableItem>(n));
+        own.back()->SetState(n == 1010 ? 1 : 0);
+        lines.append(own.back().get());
+    }
+    std::int32_t result = 0;
+    auto* d = new xLineSelDlg("Select/Deselect Survey Lines", &result);
+    d->SetLines(&lines);
+    pp::test::ModalScript script;
+    script.Next([&](CWindow*) {
+        xvt::test::SettleScreen();
+        const Screenshot screen = xvt::test::GrabScreen();
+        screen.Crop(xvt::test::FrameScreenRect(d->GetXVTWindow())).SavePng(Png("line_selection"));
+        for (long command : {xLineSelDlg::kSelectCmd, xLineSelDlg::kSelectAllCmd, xLineSelDlg::kDeselectCmd,
+                             xLineSelDlg::kDeselectAllCmd, xLineSelDlg::kDoneCmd, xLineSelDlg::kCancelCmd}) {
+            xButton* b = d->GetButton(command);
+            RCT r = pp::test::ScreenRectOf(b);
+            r.left += 4, r.top += 4, r.right -= 4, r.bottom -= 4;
+            // Text pixels: dark on the buttons' light grey face (black, or
+            // grey while a button is disabled).
+            long ink = 0;
+            for (int y = r.top; y < r.bottom; ++y) {
+                for (int x = r.left; x < r.right; ++x) {
+                    const std::uint32_t c = screen.At(x, y);
+                    if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 0x90) ++ink;
+                }
+            }
+            EXPECT_GE(ink, 20) << "button " << command << " (" << b->GetTitle().data() << ") shows no text";
+        }
+        d->DoCommand(xLineSelDlg::kCancelCmd, d);
+    });
+    d->DoModal();
+    EXPECT_EQ(script.Ran(), 1);
+    pp::test::Pump();
+}
+
+TEST_F(DemoOnScreen, ParameterDialogsShowOnlyTheFrontPlanesControls) {
+    for (long node : {701L, 703L, 704L}) {
+        WithParameterDialog(run_->MainWindow(), node, [&](xPlaneDlg* d) {
+            const auto n = static_cast<std::int32_t>(d->GetPlanes().size());
+            ASSERT_GT(n, 1);
+            for (std::int32_t k = 0; k < n; ++k) {
+                d->ShowPlaneIndex(k);
+                xvt::test::SettleScreen();
+                xvt::test::GrabScreen()
+                    .Crop(xvt::test::FrameScreenRect(d->GetXVTWindow()))
+                    .SavePng(Png("planes_" + std::to_string(node) + "_" + std::to_string(k)));
+                for (const std::string& f : ShowingThrough(d)) ADD_FAILURE() << "process " << node << ": " << f;
+            }
+        });
+    }
+}
+
+TEST_F(DemoOnScreen, TheParametersDisplayOpensInFrontOfTheTaskWindow) {
+    xParDisplayWin* display = GetParDisplayWin();
+    ASSERT_NE(display, nullptr);
+    xvt::test::GrabScreen().SavePng(Png("start"));
+    EXPECT_GT(xvt::test::ShownFraction(display->GetXVTWindow()), 0.98);
+}
+
