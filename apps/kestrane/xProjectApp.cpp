@@ -109,6 +109,8 @@ BOOLEAN xProjectApp::DoNew() {
     if (!SelectProject()) return 1;
     auto* doc = new xMainDocument(this, kMainDocumentId);
     new xPrsChainWin(doc, CRect(2, 20, 638, 448), "", 0, W_DOC, 9001);
+    // The Parameters Display, made before the main window, stays in front of it.
+    if (xParDisplayWin* display = GetParDisplayWin()) xvt_vobj_raise(display->GetXVTWindow());
     SetMainWindowTitle("Main Window - <" + GetProjectName() + ">");
     xApplication::DoNew();
     return 1;

@@ -113,8 +113,10 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
     if (Get(win) && type != W_MODAL) {
         w->top->show();
         if (desktop) {
-            // A new document window becomes the active one.
+            // A new document window becomes the active one, and comes to
+            // the front with the desktop that holds it.
             gArea->setActiveSubWindow(static_cast<QMdiSubWindow*>(w->top.data()));
+            if (gMain && gMain->isVisible()) gMain->raise();
         }
     }
     if (Get(win)) QueueUpdate(w);

@@ -210,3 +210,42 @@ TEST_F(DemoOnScreen, TheParametersDisplayOpensInFrontOfTheTaskWindow) {
     EXPECT_GT(xvt::test::ShownFraction(display->GetXVTWindow()), 0.98);
 }
 
+
+TEST_F(DemoOnScreen, TheWindowsARunOpensComeToTheFront) {
+    xPrsChainWin* main = run_->MainWindow();
+    // The user switches the conversion's display on in its dialog.
+    {
+        pp::test::ModalScript dialog;
+        dialog.Next([](CWindow* win) {
+            auto* d = dynamic_cast<xPrsDlg*>(win);
+            ASSERT_NE(d, nullptr);
+            if (!d->GetControls().showDisplay->IsSelected()) d->GetControls().showDisplay->Click();
+            d->DoCommand(kPrsOkCmd, d);
+        });
+        pp::test::MouseDouble(main->GetNode(kConversionProcessId), CPoint(20, 20));
+        ASSERT_EQ(dialog.Ran(), 1);
+    }
+    xvt::test::SettleScreen();
+    const std::vector<WINDOW> before = xvt::test::Windows();
+    pp::test::ModalScript script;
+    script.WhenTitle("ASCII File Conversion", [&](CWindow* w) {
+        auto* dlg = dynamic_cast<xFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        dlg->DoCommand(xFileDialog::kAddAllCmd, dlg);
+        pp::test::Key(dlg, K_ENTER);
+    });
+    // Execute (the conversion node is active after its dialog's OK).
+    ASSERT_TRUE(main->GetNode(kConversionProcessId)->IsActive());
+    pp::test::Key(main, K_ENTER);
+    ASSERT_EQ(script.Ran(), 1);
+    xvt::test::SettleScreen();
+    xvt::test::GrabScreen().SavePng(Png("after_conversion"));
+    std::vector<WINDOW> opened;
+    for (WINDOW w : xvt::test::Windows())
+        if (std::find(before.begin(), before.end(), w) == before.end() && xvt_vobj_is_visible(w)) opened.push_back(w);
+    // One display window per component; the last one opened lies on top of
+    // everything, the main window included.
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_GT(xvt::test::ShownFraction(opened.back()), 0.98) << xvt_vobj_get_title(opened.back());
+    EXPECT_LT(xvt::test::ShownFraction(main->GetXVTWindow()), 0.9);
+}
