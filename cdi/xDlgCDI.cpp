@@ -167,34 +167,38 @@ void xDlgCDI::buildProcessingPlane() {
         const char* label;
         NEditControl** edit;
     };
-    float y = 5;
-    for (const Row& row : {Row{"Max Altitude", &k_.maxAltitude}, Row{"Depth Resolution", &k_.depthResolution},
-                           Row{"Max Depth", &k_.maxDepth}, Row{"CutOff factor", &k_.cutOff}}) {
-        Label(g, CRect(5, y, 130, y + 20), row.label);
-        *row.edit = new NEditControl(g, CRect(130, y, 185, y + 20), "");
-        y += 22;
+    // Rows of 20 units, 21 apart; the long captions take whole rows so that
+    // each fits the group's width with the program's font.
+    auto row = [](int i) { return 5.0f + 21.0f * static_cast<float>(i); };
+    const Row pairs[4] = {Row{"Max Altitude", &k_.maxAltitude}, Row{"Max Depth", &k_.maxDepth},
+                          Row{"Depth Resolution", &k_.depthResolution}, Row{"CutOff factor", &k_.cutOff}};
+    for (int i = 0; i < 4; ++i) {
+        const float x = i % 2 == 0 ? 5.0f : 195.0f;
+        const float y = row(i / 2);
+        Label(g, CRect(x, y, x + 125, y + 20), pairs[i].label);
+        *pairs[i].edit = new NEditControl(g, CRect(x + 125, y, x + 180, y + 20), "");
     }
-    Label(g, CRect(195, 5, 300, 25), "Number of layers in layered approx.");
-    k_.layers = new NEditControl(g, CRect(320, 5, 370, 25), "");
-    k_.forceToSurface = new NCheckBox(g, CRect(195, 27, 376, 47), "Scale amplitudes to force conductor near surface");
-    Label(g, CRect(195, 49, 376, 69), "Allow short Tau ampl-des adjustment");
-    k_.cut = new NCheckBox(g, CRect(195, 71, 260, 91), "Cut");
-    k_.predict = new NCheckBox(g, CRect(270, 71, 350, 91), "Predict");
-    k_.useAllTaus = new NCheckBox(g, CRect(5, 95, 130, 115), "Use all Taus");
+    Label(g, CRect(5, row(2), 315, row(2) + 20), "Number of layers in layered approx.");
+    k_.layers = new NEditControl(g, CRect(320, row(2), 370, row(2) + 20), "");
+    k_.forceToSurface = new NCheckBox(g, CRect(5, row(3), 376, row(3) + 20), "Scale amplitudes to force conductor near surface");
+    Label(g, CRect(5, row(4), 250, row(4) + 20), "Allow short Tau ampl-des adjustment");
+    k_.cut = new NCheckBox(g, CRect(252, row(4), 304, row(4) + 20), "Cut");
+    k_.predict = new NCheckBox(g, CRect(306, row(4), 376, row(4) + 20), "Predict");
+    k_.useAllTaus = new NCheckBox(g, CRect(5, row(5), 130, row(5) + 20), "Use all Taus");
     k_.useAllTaus->SetSelectCommand(kUseAllTausCmd);
     k_.useAllTaus->SetDeselectCommand(kUseAllTausCmd);
-    k_.tauGroup = new CRectangle(g, CRect(130, 93, 376, 117));
-    Label(k_.tauGroup, CRect(2, 2, 40, 22), "from");
-    k_.firstTau = new NEditControl(k_.tauGroup, CRect(42, 2, 100, 22), "");
-    Label(k_.tauGroup, CRect(110, 2, 130, 22), "to");
-    k_.lastTau = new NEditControl(k_.tauGroup, CRect(132, 2, 190, 22), "");
-    Label(g, CRect(5, 122, 130, 142), "Conductors in air");
-    k_.conductorsInAir = new NListButton(g, CRect(130, 122, 260, 200));
+    k_.tauGroup = new CRectangle(g, CRect(130, row(5) - 1, 376, row(5) + 21));
+    Label(k_.tauGroup, CRect(2, 1, 40, 21), "from");
+    k_.firstTau = new NEditControl(k_.tauGroup, CRect(42, 1, 100, 21), "");
+    Label(k_.tauGroup, CRect(110, 1, 130, 21), "to");
+    k_.lastTau = new NEditControl(k_.tauGroup, CRect(132, 1, 190, 21), "");
+    Label(g, CRect(5, row(6), 130, row(6) + 20), "Conductors in air");
+    k_.conductorsInAir = new NListButton(g, CRect(130, row(6), 260, row(6) + 78));
     k_.conductorsInAir->IListButton({"Force to surface", "Allow in air"});
 }
 
 void xDlgCDI::buildWeightingGroup(const std::vector<std::int32_t>& components) {
-    k_.weightingGroup = new CRectangle(k_.parameterGroup, CRect(3, 150, 376, 215));
+    k_.weightingGroup = new CRectangle(k_.parameterGroup, CRect(3, 153, 376, 218));
     Label(k_.weightingGroup, CRect(2, 2, 370, 20), "Component weighting coefficients(parts per comp-nt)");
     float x = 5;
     for (std::int32_t id : components) {
@@ -205,7 +209,7 @@ void xDlgCDI::buildWeightingGroup(const std::vector<std::int32_t>& components) {
 }
 
 void xDlgCDI::buildCrossGroup(const std::vector<std::int32_t>& components) {
-    k_.crossGroup = new CRectangle(k_.parameterGroup, CRect(3 + kAway, 150, 376 + kAway, 215));
+    k_.crossGroup = new CRectangle(k_.parameterGroup, CRect(3 + kAway, 153, 376 + kAway, 218));
     crossAway_ = 1;
     Label(k_.crossGroup, CRect(2, 2, 370, 20), "Cross-Component Analysis");
     float x = 5;

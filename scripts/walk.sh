@@ -82,5 +82,42 @@ click "$files" 239 176                       # -> AddAll ->
 click "$files" 516 121                       # Convert
 settle=6 shot conversion-run                 # the converter's windows in front
 
+# View > SurveyInfo.
+xdotool windowactivate --sync "$task"
+click "$task" 56 8                           # the "View" menu
+xdotool key Down Return
+shot survey-info
+
+# The wave basis: its parameters, OK, Execute.
+click "$task" 137 225 2
+dialog=$(window '^Wave Basis$')
+shot basis-parameters
+click "$dialog" 580 384                      # OK
+click "$task" 561 318                        # Execute
+settle=8 shot basis-run
+
+# The deconvolution with its display.
+xdotool windowactivate --sync "$task"
+click "$task" 282 163 2
+dialog=$(window '^Deconvolution$')
+shot deconvolution-parameters
+click "$dialog" 580 384                      # OK
+click "$task" 561 318                        # Execute
+settle=8 shot deconvolution-run
+
+# CDI with its result windows.
+xdotool windowactivate --sync "$task"
+click "$task" 400 90 2
+dialog=$(window '^CDI$')
+shot cdi-parameters
+click "$dialog" 580 384                      # OK
+click "$task" 561 318                        # Execute
+settle=10 shot cdi-run
+
+# The Editor button starts taskel500 on the project's descriptor.
+xdotool windowactivate --sync "$task"
+click "$task" 45 161 2
+settle=4 shot editor
+
 echo "walk: screenshots in $out"
 ls "$out"

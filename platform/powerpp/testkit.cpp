@@ -171,8 +171,11 @@ void CollectClipped(const CView* v, std::vector<std::string>& out) {
         std::string why = NativeTextClipping(native);
         if (!why.empty()) out.push_back(why);
     } else if (auto* text = dynamic_cast<const CText*>(v)) {
-        const CRect room = v->GetClippedFrame();
-        if (room.IsEmpty()) return;   // wholly outside its enclosures: not shown at all
+        // Measured against its own frame: a text that an enclosure cuts (a
+        // list scrolled, a group moved out of sight) is not clipped by its
+        // layout.
+        if (v->GetClippedFrame().IsEmpty()) return;
+        const CRect room = v->GetLocalFrame();
         const CFont& f = v->GetEnvironment()->GetFont();
         const auto lines = TextLines(text->GetText());
         int widest = 0;

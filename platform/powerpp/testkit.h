@@ -107,8 +107,8 @@ private:
 // The view's visible area in screen co-ordinates.
 RCT ScreenRectOf(const CView* v);
 // The texts of the shown views of the window or view that do not fit where they
-// show, measured with their own fonts: drawn texts (each line within the
-// visible part of its frame) and native controls (their text within the
+// show, measured with their own fonts: drawn texts (each line within
+// its frame, when any of it shows) and native controls (their text within the
 // room their style leaves for it). Each entry names the text and the
 // shortfall.
 std::vector<std::string> ClippedTexts(const CView* root);

@@ -130,15 +130,19 @@ namespace xvt::qt {
 QFont ToQFont(const XvtFont& f) {
     std::string fam = f.family;
     std::transform(fam.begin(), fam.end(), fam.begin(), [](unsigned char c) { return std::tolower(c); });
+    // The program's fonts, one setting: the toolkit's families are drawn
+    // with the faces whose metrics the windows' layouts were made for
+    // (those of Arial, Courier New and Times New Roman; scripts/setup.sh
+    // installs them), sized in points at the display's resolution.
     QFont q;
     if (fam == "courier" || fam == "fixed") {
-        q.setFamily("Courier");
+        q.setFamily("Liberation Mono");
         q.setStyleHint(QFont::TypeWriter);
     } else if (fam == "times") {
-        q.setFamily("Times");
+        q.setFamily("Liberation Serif");
         q.setStyleHint(QFont::Serif);
     } else if (fam == "system" || fam == "helvetica" || fam.empty()) {
-        q.setFamily("Helvetica");
+        q.setFamily("Liberation Sans");
         q.setStyleHint(QFont::SansSerif);
     } else {
         q.setFamily(QString::fromStdString(f.family));

@@ -249,3 +249,33 @@ TEST_F(DemoOnScreen, TheWindowsARunOpensComeToTheFront) {
     EXPECT_GT(xvt::test::ShownFraction(opened.back()), 0.98) << xvt_vobj_get_title(opened.back());
     EXPECT_LT(xvt::test::ShownFraction(main->GetXVTWindow()), 0.9);
 }
+
+TEST_F(DemoOnScreen, NoLabelIsClippedInTheMainWindowTheParameterDialogsAndSurveyInfo) {
+    xPrsChainWin* main = run_->MainWindow();
+    xvt::test::GrabScreen().Crop(xvt::test::FrameScreenRect(main->GetXVTWindow())).SavePng(Png("main_window"));
+    for (const std::string& c : pp::test::ClippedTexts(main)) ADD_FAILURE() << "main window: " << c;
+
+    for (long node : {701L, 702L, 703L, 704L}) {
+        WithParameterDialog(main, node, [&](xPlaneDlg* d) {
+            for (const CView* v : d->GetSubviews()) {
+                if (std::find(d->GetPlanes().begin(), d->GetPlanes().end(), v) != d->GetPlanes().end()) continue;
+                for (const std::string& c : pp::test::ClippedTexts(v)) ADD_FAILURE() << "dialog " << node << ": " << c;
+            }
+            const auto n = static_cast<std::int32_t>(d->GetPlanes().size());
+            for (std::int32_t k = 0; k < n; ++k) {
+                d->ShowPlaneIndex(k);
+                xvt::test::SettleScreen();
+                for (const std::string& c : pp::test::ClippedTexts(d->GetCurrentPlane()))
+                    ADD_FAILURE() << "dialog " << node << ", plane " << k << ": " << c;
+            }
+        });
+    }
+
+    run_->app()->DoMenuCommand(kSurveyInfoTag, FALSE, FALSE);
+    xSurveyInfoWin* info = FindSurveyInfoWindow();
+    ASSERT_NE(info, nullptr);
+    xvt::test::SettleScreen();
+    xvt::test::GrabScreen().Crop(xvt::test::FrameScreenRect(info->GetXVTWindow())).SavePng(Png("survey_info"));
+    for (const std::string& c : pp::test::ClippedTexts(info)) ADD_FAILURE() << "Survey Info: " << c;
+}
+
