@@ -102,7 +102,8 @@ void xTabCtrl_Header_Button::Draw(const CRect&) {
     dc.DrawLine(baseFrom_, baseTo_);
     dc.SetFont(a.font);
     dc.SetForeColor(outline);
-    dc.DrawText(textOrigin_, GetTitle());
+    // The text origin is the title's baseline.
+    dc.DrawTextBaseline(textOrigin_, GetTitle());
 }
 
 void xTabCtrl_Header_Button::MouseUp(const CPoint& p, short, BOOLEAN, BOOLEAN) {

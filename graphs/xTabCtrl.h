@@ -51,6 +51,7 @@ public:
     short IsSelected() const { return selected_; }
     // The six outline points, the base line and the text origin (local).
     const std::vector<CPoint>& GetOutline() const { return outline_; }
+    const CPoint& GetTextOrigin() const { return textOrigin_; }
     void Draw(const CRect& clip) override;
     void Size(const CRect& frame) override;
     void MouseUp(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;

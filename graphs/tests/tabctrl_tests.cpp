@@ -95,6 +95,15 @@ TEST_F(TabTest, HeadersAreSizedByTheirTitlesAndOverlapByHalf) {
     rec.Redraw();
     EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"Description"}));
     EXPECT_EQ(first->GetOutline()[1], CPoint(std::trunc((h + 4) / 2), 1));
+    // The title stands on the text origin, its letters within the tab.
+    int ascent = 0, descent = 0;
+    CFont("helvetica", XVT_FS_NONE, 8).GetMetrics(nullptr, &ascent, &descent);
+    const auto texts = rec.OfKind(xvt::test::DrawOp::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    const CRect g = first->GetGlobalFrame();
+    EXPECT_EQ(texts[0].pts[0].v, static_cast<short>(g.top + first->GetTextOrigin().y));
+    EXPECT_GE(texts[0].pts[0].v - ascent, g.top);
+    EXPECT_LE(texts[0].pts[0].v + descent, g.bottom);
 }
 
 TEST_F(TabTest, ArrowsAppearOnOverflowAndScrollByTwenty) {
