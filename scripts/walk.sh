@@ -81,12 +81,15 @@ shot conversion-files
 click "$files" 239 176                       # -> AddAll ->
 click "$files" 516 121                       # Convert
 settle=6 shot conversion-run                 # the converter's windows in front
+click "$task" 572 97                         # their "Close" buttons
+click "$task" 572 97
 
 # View > SurveyInfo.
 xdotool windowactivate --sync "$task"
 click "$task" 56 8                           # the "View" menu
 xdotool key Down Return
 shot survey-info
+click "$task" 738 56                         # its close box
 
 # The wave basis: its parameters, OK, Execute.
 click "$task" 137 225 2
@@ -95,6 +98,10 @@ shot basis-parameters
 click "$dialog" 580 384                      # OK
 click "$task" 561 318                        # Execute
 settle=8 shot basis-run
+# A message the run left (the conversion's document still open) is answered.
+for id in $(xdotool search --onlyvisible --name '^(Error|Warning|Note|Message)$' 2>/dev/null); do
+    xdotool windowactivate --sync "$id" key Return || true
+done
 
 # The deconvolution with its display.
 xdotool windowactivate --sync "$task"
