@@ -133,7 +133,40 @@ template <class In> RWCollectable* restoreObject(In& in) {
     return p;
 }
 
+// A new object of the expected class into p (made by the factory when p is
+// null); anything else fails the stream.
+RWCollectable* restoreExpected(RWFile& f, RWClassID expected, RWCollectable* into) {
+    RestoreScope scope;
+    std::uint16_t tag = 0;
+    if (!f.Read(tag)) return nullptr;
+    if (tag != expected || tag == kNilTag || tag == kRefTag) {
+        f.SetError();
+        return nullptr;
+    }
+    RWCollectable* p = into ? into : getRWFactory()->create(tag);
+    if (!p) {
+        f.SetError();
+        return nullptr;
+    }
+    auto& seen = restoreContext().seen;
+    std::size_t slot = seen.size();
+    seen.push_back(p);
+    p->restoreGuts(f);
+    if (f.Error()) {
+        seen[slot] = nullptr;
+        if (!into) delete p;
+        return nullptr;
+    }
+    return p;
+}
+
 } // namespace
+
+bool rwRestoreInto(RWFile& f, RWCollectable& object) {
+    return restoreExpected(f, object.isA(), &object) != nullptr;
+}
+
+RWCollectable* rwRestoreOwned(RWFile& f, RWClassID expected) { return restoreExpected(f, expected, nullptr); }
 
 namespace rw_detail {
 void markFailed(RWFile& f) { f.SetError(); }

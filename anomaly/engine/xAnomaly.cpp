@@ -1,0 +1,307 @@
+#include "anomaly/engine/xAnomaly.h"
+
+#include "anomaly/engine/xMParams.h"
+#include "core/xDoc.h"
+#include "core/xReport.h"
+#include "rw/rwfile.h"
+#include "surveydata/xSurveyCounters.h"
+#include "sysdesc/xTRClasf.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <ostream>
+
+namespace {
+const RWInitializer registered(xAnomaly::kClassId, "xAnomaly", &xAnomaly::rwCreate);
+
+xAnomalyRecord* NewRecord() {
+    auto* r = new (std::nothrow) xAnomalyRecord;
+    if (!r) kst::ReportFatal("%s", "xAnomaly: Out of memory!");
+    return r;
+}
+} // namespace
+
+xAnomaly::xAnomaly() : rec_(NewRecord()) {}
+
+xAnomaly::xAnomaly(xAnomaly& other)
+    : CNotifier(), RWCollectable(other), rec_(other.rec_), models_(other.models_), values_(other.values_), owns_(0) {}
+
+xAnomaly::~xAnomaly() { Release(); }
+
+void xAnomaly::Release() {
+    if (!owns_) return;
+    if (models_) {
+        models_->clearAndDestroy();
+        delete models_;
+        models_ = nullptr;
+    }
+    if (values_) {
+        values_->clearAndDestroy();
+        delete values_;
+        values_ = nullptr;
+    }
+    delete rec_;
+    rec_ = nullptr;
+}
+
+RWCollectable* xAnomaly::copy() const {
+    auto* a = new xAnomaly;
+    *a->rec_ = *rec_;
+    if (models_) {
+        a->models_ = new RWOrdered;
+        for (RWCollectable* m : *models_) a->models_->append(new xMParams(*static_cast<xMParams*>(m)));
+    }
+    return a;
+}
+
+std::int32_t xAnomaly::GetTimeRangeIndex() const {
+    switch (GetTimeRange()) {
+    case 1024: return 1;
+    case 2048: return 2;
+    case 4096: return 3;
+    case 8192: return 4;
+    default: return 0;
+    }
+}
+
+float xAnomaly::GetWidth() const {
+    const float dx = rec_->endX - rec_->startX, dy = rec_->endY - rec_->startY;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+void xAnomaly::AddComponentValue(float x, float y, float z) {
+    if (!values_) values_ = new RWOrdered;
+    values_->append(new xWorldPointRWC(x, y, z));
+}
+
+FloatArray xAnomaly::GetComponentValues() const {
+    const int n = values_ ? static_cast<int>(values_->entries()) : 0;
+    FloatArray a(1, 2 * n);
+    for (int i = 0; i < n; ++i) {
+        auto* p = static_cast<xWorldPointRWC*>((*values_)[static_cast<std::size_t>(i)]);
+        a(2 * i + 1) = p->GetX();
+        a(2 * i + 2) = p->GetY();
+    }
+    return a;
+}
+
+float xAnomaly::GetComponentAmplitude(const xTRClasf& components, std::int32_t component) const {
+    const std::int32_t k = components.SelectedIndex(component);
+    if (k < 0 || !values_ || static_cast<std::size_t>(k) >= values_->entries()) return 0.0f;
+    return static_cast<xWorldPointRWC*>((*values_)[static_cast<std::size_t>(k)])->GetZ();
+}
+
+void xAnomaly::AddModel(xMParams* model) {
+    if (!models_) models_ = new RWOrdered;
+    models_->append(model);
+}
+
+xMParams* xAnomaly::FindModel(const RWCString& name) const {
+    if (!models_) return nullptr;
+    for (RWCollectable* m : *models_)
+        if (static_cast<xMParams*>(m)->name == name) return static_cast<xMParams*>(m);
+    return nullptr;
+}
+
+xMParams* xAnomaly::GetFirstModel() const { return models_ ? static_cast<xMParams*>(models_->first()) : nullptr; }
+
+bool xAnomaly::ListBodyPositions(RWOrdered& list) const {
+    xMParams* m = GetFirstModel();
+    return m ? m->ListBodyPositions(list) : false;
+}
+
+void xAnomaly::DumpModelParams(std::ostream&, kst::ReportOnce* once) const {
+    static const char* text = "xAnomaly::DumpModelParams() not implemented yet.";
+    if (once)
+        once->Post(kst::Severity::Note, text);
+    else
+        kst::Report(kst::Severity::Note, text);
+}
+
+void xAnomaly::WriteASCIIHeader(std::ostream& os) {
+    for (const char* label : {"Anomaly ID", "Line", "FID", "X(m)", "Y(m)", "Width(m)", "Shape ", "RL Int ", "Type",
+                              "Rate(1-10)"}) {
+        ParseFormatSpec("12s", os);
+        os << label;
+    }
+    os << "\n";
+}
+
+void xAnomaly::WriteASCII(std::ostream& os) const {
+    ParseFormatSpec("12L", os);
+    os << static_cast<long>(id_);
+    ParseFormatSpec("12L", os);
+    os << static_cast<long>(rec_->lineId);
+    ParseFormatSpec("12f3", os);
+    os << rec_->centreFid;
+    ParseFormatSpec("12f1", os);
+    os << rec_->centreX;
+    ParseFormatSpec("12f1", os);
+    os << rec_->centreY;
+    ParseFormatSpec("12f3", os);
+    os << GetWidth();
+    ParseFormatSpec("12s", os);
+    os << AnomalyShapeName(rec_->type);
+    ParseFormatSpec("12s", os);
+    os << AnomalyTimeRangeName(rec_->type);
+    ParseFormatSpec("12s", os);
+    os << AnomalyBlankName(rec_->type);
+    ParseFormatSpec("12L", os);
+    os << static_cast<long>(GetRating());
+    os << "\n";
+}
+
+RWspace xAnomaly::binaryStoreSize() const {
+    RWspace s = kRecordBytes + 4;
+    if (models_) s += models_->binaryStoreSize();
+    if (values_) s += values_->binaryStoreSize() - 4;
+    return s;
+}
+
+void xAnomaly::saveGuts(RWFile& f) const {
+    RWCollectable::saveGuts(f);
+    const std::int32_t models = models_ ? 1 : 0;
+    const std::int32_t words[2] = {rec_->type, rec_->lineId};
+    const float values[9] = {rec_->startX, rec_->endX,     rec_->centreX, rec_->startY,   rec_->endY,
+                             rec_->centreY, rec_->startFid, rec_->endFid, rec_->centreFid};
+    f.Write(words, 2);
+    f.Write(values, 9);
+    f.Write(models);
+    if (models_) models_->saveGuts(f);
+    if (values_) {
+        values_->saveGuts(f);
+    } else {
+        f.Write(std::int32_t{0});
+    }
+}
+
+namespace {
+// A count of stored objects that each take at least min bytes.
+bool ReadCount(RWFile& f, std::int32_t& n, long min) {
+    if (!f.Read(n) || n < 0 || static_cast<std::int64_t>(n) * min > f.Size() - f.CurOffset()) {
+        f.SetError();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool xAnomaly::Restore(RWFile& f, float fileVersion) {
+    RWCollectable::restoreGuts(f);
+    std::int32_t words[2] = {};
+    float values[9] = {};
+    std::int32_t models = 0;
+    if (!(f.Read(words, 2) && f.Read(values, 9) && f.Read(models))) return false;
+    auto models2 = std::make_unique<RWOrdered>();
+    auto points = std::make_unique<RWOrdered>();
+    auto drop = [&] {
+        models2->clearAndDestroy();
+        points->clearAndDestroy();
+        f.SetError();
+        return false;
+    };
+    std::int32_t n = 0;
+    if (models != 0) {
+        if (!ReadCount(f, n, 2 + 4 + 24)) return drop();
+        for (std::int32_t i = 0; i < n; ++i) {
+            auto* m = static_cast<xMParams*>(getRWFactory()->create(xMParams::kClassId));
+            std::uint16_t tag = 0;
+            if (!m || !f.Read(tag) || tag != xMParams::kClassId) {
+                delete m;
+                return drop();
+            }
+            models2->append(m);
+            if (!m->Restore(f, fileVersion)) return drop();
+        }
+    }
+    if (!ReadCount(f, n, 2 + 12)) return drop();
+    for (std::int32_t i = 0; i < n; ++i) {
+        RWCollectable* p = rwRestoreOwned(f, xWorldPointRWC().isA());
+        if (!p) return drop();
+        points->append(p);
+    }
+    Release();
+    owns_ = 1;
+    rec_ = NewRecord();
+    *rec_ = {words[0], words[1], values[0], values[1], values[2], values[3], values[4],
+             values[5], values[6], values[7], values[8]};
+    models_ = models != 0 ? models2.release() : nullptr;
+    values_ = points.release();
+    return true;
+}
+
+// --- the picked anomaly ---------------------------------------------------------
+
+xAPAnomaly::xAPAnomaly(std::int32_t lineId) { SetLineId(lineId); }
+
+xAPAnomaly::~xAPAnomaly() {
+    if (HasDependents()) {
+        CTdiIntegerValue gone(1, this);
+        TdiNotify(kAnomalyGoneNotice, &gone);
+    }
+}
+
+void xAPAnomaly::SetSelectedState(std::int16_t state) {
+    if (state == selected_) return;
+    selected_ = state;
+    Notify(kAnomalyStateNotice);
+    if (HasDependents()) {
+        CTdiIntegerValue v(state, this);
+        TdiNotify(kAnomalySelectedEvent, &v);
+    }
+}
+
+void xAPAnomaly::Notify(long code) {
+    if (!HasDependents()) return;
+    xTdiItemValue v(code, GetShape(), selected_, this, kAnomalyCountsEvent);
+    TdiNotify(kAnomalyCountsEvent, &v);
+}
+
+void xAPAnomaly::HideViews(long value) {
+    if (!HasDependents()) return;
+    CTdiIntegerValue v(value, this);
+    TdiNotify(kAnomalyHideEvent, &v);
+}
+
+void xAPAnomaly::ShowViews(long value) {
+    if (!HasDependents()) return;
+    CTdiIntegerValue v(value, this);
+    TdiNotify(kAnomalyShowEvent, &v);
+}
+
+// --- names ------------------------------------------------------------------------
+
+RWCString AnomalyShapeName(std::int32_t typeWord) {
+    switch (typeWord & 0x0FFF0000) {
+    case 0x10000: return "UserDef.";
+    case 0x20000: return "Peak";
+    case 0x40000: return "Trough";
+    case 0x80000: return "XOver";
+    case 0x100000: return "InvXOver";
+    case 0x200000: return "Plate";
+    case 0x1020000: return "VPlate";
+    case 0x1040000: return "CurLine";
+    case 0x1080000: return "Sphere";
+    case 0x2020000: return "Bodies";
+    default: return "Unknown";
+    }
+}
+
+RWCString AnomalyTimeRangeName(std::int32_t typeWord) {
+    switch ((typeWord >> 10) & 0xF) {
+    case 1: return "Total";
+    case 2: return "Early";
+    case 4: return "Middle";
+    case 8: return "Late";
+    default: return "Unknown";
+    }
+}
+
+RWCString AnomalyBlankName(std::int32_t typeWord) {
+    switch ((typeWord >> 8) & 0x3) {
+    case 1: return "Blank";
+    case 2: return "Unblank";
+    default: return "Unknown";
+    }
+}
