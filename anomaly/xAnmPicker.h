@@ -1,33 +1,140 @@
-// The Anomaly Picker process (705) on the survey-map process of anomaly
-// picking, and its parameter container. The picking is not built yet:
-// running it opens a window of the process that says so, and the chain
-// waits until the user closes it.
+// The Anomaly Picker (705): its parameter record and container, the
+// survey-map picking process it stands on (the project's anomaly list and
+// its file) and the picker itself, which turns the project's amplitude file
+// into resistive-limit profiles and picks the anomalies of every selected
+// line with the anomaly factory.
+//
+// The picker shows no windows: display or not, it picks every line of the
+// amplitude file unattended ("Anomaly Picking" in the progress window) and
+// keeps the anomalies in the anomaly list file (.ANM). Its RL profiles live
+// in a temporary file of its own, removed when the process ends.
 #pragma once
 
+#include "anomaly/engine/xAPValues.h"
+#include "anomaly/engine/xAnmFactory.h"
+#include "anomaly/engine/xAnmList.h"
+#include "anomaly/engine/xRLProfile.h"
 #include "shell/xPrsCont.h"
 #include "shell/project/xSurveyPrs.h"
 
+#include <iosfwd>
+#include <memory>
+
+class xMAmp;
+
+// The record: the common part, then the mask, averaging and threshold.
+class xAPParams : public xPrsParams, public xAPValues {
+public:
+    // The second vertical value when the selector is set, else the first.
+    float GetVScale() const { return scaleChoice ? verticalScale : plotsPerScreen; }
+};
+
+// Its record in the PAR file: the common part, int32 mask, float32
+// averaging distance, float32 threshold (common size + 12). A record of
+// the common part only reads the three as 0.
 class xAPCont : public xPrsCont {
 public:
     explicit xAPCont(std::int32_t id = 705);
+    xAPParams* GetParams() const { return static_cast<xAPParams*>(GetRecord()); }
+    void SetDefaults(xAPParams& params);
+    void WriteRecord() override;
+    void ReadRecord() override;
+    std::int32_t GetRecordSize() override;
+    // The "Searching Parameters" dialog. Its boxes start as the mask reads
+    // with the family's bits, as the process picks; OK rebuilds the mask
+    // from the boxes, Cancel leaves it. The result word with bits 31 and 30
+    // set (-1 stays -1).
+    std::int32_t EditParameters(std::int32_t startPlane) override;
     std::vector<xParameterRow> GetParameterRows() const override;
 };
 
 class xAPPrs : public xSurveyPrs {
 public:
-    xAPPrs(CApplication* app, long id) : xSurveyPrs(app, id) {}
-    bool Initialize() override { return true; }
+    xAPPrs(CApplication* app, long id);
+    ~xAPPrs() override;
+
+    xAPParams* GetAPParams() const;
+    xAnmList& GetAnomalyList() { return list_; }
+    std::int32_t GetSelectionMask() const { return mask_; }
+    // The mask of the parameters with the family's bits.
+    void UpdateMask();
+
+    bool IsReady() override;
+    bool Initialize() override { return IsReady(); }
+    // Opens the AMP, restores the list and places its anomalies.
+    void Execute(int flag) override;
+    bool SetSurveyData(xMData* data) override;
+    BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
+    // No windows: the picker runs unattended.
+    void BuildWindow() override {}
+
+    // The list file in the project folder under the parameters' name.
+    RWCString GetAnomalyFilePath() const;
+    virtual void RestoreAnomalyList();
+    void SaveAnomalyList();
+    // Saves, then destroys every anomaly.
+    void ClearAnomalies();
+    void RenumberAnomalies();
+    // The anomalies' marks on their survey lines.
+    void PlaceAnomaliesOnLines();
+    // The column header and a row per anomaly of the family (or
+    // user-defined); with flag 0 also each one's model dump, of which the
+    // note is posted once per dump.
+    virtual void DumpAnomalies(std::ostream& os, int flag);
+    const xAnmFile& GetAnomalyFile() const { return file_; }
+
+protected:
+    xAnmList list_;
+    std::int32_t mask_ = xAPValues::kDefaultMask;
+    xAnmFile file_;
 };
 
 class xAnmPicker : public xAPPrs {
 public:
     explicit xAnmPicker(CApplication* app, long id = 705);
-    void SelectInput(const RWCString&) override {}
+    ~xAnmPicker() override;
+
+    void SelectInput(const RWCString&) override;
     void Execute(int flag) override;
     long EditParameters(int flag, int plane) override;
+    // 18 while a line is picked asks "Terminate anomaly picking?"; 1218
+    // stops the picking; 670 picks the selected lines.
+    BOOLEAN DoCommand(long command, void* data = nullptr) override;
+
+    // The RL file of the AMP; false without an AMP or when it cannot be made.
+    bool CreateRLFile();
+    xRLFile* GetRLFile() const { return rl_.get(); }
+    // The RL line of the line (computed on first use); false after "Anm.Picker
+    // Error: Cannot create RL profile for line %ld".
+    virtual bool CreateRLProfile(std::int32_t lineNumber);
+    // Picks one line: its anomalies of the family (user-defined ones and
+    // those with fitted models kept) give way to the factory's.
+    virtual void PickLine(std::int32_t lineNumber);
+    void ProcessLine(std::int32_t lineNumber);
+    // The given line, or every selected line until a stop.
+    void PickLines(const xSurveyLine* line = nullptr);
+    // The report: its header block, then the anomalies.
+    virtual void WriteReport(std::ostream& os, int flag);
+    void DumpAnomalies(std::ostream& os, int flag) override { WriteReport(os, flag); }
+    std::int32_t GetAveragingRecords() const { return averaging_; }
+    bool IsPicking() const { return factory_ != nullptr; }
 
 protected:
-    // The title and the operation its "not implemented" report names.
+    // The title and the operation a "not implemented" report names.
     virtual RWCString StubTitle() const { return "Anomaly Picker"; }
     virtual RWCString StubWhere() const { return "xAnmPicker::Execute"; }
+
+private:
+    // Sets the running process name for its life and puts the old back.
+    struct BusyMark {
+        explicit BusyMark(const RWCString& name);
+        ~BusyMark();
+        RWCString old;
+    };
+    void WriteReportRows(std::ostream& os, int flag);
+    std::int32_t averaging_ = 10;
+    xAnmFactory* factory_ = nullptr;
+    bool noDisplay_ = false;
+    std::unique_ptr<xRLFile> rl_;
 };

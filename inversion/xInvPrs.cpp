@@ -1,5 +1,6 @@
 #include "inversion/xInvPrs.h"
 
+#include "shell/project/xProcessStub.h"
 #include "xvt/xvt_dm.h"
 
 xInvCont::xInvCont(std::int32_t id) : xAPCont(id) { SetTitle("Inverter"); }
@@ -17,3 +18,5 @@ xInvPrs::xInvPrs(CApplication* app, long id) : xAnmPicker(app, id) {
 xInvPrs::~xInvPrs() {
     if (descriptorOpen_) ReleaseEMDescriptor();
 }
+
+void xInvPrs::Execute(int) { new xNotImplementedWin(this, StubWhere(), StubTitle()); }

@@ -8,12 +8,15 @@
 // Last, the survey and its lines (L1010.asc .. L1040.asc, when they are in
 // the folder) are registered in the survey information database DEMO.SDB,
 // as a conversion registers them, with the binary data file named DEMO.BIN.
+// The Anomaly Picker's record averages over 100 m, a scale the demo's
+// 3 km lines can hold.
 //
 //   make_demo_project <folder>
 #include "tools/DemoSystem.h"
 
 #include "powerpp/powerpp.h"
 #include "rw/filepath.h"
+#include "anomaly/xAnmPicker.h"
 #include "apps/kestrane/xProjectApp.h"
 #include "shell/project/xProjectSelectionWin.h"
 #include "shell/survey/xGSurveyDispatcher.h"
@@ -226,6 +229,13 @@ int main(int argc, char** argv) {
             SetDescriptorFileName(descName);
             SetDescriptorDirectory(descDir);
             app.ReadParameterFiles();
+            // The demo's lines are 3 km of 301 records: the anomaly picker
+            // averages over 100 m (10 records), so that a window of 61
+            // records fits on a line.
+            xAPCont picker(705);
+            if (!picker.LoadParameters(GetParFileName(), &GetParDirectory())) picker.SetDefaults(*picker.GetParams());
+            picker.GetParams()->averaging = 100.0f;
+            if (!picker.SaveParameters()) status = 1;
             xProjectSelectionWin::WriteDescriptorPath(par.c_str(), DIRECTORY{}, "DEMO.DSC");
         }
     }

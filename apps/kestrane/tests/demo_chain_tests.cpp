@@ -1,6 +1,9 @@
 // The demo project run through its chain with the processes as the program
 // creates them: ASCII->Bin converts the four lines, the basis functions
-// build the .AOT, the Deconvolution fits every record into DEMO.AMP.
+// build the .AOT, the Deconvolution fits every record into DEMO.AMP, and the
+// Anomaly Picker, without its display, picks anomalies on every line into
+// DEMO.ANM.
+#include "anomaly/xAnmPicker.h"
 #include "apps/kestrane/tests/AppRun.h"
 #include "deconvolution/FitTau.h"
 #include "deconvolution/xWaveBasis.h"
@@ -82,6 +85,24 @@ TEST(DemoChain, ConversionBasisAndDeconvolutionWriteTheAmp) {
     EXPECT_EQ(records, 4 * 301);
     EXPECT_EQ(amp.GetNumberOfTaus(), 12);
     EXPECT_TRUE(fs::exists(dir.file("FIT_AVERAGE.TXT")));
+
+    auto* picker = new xAnmPicker(fx.app(), 705);
+    xAPParams& p = *picker->GetAPParams();
+    EXPECT_EQ(p.averaging, 100.0f);   // as the demo's parameter file has it
+    p.showDisplay = 0;
+    ASSERT_TRUE(picker->Initialize());
+    picker->SelectInput(" ");
+    picker->Execute(1);
+    EXPECT_EQ(picker->GetAveragingRecords(), 10);
+    delete picker;
+    for (const auto& m : xvt::seam::Texts(xvt::Gravity::Error)) ADD_FAILURE() << m;
+    xAnmList anomalies;
+    ASSERT_EQ(kst::anm::ReadList(dir.file("DEMO.ANM"), anomalies), kst::anm::ReadResult::Whole);
+    for (std::int32_t number : {1010, 1020, 1030, 1040}) {
+        xAnmListIterator it(anomalies);
+        EXPECT_NE(it.NextOnLine(number), nullptr) << number;
+    }
+    anomalies.clearAndDestroy();
     DeleteSurveyDispatcher();
     CloseEMDescriptor();
 }
