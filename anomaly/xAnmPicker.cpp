@@ -222,12 +222,43 @@ BOOLEAN xAPPrs::DoCommand(long command, void* data) {
     }
 }
 
+void xAPPrs::SelectMatching(std::int32_t filter, bool selectedLines, std::int16_t state) {
+    xAnmListIterator it(list_);
+    it.SetFilter(filter);
+    while (xAPAnomaly* a = it.NextMatching())
+        if (!selectedLines || IsLineSelected(a->GetLineId())) a->SetSelectedState(state);
+}
+
+std::size_t xAPPrs::DeleteMatching(std::int32_t filter, bool selectedLines, bool selectedOnly) {
+    return list_.RemoveAndDestroyIf([&](xAPAnomaly& a) {
+        return xAnmListIterator::Passes(filter, a.GetTypeWord()) && (!selectedLines || IsLineSelected(a.GetLineId())) &&
+               (!selectedOnly || a.IsSelected());
+    });
+}
+
 BOOLEAN xAPPrs::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
+    constexpr std::int32_t all = 0x0FFF0000;
+    xAnmFamily& family = TheAnmFamily();
+    const long n = family.GetNumberOfShapes();
     switch (tag) {
     case 20003: return TRUE;
     case 32004: SaveAnomalyList(); return TRUE;
-    default: return xSurveyPrs::DoMenuCommand(tag, shift, control);
+    case 605: SelectMatching(all, true, 1); return TRUE;
+    case 606: SelectMatching(all, false, 1); return TRUE;
+    case 665: SelectMatching(all, true, 0); return TRUE;
+    case 666: SelectMatching(all, false, 0); return TRUE;
+    default: break;
     }
+    // Per shape k of the family: all of it (k up to n, which matches
+    // nothing), or on the selected lines (k below n).
+    for (long k = 0; k <= n; ++k) {
+        const std::int32_t code = family.ShapeCode(static_cast<std::int32_t>(k));
+        if (tag == 609 + 3 * k) return SelectMatching(code, false, 1), TRUE;
+        if (tag == 669 + 3 * k) return SelectMatching(code, false, 0), TRUE;
+        if (k < n && tag == 608 + 3 * k) return SelectMatching(code, true, 1), TRUE;
+        if (k < n && tag == 668 + 3 * k) return SelectMatching(code, true, 0), TRUE;
+    }
+    return xSurveyPrs::DoMenuCommand(tag, shift, control);
 }
 
 // --- the picker ----------------------------------------------------------------------------
@@ -371,6 +402,38 @@ BOOLEAN xAnmPicker::DoCommand(long command, void* data) {
     case 636: case 646: case 668: case 679: return TRUE;
     default: return xAPPrs::DoCommand(command, data);
     }
+}
+
+BOOLEAN xAnmPicker::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
+    xAnmFamily& family = TheAnmFamily();
+    const std::int32_t fam = family.GetFamily();
+    const std::int32_t automatic = (fam & static_cast<std::int32_t>(0xFF00FFFF)) | 0x00FE0000;
+    const long n = family.GetNumberOfShapes();
+    switch (tag) {
+    case 635:
+        DeleteMatching(automatic, true, false);
+        SendToWindows(636, nullptr);
+        return TRUE;
+    case 636:
+        if (kst::Ask("Yes", "No", nullptr, "%s",
+                     "Sure you want to delete all (user defined amonalies excluded) anomalies?") == 0)
+            DeleteMatching(automatic, false, false);
+        SendToWindows(636, nullptr);
+        return TRUE;
+    case 649:
+        if (GetCounters().GetSelectedAnomalies() == 0)
+            kst::ReportMessage("%s", "No anomalies have been selected..");
+        else if (kst::Ask("Yes", "No", nullptr, "%s", "Sure you want to delete selected anomalies?") == 0)
+            DeleteMatching(fam | 0x00FF0000, false, true);
+        return TRUE;
+    default: break;
+    }
+    for (long k = 0; k <= n; ++k) {
+        const std::int32_t code = family.ShapeCode(static_cast<std::int32_t>(k));
+        if (tag == 639 + 3 * k) return DeleteMatching(code, false, false), TRUE;
+        if (k < n && tag == 638 + 3 * k) return DeleteMatching(code, true, false), TRUE;
+    }
+    return xAPPrs::DoMenuCommand(tag, shift, control);
 }
 
 void xAnmPicker::WriteReport(std::ostream& os, int flag) {

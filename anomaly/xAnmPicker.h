@@ -83,6 +83,12 @@ public:
     // note is posted once per dump.
     virtual void DumpAnomalies(std::ostream& os, int flag);
     const xAnmFile& GetAnomalyFile() const { return file_; }
+    // The anomalies that pass the filter (on the selected lines only, when
+    // asked) take the selection state.
+    void SelectMatching(std::int32_t filter, bool selectedLines, std::int16_t state);
+    // Removes and destroys the anomalies that pass the filter (on the
+    // selected lines, or selected ones only, when asked); the number.
+    std::size_t DeleteMatching(std::int32_t filter, bool selectedLines, bool selectedOnly);
 
 protected:
     xAnmList list_;
@@ -101,6 +107,10 @@ public:
     // 18 while a line is picked asks "Terminate anomaly picking?"; 1218
     // stops the picking; 670 picks the selected lines.
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    // The deletes: 635 on the selected lines, 636 all (after a question),
+    // 649 the selected ones, 639 + 3k / 638 + 3k those of shape k (all / on
+    // the selected lines); user-defined anomalies stay in 635 and 636.
+    BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
 
     // The RL file of the AMP; false without an AMP or when it cannot be made.
     bool CreateRLFile();

@@ -345,3 +345,36 @@ TEST_F(Picker, TheReportWithItsHeaderBlock) {
                     "     # --------------------------------------------------------\n\n" + rows.str());
     EXPECT_THAT(xvt::seam::Texts(G::Note), ElementsAre("xAnomaly::DumpModelParams() not implemented yet."));
 }
+
+TEST_F(Picker, MenuCommandsSelectAndDelete) {
+    auto p = Process();
+    xAnmList& list = p->GetAnomalyList();
+    auto add = [&](std::int32_t type) {
+        auto* a = new xAPAnomaly(11);
+        a->SetTypeWord(type);
+        list.append(a);
+        return a;
+    };
+    add(0x2020400);
+    add(0x2020400);
+    add(0x10400);
+    p->DoMenuCommand(649, FALSE, FALSE);   // nothing selected
+    EXPECT_THAT(xvt::seam::Texts(G::Message), ElementsAre("No anomalies have been selected.."));
+    p->DoMenuCommand(612, FALSE, FALSE);   // select all of shape 1 (Bodies)
+    EXPECT_EQ(p->GetCounters().GetSelectedAnomalies(), 2);
+    p->DoMenuCommand(666, FALSE, FALSE);   // deselect all
+    EXPECT_EQ(p->GetCounters().GetSelectedAnomalies(), 0);
+    p->DoMenuCommand(639 + 3 * 2, FALSE, FALSE);   // shape index 2: no shape, nothing deleted
+    EXPECT_EQ(list.entries(), 3u);
+    xvt::seam::QueueAnswer(1);
+    p->DoMenuCommand(636, FALSE, FALSE);   // No
+    EXPECT_EQ(list.entries(), 3u);
+    xvt::seam::QueueAnswer(0);
+    p->DoMenuCommand(636, FALSE, FALSE);   // Yes: all but the user-defined one
+    ASSERT_EQ(list.entries(), 1u);
+    EXPECT_EQ(list.At(0)->GetShape(), 0x10000);
+    EXPECT_EQ(p->GetCounters().GetTotalAnomalies(), 1);
+    EXPECT_THAT(xvt::seam::Texts(G::Ask),
+                ElementsAre("Sure you want to delete all (user defined amonalies excluded) anomalies?",
+                            "Sure you want to delete all (user defined amonalies excluded) anomalies?"));
+}
