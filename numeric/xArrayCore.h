@@ -321,15 +321,6 @@ template <class A, class Text> struct ArrayCore {
         std::int32_t n = 0, first = 0, last = -1;
         std::int16_t flag = 0;
         if (!(f.Read(n) && f.Read(first) && f.Read(last) && f.Read(flag))) return;
-        // A range that disagrees with the length, or values beyond the
-        // bytes left, mark damage before anything is allocated.
-        const long left = f.Size() - f.CurOffset();
-        const std::int64_t span = static_cast<std::int64_t>(last) - first + 1;
-        if (n < 0 || (n > 0 && span != n) ||
-            static_cast<std::int64_t>(n) * static_cast<std::int64_t>(sizeof(*a.data_)) > left) {
-            f.SetError();
-            return;
-        }
         a.ResizeBounds(first, last);
         if (n != a.length_ || (n > 0 && !a.data_)) {
             f.SetError();

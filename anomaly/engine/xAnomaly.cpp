@@ -3,6 +3,7 @@
 #include "anomaly/engine/xMParams.h"
 #include "core/xDoc.h"
 #include "core/xReport.h"
+#include "rw/restore.h"
 #include "rw/rwfile.h"
 #include "surveydata/xSurveyCounters.h"
 #include "sysdesc/xTRClasf.h"

@@ -3,6 +3,7 @@
 #include "core/xReport.h"
 #include "numeric/xWorldPoint.h"
 #include "rw/collstr.h"
+#include "rw/restore.h"
 #include "rw/rwfile.h"
 
 #include <algorithm>
@@ -161,6 +162,20 @@ bool xMParams::Restore(RWFile& f, float fileVersion) {
     if (!(f.Read(limitType) && f.Read(status) && f.Read(fitFirst) && f.Read(fitLast) && f.Read(reserved) &&
           f.Read(errorOfFit)))
         return false;
+    // The parameter array's head is checked against the bytes left before
+    // the array sizes itself.
+    const long at = f.CurOffset();
+    std::uint16_t tag = 0;
+    std::int32_t n = 0, first = 0, last = -1;
+    std::int16_t owns = 0;
+    if (!(f.Read(tag) && f.Read(n) && f.Read(first) && f.Read(last) && f.Read(owns))) return false;
+    const std::int64_t span = static_cast<std::int64_t>(last) - first + 1;
+    if (tag != parameters.isA() || n < 0 || span != std::max<std::int64_t>(n, span > 0 ? span : 0) ||
+        (n > 0 && span != n) || static_cast<std::int64_t>(n) * 4 > f.Size() - f.CurOffset()) {
+        f.SetError();
+        return false;
+    }
+    f.SeekTo(at);
     if (!rwRestoreInto(f, parameters)) return false;
     RWOrdered types;
     if (!RestoreNumbers<RWCollectableInt>(f, RWID_COLLECTABLE_INT, types)) {

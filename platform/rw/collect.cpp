@@ -1,4 +1,5 @@
 #include "rw/collect.h"
+#include "rw/restore.h"
 
 #include "rw/collstr.h"
 #include "rw/hashdict.h"

@@ -54,16 +54,6 @@ public:
     static RWCollectable* recursiveRestoreFrom(RWvistream& s);
 };
 
-// Restores a stored object into an existing one: the tag must be a new
-// object of the object's own class id, then its restoreGuts runs. False
-// (the stream marked failed) for any other tag.
-bool rwRestoreInto(RWFile& f, RWCollectable& object);
-// Restores a stored object that the caller is to own: only a new object of
-// the given class id is taken; a null pointer, an object seen before or
-// another class marks the stream failed and gives null, so nothing is cast
-// blindly or owned twice.
-RWCollectable* rwRestoreOwned(RWFile& f, RWClassID expected);
-
 // Stores a possibly null pointer in the form above.
 void rwSaveObject(RWFile& f, const RWCollectable* p);
 void rwSaveObject(RWvostream& s, const RWCollectable* p);

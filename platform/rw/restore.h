@@ -1,0 +1,17 @@
+// Restoring stored objects where the caller decides what may come: into an
+// object that already exists, or as a new object of one expected class that
+// the caller will own. Both use the tag convention of collect.h and share
+// its table of objects.
+#pragma once
+
+#include "rw/collect.h"
+
+// Restores a stored object into an existing one: the tag must be a new
+// object of the object's own class id, then its restoreGuts runs. False
+// (the stream marked failed) for any other tag.
+bool rwRestoreInto(RWFile& f, RWCollectable& object);
+// Restores a stored object that the caller is to own: only a new object of
+// the given class id is taken; a null pointer, an object seen before or
+// another class marks the stream failed and gives null, so nothing is cast
+// blindly or owned twice.
+RWCollectable* rwRestoreOwned(RWFile& f, RWClassID expected);
