@@ -170,8 +170,8 @@ bool xMParams::Restore(RWFile& f, float fileVersion) {
     std::int16_t owns = 0;
     if (!(f.Read(tag) && f.Read(n) && f.Read(first) && f.Read(last) && f.Read(owns))) return false;
     const std::int64_t span = static_cast<std::int64_t>(last) - first + 1;
-    if (tag != parameters.isA() || n < 0 || span != std::max<std::int64_t>(n, span > 0 ? span : 0) ||
-        (n > 0 && span != n) || static_cast<std::int64_t>(n) * 4 > f.Size() - f.CurOffset()) {
+    const bool sized = n > 0 ? span == n : n == 0 && span <= 0;
+    if (tag != parameters.isA() || !sized || static_cast<std::int64_t>(n) * 4 > f.Size() - f.CurOffset()) {
         f.SetError();
         return false;
     }

@@ -90,6 +90,7 @@ TEST(DemoChain, ConversionBasisAndDeconvolutionWriteTheAmp) {
     xAPParams& p = *picker->GetAPParams();
     EXPECT_EQ(p.averaging, 100.0f);   // as the demo's parameter file has it
     p.showDisplay = 0;
+    p.inputEntry = RWCollectableString("DEMO.AMP");
     ASSERT_TRUE(picker->Initialize());
     picker->SelectInput(" ");
     picker->Execute(1);
