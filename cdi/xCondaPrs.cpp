@@ -27,6 +27,7 @@
 #include "core/xReport.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
@@ -208,8 +209,14 @@ std::int32_t xCondaParams::EditParameters(std::int32_t startPlane) {
     dialog->BindCheck(&r->useAllTaus, k.useAllTaus);
     dialog->BindLong(&r->firstTau, k.firstTau, "%4d");
     dialog->BindLong(&r->lastTau, k.lastTau, "%4d");
+    dialog->LimitValue(k.cutOff, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                       "Time cut off must be a number.");
     for (std::int32_t id = 101; id <= 109; ++id)
-        if (NEditControl* e = k.weights[id - 101]) dialog->BindFloat(&r->weights(id), e, "%4g");
+        if (NEditControl* e = k.weights[id - 101]) {
+            dialog->BindFloat(&r->weights(id), e, "%4g");
+            dialog->LimitValue(e, 0.0, std::numeric_limits<float>::max(),
+                               "Component weights must be numbers of 0 or more.");
+        }
     if (r->useAllTaus) k.tauGroup->SetEnabled(FALSE, TRUE);
     for (CView* v : std::initializer_list<CView*>{k.maxAltitude, k.depthResolution, k.maxDepth, k.cutOff, k.firstTau,
                                                   k.lastTau, k.forceToSurface, k.cut, k.predict, k.useAllTaus,
@@ -562,6 +569,22 @@ bool xCondaPrs::CreateCondFile() {
         kst::ReportError("CDI ERROR: Time CutOff < %g > cannot make a CDI file.", static_cast<double>(r.cutOff));
         return false;
     }
+    if (r.nConductivities < 1 || r.nConductivities > xCondaValues::kMaxConductivities) {
+        kst::ReportError("CDI ERROR: Number of conductivity values < %d > cannot make a CDI file.", r.nConductivities);
+        return false;
+    }
+    for (std::int32_t i = 1; i <= r.nConductivities; ++i)
+        if (!std::isfinite(r.conductivities(i)) || !(r.conductivities(i) > 0.0f)) {
+            kst::ReportError("CDI ERROR: Conductivity value %d < %g > cannot make a CDI file.", i,
+                             static_cast<double>(r.conductivities(i)));
+            return false;
+        }
+    for (std::int32_t id = 101; id <= 109; ++id)
+        if (!std::isfinite(r.weights(id)) || r.weights(id) < 0.0f) {
+            kst::ReportError("CDI ERROR: Weight of %s < %g > cannot make a CDI file.",
+                             xTRClasf::ComponentName(id).data(), static_cast<double>(r.weights(id)));
+            return false;
+        }
     const bool cross = GetCDIMode() == 3;
     depths_ = MakeDepthLevels(r.maxDepth, r.depthResolution, cross && r.logDepths);
     if (depths_.GetLength() > 100000) {
@@ -585,6 +608,11 @@ bool xCondaPrs::CreateCondFile() {
     result_->SetLayout(stored, amp_->GetComponents());
     result_->SetComponentWeights(r.weights);
     result_->CopyHeaderFrom(*amp_);
+    // The amplitude file's extra items (user items) widen every record: the
+    // ranges take that width now, as the lines will give it, so the header
+    // written at the end is as long as this one and ends where the first
+    // line record starts.
+    result_->FitRangesToRecord();
     result_->SetHistogram(GetHistogram());
     result_->WriteHeader();
     return true;
@@ -726,15 +754,15 @@ bool xCondaPrs::ComputeCDI() {
         tablePath_.clear();
         table_.clear();
     }
-    CloseCondFile(ok);
+    ok = CloseCondFile(ok) && ok;
     CloseProgress();
     factory_.reset();
     ReleaseEMDescriptor();
     return ok;
 }
 
-void xCondaPrs::CloseCondFile(bool keep) {
-    if (!result_) return;
+bool xCondaPrs::CloseCondFile(bool keep) {
+    if (!result_) return false;
     FloatArray d = result_->GetDepths();
     const std::int32_t last = d.GetLast();
     if (d.GetLength() >= 2 && std::fabs(d(last) - d(last - 1)) < 100.0f) {
@@ -744,11 +772,13 @@ void xCondaPrs::CloseCondFile(bool keep) {
     }
     result_->SetHistogram(GetHistogram());
     result_->WriteHeader();
+    bool committed = false;
     if (keep)
-        result_->CommitReplace();
+        committed = result_->CommitReplace();
     else
         result_->AbandonReplace();
     result_.reset();
+    return committed;
 }
 
 void xCondaPrs::DropPass() {

@@ -186,8 +186,9 @@ private:
     bool CreateCondFile();
     bool CreateFactory();
     // Closes the result file: the depth shift, the histogram and the
-    // header; committed when the pass succeeded, else dropped.
-    void CloseCondFile(bool keep);
+    // header; committed when the pass succeeded, else dropped. False when
+    // it was dropped or its commit failed (reported naming the file).
+    bool CloseCondFile(bool keep);
     void DropPass();
 
     float deviationLevel_ = 10.0f;

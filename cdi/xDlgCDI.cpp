@@ -284,6 +284,8 @@ void xDlgCDI::UpdateModeControls() {
     }
 }
 
+void xDlgCDI::PostRefusal(const RWCString& message) { xvt_dm_post_message("%s", message.data()); }
+
 bool xDlgCDI::ValidateConductivities() {
     const int n = std::atoi(k_.count->GetTitle().data());
     if (n < 1 || n > kBoxes) {

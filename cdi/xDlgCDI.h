@@ -138,6 +138,10 @@ public:
     // 0 past the last storable one (0x4000).
     static std::uint32_t GraphListBit(std::size_t i) { return i < 11 ? 0x10u << i : 0u; }
 
+protected:
+    // The dialog tells a refused value in a message, as it tells the others.
+    void PostRefusal(const RWCString& message) override;
+
 private:
     void buildDiscretePlane();
     void buildProcessingPlane();

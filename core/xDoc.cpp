@@ -44,6 +44,49 @@ DIRECTORY defaultDirectory() {
 
 // ---------------------------------------------------------------------------
 
+// A file buffer that remembers its first failed write and that write's
+// errno. Every way bytes leave the buffer passes here: overflow (which
+// flushing, positioning, switching to reading and closing call), the
+// direct write of a large block and sync.
+class xDoc::FileBuf : public std::filebuf {
+public:
+    bool Failed() const { return failed_; }
+    int Error() const { return error_; }
+    void Note() {
+        if (failed_) return;
+        failed_ = true;
+        error_ = errno;
+    }
+    void Forget() {
+        failed_ = false;
+        error_ = 0;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        errno = 0;
+        const int_type r = std::filebuf::overflow(c);
+        if (traits_type::eq_int_type(r, traits_type::eof())) Note();
+        return r;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        errno = 0;
+        const std::streamsize r = std::filebuf::xsputn(s, n);
+        if (r != n) Note();
+        return r;
+    }
+    int sync() override {
+        errno = 0;
+        const int r = std::filebuf::sync();
+        if (r != 0) Note();
+        return r;
+    }
+
+private:
+    bool failed_ = false;
+    int error_ = 0;
+};
+
 namespace {
 long nextDocumentId(CApplication* app) { return app ? static_cast<long>(app->GetDocuments().size()) + 1 : 1; }
 } // namespace
@@ -141,9 +184,10 @@ void xDoc::dropStreams() {
 
 bool xDoc::openBuffer(const std::string& path, std::ios_base::openmode mode) {
     dropStreams();
-    if (!buf_) buf_ = std::make_unique<std::filebuf>();
+    if (!buf_) buf_ = std::make_unique<FileBuf>();
     if (IsBinary()) mode |= std::ios_base::binary;
     buf_->open(path, mode);
+    buf_->Forget();
     openPath_ = path;
     return buf_->is_open();
 }
@@ -278,7 +322,8 @@ bool xDoc::store(bool report) {
     if (!openReplacement(report)) return false;
     const std::string target = replaceTarget_;
     errno = 0;
-    if (!Write() || !out_->good()) {
+    if (!Write() || !out_->good() || HasWriteFailed()) {
+        if (HasWriteFailed() && buf_->Error() != 0) errno = buf_->Error();
         if (report) kst::ReportError("%s: %s", target.c_str(), reason().c_str());
         AbandonReplace();
         openPath_ = target;
@@ -319,8 +364,13 @@ bool xDoc::PrepareCommit() {
     errno = 0;
     bool ok = out_ && out_->flush().good();
     ok = (buf_->close() != nullptr) && ok;
+    // A write that failed earlier fails it even when the stream was
+    // cleared since.
+    const int lost = buf_->Failed() ? buf_->Error() : 0;
+    ok = ok && !buf_->Failed();
     ok = ok && kst::SyncFile(temp);
     if (!ok) {
+        if (lost != 0) errno = lost;
         kst::ReportError("%s: %s", target.c_str(), reason().c_str());
         AbandonReplace();
         openPath_ = target;
@@ -344,9 +394,13 @@ bool xDoc::commitReplacement(bool report) {
         return renamed;
     }
     bool ok = out_ && out_->flush().good();
-    // Close and check that the data reached the file.
+    // Close and check that the data reached the file; a write that failed
+    // earlier fails the commit even when the stream was cleared since.
     ok = (buf_->close() != nullptr) && ok;
+    const int lost = buf_->Failed() ? buf_->Error() : 0;
+    ok = ok && !buf_->Failed();
     ok = kst::FinishReplace(temp, target, ok);
+    if (!ok && lost != 0) errno = lost;
     if (!ok && report) kst::ReportError("%s: %s", target.c_str(), reason().c_str());
     openPath_ = target;
     return ok;
@@ -439,6 +493,12 @@ bool xDoc::IsGood() const {
     if (!in_) return false;
     if (readOnly_) return in_->good();
     return in_->good() && out_ && out_->good();
+}
+
+bool xDoc::HasWriteFailed() const { return buf_ && buf_->Failed(); }
+
+void xDoc::NoteWriteFailure() {
+    if (buf_) buf_->Note();
 }
 
 bool xDoc::CanWrite() const { return !readOnly_ && out_ && out_->good(); }

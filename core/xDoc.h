@@ -91,9 +91,10 @@ public:
     // temporary file cannot be made.
     bool OpenForReplace(const FILE_SPEC* spec = nullptr);
     // Flushes, syncs and closes the temporary file and renames it over the
-    // target, which keeps its permissions. False when any step fails: the
-    // temporary file is removed, the target stays as it was and the error
-    // is reported naming the file.
+    // target, which keeps its permissions. False when any step fails, or
+    // when any write since the replacement was opened failed (even one whose
+    // stream state was cleared since): the temporary file is removed, the
+    // target stays as it was and the error is reported naming the file.
     bool CommitReplace();
     // The first half of CommitReplace, for files committed as one set:
     // flushes, closes and syncs the temporary file, reporting a failure
@@ -136,8 +137,17 @@ public:
     long SeekToEnd();
     // Opens when needed, clears the stream states and positions at 0.
     void Rewind();
+    // Clears the stream states; a write that failed stays recorded (see
+    // HasWriteFailed).
     void ClearState();
     bool IsGood() const;
+    // True when a write to the open file failed since it was opened:
+    // flushing, positioning and the writes themselves are watched, so a
+    // failure is kept whatever the stream states say later.
+    bool HasWriteFailed() const;
+    // Records a write failure that a stream showed (errno as it stands), so
+    // that a replacement is refused at its commit whatever happens between.
+    void NoteWriteFailure();
     bool CanWrite() const;
 
     // --- file queries ---
@@ -192,9 +202,12 @@ private:
     bool commitReplacement(bool report);
     bool store(bool report);
 
+    // The file buffer, which records the first write that failed.
+    class FileBuf;
+
     std::unique_ptr<std::istream> in_;
     std::unique_ptr<std::ostream> out_;
-    std::unique_ptr<std::filebuf> buf_;
+    std::unique_ptr<FileBuf> buf_;
     std::string openPath_;
     std::string replaceTarget_;   // the file a replacement goes to; empty when none
     bool prepared_ = false;       // the replacement is closed and synced, waiting for its rename

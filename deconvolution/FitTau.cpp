@@ -238,6 +238,13 @@ xDeconvMonitorWin* FitTau::OpenMonitorWindow() {
 void FitTau::Execute(int) {
     if (!executionAllowed_ || !bin_ || !IsDataReady() || IsRunning()) return;
     completed_ = false;
+    // A value the fitting cannot take ends the run before anything is
+    // written, naming it.
+    const RWCString problem = GetFitParams()->Problem();
+    if (!problem.isNull()) {
+        kst::ReportError("Deconvolution Error: %s. Correct it in the Fitting Parameters.", problem.data());
+        return;
+    }
     executing_ = true;
     struct Done {
         FitTau& p;
@@ -298,7 +305,14 @@ void FitTau::Execute(int) {
     factory_->DeleteFitters();
     const bool stopped = factory_->IsSet(xPrsFactory::Stop);
     const std::string reportLines = factory_->GetReportLines();
-    if (stopped) kst::ReportMessage("The process is not completed. Current amplitude file will be deleted!");
+    if (stopped) {
+        // Only the file of this run is dropped: one from an earlier run
+        // stays, and the message says so.
+        const bool previous = amp_ && amp_->FileExists();
+        kst::ReportMessage("%s", previous ? "The process is not completed. Current amplitude file will be deleted! "
+                                            "The previous amplitude file is kept."
+                                          : "The process is not completed. Current amplitude file will be deleted!");
+    }
     std::int32_t one = 1;
     SendToWindows(kProgressRangeCmd, &one);
     CloseProgress();

@@ -8,6 +8,7 @@
 #include "ui/xTdiTable.h"
 #include "xvt/xvt_dm.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -87,8 +88,15 @@ void xDlgFit::prompt(const RWCString& text) {
     char shown[32];
     std::snprintf(shown, sizeof shown, "%5.2e", static_cast<double>(*weightParameter_));
     char buf[81] = {};
-    if (xvt_dm_post_string_prompt(text.data(), shown, buf, 80))
-        *weightParameter_ = static_cast<float>(StringToFloat(buf));
+    if (!xvt_dm_post_string_prompt(text.data(), shown, buf, 80)) return;
+    // The parameter goes straight into the record: one that is not a number
+    // is refused and the previous one kept.
+    const float v = static_cast<float>(StringToFloat(buf));
+    if (!std::isfinite(v)) {
+        xvt_dm_post_error("Invalid weighting value. Should be a number.");
+        return;
+    }
+    *weightParameter_ = v;
 }
 
 void xDlgFit::EditWeighting() {

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -56,6 +57,23 @@ bool xFitValues::CanRun() const {
            algorithmOk && weighting >= 0 && weighting <= 3 && std::isfinite(weightingParameter) &&
            std::isfinite(smoothing) && std::isfinite(forceToSurface) && std::isfinite(minLength) &&
            std::isfinite(powerLaw);
+}
+
+RWCString xFitValues::Problem() const {
+    auto within = [](float v, float low, float high) { return std::isfinite(v) && v >= low && v <= high; };
+    if (!std::isfinite(tolerance) || !(tolerance > 0.0f))
+        return kst::Format("the error tolerance (%g) is not a positive number", double(tolerance)).c_str();
+    if (!within(smoothing, 0.0f, 0.5f))
+        return kst::Format("the smoothing (%g) is not a number from 0 to 0.5", double(smoothing)).c_str();
+    if (!within(minLength, 0.0f, 0.5f))
+        return kst::Format("the min. length (%g) is not a number from 0 to 0.5", double(minLength)).c_str();
+    if (!std::isfinite(weightingParameter))
+        return kst::Format("the weighting parameter (%g) is not a number", double(weightingParameter)).c_str();
+    if (!std::isfinite(forceToSurface))
+        return kst::Format("the force to surface (%g) is not a number", double(forceToSurface)).c_str();
+    if (!std::isfinite(powerLaw))
+        return kst::Format("the power law (%g) is not a number", double(powerLaw)).c_str();
+    return RWCString();
 }
 
 xFitParams::xFitParams() : xPrsCont(703 | 0x30000 | kCommonVersion3) {
@@ -213,6 +231,10 @@ std::int32_t xFitParams::EditParameters(std::int32_t startPlane) {
     dialog->BindCheck(&r->selectLines, k.selectLines);
     dialog->BindFloat(&r->smoothing, k.smoothing, "%g");
     dialog->BindFloat(&r->minLength, k.minLength, "%g");
+    dialog->LimitValue(k.tolerance, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                       "Invalid error tolerance value. Should be a positive number.");
+    dialog->LimitValue(k.smoothing, 0.0, 0.5, "Invalid smoothing value. Should be within (0-0.5).");
+    dialog->LimitValue(k.minLength, 0.0, 0.5, "Invalid min. length value. Should be within (0-0.5).");
     // The algorithm as the position of its button; a stored algorithm no
     // button shows (2048, 32) selects none and is kept unless the user
     // picks one.

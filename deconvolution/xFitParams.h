@@ -39,6 +39,10 @@ struct xFitValues {
     // Whether a run can use the values: a positive finite tolerance and
     // codes of the known sets.
     bool CanRun() const;
+    // The first value a run must not take, named as the Fitting Parameters
+    // name it ("the smoothing (nan) is not a number from 0 to 0.5"); empty
+    // when every value can be used.
+    RWCString Problem() const;
 };
 
 class xFitRecord : public xPrsParams, public xFitValues {};

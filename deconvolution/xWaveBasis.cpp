@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "core/xException.h"
 #include "core/xReport.h"
+#include "rw/filepath.h"
 #include "deconvolution/engine/xAofTau.h"
 #include "deconvolution/engine/xWaveBasisTD.h"
 #include "deconvolution/xTauRangeWin.h"
@@ -166,7 +167,13 @@ void xWaveBasis::Execute(int) {
         FloatArray taus = taus_;
         taus *= toSeconds;
         aot.SetTaus(taus);
-        aot.Store();
+        // A file that cannot be written whole (a full disk) leaves the
+        // previous one as it was; the user is told so.
+        const bool existed = aot.FileExists();
+        if (!aot.Store())
+            kst::ReportError("xWaveBasis::Execute() Cannot write the basis functions file < %s >.%s",
+                             kst::ResolvePath(aot.GetFullPath().str()).c_str(),
+                             existed ? " The previous file is kept." : "");
     } catch (const xException& e) {
         CloseProgress();
         ShowNoteOK(e.GetMessage().data());

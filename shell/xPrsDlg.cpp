@@ -354,7 +354,7 @@ BOOLEAN xPrsDlg::DoCommand(long command, void* data) {
         }
         return TRUE;
     case kPrsOkCmd:
-        if (validate() && StoreOutputName(true)) return xPlaneDlg::DoCommand(kPrsOkCmd, data);
+        if (CheckLimits() && validate() && StoreOutputName(true)) return xPlaneDlg::DoCommand(kPrsOkCmd, data);
         return TRUE;
     case kPrsPreviousCmd: PreviousPlane(); return TRUE;
     case kPrsNextCmd: NextPlane(); return TRUE;

@@ -97,5 +97,5 @@ void xMAmp::WriteHeader() {
     PutMatrix(w, second_);
     w.I32(approximation_);
     if (!WriteOut(w.Data().data(), w.Size()))
-        WriteError("xMAmp");
+        HeaderWriteFailed("xMAmp");
 }

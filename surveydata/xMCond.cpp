@@ -220,7 +220,7 @@ void xMCond::WriteHeader() {
     BinWriter w;
     PutExtension(w);
     if (!WriteOut(w.Data().data(), w.Size()))
-        WriteError("xMCond");
+        HeaderWriteFailed("xMCond");
 }
 
 // --- xMCondCross ---
@@ -242,7 +242,7 @@ void xMCondCross::WriteHeader() {
     w.I32(sources_.GetLast());
     w.Ints(&sources_(sources_.GetFirst()), static_cast<std::size_t>(sources_.GetLength()));
     if (!WriteOut(w.Data().data(), w.Size()))
-        WriteError("xMCondCross");
+        HeaderWriteFailed("xMCondCross");
 }
 
 bool xMCondCross::ReadHeader() {

@@ -153,5 +153,5 @@ void xMData::WriteHeader() {
         w.I32(extraField_);
     }
     if (!WriteOut(w.Data().data(), w.Size()))
-        WriteError("xMData");
+        HeaderWriteFailed("xMData");
 }

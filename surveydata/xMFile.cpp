@@ -92,6 +92,12 @@ void xMFile::WriteError(const char* cls) {
     kst::ReportFatal("%s::Error writing header to file < %s >", cls, GetFileName().data());
 }
 
+void xMFile::HeaderWriteFailed(const char* cls) {
+    if (!IsReplacing())
+        WriteError(cls);
+    NoteWriteFailure();
+}
+
 bool xMFile::WriteOut(const void* p, std::size_t n) {
     std::ostream* out = WriteBytes(p, n);
     if (!out)
@@ -265,7 +271,7 @@ void xMFile::WriteHeader() {
     w.I32(kLastId);
     w.Ints(&components_(kFirstId), static_cast<std::size_t>(components_.GetLength()));
     if (!WriteOut(w.Data().data(), w.Size()))
-        WriteError("xMFile");
+        HeaderWriteFailed("xMFile");
 }
 
 void xMFile::CopyHeaderFrom(const xMFile& other) {
@@ -288,6 +294,19 @@ void xMFile::ResetRanges() {
     min_.ResizeBounds(0, n - 1);
     max_.ResizeBounds(0, n - 1);
     rangesReset_ = 1;
+}
+
+void xMFile::FitRangesToRecord() {
+    const std::int32_t n = xMFile::GetRecordLength();
+    for (FloatArray* a : {&min_, &max_}) {
+        if (a->GetFirst() == 0 && a->GetLength() == n)
+            continue;
+        FloatArray sized(0, n - 1);
+        for (std::int32_t i = 0; i < n; ++i)
+            if (a->IsValidIndex(i))
+                sized(i) = (*a)(i);
+        *a = sized;
+    }
 }
 
 void xMFile::UpdateRanges(xMLine& line) { FoldRanges(line, false); }

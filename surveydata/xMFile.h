@@ -79,6 +79,11 @@ public:
     // Sizes both statistics arrays to the record length, all 0, and lets the
     // next UpdateRanges start afresh.
     void ResetRanges();
+    // Sizes both statistics arrays to the record length, keeping the values
+    // they hold (new columns 0). A file laid out before it took the extra
+    // items of another is sized so before its first header is written, so
+    // that the header written at the end has the same size.
+    void FitRangesToRecord();
 
     // Line access. The line must have been constructed on this file; the
     // same line is passed for every call of one walk.
@@ -194,6 +199,10 @@ protected:
     // Posts "<cls>::Error reading header from file < name >" and answers false.
     bool ReadError(const char* cls);
     [[noreturn]] void WriteError(const char* cls);
+    // A header that did not reach the file: a replacement is left to its
+    // commit, which keeps the old file and reports the failure naming the
+    // file; any other file ends the program (WriteError).
+    void HeaderWriteFailed(const char* cls);
     // Writes bytes at the current output position; false on a failed stream.
     bool WriteOut(const void* p, std::size_t n);
     // The line cached for the record windows, created on first use.

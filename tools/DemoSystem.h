@@ -13,11 +13,16 @@ namespace demo {
 
 inline constexpr int kWindows = 20;
 // Record items: line, FID, east, north, z_topo, altitude, then 20 TzRx and
-// 20 TzRz channels.
+// 20 TzRz channels, then two user items as real surveys carry them: the
+// total magnetic field (nT) and the barometric altitude (m above sea level).
 inline constexpr int kStandardItems = 6;
-inline constexpr int kItems = kStandardItems + 2 * kWindows;
 inline constexpr int kFirstTzRx = kStandardItems + 1;
 inline constexpr int kFirstTzRz = kFirstTzRx + kWindows;
+inline constexpr int kMagnetometer = kFirstTzRz + kWindows;
+inline constexpr int kBaroAltitude = kMagnetometer + 1;
+inline constexpr int kItems = kBaroAltitude;
+inline constexpr const char* kMagnetometerTitle = "MAG";
+inline constexpr const char* kBaroAltitudeTitle = "BARO_ALT";
 inline constexpr int kCommentLines = 1;
 
 // Window centres in ms, log-spaced; each window spans the geometric middle

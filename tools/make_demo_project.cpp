@@ -73,6 +73,8 @@ bool writeDescriptor(const std::string& folder) {
         f.GetChannelPositions()(107, j) = static_cast<float>(demo::kFirstTzRx + j - 1);
         f.GetChannelPositions()(109, j) = static_cast<float>(demo::kFirstTzRz + j - 1);
     }
+    f.AppendUserItem(demo::kMagnetometerTitle, demo::kMagnetometer);
+    f.AppendUserItem(demo::kBaroAltitudeTitle, demo::kBaroAltitude);
 
     for (std::int32_t id : {107, 109}) {
         xEMWaveDesc wave;

@@ -2,7 +2,10 @@
 // (L1010.asc .. L1040.asc) in the given folder. Each record holds the line,
 // the FID, the co-ordinates, the topography, the flight altitude and the
 // 20 channels of TzRx and TzRz, normalised by the total primary field at
-// the receiver as the descriptor declares.
+// the receiver as the descriptor declares, then the two user items: the
+// total magnetic field, with a small anomaly over the conductor and a slow
+// drift, and the barometric altitude (topography + flight altitude + a
+// bias).
 //
 // The channels are what the system measures over the demo's earth: the step
 // response of the ground, convolved with the receiver's periodic bipolar
@@ -15,7 +18,8 @@
 // host adds one exponential (tau 3 ms) whose amplitude follows the usual
 // profile shapes across it: a peak in TzRz and a crossover in TzRx. Noise is
 // relative (2 %) and additive (1e-5), drawn from a seeded generator so the
-// files are reproducible.
+// files are reproducible; the user items draw from a generator of their
+// own, so the EM channels are the same with them or without them.
 //
 //   make_demo_survey <folder>
 #include "tools/DemoSystem.h"
@@ -119,6 +123,8 @@ int main(int argc, char** argv) {
     }
     std::mt19937 rng(20261216);
     std::normal_distribution<double> gauss(0.0, 1.0);
+    std::mt19937 userRng(20261217);
+    std::normal_distribution<double> userGauss(0.0, 1.0);
     const double conductorAmplitude[] = {0.009, 0.011, 0.010, 0.007};   // along strike
     for (std::size_t l = 0; l < demo::kLines.size(); ++l) {
         int line = demo::kLines[l];
@@ -128,8 +134,10 @@ int main(int argc, char** argv) {
             std::perror(path.c_str());
             return 1;
         }
-        std::fprintf(f, "/ line fid east north z_topo altitude TzRx[1..%d] TzRz[1..%d]  (of the primary field)\n",
-                     demo::kWindows, demo::kWindows);
+        std::fprintf(f,
+                     "/ line fid east north z_topo altitude TzRx[1..%d] TzRz[1..%d]  (of the primary field)"
+                     "  %s(nT) %s(m)\n",
+                     demo::kWindows, demo::kWindows, demo::kMagnetometerTitle, demo::kBaroAltitudeTitle);
         double north = demo::kFirstNorth + demo::kLineSpacing * static_cast<double>(l);
         int fid = 1000 * static_cast<int>(l + 1);
         for (double east = demo::kFirstEast; east <= demo::kLastEast + 0.5; east += demo::kStation, ++fid) {
@@ -148,6 +156,10 @@ int main(int argc, char** argv) {
                     std::fprintf(f, " %12.5e", v);
                 }
             }
+            const double magnetic = 57830.0 + 0.004 * (fid - 1000) + 38.0 * std::exp(-(dx * dx) / (2.0 * 120.0 * 120.0)) +
+                                    0.3 * userGauss(userRng);
+            const double baro = topo + altitude + 6.5 + 0.6 * userGauss(userRng);
+            std::fprintf(f, " %10.2f %8.2f", magnetic, baro);
             std::fputc('\n', f);
         }
         if (std::fclose(f) != 0) {

@@ -1,6 +1,7 @@
 #include "ui/xPlaneDlg.h"
 
 #include "core/NumberFormat.h"
+#include "xvt/xvt_dm.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -259,6 +260,37 @@ void xPlaneDlg::ReadText(xDataBinding& b, const RWCString& t) {
     }
 }
 
+void xPlaneDlg::LimitValue(CView* control, double low, double high, const RWCString& message) {
+    if (control) limits_.push_back({control, low, high, message});
+}
+
+void xPlaneDlg::PostRefusal(const RWCString& message) { xvt_dm_post_error("%s", message.data()); }
+
+bool xPlaneDlg::CheckLimits() {
+    for (const Limit& limit : limits_) {
+        CView* control = limit.control;
+        if (!control->IsShown() || !control->IsEnabled()) continue;
+        const xDataBinding* b = nullptr;
+        for (const auto& bp : bindings_)
+            if (bp->control == control) b = bp.get();
+        const RWCString text = control->GetTitle();
+        // The number as Apply would read it.
+        const double v = b && (b->intValue || b->longValue) ? static_cast<double>(LeadingInt(text))
+                         : b && b->floatValue                 ? static_cast<double>(static_cast<float>(std::atof(text.data())))
+                                                              : std::atof(text.data());
+        if (std::isfinite(v) && v >= limit.low && v <= limit.high) continue;
+        PostRefusal(limit.message);
+        if (xPlaneFrame* plane = PlaneOf(control); plane && plane != GetCurrentPlane()) ShowPlane(plane);
+        if (b && b->text) PutText(*b->text, control);
+        if (auto* edit = dynamic_cast<NEditControl*>(control)) {
+            edit->SetFocus();
+            edit->SelectAll();
+        }
+        return false;
+    }
+    return true;
+}
+
 void xPlaneDlg::Apply() {
     for (auto& bp : bindings_) {
         xDataBinding& b = *bp;
@@ -425,6 +457,7 @@ BOOLEAN xPlaneDlg::OnPlaneSelected(long, xPlaneFrame*) { return FALSE; }
 BOOLEAN xPlaneDlg::DoCommand(long command, void* data) {
     switch (command) {
     case kPlaneOkCmd:
+        if (!CheckLimits()) return TRUE;
         Apply();
         Close();
         return TRUE;

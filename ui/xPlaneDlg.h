@@ -92,6 +92,15 @@ public:
     virtual BOOLEAN OnPlaneSelected(long command, xPlaneFrame* plane);
     // Reads every bound control into its variable, marking what changed.
     virtual void Apply();
+    // A bound number the dialog takes only when it is finite and lies in
+    // low..high (read as the binding reads it): OK refuses another, telling
+    // the message (PostRefusal), showing the value the control had when it
+    // was bound and selecting it. A hidden or disabled control is not
+    // checked.
+    void LimitValue(CView* control, double low, double high, const RWCString& message);
+    // True when every limited control holds a number it may take; else the
+    // first that does not is refused as above.
+    bool CheckLimits();
 
     void AddPlane(xPlaneFrame* plane);
     // A click on the view (inside a plane) brings its plane to the front.
@@ -118,6 +127,9 @@ public:
 protected:
     // The plane the view lies in; null when it lies in none.
     xPlaneFrame* PlaneOf(CView* view) const;
+    // How a refused value is told: an error dialog. A dialog that tells its
+    // user otherwise overrides it.
+    virtual void PostRefusal(const RWCString& message);
 
 private:
     class ItemClicks;
@@ -131,6 +143,12 @@ private:
     // Hides the native controls of each plane where a plane in front of it covers them.
     void UpdateOcclusion();
 
+    struct Limit {
+        CView* control;
+        double low, high;
+        RWCString message;
+    };
+    std::vector<Limit> limits_;
     CPoint layoutFirst_;
     CPoint layoutLast_;
     std::vector<std::unique_ptr<xDataBinding>> bindings_;

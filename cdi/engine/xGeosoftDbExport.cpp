@@ -74,15 +74,21 @@ bool xGeosoftDbExport::GdbCreate(const std::string& file, GeoInt lines, GeoInt c
     return Check() && db_ != 0;
 }
 
-void xGeosoftDbExport::GdbClose() {
+bool xGeosoftDbExport::GdbClose() {
+    bool clean = false;
     if (ctx_ && !dead_) {
-        Check();
+        // What was written is committed while its failure can still be
+        // reported (a full disk shows here), then the context goes.
+        if (Check() && db_)
+            Commit_DB(arg_(ctx_), arg_(db_));
+        clean = Check();
         if (!dead_)
             Destroy_GEO(arg_(ctx_));
     }
     dead_ = true;
     ctx_ = 0;
     db_ = 0;
+    return clean;
 }
 
 bool xGeosoftDbExport::Export(xMCond& file) {
@@ -124,10 +130,19 @@ bool xGeosoftDbExport::Export(xMCond& file) {
             }
         }
     }
-    const bool closedClean = !dead_;
-    GdbClose();
-    ok = ok && closedClean;
-    return kst::FinishReplace(temp, path_, ok) && ok;
+    const bool linesWritten = ok;
+    ok = GdbClose() && ok;
+    ok = kst::FinishReplace(temp, path_, ok) && ok;
+    if (!ok) {
+        // Nothing of the failed database stays beside the target: its
+        // rollback journal goes with it.
+        std::error_code ec;
+        std::filesystem::remove(temp + "-journal", ec);
+        // Every line went in, but the database did not reach the disk.
+        if (linesWritten)
+            kst::ReportError("Cannot write the Geosoft database < %s >. The previous file is kept.", path_.c_str());
+    }
+    return ok;
 }
 
 bool xGeosoftDbExport::WriteLine(xMCond& file, xMLine& line) {

@@ -61,7 +61,8 @@ private:
     bool GdbCreate(const std::string& file, GeoInt lines, GeoInt channels);
     bool WriteLine(xMCond& file, xMLine& line);
     bool WriteCDI(xMCond& file, xMLine& line);
-    void GdbClose();
+    // Commits and releases the context; false when anything failed.
+    bool GdbClose();
 
     RWCString name_;
     std::string path_;

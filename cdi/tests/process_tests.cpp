@@ -401,6 +401,44 @@ void StopAfterFivePumps(bool) {
 
 // "Stop" during a pass: the previous result stays whole, no output is
 // written, the AMP is unchanged; the next pass runs again from the start.
+// A disk that fills while the lines are written: the pass fails, says so
+// naming the result file, and the previous result stays whole, without its
+// export being written again and without a temporary file beside it.
+TEST_F(CdiProcess, AFullDiskKeepsThePreviousResultAndSaysSo) {
+    WriteAmp();
+    {
+        auto p = Process();
+        p->SelectInput("");
+        p->Execute(1);
+    }
+    const auto before = ReadBytes(dir.file("T.CND"));
+    const auto size = static_cast<unsigned long>(before.size());
+    std::filesystem::remove(dir.file("out-1010.xyz"));
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> kept = files();
+    for (unsigned long limit : {size / 2, size - 100, size - 1}) {
+        SCOPED_TRACE(limit);
+        xvt::seam::ClearPosted();
+        auto p = Process();
+        p->SelectInput("");
+        {
+            kst::test::FileSizeLimit full(limit);
+            p->Execute(1);
+        }
+        EXPECT_EQ(ReadBytes(dir.file("T.CND")), before);
+        EXPECT_EQ(files(), kept);
+        const std::vector<std::string> errors = xvt::seam::Texts(G::Error);
+        EXPECT_NE(std::find(errors.begin(), errors.end(), dir.file("T.CND") + ": File too large"), errors.end())
+            << testing::PrintToString(errors);
+    }
+}
+
 TEST_F(CdiProcess, StopKeepsThePreviousResult) {
     WriteAmp();
     {

@@ -241,6 +241,33 @@ TEST_F(Project, StopDeletesTheAmpAndMissingTablesStopBeforeIt) {
     delete p;
 }
 
+// A stopped run over a project that has an amplitude file: the new one is
+// dropped and the message says that the previous one is kept, as it is.
+TEST_F(Project, StopKeepsThePreviousAmpAndSaysSo) {
+    pp::test::AppFixture fx;
+    WriteBin({{10, 8}, {20, 5}}, {1.0, 0.0, 0.0});
+    FitTau* p = NewProcess(fx);
+    p->SelectInput(" ");
+    p->Execute(1);
+    ASSERT_TRUE(p->LastRunCompleted());
+    const auto before = kst::test::ReadBytes(dir.file("PROJ.AMP"));
+    static FitTau* running = nullptr;
+    running = p;
+    kst::EventPump previous = kst::SetEventPump([](bool) {
+        if (running && running->IsRunning()) running->DoCommand(kCloseCmd, running);
+    });
+    xvt::seam::ClearPosted();
+    p->Execute(1);
+    kst::SetEventPump(previous);
+    running = nullptr;
+    EXPECT_FALSE(p->LastRunCompleted());
+    EXPECT_EQ(xvt::seam::Texts(G::Message),
+              std::vector<std::string>{"The process is not completed. Current amplitude file will be deleted! "
+                                       "The previous amplitude file is kept."});
+    EXPECT_EQ(kst::test::ReadBytes(dir.file("PROJ.AMP")), before);
+    delete p;
+}
+
 // "Show display": the monitor shows every fit of the monitored component
 // and steers the run: pause, step forward and back, another component.
 TEST_F(Project, TheMonitorFollowsTheRunAndSteersIt) {

@@ -393,6 +393,35 @@ TEST_F(WaveBasisProcess, FailedBuildKeepsTheOldFileAndChangedKindRebuilds) {
     EXPECT_EQ(project.GetDescriptorUsers(), 0);
 }
 
+// A disk too full for the new .AOT: the old file stays whole and the user
+// is told, naming the file.
+TEST_F(WaveBasisProcess, AFullDiskKeepsTheOldFileAndSaysSo) {
+    AppFixture fx;
+    Descriptor(kst::test::TimeDomainDsc(ThreeComponents()));
+    xWaveBasis p(fx.app(), 702, project);
+    xWavRecord& r = *p.GetWBParams();
+    r.timeUnit = "mSec";
+    r.automatic = 0;
+    r.numberOfTaus = 6;
+    r.earlyTau = 0.01f;
+    r.lateTau = 10;
+    p.Execute(1);
+    const auto before = kst::test::ReadBytes(t.file("WB.AOT"));
+    r.numberOfTaus = 7;   // a larger file than the one kept
+    for (unsigned long limit : {0ul, 4096ul, static_cast<unsigned long>(before.size()) - 1}) {
+        SCOPED_TRACE(limit);
+        xvt::seam::ClearPosted();
+        {
+            kst::test::FileSizeLimit full(limit);
+            p.Execute(1);
+        }
+        EXPECT_EQ(kst::test::ReadBytes(t.file("WB.AOT")), before);
+        EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error),
+                  std::vector<std::string>{"xWaveBasis::Execute() Cannot write the basis functions file < " +
+                                           t.file("WB.AOT") + " >. The previous file is kept."});
+    }
+}
+
 // Unusable parameters write nothing.
 TEST_F(WaveBasisProcess, RefusesUnusableParameters) {
     AppFixture fx;

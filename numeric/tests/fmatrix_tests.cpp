@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+using kst::test::FileSizeLimit;
 using kst::test::ReadBytes;
 using kst::test::TempDir;
 using xvt::Gravity;
@@ -102,6 +103,48 @@ TEST_F(FileMatrix, GrowsRowByRowAndReachesTheFileAtFlush) {
     AppendRows(g, 1, 2);
     EXPECT_EQ(g.Window(), std::make_pair(99, 100));
     EXPECT_EQ(g.GetPageCount(), 2);
+}
+
+// Rows appended page by page into a replacement while the disk fills up,
+// then the header written again at the start (where there is room), as the
+// multi-files finish: the page that did not reach the disk fails the
+// commit, which keeps the old file and names it; with room the commit
+// replaces it.
+TEST_F(FileMatrix, APageThatDidNotReachTheDiskFailsTheCommit) {
+    const std::string path = dir_.file("LINES.CND");
+    kst::test::WriteText(path, "the old file, whole");
+    const auto old = ReadBytes(path);
+    constexpr int kRows = 200, kCols = 64, kPage = 16;
+    const unsigned long total = 16 + 4ul * kRows * kCols;
+    auto write = [&](unsigned long limit) {
+        xDoc doc;
+        doc.SetPath(path.c_str());
+        if (!doc.OpenForReplace()) return false;
+        FileSizeLimit full(limit);
+        FloatFMatrix m(&doc);
+        m.Create(0, kCols, 0, kPage);
+        AppendRows(m, kRows, kCols);
+        m.Flush();
+        doc.ClearState();
+        m.WriteHeader();
+        return doc.CommitReplace();
+    };
+    for (unsigned long limit : {16ul, 17ul, 5000ul, 30000ul, total - 4ul * kCols * kPage, total - 1}) {
+        SCOPED_TRACE(limit);
+        xvt::seam::ClearPosted();
+        EXPECT_FALSE(write(limit));
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(xvt::seam::Texts(Gravity::Error), std::vector<std::string>{path + ": File too large"});
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+    }
+    xvt::seam::ClearPosted();
+    EXPECT_TRUE(write(total));
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    auto doc = OpenDoc(path);
+    FloatFMatrix back(doc.get());
+    back.Open(0, kPage);
+    EXPECT_EQ(back.GetNRows(), kRows);
+    EXPECT_TRUE(HoldsCells(back, kRows, kCols));
 }
 
 TEST_F(FileMatrix, PagesAreLoadedInsideTheMatrix) {

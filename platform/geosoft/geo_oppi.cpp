@@ -77,44 +77,60 @@ bool Exec(Context* c, const char* module, const char* sql) {
     return true;
 }
 
-// A prepared statement, finalised on leaving the scope.
+// A prepared statement, finalised on leaving the scope. A statement that
+// did not prepare, or a value that did not bind, makes Step answer the
+// error, so no statement runs with a value missing.
 class Stmt {
 public:
     Stmt(Context* c, const char* sql) : c_(c) {
-        if (sqlite3_prepare_v2(c->db, sql, -1, &s_, nullptr) != SQLITE_OK)
+        status_ = sqlite3_prepare_v2(c->db, sql, -1, &s_, nullptr);
+        if (status_ != SQLITE_OK) {
+            sqlite3_finalize(s_);
             s_ = nullptr;
+        }
     }
     ~Stmt() { sqlite3_finalize(s_); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     bool ok() const { return s_ != nullptr; }
-    Stmt& Int(int i, std::int64_t v) {
-        sqlite3_bind_int64(s_, i, v);
-        return *this;
-    }
-    Stmt& Real(int i, double v) {
-        sqlite3_bind_double(s_, i, v);
-        return *this;
-    }
+    Stmt& Int(int i, std::int64_t v) { return Bound(s_ ? sqlite3_bind_int64(s_, i, v) : SQLITE_MISUSE); }
+    Stmt& Real(int i, double v) { return Bound(s_ ? sqlite3_bind_double(s_, i, v) : SQLITE_MISUSE); }
     Stmt& Text(int i, const std::string& v) {
-        sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
+        return Bound(s_ ? sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT)
+                        : SQLITE_MISUSE);
     }
     // SQLITE_ROW, SQLITE_DONE or an error code.
-    int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
-    void Reset() {
-        sqlite3_reset(s_);
+    int Step() {
+        if (!s_ || status_ != SQLITE_OK)
+            return status_ != SQLITE_OK ? status_ : SQLITE_ERROR;
+        return sqlite3_step(s_);
+    }
+    // Ready for the next values; false when the last step failed.
+    bool Reset() {
+        if (!s_)
+            return false;
+        const int r = sqlite3_reset(s_);
         sqlite3_clear_bindings(s_);
+        return r == SQLITE_OK;
     }
     std::int64_t Column(int i) { return sqlite3_column_int64(s_, i); }
     std::string TextColumn(int i) {
         const unsigned char* t = sqlite3_column_text(s_, i);
         return t ? reinterpret_cast<const char*>(t) : "";
     }
+    // The message of the last failure of this statement's database.
+    std::string Message() const { return c_->db ? sqlite3_errmsg(c_->db) : "SQL error"; }
 
 private:
+    Stmt& Bound(int r) {
+        if (status_ == SQLITE_OK && r != SQLITE_OK)
+            status_ = r;
+        return *this;
+    }
+
     Context* c_;
     sqlite3_stmt* s_ = nullptr;
+    int status_ = SQLITE_OK;
 };
 
 // Lines are kept under "L" + their number.
@@ -125,17 +141,28 @@ std::string SymbolName(const char* name, GeoInt type) {
     return n;
 }
 
-GeoInt SymbolId(Context* c, const std::string& name, GeoInt type) {
+// The first column of the one row a query answers: 0 when it answers none,
+// and 0 with the failure queued when it fails.
+GeoInt QueryId(Stmt& s, Context* c, const char* module) {
+    const int r = s.Step();
+    if (r == SQLITE_ROW)
+        return static_cast<GeoInt>(s.Column(0));
+    if (r != SQLITE_DONE)
+        Fail(c, module, s.Message());
+    return 0;
+}
+
+GeoInt SymbolId(Context* c, const std::string& name, GeoInt type, const char* module) {
     Stmt s(c, "SELECT id FROM symbols WHERE name = ?1 AND type = ?2");
     s.Text(1, name).Int(2, type);
-    return s.Step() == SQLITE_ROW ? static_cast<GeoInt>(s.Column(0)) : 0;
+    return QueryId(s, c, module);
 }
 
 // The type of a symbol, 0 when there is none of that handle.
-GeoInt SymbolType(Context* c, GeoInt id) {
+GeoInt SymbolType(Context* c, GeoInt id, const char* module) {
     Stmt s(c, "SELECT type FROM symbols WHERE id = ?1");
     s.Int(1, id);
-    return s.Step() == SQLITE_ROW ? static_cast<GeoInt>(s.Column(0)) : 0;
+    return QueryId(s, c, module);
 }
 
 GeoInt MakeSymbol(const GeoInt* ctx, const GeoInt* db, const char* name, const GeoInt* type, const GeoInt* category,
@@ -148,7 +175,8 @@ GeoInt MakeSymbol(const GeoInt* ctx, const GeoInt* db, const char* name, const G
         return 0;
     }
     const std::string n = SymbolName(name, *type);
-    if (GeoInt id = SymbolId(c, n, *type)) {
+    const std::size_t pending = c->errors.size();
+    if (GeoInt id = SymbolId(c, n, *type, module)) {
         if (*type == 2)
             return id;
         Fail(c, module, "Line " + n + " exists");
@@ -156,16 +184,20 @@ GeoInt MakeSymbol(const GeoInt* ctx, const GeoInt* db, const char* name, const G
     }
     Stmt s(c, "INSERT INTO symbols(name, type, category, array_size) VALUES(?1, ?2, ?3, ?4)");
     s.Text(1, n).Int(2, *type).Int(3, *category).Int(4, arraySize);
+    if (c->errors.size() != pending)
+        return 0;
     if (s.Step() != SQLITE_DONE) {
-        Fail(c, module, sqlite3_errmsg(c->db));
+        Fail(c, module, s.Message());
         return 0;
     }
     return static_cast<GeoInt>(sqlite3_last_insert_rowid(c->db));
 }
 
 bool Writable(Context* c, GeoInt line, GeoInt channel, const char* module) {
-    if (SymbolType(c, line) != 1 || SymbolType(c, channel) != 2) {
-        Fail(c, module, "Invalid line or channel handle");
+    const std::size_t pending = c->errors.size();
+    if (SymbolType(c, line, module) != 1 || SymbolType(c, channel, module) != 2) {
+        if (c->errors.size() == pending)
+            Fail(c, module, "Invalid line or channel handle");
         return false;
     }
     if (!c->locked.count(channel)) {
@@ -179,29 +211,49 @@ bool PutValues(Context* c, GeoInt line, GeoInt channel, const double* v, GeoInt 
     Stmt del(c, "DELETE FROM line_values WHERE line = ?1 AND channel = ?2");
     del.Int(1, line).Int(2, channel);
     if (del.Step() != SQLITE_DONE) {
-        Fail(c, module, sqlite3_errmsg(c->db));
+        Fail(c, module, del.Message());
         return false;
     }
     Stmt ins(c, "INSERT INTO line_values(line, channel, row, col, value) VALUES(?1, ?2, ?3, ?4, ?5)");
     for (GeoInt r = 0; r < rows; ++r)
         for (GeoInt k = 0; k < cols; ++k) {
             ins.Int(1, line).Int(2, channel).Int(3, r).Int(4, k).Real(5, v[static_cast<std::size_t>(r) * cols + k]);
-            if (ins.Step() != SQLITE_DONE) {
-                Fail(c, module, sqlite3_errmsg(c->db));
+            if (ins.Step() != SQLITE_DONE || !ins.Reset()) {
+                Fail(c, module, ins.Message());
                 return false;
             }
-            ins.Reset();
         }
     return true;
 }
 
-void CloseDb(Context* c) {
+// Commits the open transaction; one that fails is rolled back (unless the
+// database already did so), so the file keeps what it held before.
+bool Commit(Context* c, const char* module) {
+    if (sqlite3_get_autocommit(c->db))
+        return true;   // nothing open
+    if (Exec(c, module, "COMMIT"))
+        return true;
+    if (!sqlite3_get_autocommit(c->db))
+        Exec(c, module, "ROLLBACK");
+    return false;
+}
+
+// Commits (when a transaction is open) and closes the database; false,
+// with the failure queued, when either fails.
+bool CloseDb(Context* c, const char* module) {
     if (!c->db)
-        return;
-    sqlite3_exec(c->db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(c->db);
+        return true;
+    bool ok = Commit(c, module);
+    if (sqlite3_close(c->db) != SQLITE_OK) {
+        Fail(c, module, sqlite3_errmsg(c->db));
+        // Statements are all finalised by now; closing once they are is
+        // left to SQLite.
+        sqlite3_close_v2(c->db);
+        ok = false;
+    }
     c->db = nullptr;
     c->dbHandle = 0;
+    return ok;
 }
 
 } // namespace
@@ -216,7 +268,7 @@ void Destroy_GEO(const GeoInt* ctx) {
     Context* c = Find(ctx);
     if (!c)
         return;
-    CloseDb(c);
+    CloseDb(c, "Destroy_GEO");
     Contexts().erase(*ctx);
 }
 
@@ -286,21 +338,26 @@ void CreateComp_DB(const GeoInt* ctx, const char* file, const GeoInt* lines, con
         for (const auto& [k, v] : info) {
             s.Text(1, k).Text(2, v);
             ok = ok && s.Step() == SQLITE_DONE;
-            s.Reset();
+            ok = s.Reset() && ok;
         }
     }
     for (const Error& e : tmp.errors)
         c->errors.push_back(e);
     ok = sqlite3_close(db) == SQLITE_OK && ok;
-    if (!ok)
+    if (!ok) {
         Fail(c, "CreateComp_DB", std::string("Cannot create ") + file);
+        // No half-made database is left under the name.
+        std::filesystem::remove(file, ec);
+        std::filesystem::remove(std::string(file) + "-journal", ec);
+    }
 }
 
 GeoInt Open_DB(const GeoInt* ctx, const char* file, const char*, const char*) {
     Context* c = Find(ctx);
     if (!c)
         return 0;
-    CloseDb(c);
+    if (!CloseDb(c, "Open_DB"))
+        return 0;
     if (!file || sqlite3_open_v2(file, &c->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         Fail(c, "Open_DB", std::string("Cannot open ") + (file ? file : ""));
         sqlite3_close(c->db);
@@ -309,7 +366,8 @@ GeoInt Open_DB(const GeoInt* ctx, const char* file, const char*, const char*) {
     }
     // Only a database of this format is opened.
     Stmt s(c, "SELECT value FROM gdb_info WHERE key = 'format'");
-    const bool ours = s.ok() && s.Step() == SQLITE_ROW && s.TextColumn(0) == kFormat;
+    // A file SQLite cannot read fails the step like one of another format.
+    const bool ours = s.Step() == SQLITE_ROW && s.TextColumn(0) == kFormat;
     if (!ours) {
         Fail(c, "Open_DB", std::string(file) + " is not a Geosoft database");
         sqlite3_close(c->db);
@@ -320,6 +378,12 @@ GeoInt Open_DB(const GeoInt* ctx, const char* file, const char*, const char*) {
         return 0;
     c->dbHandle = gNextDb++;
     return c->dbHandle;
+}
+
+void Commit_DB(const GeoInt* ctx, const GeoInt* db) {
+    Context* c = Open(ctx, db, "Commit_DB");
+    if (c && Commit(c, "Commit_DB"))
+        Exec(c, "Commit_DB", "BEGIN");
 }
 
 GeoInt CreateSymb_DB(const GeoInt* ctx, const GeoInt* db, const char* name, const GeoInt* type, const GeoInt*,
@@ -336,30 +400,36 @@ GeoInt iExistSymb_DB(const GeoInt* ctx, const GeoInt* db, const char* name, cons
     Context* c = Open(ctx, db, "iExistSymb_DB");
     if (!c || !type)
         return 0;
-    return SymbolId(c, SymbolName(name, *type), *type) != 0;
+    return SymbolId(c, SymbolName(name, *type), *type, "iExistSymb_DB") != 0;
 }
 
 GeoInt FindSymb_DB(const GeoInt* ctx, const GeoInt* db, const char* name, const GeoInt* type) {
     Context* c = Open(ctx, db, "FindSymb_DB");
     if (!c || !type)
         return 0;
-    return SymbolId(c, SymbolName(name, *type), *type);
+    return SymbolId(c, SymbolName(name, *type), *type, "FindSymb_DB");
 }
 
 void DeleteSymb_DB(const GeoInt* ctx, const GeoInt* db, const GeoInt* symbol) {
     Context* c = Open(ctx, db, "DeleteSymb_DB");
     if (!c)
         return;
-    if (!symbol || SymbolType(c, *symbol) == 0) {
-        Fail(c, "DeleteSymb_DB", "Invalid symbol handle");
+    const std::size_t pending = c->errors.size();
+    if (!symbol || SymbolType(c, *symbol, "DeleteSymb_DB") == 0) {
+        if (c->errors.size() == pending)
+            Fail(c, "DeleteSymb_DB", "Invalid symbol handle");
         return;
     }
     Stmt v(c, "DELETE FROM line_values WHERE line = ?1 OR channel = ?1");
     v.Int(1, *symbol);
+    if (v.Step() != SQLITE_DONE) {
+        Fail(c, "DeleteSymb_DB", v.Message());
+        return;
+    }
     Stmt s(c, "DELETE FROM symbols WHERE id = ?1");
     s.Int(1, *symbol);
-    if (v.Step() != SQLITE_DONE || s.Step() != SQLITE_DONE)
-        Fail(c, "DeleteSymb_DB", sqlite3_errmsg(c->db));
+    if (s.Step() != SQLITE_DONE)
+        Fail(c, "DeleteSymb_DB", s.Message());
     c->locked.erase(*symbol);
 }
 
@@ -367,8 +437,10 @@ void LockSymb_DB(const GeoInt* ctx, const GeoInt* db, const GeoInt* symbol, cons
     Context* c = Open(ctx, db, "LockSymb_DB");
     if (!c)
         return;
-    if (!symbol || SymbolType(c, *symbol) == 0) {
-        Fail(c, "LockSymb_DB", "Invalid symbol handle");
+    const std::size_t pending = c->errors.size();
+    if (!symbol || SymbolType(c, *symbol, "LockSymb_DB") == 0) {
+        if (c->errors.size() == pending)
+            Fail(c, "LockSymb_DB", "Invalid symbol handle");
         return;
     }
     c->locked.insert(*symbol);
@@ -387,7 +459,7 @@ GeoInt FirstSelLine_DB(const GeoInt* ctx, const GeoInt* db) {
     if (!c)
         return 0;
     Stmt s(c, "SELECT id FROM symbols WHERE type = 1 ORDER BY id LIMIT 1");
-    return s.Step() == SQLITE_ROW ? static_cast<GeoInt>(s.Column(0)) : 0;
+    return QueryId(s, c, "FirstSelLine_DB");
 }
 
 GeoInt NextSelLine_DB(const GeoInt* ctx, const GeoInt* db, const GeoInt* previous) {
@@ -396,7 +468,7 @@ GeoInt NextSelLine_DB(const GeoInt* ctx, const GeoInt* db, const GeoInt* previou
         return 0;
     Stmt s(c, "SELECT id FROM symbols WHERE type = 1 AND id > ?1 ORDER BY id LIMIT 1");
     s.Int(1, *previous);
-    return s.Step() == SQLITE_ROW ? static_cast<GeoInt>(s.Column(0)) : 0;
+    return QueryId(s, c, "NextSelLine_DB");
 }
 
 GeoInt Create_VV(const GeoInt* ctx, const GeoInt*, const GeoInt* length) {

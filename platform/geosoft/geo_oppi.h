@@ -5,7 +5,7 @@
 // handles are positive integers, 0 answers a failure.
 //
 // A database (one SQLite file) holds, in a transaction from Open_DB to
-// Destroy_GEO:
+// Commit_DB (or to Destroy_GEO):
 //   gdb_info(key TEXT PRIMARY KEY, value TEXT)  format, page size and
 //       compression as asked (recorded, not applied), the creation counts
 //   symbols(id INTEGER PRIMARY KEY, name TEXT, type INTEGER, category
@@ -24,7 +24,9 @@ using GeoInt = std::int32_t;
 
 // A context: 0 on failure.
 GeoInt Create_GEO(const char* application, const char* version, const GeoInt* p1, const GeoInt* p2);
-// Commits and closes the database and releases the context.
+// Commits and closes the database and releases the context. A commit that
+// fails here is rolled back and can no longer be reported: a caller that
+// must know calls Commit_DB first.
 void Destroy_GEO(const GeoInt* ctx);
 // Non-zero while errors are pending.
 GeoInt iCheckError_SYS(const GeoInt* ctx);
@@ -38,6 +40,10 @@ void CreateComp_DB(const GeoInt* ctx, const char* file, const GeoInt* lines, con
                    const GeoInt* blobs, const GeoInt* users, const GeoInt* eraseBlocks, const char* user,
                    const char* password, const GeoInt* pageSize, const GeoInt* compression);
 GeoInt Open_DB(const GeoInt* ctx, const char* file, const char* user, const char* password);
+// Commits what was written since Open_DB (or the last commit) and goes on
+// in a new transaction. A commit that fails (a full disk) is rolled back,
+// so the file holds what it held before, and the failure is queued.
+void Commit_DB(const GeoInt* ctx, const GeoInt* db);
 
 // A symbol: type 1 line (a name "1010" is kept as "L1010"), 2 channel; a
 // channel name that exists answers its handle.

@@ -164,15 +164,23 @@ public:
 
 private:
     template <class T> CArchive& put(T v) {
-        if (static_cast<std::size_t>(end_ - cur_) < sizeof(T)) flushBuffer();
-        std::memcpy(cur_, &v, sizeof(T));
-        cur_ += sizeof(T);
+        unsigned char* at = cur_;
+        if (static_cast<std::size_t>(end_ - at) < sizeof(T)) {
+            flushBuffer();
+            at = cur_;
+        }
+        std::memcpy(at, &v, sizeof(T));
+        cur_ = at + sizeof(T);
         return *this;
     }
     template <class T> CArchive& get(T& v) {
-        if (static_cast<std::size_t>(end_ - cur_) < sizeof(T)) fill(sizeof(T));
-        std::memcpy(&v, cur_, sizeof(T));
-        cur_ += sizeof(T);
+        const unsigned char* at = cur_;
+        if (static_cast<std::size_t>(end_ - at) < sizeof(T)) {
+            fill(sizeof(T));
+            at = cur_;
+        }
+        std::memcpy(&v, at, sizeof(T));
+        cur_ = const_cast<unsigned char*>(at) + sizeof(T);
         return *this;
     }
     void flushBuffer();

@@ -328,8 +328,14 @@ UINT CMemFile::Read(void* data, UINT count) {
 }
 
 void CMemFile::Write(const void* data, UINT count) {
-    if (pos_ + count > bytes_.size()) bytes_.resize(pos_ + count);
-    if (count) std::memcpy(bytes_.data() + pos_, data, count);
+    const auto* in = static_cast<const BYTE*>(data);
+    if (pos_ == bytes_.size()) {
+        // Appending: no zero fill before the copy.
+        bytes_.insert(bytes_.end(), in, in + count);
+    } else {
+        if (pos_ + count > bytes_.size()) bytes_.resize(pos_ + count);
+        if (count) std::memcpy(bytes_.data() + pos_, in, count);
+    }
     pos_ += count;
 }
 

@@ -162,7 +162,7 @@ LRESULT notifyWith(CWnd* control, NMHDR& hdr) {
 // Focus changes of edits: EN_SETFOCUS and EN_KILLFOCUS.
 class FocusFilter : public QObject {
 public:
-    FocusFilter(CWnd* control, UINT in, UINT out) : control_(control), in_(in), out_(out) {}
+    FocusFilter(CWnd* control, UINT in, UINT out, QObject* owner) : QObject(owner), control_(control), in_(in), out_(out) {}
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::FocusIn) notify(control_, in_);
         else if (e->type() == QEvent::FocusOut) notify(control_, out_);
@@ -650,7 +650,7 @@ CWnd* CWnd::CreateControl(const DialogItem& item, int ux, int uy) {
             QObject::connect(e, &QLineEdit::textChanged, e, [self]() { notify(self, EN_CHANGE); });
             w = e;
         }
-        w->installEventFilter(new FocusFilter(self, EN_SETFOCUS, EN_KILLFOCUS));
+        w->installEventFilter(new FocusFilter(self, EN_SETFOCUS, EN_KILLFOCUS, w));
         object = std::move(edit);
     } else if (kind == "STATIC") {
         auto* l = new QLabel(caption, parent);

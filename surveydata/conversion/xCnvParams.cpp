@@ -7,7 +7,9 @@
 #include "shell/project/xObject.h"
 #include "sysdesc/xEMDesc.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 // Whole record: its head (flags, end offset) and the data after it.
@@ -70,6 +72,17 @@ void xCnvParams::WriteRecord() {
         WriteRaw(name->data(), static_cast<std::size_t>(len));
     }
     WriteRaw(&d->smoothingGrade, 4);
+}
+
+RWCString xCnvParamsData::Problem() const {
+    const std::int16_t checks[4] = {checkX, checkY, checkAltitude, checkFID};
+    const float limits[4] = {limitX, limitY, limitAltitude, limitFID};
+    const char* names[4] = {"X", "Y", "altitude", "FID"};
+    for (int i = 0; i < 4; ++i)
+        if (checks[i] && !(std::isfinite(limits[i]) && limits[i] >= 0.0f))
+            return kst::Format("the %s check limit (%g) is not a number of 0 or more", names[i], double(limits[i]))
+                .c_str();
+    return RWCString();
 }
 
 void xCnvParams::ReadRecord() {
@@ -138,9 +151,14 @@ void xCnvParams::BindChecks(xPrsDlg* dialog, xCnvParamsData* d) {
     std::int16_t* checks[4] = {&d->checkX, &d->checkY, &d->checkAltitude, &d->checkFID};
     float* limits[4] = {&d->limitX, &d->limitY, &d->limitAltitude, &d->limitFID};
     const char* formats[4] = {"%5.0f", "%5.0f", "%5.0f", "%10.3f"};
+    const char* refusals[4] = {"Invalid X check limit. Should be a number of 0 or more.",
+                               "Invalid Y check limit. Should be a number of 0 or more.",
+                               "Invalid altitude check limit. Should be a number of 0 or more.",
+                               "Invalid FID check limit. Should be a number of 0 or more."};
     for (int i = 0; i < 4; ++i) {
         dlg->BindCheck(checks[i], k.check[i]);
         dlg->BindFloat(limits[i], k.limit[i], formats[i]);
+        dlg->LimitValue(k.limit[i], 0.0, std::numeric_limits<float>::max(), refusals[i]);
     }
     dlg->BindListIndex(&d->destination, k.destination, nullptr);
     if (k.smoothing) dlg->BindListIndex(&d->smoothingGrade, k.smoothing, nullptr);

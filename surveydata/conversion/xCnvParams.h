@@ -21,6 +21,11 @@
 class xPrsDlg;
 
 struct xCnvParamsData : xPrsParams {
+    // The first check limit that is on and is not a number of 0 or more,
+    // named as the parameters name it ("the X check limit (nan) ..."); empty
+    // when there is none.
+    RWCString Problem() const;
+
     std::int16_t checkX = 1;
     std::int16_t checkY = 1;
     std::int16_t checkAltitude = 1;

@@ -94,6 +94,16 @@ void xFileCnv::Execute(int) {
     completed_ = false;
     const bool noFiles = !files_ || files_->empty();
     if (!noFiles) {
+        // A check limit the checks cannot take ends the run before anything
+        // is written, naming it.
+        if (const xCnvParamsData* p = GetParams()) {
+            const RWCString problem = p->Problem();
+            if (!problem.isNull()) {
+                kst::ReportError("ASCII->BIN: %s; nothing is converted. Correct it in the parameters.", problem.data());
+                SetStatus(1);
+                return;
+            }
+        }
         if (!descriptorOpen_ || !GetEMDescriptor()) {
             SetStatus(1);
             return;

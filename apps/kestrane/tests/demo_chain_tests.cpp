@@ -1,10 +1,13 @@
 // The demo project run through its chain with the processes as the program
 // creates them: ASCII->Bin converts the four lines, the basis functions
-// build the .AOT, the Deconvolution fits every record into DEMO.AMP, and the
+// build the .AOT, the Deconvolution fits every record into DEMO.AMP, the
 // Anomaly Picker, without its display, picks anomalies on every line into
-// DEMO.ANM.
+// DEMO.ANM, and the CDI images it into a CND that reads back whole with the
+// survey's user items and exports every record.
 #include "anomaly/xAnmPicker.h"
 #include "apps/kestrane/tests/AppRun.h"
+#include "cdi/engine/xCondaValues.h"
+#include "cdi/xCondaPrs.h"
 #include "deconvolution/FitTau.h"
 #include "deconvolution/xWaveBasis.h"
 #include "surveydata/conversion/xFileCnv.h"
@@ -13,21 +16,29 @@
 #include "powerpp/testkit.h"
 #include "shell/survey/xGSurveyDispatcher.h"
 #include "surveydata/xMAmp.h"
+#include "surveydata/xMCond.h"
 #include "surveydata/xMLine.h"
+#include "sysdesc/xEMDesc.h"
 #include "testsupport.h"
 #include "xvt/xvt_fsys.h"
 #include "xvt/xvt_seam.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
-TEST(DemoChain, ConversionBasisAndDeconvolutionWriteTheAmp) {
-    pp::test::AppFixture fx;
-    kst::test::TempDir dir;
-    kst::test::CopyDemoProject(dir);
+namespace {
+
+// The demo made the program's project, its survey database open.
+void UseDemoProject(const kst::test::TempDir& dir) {
     DIRECTORY d{};
     xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d);
     xvt_fsys_set_dir(&d);
@@ -38,7 +49,11 @@ TEST(DemoChain, ConversionBasisAndDeconvolutionWriteTheAmp) {
     SetProjectName("DEMO");
     SetProjectDirectory(d);
     CreateSurveyDispatcher();
+}
 
+// ASCII->Bin of every line, the basis functions and the Deconvolution of
+// every line, as the chain runs them; no error posted.
+void RunToTheAmp(pp::test::AppFixture& fx, const kst::test::TempDir& dir) {
     auto* cnv = new xFileCnv(fx.app(), 701);
     cnv->SetDispatcher(GetSurveyDispatcher());
     cnv->GetParams()->destination = 1;
@@ -70,6 +85,17 @@ TEST(DemoChain, ConversionBasisAndDeconvolutionWriteTheAmp) {
     for (const auto& m : xvt::seam::Texts(xvt::Gravity::Error)) ADD_FAILURE() << m;
     EXPECT_TRUE(fit->LastRunCompleted());
     delete fit;
+}
+
+} // namespace
+
+TEST(DemoChain, ConversionBasisAndDeconvolutionWriteTheAmp) {
+    pp::test::AppFixture fx;
+    kst::test::TempDir dir;
+    kst::test::CopyDemoProject(dir);
+    UseDemoProject(dir);
+    RunToTheAmp(fx, dir);
+    if (HasFatalFailure()) return;
 
     xMAmp amp;
     DetachFromApplication(&amp);
@@ -106,4 +132,110 @@ TEST(DemoChain, ConversionBasisAndDeconvolutionWriteTheAmp) {
     anomalies.clearAndDestroy();
     DeleteSurveyDispatcher();
     CloseEMDescriptor();
+}
+
+namespace {
+
+// Fiducials of the data rows of a Simple XYZ file (the second field of
+// every row that is not a comment).
+std::set<long> XyzFiducials(const std::string& path) {
+    std::set<long> fids;
+    std::ifstream in(path);
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.empty() || text[0] == '/') continue;
+        std::istringstream fields(text);
+        double line = 0, fid = 0;
+        if (fields >> line >> fid) fids.insert(static_cast<long>(fid));
+    }
+    return fids;
+}
+
+// Records per line of a database channel (its rows, by line symbol name).
+std::map<std::string, long> DatabaseRows(const std::string& path, const char* channel) {
+    std::map<std::string, long> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        const char* sql = "SELECT l.name, COUNT(*) FROM line_values v JOIN symbols l ON l.id = v.line"
+                          " JOIN symbols c ON c.id = v.channel WHERE c.name = ?1 GROUP BY l.name";
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, channel, -1, SQLITE_STATIC);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                rows[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] = sqlite3_column_int64(s, 1);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+} // namespace
+
+// The demo survey carries two user items (a magnetometer and a barometric
+// altitude); a copy of it names two more of its columns as user items. The
+// CND of either holds the user items' columns in every record and reads
+// back whole, and its Simple XYZ and database exports hold every record.
+TEST(DemoChain, TheCdiOfASurveyWithUserItemsReadsBackAndExportsEveryRecord) {
+    for (int added : {0, 2}) {
+        SCOPED_TRACE("user items added: " + std::to_string(added));
+        pp::test::AppFixture fx;
+        kst::test::TempDir dir;
+        kst::test::CopyDemoProject(dir);
+        if (added > 0) {
+            xEMDesc desc;
+            DetachFromApplication(&desc);
+            desc.SetPath(dir.file("DEMO.DSC").c_str());
+            ASSERT_TRUE(desc.Load());
+            desc.GetFormat().AppendUserItem("RADAR_ALT", 6);
+            desc.GetFormat().AppendUserItem("TOPO", 5);
+            ASSERT_TRUE(desc.Store());
+        }
+        UseDemoProject(dir);
+        RunToTheAmp(fx, dir);
+        if (HasFatalFailure()) return;
+
+        auto* cdi = new xCondaPrs(fx.app(), 704);
+        xCondaRecord& r = cdi->Record();
+        r.inputEntry = RWCollectableString("DEMO.AMP");
+        r.outputName = "DEMO.CND";
+        r.showDisplay = 0;
+        r.defineAutomatically = 0;
+        r.asciiOutput = kCdiSimpleXyz;
+        r.asciiPath = dir.file("cdi.xyz").c_str();
+        xvt::seam::ClearPosted();
+        cdi->SelectInput("");
+        cdi->Execute(1);
+        r.asciiOutput = kCdiDatabase;
+        r.asciiPath = "";
+        {
+            pp::test::ModalScript script;
+            script.WhenTitle("Select DB output", [](CWindow* w) { w->DoCommand(18, w); });
+            cdi->SaveOutput();
+        }
+        for (const auto& m : xvt::seam::Texts(xvt::Gravity::Error)) ADD_FAILURE() << m;
+        delete cdi;
+
+        xMCond cnd;
+        DetachFromApplication(&cnd);
+        ASSERT_TRUE(cnd.OpenPath(dir.file("DEMO.CND").c_str()));
+        ASSERT_TRUE(cnd.ReadHeader());
+        EXPECT_EQ(cnd.GetNumberOfExtraItems(), 2 + added);
+        // The header's ranges span the whole record, user items included.
+        EXPECT_EQ(cnd.GetColumnMinima().GetLength(), cnd.GetRecordLength());
+        xMLine line(&cnd);
+        std::vector<int> records;
+        while (cnd.ReadNextLine(line)) records.push_back(line.GetNRecords());
+        EXPECT_EQ(records, std::vector<int>(4, 301));
+        EXPECT_EQ(cnd.GetNumberOfRecords(), 4 * 301);
+
+        for (int number : {1010, 1020, 1030, 1040}) {
+            const std::set<long> fids = XyzFiducials(dir.file("cdi-" + std::to_string(number) + ".xyz"));
+            EXPECT_EQ(fids.size(), 301u) << number;
+        }
+        const std::map<std::string, long> rows = DatabaseRows(dir.file("DEMO.GDB"), "FID");
+        EXPECT_EQ(rows, (std::map<std::string, long>{{"L1010", 301}, {"L1020", 301}, {"L1030", 301}, {"L1040", 301}}));
+        DeleteSurveyDispatcher();
+        CloseEMDescriptor();
+    }
 }

@@ -174,3 +174,62 @@ TEST(GeosoftDb, CrossComponentFileRefusedAndNothingReplaced) {
     EXPECT_TRUE(xvt::seam::WasPosted(G::Error, "Error in inserting line 1010 into Geosoft database."));
     EXPECT_EQ(ReadBytes(dir.file("x.GDB")), (std::vector<unsigned char>{'o', 'l', 'd'}));
 }
+
+// A disk that fills while the database is written or committed: the export
+// fails and says so naming the database, the previous database stays byte
+// for byte, and neither the temporary database nor its journal is left.
+TEST(GeosoftDb, AFullDiskKeepsThePreviousDatabaseAndLeavesNothingBeside) {
+    TempDir dir;
+    xMCond f;
+    f.SetLayout(kst::fixture::Record({0, -10, -20}), kst::fixture::Components({109}));
+    const std::string cnd = dir.file("S.CND");
+    std::vector<kst::fixture::LineSpec> lines;
+    for (std::int32_t number : {1010, 1020, 1030}) {
+        kst::fixture::LineSpec line{number, {}};
+        for (int k = 0; k < 150; ++k)
+            line.rows.push_back(Row(static_cast<float>(k), 1.0f + k, 2.0f + k, 3.0f + k));
+        lines.push_back(std::move(line));
+    }
+    kst::fixture::WriteFile(f, cnd, lines);
+    f.SetPath(cnd.c_str());
+    ASSERT_TRUE(f.OpenForInput());
+    ASSERT_TRUE(f.ReadHeader());
+    const std::string gdb = dir.file("S.GDB");
+    auto exportTo = [&] {
+        xGeosoftDbExport e(gdb.c_str());
+        e.SetUnits(7);
+        testing::internal::CaptureStderr();
+        const bool ok = e.Export(f);
+        testing::internal::GetCapturedStderr();
+        return ok;
+    };
+    ASSERT_TRUE(exportTo());
+    const auto old = ReadBytes(gdb);
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    const unsigned long size = old.size();
+    for (unsigned long limit : {8192ul, size / 3, size / 2, size - 4096, size - 1}) {
+        SCOPED_TRACE(limit);
+        xvt::seam::ClearPosted();
+        bool ok = true;
+        {
+            kst::test::FileSizeLimit full(limit);
+            ok = exportTo();
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(ReadBytes(gdb), old);
+        EXPECT_EQ(files(), before);
+        // Past the empty database every failure is one of writing the
+        // database, which names it.
+        if (limit > 8192) {
+            EXPECT_TRUE(xvt::seam::WasPosted(G::Error, "Cannot write the Geosoft database < " + gdb +
+                                                           " >. The previous file is kept."));
+        }
+    }
+}

@@ -230,9 +230,12 @@ TEST_F(SysDescDocTest, DataFormatEditsReachTheVersion9File) {
     ASSERT_TRUE(back.Load());
     const xEMFDesc& f = back.GetFormat();
     EXPECT_TRUE(f.IsGeosoft());
-    ASSERT_EQ(f.GetNumberOfUserItems(), 2u);
+    // The demo's own user items, then the one added.
+    ASSERT_EQ(f.GetNumberOfUserItems(), 4u);
     EXPECT_EQ(f.GetUserTitle(0), RWCString("z(ASL)"));
-    EXPECT_EQ(f.GetUserTitle(1), RWCString("Mag"));
+    EXPECT_EQ(f.GetUserTitle(1), RWCString("MAG"));
+    EXPECT_EQ(f.GetUserTitle(2), RWCString("BARO_ALT"));
+    EXPECT_EQ(f.GetUserTitle(3), RWCString("Mag"));
     EXPECT_EQ(f.GetSampleFileName(), RWCString("L1010.asc"));
     EXPECT_TRUE(f == doc->GetFormat());
 }

@@ -158,3 +158,29 @@ TEST(CMenu, APopupAnswersTheChosenCommandOrZero) {
     EXPECT_NE(LoadStandardCursor("wait"), nullptr);
     EXPECT_EQ(LoadStandardCursor("nonesuch"), nullptr);
 }
+
+namespace {
+class CRunApp : public CWinApp {
+public:
+    int inits = 0;
+    CCommandLineInfo seen;
+    BOOL InitInstance() override {
+        ++inits;
+        ParseCommandLine(seen);
+        return FALSE;
+    }
+    int ExitInstance() override { return 3; }
+};
+} // namespace
+
+TEST(CWinApp, AfxWinMainRunsInitInstanceOnceAndEndsWithExitInstance) {
+    CRunApp app;
+    char program[] = "taskel1";
+    char file[] = "C:\\Survey\\DEMO.DSC";
+    char* argv[] = {program, file, nullptr};
+    EXPECT_EQ(AfxWinMain(2, argv), 3);
+    EXPECT_EQ(app.inits, 1);
+    EXPECT_EQ(app.seen.m_nShellCommand, CCommandLineInfo::FileOpen);
+    EXPECT_EQ(app.seen.m_strFileName, "C:\\Survey\\DEMO.DSC");
+    SetMessageBoxBackend(nullptr);
+}

@@ -4,6 +4,7 @@
 #include "mfc/dc.h"
 #include "mfc/seam.h"
 #include "mfc/testkit.h"
+#include "testlib/wintestlib.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +301,9 @@ TEST(Pictures, IconsOfAModuleFillImageListsByAppendingOrReplacing) {
     HICON icon = LoadIcon(AfxGetInstanceHandle(), 139);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(LoadIcon(AfxGetInstanceHandle(), 140), nullptr);
-    EXPECT_EQ(LoadIcon(nullptr, 139) != nullptr, true) << "found through the resource search order";
+    HICON searched = LoadIcon(nullptr, 139);
+    EXPECT_NE(searched, nullptr) << "found through the resource search order";
+    DestroyIcon(searched);
     CImageList images;
     ASSERT_TRUE(images.Create(16, 16, 0, 2, 2));
     EXPECT_EQ(images.Replace(-1, icon), 0);
@@ -309,4 +312,26 @@ TEST(Pictures, IconsOfAModuleFillImageListsByAppendingOrReplacing) {
     EXPECT_EQ(images.Replace(5, icon), -1);
     EXPECT_EQ(images.GetImageCount(), 2);
     DestroyIcon(icon);
+}
+
+namespace {
+const DialogTemplate programPage = {4300, "Program page", 120, 60, nullptr, 8, {{1000, "EDIT", "program", 7, 7, 60, 12, 0}}};
+DialogTemplateRegistration programPageRegistration(&programPage);
+} // namespace
+
+TEST(DialogTemplates, TheCurrentResourceModuleChoosesWhoseTemplateAPageIsMadeFrom) {
+    EXPECT_STREQ(FindDialogTemplate(4300)->caption, "Program page");
+    const HINSTANCE old = AfxGetResourceHandle();
+    AfxSetResourceHandle(wintestlib::Module());
+    EXPECT_STREQ(FindDialogTemplate(4300)->caption, "Library page");
+    CDialog dlg(4300);
+    test::QueueModal([](CWnd& w) {
+        CString text;
+        w.GetDlgItemText(1000, text);
+        EXPECT_EQ(text, "library");
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "a script that leaves the dialog open cancels it";
+    AfxSetResourceHandle(old);
+    EXPECT_STREQ(FindDialogTemplate(4300)->caption, "Program page");
+    EXPECT_EQ(FindDialogTemplate(4301), nullptr);
 }
