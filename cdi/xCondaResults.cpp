@@ -563,10 +563,15 @@ BOOLEAN xCondaPrs::DoCommand(long command, void* data) {
         const long id = senderId();
         const int limit = FindWindow(kSurveyMapWindowId) ? 2 : 1;
         if (sender && id != kSurveyMapWindowId && GetNumWindows() <= limit) {
+            // The output is written while the windows still stand: its file
+            // dialog passes events on, and a window closed before it would
+            // be deleted under the very button whose command this is. Once
+            // the windows are closed the application may end the process,
+            // so nothing of it is touched after CloseAll.
             outputPending_ = false;
-            CloseAll();
             SaveOutput();
-            return xSurveyPrs::DoCommand(command, nullptr);
+            CloseAll();
+            return TRUE;
         }
         return xSurveyPrs::DoCommand(command, data);
     }

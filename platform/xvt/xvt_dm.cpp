@@ -74,6 +74,7 @@ struct SeamState {
     std::deque<std::optional<std::string>> strings;
     std::deque<std::optional<std::string>> files;
     std::vector<FileDialogRequest> fileDialogs;
+    void (*modalPass)() = nullptr;
 };
 
 SeamState& seamState() {
@@ -150,6 +151,7 @@ void Reset() {
     s.strings.clear();
     s.files.clear();
     s.fileDialogs.clear();
+    s.modalPass = nullptr;
 }
 const std::vector<Posted>& PostedMessages() { return seamState().posted; }
 std::vector<std::string> Texts(Gravity g) {
@@ -182,8 +184,10 @@ std::optional<std::string> TakeFile(const FileDialogRequest& request) {
     if (s.files.empty()) throw UnansweredDialog("unanswered file dialog: " + request.title);
     auto a = s.files.front();
     s.files.pop_front();
+    if (s.modalPass) s.modalPass();
     return a;
 }
+void SetModalPass(void (*pass)()) { seamState().modalPass = pass; }
 const std::vector<FileDialogRequest>& FileDialogs() { return seamState().fileDialogs; }
 std::size_t PendingAnswers() {
     auto& s = seamState();

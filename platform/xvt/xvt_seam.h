@@ -50,6 +50,10 @@ std::optional<std::string> TakeFile(const FileDialogRequest& request);
 // The file dialogs asked through the seam, in order.
 const std::vector<FileDialogRequest>& FileDialogs();
 std::size_t PendingAnswers();
+// Runs while a file dialog is answered, as a window system's modal dialog
+// passes pending events (deferred deletions among them) on before it
+// returns; none by default. Reset clears it.
+void SetModalPass(void (*pass)());
 
 } // namespace xvt::seam
 
