@@ -866,7 +866,12 @@ void xCondaPrs::SaveOutput() {
     kst::cdi::xCdiExport e(*file, air);
     RWCString extension = "DOC";
     if (xIniSettings* s = GetSettings()) extension = s->GetCdiAsciiExtension();
-    e.SetName(r.asciiPath, extension, GetProject().GetDirectory().path);
+    // Without a name the files proposed start with the result file's base
+    // name (DEMO-1010.DOC beside DEMO.CND).
+    std::string base = GetResultFileName().data();
+    if (const std::size_t slash = base.find_last_of("/\\"); slash != std::string::npos) base.erase(0, slash + 1);
+    base = base.substr(0, base.find('.'));
+    e.SetName(r.asciiPath, extension, GetProject().GetDirectory().path, base);
     e.SetChooser([file = file.get()](const std::string& preset) -> std::string {
         xDoc doc;
         DetachFromApplication(&doc);

@@ -161,11 +161,12 @@ float xDepthInterpolator::ValueAtElevation(const float* record, float a) const {
 
 xCdiExport::xCdiExport(xMCond& file, bool inAir) : file_(file), inAir_(inAir) {}
 
-void xCdiExport::SetName(const RWCString& given, const RWCString& defaultExtension, const std::string& projectDir) {
+void xCdiExport::SetName(const RWCString& given, const RWCString& defaultExtension, const std::string& projectDir,
+                         const std::string& defaultBase) {
     ask_ = given.isNull();
     if (ask_) {
         dir_ = projectDir;
-        base_.clear();
+        base_ = defaultBase;
         ext_ = defaultExtension.data();
         return;
     }
@@ -183,14 +184,14 @@ void xCdiExport::SetName(const RWCString& given, const RWCString& defaultExtensi
 
 std::string xCdiExport::NameOf(long number) const { return base_ + "-" + std::to_string(number) + "." + ext_; }
 
+std::string xCdiExport::SurveyName() const { return base_ + "." + ext_; }
+
 bool xCdiExport::Put(const std::string& name, const std::string& text) {
     std::string path = (std::filesystem::path(dir_.empty() ? "." : dir_) / name).string();
     if (ask_) {
+        // Cancelled: the user chose to write nothing more.
         path = choose_ ? choose_(path) : std::string();
-        if (path.empty()) {
-            kst::ReportError("Cannot open ASCII file <%s>", name.c_str());
-            return false;
-        }
+        if (path.empty()) return false;
     }
     if (!WriteFileReplacing(path, text.data(), text.size())) {
         kst::ReportError("Cannot write ASCII file <%s>", path.c_str());
@@ -377,7 +378,7 @@ bool xCdiExport::GeosoftSurvey(int layout) {
         else
             kst::ReportError("Unknown type of geosoft format.");
     }
-    return Put(NameOf(file_.GetFlight()), text);
+    return Put(SurveyName(), text);
 }
 
 GridGeometry xCdiExport::MakeGrid() const {

@@ -66,8 +66,10 @@ public:
 
     // Splits the given name: base before its first ".", extension after it
     // (the default extension when none); an empty name writes into
-    // projectDir and asks for every file.
-    void SetName(const RWCString& given, const RWCString& defaultExtension, const std::string& projectDir);
+    // projectDir and asks for every file, proposing names that start with
+    // defaultBase (the result file's base name).
+    void SetName(const RWCString& given, const RWCString& defaultExtension, const std::string& projectDir,
+                 const std::string& defaultBase = std::string());
     // The save dialog: given the preset name, answers the chosen host path
     // or empty when cancelled. Without one, a file that cannot be named or
     // written ends the export.
@@ -92,9 +94,13 @@ public:
 
 private:
     // Writes text under name (in the export's folder); false ends the
-    // export (cancelled dialog or failed write, both reported).
+    // export: a failed write is reported, a cancelled dialog writes and
+    // says nothing.
     bool Put(const std::string& name, const std::string& text);
+    // A line's file: base-number.extension.
     std::string NameOf(long number) const;
+    // The one file of a survey: base.extension, the name as given.
+    std::string SurveyName() const;
     float Elevation(const float* r, std::int32_t i) const;
     // One row per record and level: [line number,] FID, X, Y, Z,
     // distance, elevation, discrete and layered conductivity.

@@ -110,11 +110,12 @@ TEST(CdiExport, SimpleXyzAndGeosoftLayoutsAgainstPrintf) {
         EXPECT_EQ(ReadText(e.GetWritten()[0]), want);
     }
 
-    // Layout 1 per survey: the header block once, the section per line.
+    // Layout 1 per survey: the header block once, the section per line,
+    // in the one file under the name given.
     xCdiExport one(f, false);
     one.SetName((dir.path() / "g").string().c_str(), "DOC", dir.path().string());
     ASSERT_TRUE(one.GeosoftSurvey(1));
-    EXPECT_EQ(one.GetWritten()[0], (dir.path() / "g-0.DOC").string());
+    EXPECT_EQ(one.GetWritten()[0], (dir.path() / "g.DOC").string());
     std::string want = Header(f);
     want += F("/%9s %10s %10s %10s %10s %12s %14s %14s \n", "Fid", "X", "Y", "Z", "Distance", "Depth", "Discrete_Cond",
               "Layered_Cond");
@@ -149,25 +150,47 @@ TEST(CdiExport, SimpleXyzAndGeosoftLayoutsAgainstPrintf) {
     EXPECT_EQ(ReadText(two.GetWritten()[0]), want);
 }
 
-// An empty name asks for every file, preset in the project folder; a
-// cancelled dialog ends the export with its message. A write that fails
-// ends the export naming the file.
+// An empty name asks for every file, preset in the project folder with
+// the result file's base name; a cancelled dialog ends the export quietly
+// and writes nothing; a name picked is written as it stands. A write that
+// fails ends the export naming the file.
 TEST(CdiExport, NamesDialogsAndFailingWrites) {
     TempDir dir;
     xMCond f;
     WriteCnd(dir, f);
-    std::vector<std::string> presets;
-    xCdiExport e(f, false);
-    e.SetName("", "DOC", dir.path().string());
-    e.SetChooser([&](const std::string& preset) {
-        presets.push_back(preset);
-        return std::string();
-    });
-    xvt::seam::ClearPosted();
-    EXPECT_FALSE(e.SimpleXYZ());
-    ASSERT_EQ(presets.size(), 1u);
-    EXPECT_EQ(presets[0], (dir.path() / "-1010.DOC").string());
-    EXPECT_TRUE(xvt::seam::WasPosted(G::Error, "Cannot open ASCII file <-1010.DOC>"));
+    struct Case {
+        bool survey;
+        std::string picked, preset, written;
+    } cases[] = {
+        {false, "", "DEMO-1010.DOC", ""},
+        {true, "", "DEMO.DOC", ""},
+        {false, "mine.txt", "DEMO-1010.DOC", "mine.txt"},
+        {true, "all.DOC", "DEMO.DOC", "all.DOC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset + " " + c.picked);
+        std::vector<std::string> presets;
+        xCdiExport e(f, false);
+        e.SetName("", "DOC", dir.path().string(), "DEMO");
+        e.SetChooser([&](const std::string& preset) {
+            presets.push_back(preset);
+            return c.picked.empty() ? std::string() : (dir.path() / c.picked).string();
+        });
+        xvt::seam::ClearPosted();
+        EXPECT_EQ(c.survey ? e.GeosoftSurvey(1) : e.SimpleXYZ(), !c.picked.empty());
+        ASSERT_EQ(presets.size(), 1u);
+        EXPECT_EQ(presets[0], (dir.path() / c.preset).string());
+        EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+        if (c.written.empty()) {
+            EXPECT_TRUE(e.GetWritten().empty());
+        } else {
+            EXPECT_EQ(e.GetWritten(), std::vector<std::string>{(dir.path() / c.written).string()});
+            EXPECT_TRUE(std::filesystem::exists(dir.path() / c.written));
+        }
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 3u);   // the CND, mine.txt and all.DOC
 
     const std::string missing = (dir.path() / "no-such-folder" / "x.xyz").string();
     xCdiExport bad(f, false);
