@@ -525,8 +525,9 @@ void xPrsChainWin::LaunchDescriptorEditor() {
     RWCString path = MakePath(&GetDescriptorDirectory(), GetDescriptorFileName());
     std::time_t launched = std::time(nullptr);
     // The program and its words come from the settings; the descriptor's
-    // path is one more argument, whatever blanks or quotes it holds.
-    LaunchEditor(EditorCommand(), path);
+    // path is one more argument, whatever blanks or quotes it holds, in the
+    // host's own form (the other program does not resolve "\\").
+    LaunchEditor(EditorCommand(), RWCString(kst::ResolvePath(path.data())));
     if (saved) xvt_fsys_set_dir(&current);
     struct stat st {};
     if (::stat(kst::ResolvePath(path.data()).c_str(), &st) == 0 && launched < st.st_mtime)

@@ -393,7 +393,7 @@ void xProjectSelectionWin::StartEditorOnFreshDescriptor() {
     xvt_fsys_set_dir_startup();
     // The program and its arguments are words; the path is one more word,
     // whatever blanks or quotes it holds.
-    LaunchEditor(EditorCommand(), name);
+    LaunchEditor(EditorCommand(), RWCString(kst::ResolvePath(name.data())));
     if (saved) xvt_fsys_set_dir(&current);
 }
 

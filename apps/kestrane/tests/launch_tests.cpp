@@ -271,7 +271,7 @@ TEST(ChainWindow, TheEditorNodeAsksForNothingAndStartsTheEditorOnTheDescriptor) 
     pp::test::MouseDouble(editor, CPoint(10, 10));
     kst::win32::SetProgramStarter(nullptr);
     ASSERT_EQ(argv.size(), 2u);
-    EXPECT_EQ(argv[1], folder.string() + "\\CHAIN.DSC");
+    EXPECT_EQ(argv[1], (folder / "CHAIN.DSC").string());
     EXPECT_FALSE(editor->IsActive());
     // The shared descriptor was read again in place: its users keep it.
     EXPECT_EQ(GetEMDescriptor(), before);

@@ -245,5 +245,5 @@ TEST(ProjectSelection, TheEditorStartsOnTheFirstFreeDescriptorNameAsOneArgument)
     kst::win32::SetProgramStarter(nullptr);
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0], "taskel400.exe");
-    EXPECT_EQ(started[1], folder + "\\NEWPROJ2.dsc");
+    EXPECT_EQ(started[1], folder + "/NEWPROJ2.dsc");
 }
