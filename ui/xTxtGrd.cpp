@@ -111,7 +111,12 @@ void xTxtGrd::SetCellText(const RWCString& text, int row, int col) {
 }
 
 void xTxtGrd::SetCellValue(float value, int row, int col) {
-    SetCellText(value == kMissing ? RWCString() : RWCString(xNumStr(value)), row, col);
+    SetCellText(value == kMissing ? RWCString() : RWCString(xNumStr(value, cellFormat_)), row, col);
+}
+
+void xTxtGrd::SetCellFormat(const RWCString& format) {
+    cellFormat_ = format;
+    RefillCells();
 }
 
 void xTxtGrd::SetCellWhole(int value, int row, int col) {

@@ -61,6 +61,9 @@ public:
     virtual void SetCellText(const RWCString& text, int row, int col);
     void SetCellValue(float value, int row, int col);
     void SetCellWhole(int value, int row, int col);
+    // The printf format of the values (a float, as a double); empty, the
+    // default, is the number strings' own. Refills the cells.
+    void SetCellFormat(const RWCString& format);
     float GetCellValue(int row, int col) const;
     RWCString GetCellText(int row, int col) const;
     // Scrolls to a new first row (y) and column (x).
@@ -105,6 +108,7 @@ protected:
     NScrollBar* vBar_ = nullptr;
     std::unique_ptr<std::vector<CText*>> colLabels_;
     std::unique_ptr<std::vector<CText*>> rowLabels_;
+    RWCString cellFormat_;
 };
 
 class xSheetGrid : public xTxtGrd {

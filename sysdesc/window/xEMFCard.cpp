@@ -259,6 +259,9 @@ void xEMFCard::BuildSelectionArea() {
     const float top = v.bottom + 10;
     grid_ = new xTxtGrd(this, CRect(left, top, left + width, top + 35), 2, visibleColumns_, FALSE, FALSE, &sample_);
     grid_->SetId(kGridId);
+    // Line numbers and co-ordinates with the digits the file gives them
+    // (1010, 498123.5, 7100123), not in the exponent form.
+    grid_->SetCellFormat("%.7g");
     const float bar = items > kMaxVisibleColumns ? static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HORZ_SBAR_HEIGHT)) : 0;
     const float listTop = top + 35 + 4 + bar;
     for (int k = 0; k < visibleColumns_; ++k) {

@@ -8,6 +8,7 @@
 #include "sysdesc/window/xEMHCard.h"
 #include "sysdesc/window/xEMWCard.h"
 #include "ui/xGridEdWin.h"
+#include "ui/xTxtGrd.h"
 #include "ui/xSheetWin.h"
 #include "xvt/xvt_seam.h"
 
@@ -213,6 +214,15 @@ TEST_F(SysDescDocTest, DataFormatEditsReachTheVersion9File) {
     EXPECT_EQ(card->GetList(0)->GetSelectedText(), RWCString("line"));
     EXPECT_EQ(card->GetList(6)->GetSelectedText(), RWCString("TzRx[1]"));
     EXPECT_EQ(card->GetList(7)->GetSelectedText(), RWCString("***"));   // sequential: the first channel only
+    // Line, fiducial and co-ordinates show the digits they have, not 1.01e+03.
+    xTxtGrd* grid = card->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetCellText(0, 0), RWCString("1010"));
+    for (int col = 0; col < 6; ++col) {
+        const std::string text = grid->GetCellText(0, col).data();
+        EXPECT_EQ(text.find('e'), std::string::npos) << text;
+        EXPECT_EQ(std::stof(text), (*grid->GetMatrix())(0, col)) << text;
+    }
     EXPECT_FALSE(doc->NeedsSaving());
     EXPECT_TRUE(pp::test::GrabToPng(doc->GetWindow(), (kst::test::OutputDir() / "sysdesc_demo_format.png").string()));
 
