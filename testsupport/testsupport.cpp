@@ -104,6 +104,15 @@ Unreadable::~Unreadable() {
                                             std::filesystem::perms::owner_exec, ec);
 }
 
+void CopyDemoProjectFiles(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const auto& e : std::filesystem::directory_iterator(from)) {
+        const std::string name = e.path().filename().string();
+        const bool own = name == "DEMO.DSC" || name == "DEMO.PAR" || name == "DEMO.SDB" ||
+                         (name.size() == 9 && name[0] == 'L' && name.ends_with(".asc"));
+        if (own && e.is_regular_file()) std::filesystem::copy_file(e.path(), to / name);
+    }
+}
+
 std::filesystem::path OutputDir() {
 #ifdef KST_TEST_OUTPUT_DIR
     std::filesystem::path p = KST_TEST_OUTPUT_DIR;

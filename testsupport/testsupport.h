@@ -70,6 +70,11 @@ private:
 // The folder where tests leave screenshots and other things to look at.
 std::filesystem::path OutputDir();
 
+// Copies the demo project's own files (DEMO.DSC, DEMO.PAR, DEMO.SDB and the
+// survey files L*.asc) from `from` into `to`, and nothing else: whatever a
+// run of the program left beside them (results, exports, reports) stays.
+void CopyDemoProjectFiles(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Runs every test with the dialog layer on its test seam, so a question
 // nobody queued an answer for fails the test and a fatal exit becomes an
 // exception a test can expect. setUp (when given) runs once first,

@@ -29,10 +29,7 @@ struct AmpleFreeSpace {
 };
 
 // The bundled demo project copied into the folder, so a test may change it.
-inline void CopyDemoProject(const TempDir& dir) {
-    for (const auto& e : std::filesystem::directory_iterator(KST_DEMO_DIR))
-        std::filesystem::copy_file(e.path(), dir.path() / e.path().filename());
-}
+inline void CopyDemoProject(const TempDir& dir) { CopyDemoProjectFiles(KST_DEMO_DIR, dir.path()); }
 
 class AppRun {
 public:

@@ -21,8 +21,7 @@ struct Demo {
     pp::test::AppFixture fx;
     kst::test::TempDir dir;
     Demo() {
-        for (const auto& e : std::filesystem::directory_iterator(KST_DEMO_DIR))
-            std::filesystem::copy_file(e.path(), dir.path() / e.path().filename());
+        CopyDemoProjectFiles(KST_DEMO_DIR, dir.path());
         DIRECTORY d{};
         xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d);
         xvt_fsys_set_dir(&d);
