@@ -317,7 +317,13 @@ void FitTau::Execute(int) {
     SendToWindows(kProgressRangeCmd, &one);
     CloseProgress();
     if (auto* map = dynamic_cast<xPrintPreviewGraphWin*>(FindWindow(kSurveyMapWindowId))) map->SetStatusInfo("Done");
-    if (CWindow* m = FindWindow(xDeconvMonitorWin::kWindowId)) m->Close();
+    // After a whole run the monitor stays with the last record until the
+    // user closes it (the chain waits for it meanwhile); a stopped run
+    // takes it away.
+    if (auto* m = dynamic_cast<xDeconvMonitorWin*>(FindWindow(xDeconvMonitorWin::kWindowId))) {
+        if (completed_) m->RunEnded();
+        else m->Close();
+    }
     factory_.reset();
     reconstruction_ = 0;
     CloseAmpFile(stopped, reportLines);

@@ -11,6 +11,7 @@
 #include "numeric/xNumStr.h"
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
+#include "shell/project/xObject.h"
 #include "sysdesc/xTRClasf.h"
 #include "ui/xButton.h"
 
@@ -466,6 +467,37 @@ BOOLEAN xDeconvMonitorWin::DoKey(int key, BOOLEAN shift, BOOLEAN control) {
         return TRUE;
     }
     return xGraphWin::DoKey(key, shift, control);
+}
+
+void xDeconvMonitorWin::RunEnded() {
+    auto kept = std::make_unique<Kept>();
+    if (data_) kept->data = *data_;
+    if (rms_) kept->rms = *rms_;
+    if (amplitudes_) kept->amplitudes = std::make_unique<FloatArray>(*amplitudes_);
+    if (fid_) kept->fid = *fid_;
+    if (error_) kept->error = *error_;
+    if (level_) kept->level = *level_;
+    if (algorithm_) kept->algorithm = *algorithm_;
+    kept_ = std::move(kept);
+    data_ = data_ ? &kept_->data : nullptr;
+    rms_ = rms_ ? &kept_->rms : nullptr;
+    amplitudes_ = kept_->amplitudes.get();
+    fid_ = fid_ ? &kept_->fid : nullptr;
+    error_ = error_ ? &kept_->error : nullptr;
+    level_ = level_ ? &kept_->level : nullptr;
+    algorithm_ = algorithm_ ? &kept_->algorithm : nullptr;
+    // The plots read the copies from now on.
+    BuildViews();
+    const std::int16_t update = UpdateGraphics();
+    UpdateGraphics() = 1;
+    Refresh();
+    UpdateRMSPlot();
+    UpdateGraphics() = update;
+    for (long id : {kBackId, kForwardId, kPauseId})
+        if (CView* b = FindControl(id)) b->SetEnabled(FALSE, TRUE);
+    SetProcessRunning(0);
+    if (CView* edit = FindControl(kEditParametersCmd2)) edit->SetEnabled(TRUE, TRUE);
+    Invalidate();
 }
 
 BOOLEAN xDeconvMonitorWin::Close() {

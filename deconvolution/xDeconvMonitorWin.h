@@ -64,6 +64,11 @@ public:
     void SetComponentList(const std::vector<RWCString>& names, int selected);
     void BuildViews();
     bool IsReady() const { return data_ && amplitudes_; }
+    // The run has ended and its factory goes: the window keeps copies of
+    // the last record's data, coefficients, component errors and figures,
+    // shows them, and stays open until the user closes it. The step and
+    // pause buttons have nothing more to steer.
+    void RunEnded();
 
     virtual void RebuildPlots();
     virtual void CreateDecayPlot(const CRect& r);
@@ -135,6 +140,16 @@ protected:
     xButton* pause_ = nullptr;
     CRect ampFrame_;
     std::int32_t reconstruction_ = 1;
+
+private:
+    // What the window shows once the run has ended.
+    struct Kept {
+        FloatMatrix data{1, 1}, rms{1, 1};
+        std::unique_ptr<FloatArray> amplitudes;
+        float fid = 0, error = 0, level = 0;
+        std::int32_t algorithm = 0;
+    };
+    std::unique_ptr<Kept> kept_;
 };
 
 // The frequency-domain monitor: the record's in-phase and quadrature blocks

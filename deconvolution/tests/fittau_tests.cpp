@@ -314,9 +314,27 @@ TEST_F(Project, TheMonitorFollowsTheRunAndSteersIt) {
                           "0 TzRz fid 0",
                           "wait 0 TzRz fid 0",    // "Pause" again: running on
                           "1 TzRz fid 1", "2 TzRz fid 2", "3 TzRz fid 3"}));
-    // The run's end closes the monitor; the process goes with it.
-    EXPECT_EQ(p->GetNumWindows(), 0);
+    // The monitor stays after the run with its last record, its figures
+    // and coefficients, its steps and pause at rest, until the user closes
+    // it; the factory is gone by then.
     EXPECT_TRUE(std::filesystem::exists(dir.file("PROJ.AMP")));
+    EXPECT_EQ(p->GetFactory(), nullptr);
+    auto* m = dynamic_cast<xDeconvMonitorWin*>(p->FindWindow(xDeconvMonitorWin::kWindowId));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(std::string(m->GetFiducialField()->GetText().data()), "3");
+    ASSERT_NE(m->GetDecayPlot(), nullptr);
+    ASSERT_NE(m->GetAmplitudePlot(), nullptr);
+    for (long id : {xDeconvMonitorWin::kBackId, xDeconvMonitorWin::kForwardId, xDeconvMonitorWin::kPauseId})
+        EXPECT_FALSE(m->FindControl(id)->IsEnabled()) << id;
+    EXPECT_TRUE(m->GetUpdateButton()->IsEnabled());
+    pp::test::Pump();
+    pp::test::DrawRecord rec(m);
+    rec.Redraw();   // draws the kept record, nothing of the factory's
+    EXPECT_FALSE(rec.Texts().empty());
+    EXPECT_TRUE(pp::test::GrabToPng(m, (kst::test::OutputDir() / "deconvolution_monitor_after_run.png").string()));
+    pp::test::CloseBox(m);
+    pp::test::Pump();
+    EXPECT_EQ(p->GetNumWindows(), 0);
     delete p;
 }
 
