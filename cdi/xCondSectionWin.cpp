@@ -352,9 +352,17 @@ void xCondSectionWin::DrawColorScale(xImage* section) {
 }
 
 void xCondSectionWin::AddColorTable(xImage* section) {
-    const CRect f = section->GetFrame();
-    MarginScope scope(120, 120, GetGraphYLogFactor());
-    auto* table = new xColorTbale_i(GetPlotView(), CRect(f.right, f.top, f.right + kColourScaleWidth, f.bottom));
+    // The bar stands beside the section's plot, as high as it; the table's
+    // frame (the bar with the margins that hold its values and title) stays
+    // within the section's band and the column kept for it on the right. A
+    // frame reaching above or below the section would move the page breaks
+    // of a print and leave the bar off its section's page.
+    const CRect f = section->GetFrame(), plot = section->GetFrameRect();
+    const float h = 45.0f;
+    const float v = std::max(0.0f, std::min(plot.top - f.top, f.bottom - plot.bottom));
+    MarginScope scope(static_cast<short>(h), static_cast<short>(v), GetGraphYLogFactor());
+    auto* table = new xColorTbale_i(GetPlotView(),
+                                    CRect(f.right + h, plot.top, f.right + kColourScaleWidth - h, plot.bottom));
     beside_.push_back(table);
     table->SetColors(section->GetColorList(section->GetZScaleType()));
     table->SetValueRange(std::min(section->GetWStartZ(), section->GetWEndZ()),

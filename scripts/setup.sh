@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6sql6-sqlite libsqlite3-dev libgl1-mesa-dev
   libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-liberation
+  poppler-utils
 )
 
 missing=()

@@ -24,6 +24,8 @@
 #include "surveydata/xMLine.h"
 #include "graphs/xDecayViewer.h"
 #include "graphs/xColorBar.h"
+#include "graphs/xAxis.h"
+#include "xvt/xvt_print.h"
 #include "powerpp/application.h"
 
 #include <chrono>
@@ -32,6 +34,8 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <cstdlib>
+#include <cstring>
 
 using kst::cdi_test::CdiProcess;
 using G = xvt::Gravity;
@@ -1127,4 +1131,139 @@ TEST_F(CdiWindows, CrossComponentCellsAndAxisShowTheClassColours) {
     EXPECT_EQ(at(aw - 1, 0), 0xFFFFFFu);   // the top levels of both ramps
     Grab(w, "cdi_crs_colours_window.png");
     p->CloseAll();
+}
+
+// "Close" on the last result window writes the output while the windows
+// still stand, then closes them: the save dialog passes events on as a
+// modal dialog does, and a window closed before it would be deleted under
+// the button still handling its click. The name picked in the dialog is
+// the file written.
+TEST_F(CdiWindows, TheLastWindowsCloseButtonSavesBeforeTheWindowsGo) {
+    auto p = Drawn(0x2 | 0x4 | 0x8, kCdiProcess, 1, [](xCondaRecord& r) {
+        r.asciiOutput = kCdiGeosoftSurvey;
+        r.asciiPath = "";
+    });
+    for (long id : {2L, 4L}) p->FindWindow(id)->Close();
+    pp::test::Pump();
+    auto* last = dynamic_cast<xPrintPreviewGraphWin*>(p->FindWindow(8));
+    ASSERT_NE(last, nullptr);
+    CView* close = last->FindToolbarControl(kGraphCloseCmd);
+    ASSERT_NE(close, nullptr);
+    static xCondaPrs* process;
+    static int windowsAtSave;
+    process = p.get();
+    windowsAtSave = -1;
+    xvt::seam::SetModalPass([] {
+        windowsAtSave = process->GetNumWindows();
+        pp::test::Pump();
+    });
+    xvt::seam::QueueFile(dir.file("survey.DOC"));
+    xvt::seam::ClearPosted();
+    pp::test::Click(close);
+    xvt::seam::SetModalPass(nullptr);
+    EXPECT_EQ(windowsAtSave, 1);
+    pp::test::Pump();
+    EXPECT_EQ(p->GetNumWindows(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("survey.DOC")));
+    EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+}
+
+namespace {
+
+// A word of a PDF's text layer with its box in points from the page's
+// top-left corner.
+struct PdfWord {
+    int page;
+    double left, top, right, bottom;
+    std::string text;
+};
+struct PdfText {
+    std::vector<std::pair<double, double>> pages;   // width, height
+    std::vector<PdfWord> words;
+};
+
+// The text layer of a PDF through poppler's pdftotext.
+PdfText ReadPdfText(const std::string& pdf) {
+    PdfText out;
+    const std::string html = pdf + ".html";
+    if (std::system(("pdftotext -bbox '" + pdf + "' '" + html + "' 2>/dev/null").c_str()) != 0) return out;
+    std::ifstream in(html);
+    std::string line;
+    auto attribute = [](const std::string& s, const char* name) {
+        const std::size_t at = s.find(std::string(name) + "=\"");
+        return at == std::string::npos ? 0.0 : std::stod(s.substr(at + std::strlen(name) + 2));
+    };
+    while (std::getline(in, line)) {
+        if (line.find("<page ") != std::string::npos) {
+            out.pages.emplace_back(attribute(line, "width"), attribute(line, "height"));
+        } else if (line.find("<word ") != std::string::npos && !out.pages.empty()) {
+            const std::size_t open = line.find('>'), close = line.rfind("</word>");
+            std::string text = line.substr(open + 1, close - open - 1);
+            for (auto [from, to] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&amp;", "&"}})
+                for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+                    text.replace(at, std::strlen(from), to);
+            out.words.push_back({static_cast<int>(out.pages.size()) - 1, attribute(line, "xMin"),
+                                 attribute(line, "yMin"), attribute(line, "xMax"), attribute(line, "yMax"), text});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A printed CDI section is read as it is on the screen: every word of its
+// axes (tick labels and titles), of the axes of the two profiles under it
+// and of its colour bar (values and unit) stands on the section's page of
+// the PDF, inside the page's margins, in the PDF's text layer.
+TEST_F(CdiWindows, APrintedSectionCarriesItsAxesAndColourBarValuesOnItsPage) {
+    auto p = Drawn(0x1 | 0x20 | 0x200);
+    auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GetSections().size(), 2u);
+    // The window as large as its page, so that every view draws on the
+    // screen; the first line's views are all whose middle is above the
+    // second section.
+    w->SizeWindow(1400, 2300);
+    pp::test::Pump();
+    const float next = w->GetSections()[1]->GetGlobalFrame().top;
+    std::set<std::string> shown;
+    std::size_t tables = 0;
+    for (CView* v : w->GetPlotView()->GetSubviews()) {
+        const CRect f = v->GetGlobalFrame();
+        if ((f.top + f.bottom) / 2 >= next) continue;
+        if (dynamic_cast<xColorTbale_i*>(v)) ++tables;
+        pp::test::DrawRecord rec(v);
+        rec.Redraw();
+        for (const std::string& t : rec.Texts()) {
+            std::istringstream words(t);
+            for (std::string word; words >> word;) shown.insert(word);
+        }
+    }
+    ASSERT_EQ(tables, 1u);
+    for (const char* word : {"mS/m", "1000.0", "FID", "metres", "-300.0", "0.50", "(Magnetic"})
+        ASSERT_EQ(shown.count(word), 1u) << word;
+
+    kst::test::TempDir out;
+    const std::string pdf = out.file("section.pdf");
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, pdf.c_str());
+    fx.app()->SetPrintRecord(rcd);
+    xvt::seam::ClearPosted();
+    pp::test::MenuCommand(w, 32008);
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    std::filesystem::copy_file(pdf, kst::test::OutputDir() / "cdi_section_print.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const PdfText text = ReadPdfText(pdf);
+    ASSERT_FALSE(text.pages.empty()) << "pdftotext read nothing";
+    const auto [width, height] = text.pages[0];
+    const double margin = 5.0;
+    std::set<std::string> printed;
+    for (const PdfWord& word : text.words) {
+        if (word.page != 0) continue;
+        printed.insert(word.text);
+        EXPECT_TRUE(word.left >= margin && word.right <= width - margin && word.top >= margin &&
+                    word.bottom <= height - margin)
+            << word.text << " at " << word.left << "," << word.top;
+    }
+    for (const std::string& word : shown) EXPECT_EQ(printed.count(word), 1u) << word << " is not on the section's page";
 }
