@@ -474,28 +474,23 @@ void xDeconvMonitorWin::RunEnded() {
     if (data_) kept->data = *data_;
     if (rms_) kept->rms = *rms_;
     if (amplitudes_) kept->amplitudes = std::make_unique<FloatArray>(*amplitudes_);
-    if (fid_) kept->fid = *fid_;
-    if (error_) kept->error = *error_;
     if (level_) kept->level = *level_;
-    if (algorithm_) kept->algorithm = *algorithm_;
     kept_ = std::move(kept);
     data_ = data_ ? &kept_->data : nullptr;
     rms_ = rms_ ? &kept_->rms : nullptr;
     amplitudes_ = kept_->amplitudes.get();
-    fid_ = fid_ ? &kept_->fid : nullptr;
-    error_ = error_ ? &kept_->error : nullptr;
-    level_ = level_ ? &kept_->level : nullptr;
-    algorithm_ = algorithm_ ? &kept_->algorithm : nullptr;
+    // The record's figures and the algorithm keep the texts they show.
+    fid_ = error_ = level_ = nullptr;
+    algorithm_ = nullptr;
     // The plots read the copies from now on.
     BuildViews();
-    const std::int16_t update = UpdateGraphics();
-    UpdateGraphics() = 1;
-    Refresh();
+    UpdateDecayPlot();
+    UpdateAmplitudePlot();
     UpdateRMSPlot();
-    UpdateGraphics() = update;
-    for (long id : {kBackId, kForwardId, kPauseId})
-        if (CView* b = FindControl(id)) b->SetEnabled(FALSE, TRUE);
+    if (levelBar_) levelBar_->SetValue(kept_->level);
     SetProcessRunning(0);
+    for (long id : {kBackId, kForwardId, kPauseId})
+        if (auto* b = dynamic_cast<xButton*>(FindControl(id))) b->SetEnabledLook(FALSE, TRUE);
     if (CView* edit = FindControl(kEditParametersCmd2)) edit->SetEnabled(TRUE, TRUE);
     Invalidate();
 }

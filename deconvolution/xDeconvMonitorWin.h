@@ -146,8 +146,7 @@ private:
     struct Kept {
         FloatMatrix data{1, 1}, rms{1, 1};
         std::unique_ptr<FloatArray> amplitudes;
-        float fid = 0, error = 0, level = 0;
-        std::int32_t algorithm = 0;
+        float level = 0;
     };
     std::unique_ptr<Kept> kept_;
 };

@@ -162,7 +162,9 @@ TEST_F(Project, ARunWritesTheAmpOfTheSelectedLinesAndItsBackground) {
     p->Execute(1);
     EXPECT_TRUE(p->LastRunCompleted());
     EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
-    EXPECT_EQ(p->GetNumWindows(), 0);   // the progress window went with the run
+    // The run showed in the monitor, which stays after a whole run.
+    ASSERT_EQ(p->GetNumWindows(), 1);
+    EXPECT_NE(p->FindWindow(xDeconvMonitorWin::kWindowId), nullptr);
 
     xMAmp amp;
     DetachFromApplication(&amp);
@@ -325,7 +327,7 @@ TEST_F(Project, TheMonitorFollowsTheRunAndSteersIt) {
     ASSERT_NE(m->GetDecayPlot(), nullptr);
     ASSERT_NE(m->GetAmplitudePlot(), nullptr);
     for (long id : {xDeconvMonitorWin::kBackId, xDeconvMonitorWin::kForwardId, xDeconvMonitorWin::kPauseId})
-        EXPECT_FALSE(m->FindControl(id)->IsEnabled()) << id;
+        EXPECT_FALSE(dynamic_cast<CButton*>(m->FindControl(id))->IsEnabled()) << id;
     EXPECT_TRUE(m->GetUpdateButton()->IsEnabled());
     pp::test::Pump();
     pp::test::DrawRecord rec(m);

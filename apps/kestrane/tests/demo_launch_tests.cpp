@@ -3,6 +3,8 @@
 // another and each leaves a file the next one reads.
 #include "apps/kestrane/tests/AppRun.h"
 
+#include "deconvolution/xDeconvMonitorWin.h"
+
 #include "deconvolution/FitTau.h"
 #include "cdi/xCondaPrs.h"
 #include "deconvolution/engine/xAofTau.h"
@@ -66,6 +68,11 @@ void PickLinesOnTheDeconvolutionMap(void* app) {
     fit->SelectAllLines(true);
     map->DoCommand(kExecSelectedCmd, nullptr);
     map->Close();
+    // The monitor stays after the run until the user closes it; the chain
+    // waits for it.
+    CWindow* monitor = fit->FindWindow(xDeconvMonitorWin::kWindowId);
+    EXPECT_NE(monitor, nullptr);
+    if (monitor) monitor->Close();
 }
 
 } // namespace
