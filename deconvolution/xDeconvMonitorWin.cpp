@@ -127,6 +127,25 @@ void xDeconvMonitorWin::BuildViews() {
     const std::vector<CView*> views = pad->GetSubviews();
     for (CView* v : views) delete v;
     ForgetViews();
+    // The record fields complete the toolbar; the window grows to hold it
+    // before the plots are laid out in its content.
+    if (!fidField_) {
+        CEnvironment look;
+        look.SetBackgroundColor(COLOR_LTGRAY);
+        look.SetForegroundColor(COLOR_BLACK);
+        look.SetTextOpaque(TRUE);
+        AddTextLine("FID:", TRUE);
+        fidField_ = AddTextLine("", FALSE);
+        if (fidField_) fidField_->SetEnvironment(look, FALSE);
+        AddTextLine("Err %:", FALSE);
+        errField_ = AddTextLine("", FALSE);
+        if (errField_) errField_->SetEnvironment(look, FALSE);
+        if (xLayoutView* bar = GetToolbar()) {
+            bar->Arrange();
+            bar->Invalidate();
+        }
+    }
+    FitToolbar();
     SetMargins(static_cast<short>(kPlotMargin));
     const CRect left = LeftHalf();
     CreateDecayPlot(left);
@@ -159,24 +178,23 @@ void xDeconvMonitorWin::BuildViews() {
     levelBar_->SetRange(lo, hi);
     levelBar_->SetTitle("Raw Data Peak");
     levelBar_->SetFrameFlag(0);
-    if (!fidField_) {
-        CEnvironment look;
-        look.SetBackgroundColor(COLOR_LTGRAY);
-        look.SetForegroundColor(COLOR_BLACK);
-        look.SetTextOpaque(TRUE);
-        AddTextLine("FID:", TRUE);
-        fidField_ = AddTextLine("", FALSE);
-        if (fidField_) fidField_->SetEnvironment(look, FALSE);
-        AddTextLine("Err %:", FALSE);
-        errField_ = AddTextLine("", FALSE);
-        if (errField_) errField_->SetEnvironment(look, FALSE);
-        if (xLayoutView* bar = GetToolbar()) {
-            bar->Arrange();
-            bar->Invalidate();
-        }
-    }
     pad->Invalidate();
     SetMargins(kMarginAfter);
+}
+
+void xDeconvMonitorWin::FitToolbar() {
+    xLayoutView* bar = GetToolbar();
+    if (!bar) return;
+    bar->Arrange();
+    const float missing = bar->GetRowsHeight() - bar->GetFrame().Height();
+    if (missing <= 0) return;
+    // Taller by what the toolbar lacks, as far as the screen allows: every
+    // command of the toolbar is within reach.
+    const CRect f = GetFrame();
+    const float screen = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT));
+    const float height = std::min(f.Height() + std::ceil(missing), std::max(f.Height(), screen - f.top));
+    SizeWindow(static_cast<int>(f.Width()), static_cast<int>(height));
+    Relayout();
 }
 
 xPlot* xDeconvMonitorWin::MakeSamplePlot(const CRect& frame, long id, int firstColumn, int lastColumn,
@@ -203,9 +221,9 @@ xPlot* xDeconvMonitorWin::MakeSamplePlot(const CRect& frame, long id, int firstC
     plot->SetXScaleType(IsHorizontalLog() ? kLogScale : kLinearScale);
     plot->AddYAxis(plot->GetXLow());
     if (xAxis* a = plot->GetYAxis()) {
+        // The normalised values are read off a scale of their own.
         a->ShowTicks(1);
-        const FloatArray none(1, 0);
-        a->SetAnnotation(&none);
+        a->SetAnnotation(nullptr);
         a->SetTickLength(5);
         a->SetMinorTicks(2);
         a->SetTitleAndDraw(valueTitle);

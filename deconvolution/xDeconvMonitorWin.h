@@ -62,6 +62,8 @@ public:
     // The names in a list box of the toolbar (entry selected), the first
     // monitored.
     void SetComponentList(const std::vector<RWCString>& names, int selected);
+    // Lays the window out and makes every plot; the window grows to hold
+    // its toolbar whole.
     void BuildViews();
     bool IsReady() const { return data_ && amplitudes_; }
     // The run has ended and its factory goes: the window keeps copies of
@@ -112,6 +114,8 @@ protected:
     // The left half of the content view and the rectangles of the right.
     CRect LeftHalf() const;
     virtual void ForgetViews();
+    // The window taller, within the screen, when its toolbar's rows need it.
+    void FitToolbar();
     void Redraw(CView* v);
     // A plot of the data matrix's rows over its columns first..last, drawn
     // against 1..n (or the given values), from bottom to top.

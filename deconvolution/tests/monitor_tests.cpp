@@ -11,9 +11,12 @@
 #include "powerpp/testkit.h"
 #include "testsupport.h"
 #include "ui/xButton.h"
+#include "ui/xLayoutView.h"
+#include "graphs/xAxis.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -84,8 +87,8 @@ struct Monitor : testing::Test {
     float fid = 12.5f, error = 0.03f, level = 40;
     xDeconvMonitorWin* win = nullptr;
 
-    template <class W = xDeconvMonitorWin> W* Open(int primary = 0) {
-        auto* w = new W(doc, CRect(0, 20, 600, 780), "Deconvolution");
+    template <class W = xDeconvMonitorWin> W* Open(int primary = 0, const CRect& frame = CRect(0, 20, 600, 780)) {
+        auto* w = new W(doc, frame, "Deconvolution");
         win = w;
         w->SetPrimaryFieldFlag(primary);
         w->SetData(&work);
@@ -247,4 +250,34 @@ TEST_F(Monitor, FrequencyDomainShowsInPhaseAndQuadratureBlocks) {
         w->Close();
         pp::test::Pump();
     }
+}
+
+// At the size the process gives it (600 x 400) every command of the monitor
+// is within reach: the step, pause and update buttons and the component
+// list lie inside the toolbar, and the toolbar inside the window. The decay
+// plot reads its values off a scale.
+TEST_F(Monitor, AtItsDefaultSizeEveryCommandIsWithinReachAndTheDecayHasAScale) {
+    Open(0, CRect(0, 20, 600, 400));
+    pp::test::Pump();
+    xLayoutView* bar = win->GetToolbar();
+    ASSERT_NE(bar, nullptr);
+    const CRect box = bar->GetGlobalFrame();
+    EXPECT_LE(box.bottom, win->GetLocalFrame().bottom);
+    for (long id : {xDeconvMonitorWin::kBackId, xDeconvMonitorWin::kForwardId, xDeconvMonitorWin::kPauseId,
+                    xDeconvMonitorWin::kUpdateId, xDeconvMonitorWin::kComponentListId}) {
+        CView* v = win->FindControl(id);
+        ASSERT_NE(v, nullptr) << id;
+        const CRect f = v->GetGlobalFrame();
+        EXPECT_EQ(f.Intersect(box), f) << id << " ends at " << f.bottom << ", the toolbar at " << box.bottom;
+    }
+    ASSERT_NE(win->GetDecayPlot(), nullptr);
+    pp::test::DrawRecord rec(win->GetDecayPlot()->GetYAxis());
+    rec.Redraw();
+    std::vector<float> values;
+    for (const std::string& t : rec.Texts())
+        if (t.find_first_of("0123456789") != std::string::npos) values.push_back(std::stof(t));
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_LE(*std::min_element(values.begin(), values.end()), 0.0f);
+    EXPECT_GE(*std::max_element(values.begin(), values.end()), 0.5f);
+    EXPECT_TRUE(pp::test::GrabToPng(win, (kst::test::OutputDir() / "deconvolution_monitor_default_size.png").string()));
 }
