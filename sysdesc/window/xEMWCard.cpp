@@ -4,6 +4,7 @@
 #include "graphs/xCurveLink.h"
 #include "numeric/FloatArray.h"
 #include "numeric/FloatMatrix.h"
+#include "numeric/xNumStr.h"
 #include "powerpp/menu.h"
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
@@ -84,10 +85,27 @@ xEMWCard::xEMWCard(xEMWaveDesc* desc, CWindow* window, const CRect& frame) : xCa
     windowGrid_->SetId(kWindowGridId);
     windowGrid_->SetTitle("windows");
 
-    // The plot: a frame with the graph port just inside it.
+    // The plot: a frame with the graph port inside it, its axes the port's
+    // left and bottom edges: the amplitude range at the left, the time
+    // range under it.
     const CRect plot(kRightColumn, 10, W - 10, 170);
     new CRectangle(this, plot);
-    port_ = new x2DGPort(this, CRect(plot.left + 1, plot.top + 1, plot.right - 1, plot.bottom - 1), 0, 0);
+    const CRect area(plot.left + kAxisLabelWidth, plot.top + 4, plot.right - 4, plot.bottom - kAxisLabelHeight);
+    new CRectangle(this, CRect(area.left - 1, area.top - 1, area.right + 1, area.bottom + 1));
+    port_ = new x2DGPort(this, area, 0, 0);
+    auto label = [this](const CRect& r, int placement) {
+        auto* t = new CText(this, r, "");
+        CEnvironment env = *t->GetEnvironment();
+        env.SetFont(CFont("helvetica", XVT_FS_NONE, 7));
+        t->SetEnvironment(env, FALSE);
+        t->SetPlacement(placement);
+        return t;
+    };
+    const float h = kAxisLabelHeight - 2;
+    yHigh_ = label(CRect(plot.left + 1, area.top - 2, area.left - 3, area.top - 2 + h), PLACE_RIGHT);
+    yLow_ = label(CRect(plot.left + 1, area.bottom - h + 2, area.left - 3, area.bottom + 2), PLACE_RIGHT);
+    xLow_ = label(CRect(area.left, area.bottom + 2, area.left + area.Width() / 2, area.bottom + 2 + h), PLACE_LEFT);
+    xHigh_ = label(CRect(area.right - area.Width() / 2, area.bottom + 2, area.right, area.bottom + 2 + h), PLACE_RIGHT);
     waveCurve_ = new x2DCurve(port_);
     waveCurve_->SetId(kWaveCurveId);
     waveCurve_->SetColor(COLOR_RED);
@@ -186,6 +204,12 @@ void xEMWCard::RemoveComponent(std::int32_t id, std::int32_t replacement) {
     if (selector_) selector_->UnmarkComponent(id, replacement);
 }
 
+std::vector<RWCString> xEMWCard::GetAxisLabels() const {
+    std::vector<RWCString> v;
+    for (CText* t : {xLow_, xHigh_, yLow_, yHigh_}) v.push_back(t ? t->GetText() : RWCString());
+    return v;
+}
+
 void xEMWCard::FitPlot() {
     float xmin = 0, xmax = 0;
     bool any = false;
@@ -207,6 +231,12 @@ void xEMWCard::FitPlot() {
     }
     port_->SetYRange(ymin, ymax);
     port_->Invalidate();
+    const std::pair<CText*, float> labels[] = {{xLow_, xmin}, {xHigh_, xmax}, {yLow_, ymin}, {yHigh_, ymax}};
+    for (const auto& [text, value] : labels) {
+        if (!text) continue;
+        text->SetText(xNumStr(value, "%g"));
+        text->Invalidate();
+    }
 }
 
 BOOLEAN xEMWCard::CanClose(RWCString& message) {

@@ -18,7 +18,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class CText;
 class NEditControl;
 class NCheckBox;
 class x2DCurve;
@@ -88,6 +90,8 @@ public:
     xSheetWin* GetWaveGrid() const { return waveGrid_; }
     xSheetWin* GetWindowGrid() const { return windowGrid_; }
     x2DGPort* GetPort() const { return port_; }
+    // The plot's axis values: time from and to, amplitude from and to.
+    std::vector<RWCString> GetAxisLabels() const;
     x2DCurve* GetWaveCurve() const { return waveCurve_; }
     x2DCurve* GetWindowCurve() const { return windowCurve_; }
     NEditControl* GetUnitField() const { return unit_; }
@@ -110,6 +114,12 @@ private:
     xSheetWin* waveGrid_ = nullptr;
     xSheetWin* windowGrid_ = nullptr;
     x2DGPort* port_ = nullptr;
+    // The plot's axis values: time (X) and amplitude (Y) ranges.
+    static constexpr float kAxisLabelWidth = 42, kAxisLabelHeight = 13;
+    CText* xLow_ = nullptr;
+    CText* xHigh_ = nullptr;
+    CText* yLow_ = nullptr;
+    CText* yHigh_ = nullptr;
     x2DCurve* waveCurve_ = nullptr;
     x2DCurve* windowCurve_ = nullptr;
     std::unique_ptr<PlotLink> waveLink_;

@@ -17,6 +17,7 @@
 #include "recording_doc.h"
 #include "testsupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -148,6 +149,20 @@ TEST_F(WaveCardTest, ThePlotDrawsTheWaveformAndTheWindows) {
     EXPECT_EQ(segments[0].pts[1].h, segments[1].pts[0].h);   // window 1 ends where window 2 starts
     EXPECT_EQ(segments[2].pts[1].h, p[2].h);                 // and the last ends with the waveform
     EXPECT_GT(segments[0].pts[0].h, p[0].h);
+
+    // Its axes: the time range under the port, the amplitude range at its
+    // left, drawn beside the port and not on it.
+    EXPECT_EQ(card->GetAxisLabels(), (std::vector<RWCString>{"0", "2", "0", "10"}));
+    pp::test::DrawRecord all(card);
+    all.Redraw();
+    std::vector<std::string> texts;
+    for (const DrawOp& op : all.OfKind(DrawOp::Text)) {
+        const bool inside = op.pts[0].h > port.left && op.pts[0].h < port.right && op.pts[0].v > port.top &&
+                            op.pts[0].v < port.bottom;
+        if (!inside) texts.push_back(op.text);
+    }
+    for (const char* value : {"0", "2", "10"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), value), texts.end()) << value;
 
     // A single sample clears the curve; the windows stay.
     card->SetWaveform(Matrix({{0, 1, 0}}), TRUE);
