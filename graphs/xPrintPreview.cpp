@@ -300,6 +300,15 @@ void PrintPreview::DoDraw(const CRect& clip) {
     xDataWin::DoDraw(clip);
 }
 
+BOOLEAN PrintPreview::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
+    if (tag == 32008) {
+        if (area_) area_->RequestPrintAfterPreview();
+        Close();
+        return TRUE;
+    }
+    return xDataWin::DoMenuCommand(tag, shift, control);
+}
+
 BOOLEAN PrintPreview::Close() {
     if (!closing_) {
         closing_ = true;

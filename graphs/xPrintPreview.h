@@ -83,6 +83,9 @@ public:
     CText* GetPageText() const { return pageText_; }
 
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
+    // File > Print: the preview closes and its area prints the pages ticked
+    // in it.
+    BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
     void DoDraw(const CRect& clip = MaxRect()) override;
     BOOLEAN Close() override;
 

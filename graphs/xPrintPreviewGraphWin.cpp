@@ -566,6 +566,7 @@ void xPrintPreviewGraphWin::ShowPrintPreview() {
     if (!printArea_) return;
     printArea_->SetTitle(title_);
     printArea_->ShowPrintPreview();
+    if (printArea_ && printArea_->TakePrintRequest()) Print();
 }
 
 bool xPrintPreviewGraphWin::HasPrintSelection() const { return printArea_ && printArea_->HasPrintSelection(); }

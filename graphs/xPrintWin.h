@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CWindow;
@@ -104,6 +105,10 @@ public:
 
     // The preview tells the print area it closed.
     virtual void PreviewClosed();
+    // Print asked for in the preview: its window prints once the preview
+    // has closed (TakePrintRequest answers and clears the request).
+    void RequestPrintAfterPreview() { printAfterPreview_ = true; }
+    bool TakePrintRequest() { return std::exchange(printAfterPreview_, false); }
     void SetPreview(CWindow* preview) { preview_ = preview; }
     CWindow* GetPreview() const { return preview_; }
 
@@ -127,6 +132,7 @@ private:
     std::vector<std::unique_ptr<xPrintPage>> pages_;
     float hScale_ = 1.0f, vScale_ = 1.0f;
     std::int16_t adjusted_ = 0;
+    bool printAfterPreview_ = false;
     float pageHeight_ = 0, pageWidth_ = 0;
     RWCString title_;   // the window's title, for the footers of a job
 };

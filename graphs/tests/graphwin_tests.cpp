@@ -588,6 +588,35 @@ TEST_F(GraphWinTest, ThePreviewShowsThePageReducedToFitThePaper) {
     EXPECT_EQ(box->GetFrame(), CRect(100, 100, 300, 200));
 }
 
+// File > Print inside the preview closes it and prints the pages ticked
+// there; the views are back on the window's pad.
+TEST_F(GraphWinTest, PrintInThePreviewPrintsTheTickedPages) {
+    Layout();
+    win->SetWindowTitle("Section");
+    auto* box = new CRectangle(win->GetSketchPad(), CRect(100, 100, 300, 200));
+    kst::test::TempDir dir;
+    const std::string pdf = dir.file("from_preview.pdf");
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, pdf.c_str());
+    fx.app()->SetPrintRecord(rcd);
+    bool ran = false;
+    xvt::test::SetModalHandler([&](WINDOW w) {
+        auto* p = dynamic_cast<PrintPreview*>(CWindow::FromXVT(w));
+        ASSERT_NE(p, nullptr);
+        ran = true;
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+        pp::test::MenuCommand(p, 32008);
+    });
+    xvt::seam::ClearPosted();
+    pp::test::MenuCommand(win, kPrintPreviewTag);
+    xvt::test::SetModalHandler(nullptr);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(xvt_print_get_page_count(rcd), 1);
+    EXPECT_GT(kst::test::ReadBytes(pdf).size(), 500u);
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    EXPECT_EQ(box->GetEnclosure(), win->GetSketchPad());
+}
+
 TEST_F(GraphWinTest, PrintingOntoImagePagesScalesTheScreenDrawingToThePrinter) {
     Layout();
     win->SetWindowTitle("Profile");
