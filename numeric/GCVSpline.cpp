@@ -5,22 +5,29 @@
 #include "numeric/FloatArray.h"
 #include "numeric/GcvCore.h"
 
-#include <cassert>
+#include <stdexcept>
 
 using namespace kst::gcv;
 
 namespace {
 
+// The views below need index 1 inside every array they are given; an array
+// that starts after it is a caller's fault, caught in every build.
+void RequireIndexOne(bool holds)
+{
+    if (!holds) throw std::invalid_argument("GCV spline: an array does not hold index 1");
+}
+
 // Views over 1-based arrays and matrices (anything that holds index 1).
 Vec V(const DoubleArray& a)
 {
-    assert(a.GetFirst() <= 1);
+    RequireIndexOne(a.GetFirst() <= 1);
     return Vec{const_cast<double*>(a.GetData()) + (1 - a.GetFirst())};
 }
 
 Mat M1(const DoubleMatrix& a)
 {
-    assert(a.GetRowFirst() <= 1 && a.GetColFirst() <= 1);
+    RequireIndexOne(a.GetRowFirst() <= 1 && a.GetColFirst() <= 1);
     const std::ptrdiff_t stride = a.GetNCols();
     double* p = const_cast<double*>(a.GetData()) + (1 - a.GetRowFirst()) * stride + (1 - a.GetColFirst());
     return Mat{p, stride};
@@ -34,7 +41,7 @@ Stats S(FloatArray& stats)
 
 Band InBand(const DoubleMatrix& b)
 {
-    assert(b.GetColFirst() <= 1);
+    RequireIndexOne(b.GetColFirst() <= 1);
     return Band{const_cast<double*>(b.GetData()) + (1 - b.GetColFirst()), b.GetRowFirst(), b.GetNCols()};
 }
 
@@ -59,8 +66,10 @@ int GCVFIT(const DoubleArray& X, const DoubleMatrix& Y, const DoubleArray& WX, c
     DoubleMatrix b(1 - m, m - 1, 1, bands), we(-m, m, 1, bands), bwe(-m, m, 1, bands);
     const Design d{InBand(b), InBand(we), InBand(bwe), 0.0};
     if (shaped) {
-        assert(X.GetLast() >= N && WX.GetLast() >= N && WY.GetLast() >= K);
-        assert(Y.GetRowLast() >= N && Y.GetColLast() >= K);
+        // Arrays shorter than the counts say are refused as inconsistent
+        // arguments, not read past their ends.
+        if (X.GetLast() < N || WX.GetLast() < N || WY.GetLast() < K || Y.GetRowLast() < N || Y.GetColLast() < K)
+            return 1;
         if (C.GetRowFirst() > 1 || C.GetRowLast() < N || C.GetColFirst() > 1 || C.GetColLast() < K)
             C.ResizeBounds(1, N, 1, K);
     }

@@ -18,9 +18,10 @@ class FloatArray;
 // over the knots X. mode: 1 given smoothing parameter (value), 2 chosen by
 // generalised cross-validation, 3 known error variance (value), 4 given
 // degrees of freedom (value). C (N x K) receives the coefficients.
-// Codes: 0 ok, 1 bad M or N, 2 knots not strictly increasing or a weight
-// not positive, 3 bad mode or value, 40, 60, 80 a search phase stopped
-// after 50 steps (the fit of its last step is left).
+// Codes: 0 ok, 1 bad M or N (or X, WX, WY or Y shorter than N or K),
+// 2 knots not strictly increasing or a weight not positive, 3 bad mode or
+// value, 40, 60, 80 a search phase stopped after 50 steps (the fit of its
+// last step is left).
 int GCVFIT(const DoubleArray& X, const DoubleMatrix& Y, const DoubleArray& WX, const DoubleArray& WY,
            int M, int N, int K, int mode, double value, DoubleMatrix& C, FloatArray& stats);
 

@@ -4,7 +4,7 @@
 #include "numeric/FloatMatrix.h"
 #include "numeric/SvdCore.h"
 
-#include <cassert>
+#include <stdexcept>
 #include <vector>
 
 float SafeHypot(float a, float b) { return static_cast<float>(kst::svd::SafeHypot(a, b)); }
@@ -12,7 +12,9 @@ float SafeHypot(float a, float b) { return static_cast<float>(kst::svd::SafeHypo
 void SvdDecomposer::svdcmp(FloatMatrix& A, int m, int n, FloatArray& w, FloatMatrix& VT)
 {
     if (m < 1 || n < 1) return;
-    assert(A.GetRowFirst() <= 1 && A.GetRowLast() >= m && A.GetColFirst() <= 1 && A.GetColLast() >= n);
+    // A matrix smaller than m x n is a caller's fault, caught in every build.
+    if (A.GetRowFirst() > 1 || A.GetRowLast() < m || A.GetColFirst() > 1 || A.GetColLast() < n)
+        throw std::invalid_argument("svdcmp: the matrix is smaller than m x n");
     if (w.GetFirst() != 1 || w.GetLast() < n) w.ResizeBounds(1, n);
     if (VT.GetRowFirst() != 1 || VT.GetRowLast() < n || VT.GetColFirst() != 1 || VT.GetColLast() < n)
         VT.ResizeBounds(1, n, 1, n);

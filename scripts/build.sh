@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds Kestrane in ./build (release, assertions on).
+# Configures and builds Kestrane in ./build (release, NDEBUG).
 # Extra arguments are passed to the build tool (for example a target name).
 set -euo pipefail
 cd "$(dirname "$0")/.."

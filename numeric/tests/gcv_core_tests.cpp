@@ -282,6 +282,9 @@ TEST(GcvCore, RejectsBadArgumentsWithTheirCodes)
         {"falling knots", 2, 2, 1, {0, 1, 3, 2, 4, 5}, w6, w1, 2},
         {"zero point weight", 2, 2, 1, x, {1, 1, 0, 1, 1, 1}, w1, 2},
         {"negative series weight", 2, 2, 1, x, w6, {-1.0}, 2},
+        {"knots shorter than N", 2, 2, 1, {0, 1, 2, 3, 4}, w6, w1, 1},
+        {"point weights shorter than N", 2, 2, 1, x, {1, 1, 1}, w1, 1},
+        {"no series weight", 2, 2, 1, x, w6, {}, 1},
     };
     auto array = [](const std::vector<double>& v) {
         DoubleArray a(1, static_cast<int>(v.size()));

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -193,6 +194,9 @@ TEST(Svd, ResultArraysTakeTheirBounds)
     ASSERT_EQ(vt.GetColLast(), 2);
     EXPECT_EQ(std::min(w(1), w(2)), 2.0f);
     EXPECT_EQ(std::max(w(1), w(2)), 5.0f);
+    // A matrix smaller than m x n is refused in every build, not read past.
+    EXPECT_THROW(SvdDecomposer().svdcmp(a, 4, 2, w, vt), std::invalid_argument);
+    EXPECT_THROW(SvdDecomposer().svdcmp(a, 3, 3, w, vt), std::invalid_argument);
 }
 
 TEST(Svd, EveryVectorSetGivesTheSameBits)
