@@ -2,7 +2,8 @@
 // the same picture painted straight with the window system.
 //   Plot/1, Plot/10: 1 and 10 curves of 10^5 samples in a 1000 × 400 plot,
 //   arranged (points computed, about one per pixel column) and drawn,
-//   beside a polyline of every sample per curve on an image of that size.
+//   beside the same decimation (one sample in step, its point computed)
+//   drawn as a polyline per curve on an image of that size.
 //   Curve: a port curve of 10^5 points (no decimation), BuildPoints and
 //   draw, beside the polyline of the same points.
 //   CurveScroll: scrolling the port one step (the points move, nothing is
@@ -26,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -72,11 +74,10 @@ void Plot(benchmark::State& state) {
     plot->SetWaitCursor(0);
     plot->SetDataSet(&m, U, U, U, U, 1);
     xvt::baseline::Canvas canvas(1000, 400);
-    std::vector<std::vector<PNT>> all(static_cast<size_t>(curves), std::vector<PNT>(samples));
-    for (int r = 0; r < curves; ++r)
-        for (int c = 0; c < samples; ++c)
-            all[static_cast<size_t>(r)][static_cast<size_t>(c)] =
-                CPoint(plot->WorldToViewX(static_cast<float>(c)), plot->WorldToViewY(m(r, c))).ToPNT();
+    // The plot keeps one sample in step (about one per pixel column); so
+    // does the baseline, computing the same points each time.
+    const int step = std::max(1, samples / 1000);
+    std::vector<PNT> points(static_cast<size_t>(samples / step + 1));
     const std::int64_t calls = kst::bench::BesideBaseline(
         state,
         [&] {
@@ -84,7 +85,13 @@ void Plot(benchmark::State& state) {
             plot->DoDraw(MaxRect());
         },
         [&] {
-            for (int r = 0; r < curves; ++r) canvas.Polyline(all[static_cast<size_t>(r)].data(), samples, 0x0000FF);
+            for (int r = 0; r < curves; ++r) {
+                int n = 0;
+                for (int c = 0; c < samples; c += step)
+                    points[static_cast<size_t>(n++)] =
+                        CPoint(plot->WorldToViewX(static_cast<float>(c)), plot->WorldToViewY(m(r, c))).ToPNT();
+                canvas.Polyline(points.data(), n, 0x0000FF);
+            }
         });
     state.SetItemsProcessed(calls * curves * samples);
     xGraph::HMargin = xGraph::VMargin = 80;
