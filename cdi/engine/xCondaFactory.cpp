@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace {
 
@@ -37,6 +38,36 @@ xCondaFactory::~xCondaFactory() = default;
 void xCondaFactory::SetConductivities(const FloatArray& classes, std::int32_t count) {
     classes_ = classes;
     nClasses_ = std::clamp<std::int32_t>(count, 1, std::max(1, classes_.GetLast()));
+    // Rising classes (no value that is not a number among them) are
+    // searched by halving; others are scanned.
+    classesRise_ = classes_.GetFirst() <= 1 && classes_.GetLast() >= nClasses_;
+    for (std::int32_t j = 1; classesRise_ && j <= nClasses_; ++j)
+        classesRise_ = j == 1 ? !std::isnan(classes_(1)) : classes_(j - 1) <= classes_(j);
+}
+
+std::int32_t xCondaFactory::LastClassAtOrBelow(float x) const {
+    // The largest j in 1..K with c[j] <= x, or 0; the classes rise.
+    const float* c = classes_.GetData() - classes_.GetFirst();
+    std::int32_t lo = 0, hi = nClasses_;   // c[lo] <= x (lo 0: none yet), c[j] > x for j > hi
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo + 1) / 2;
+        if (c[mid] <= x)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+void xCondaFactory::NoteTableShapes() {
+    // A component's amplitude table that never rises with distance lets
+    // the fitted distance be found by halving.
+    for (std::int32_t c = kFirstId; c <= kLastId; ++c) {
+        bool falling = A_.GetNRows() > 0 && A_.GetNCols() == 9;
+        for (std::int32_t g = A_.GetRowFirst() + 1; falling && g <= A_.GetRowLast(); ++g)
+            falling = Cell(A_, g, c) <= Cell(A_, g - 1, c);
+        tableFalls_[c - kFirstId] = falling;
+    }
 }
 
 std::int32_t xCondaFactory::ClampRow(const FloatMatrix& m, double g) {
@@ -64,9 +95,12 @@ bool xCondaFactory::BuildAmplitudeTables(std::int32_t first, std::int32_t last) 
         if (!described.IsSet(c))
             continue;
         BuildAmplitudeTable(c, first, last);
-        if (IsStopped())
+        if (IsStopped()) {
+            NoteTableShapes();
             return false;
+        }
     }
+    NoteTableShapes();
     return true;
 }
 
@@ -242,6 +276,8 @@ bool xCondaFactory::Prepare() {
     }
 
     histogram_->FillRow(histogram_->GetRowFirst(), 0.0f);
+    NoteTableShapes();
+    NoteHistogramShape();
     angleColumn_ = input_->GetRecordLength();
     BuildKernels();
 
@@ -407,6 +443,19 @@ std::int32_t xCondaFactory::FindResponseCrossing(float x, std::int32_t c) const 
 }
 
 std::int32_t xCondaFactory::FindFittedDistance(float x, std::int32_t c) const {
+    if (tableFalls_[c - kFirstId]) {
+        // The rows g with x <= A(g) are the first ones up to some p; the
+        // scan below would stop at p and answer p - 1.
+        std::int32_t lo = A_.GetRowFirst() - 1, hi = A_.GetRowLast();
+        while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo + 1) / 2;
+            if (x <= Cell(A_, mid, c))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo > A_.GetRowFirst() ? lo - 1 : 0;
+    }
     for (std::int32_t g = A_.GetRowLast(); g > A_.GetRowFirst(); --g)
         if (x <= Cell(A_, g, c) && x <= Cell(A_, g - 1, c))
             return g - 1;
@@ -435,13 +484,41 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
     const std::int32_t lo = A_.GetRowFirst() + 1, hi = A_.GetRowLast() - 1;
     float* S = profile_.GetData() - profile_.GetFirst();
     const float* depth = depths_.GetData() - depths_.GetFirst();
+    // A response that never rises, with a slope that is nowhere positive,
+    // is crossed where it first reaches down to x (the one time a scan from
+    // the end would find). The levels' x change little from one to the
+    // next, so the search walks from the last level's time.
+    bool falling = true;
+    for (std::int32_t t = firstTime_ + 1; falling && t <= lastTime_; ++t)
+        falling = dR[t] <= 0.0f && R[t] <= R[t - 1];
+    std::int32_t at = lastTime_ + 1;   // R[t] > x before at, R[t] <= x from at on (past the end: none yet)
+    auto crossing = [&](float x) -> std::int32_t {
+        if (!falling)
+            return FindResponseCrossing(x, c);
+        if (at > lastTime_ || R[at] <= x) {
+            while (at > firstTime_ && R[at - 1] <= x)
+                --at;
+        } else {
+            while (at <= lastTime_ && !(R[at] <= x))
+                ++at;
+        }
+        return at > firstTime_ && at <= lastTime_ ? at : 0;
+    };
+    // Without rotation angles in the record, a level's amplitude and
+    // gradient are the tables' own cells.
+    const std::int32_t L = angleColumn_;
+    const float* p = r.GetData();
+    const std::int32_t axis = xTRClasf::RxOrientation(c);
+    const bool plain = axis >= 1 && axis <= 3 &&
+                       !(r.GetLength() >= L + 6 && (p[L] != 0.0f || p[L + 1] != 0.0f || p[L + 2] != 0.0f ||
+                                                    p[L + 3] != 0.0f || p[L + 4] != 0.0f || p[L + 5] != 0.0f));
     for (std::int32_t i = profile_.GetLast(); i >= profile_.GetFirst(); --i) {
         if (S[i] == kMissing)
             continue;
         const double gd = std::trunc(static_cast<double>(h) + depth[i]);
         const std::int32_t g = gd <= lo - 1 ? lo : gd >= hi + 1 ? hi : static_cast<std::int32_t>(gd);
-        const float x = GetAmpDepth(r, A_, g, c);
-        std::int32_t t = FindResponseCrossing(x, c);
+        const float x = plain ? Cell(A_, g, c) : GetAmpDepth(r, A_, g, c);
+        std::int32_t t = crossing(x);
         if (t == 0 || times_(t) >= limit) {
             S[i] = kMissing;
             continue;
@@ -450,7 +527,7 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
             t = firstTime_ + 1;
         const float f = (x - R[t]) / (R[t - 1] - R[t]);
         const float y = f * dR[t - 1] + (1.0f - f) * dR[t];
-        const float s = GetAmpDepth(r, D_, g, c) / y * factor;
+        const float s = (plain ? Cell(D_, g, c) : GetAmpDepth(r, D_, g, c)) / y * factor;
         S[i] = Finite(s) ? s : kMissing;
     }
 }
@@ -556,15 +633,22 @@ void xCondaFactory::CombineProfiles() {
         std::fill(S, S + n, 0.0f);
         return;
     }
+    // The components' weights and profiles, looked up once per record.
+    const std::size_t nc = std::min<std::size_t>(components_.size(), 9);
+    float w[9];
+    const float* v[9];
+    for (std::size_t k = 0; k < nc; ++k) {
+        w[k] = weights_(components_[k]);
+        v[k] = componentProfiles_[k].GetData();
+    }
     for (std::int32_t i = 0; i < n; ++i) {
         float num = 0.0f, den = 0.0f;
-        for (std::size_t k = 0; k < components_.size(); ++k) {
-            const float v = componentProfiles_[k].GetData()[i];
-            if (v == kMissing)
+        for (std::size_t k = 0; k < nc; ++k) {
+            const float x = v[k][i];
+            if (x == kMissing)
                 continue;
-            const float w = weights_(components_[k]);
-            num += w * v;
-            den += w;
+            num += w[k] * x;
+            den += w[k];
         }
         const float s = num / den;
         S[i] = num > 0.0f && Finite(s) ? s : kMissing;
@@ -574,6 +658,19 @@ void xCondaFactory::CombineProfiles() {
 std::int32_t xCondaFactory::ClassOf(float x) const {
     const float* c = classes_.GetData() - classes_.GetFirst();
     const std::int32_t K = nClasses_;
+    if (classesRise_) {
+        // What the scan below finds, for rising classes: the class whose
+        // lower edge is the last one at or below x (the top edge itself
+        // belongs to the class below it).
+        if (x < c[1])
+            return 1;
+        if (x > c[K])
+            return K;
+        const std::int32_t p = LastClassAtOrBelow(x);
+        if (p == 0)
+            return 0;   // not a number
+        return p < K ? p : K - 1;
+    }
     for (std::int32_t j = K; j >= 2; --j)
         if (x <= c[j] && c[j - 1] <= x)
             return j - 1;
@@ -625,6 +722,10 @@ std::int32_t xCondaFactory::ClassIndex(float v) const {
     const std::int32_t K = nClasses_;
     if (v < c[1])
         return 1;
+    if (classesRise_) {
+        const std::int32_t p = LastClassAtOrBelow(v);
+        return p == 0 ? K : p;   // p 0: not a number
+    }
     for (std::int32_t j = 1; j < K; ++j)
         if (c[j] <= v && v < c[j + 1])
             return j;
@@ -730,6 +831,23 @@ void xCondaFactory::CountInHistogram(float x) {
     if (h.GetNRows() != 2 || h.GetNCols() != 40)
         return;
     const std::int32_t r0 = h.GetRowFirst();
+    if (histogramRises_) {
+        // The bin is the one after the last edge below x, when x is at or
+        // below the next edge (0-based over the 40 columns here).
+        float* counts = h.GetData();
+        const float* edges = counts + 40;
+        std::int32_t lo = -1, hi = 39;
+        while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo + 1) / 2;
+            if (edges[mid] < x)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo >= 0 && lo < 39 && x <= edges[lo + 1])
+            counts[lo + 1] += 1.0f;
+        return;
+    }
     for (std::int32_t j = h.GetColFirst(); j < h.GetColLast(); ++j) {
         if (h(r0 + 1, j) < x && x <= h(r0 + 1, j + 1)) {
             h(r0, j + 1) += 1.0f;
@@ -738,8 +856,24 @@ void xCondaFactory::CountInHistogram(float x) {
     }
 }
 
+void xCondaFactory::NoteHistogramShape() {
+    // Rising bin edges (the histogram is the caller's, so they are looked
+    // at again for every record) let a gradient's bin be found by halving.
+    histogramRises_ = false;
+    // Only a matrix in memory (not one kept in a file) is read through its
+    // data directly.
+    if (const FloatMatrix* h = histogram_; h && typeid(*h) == typeid(FloatMatrix) && h->GetNRows() == 2 &&
+                                           h->GetNCols() == 40) {
+        const float* edges = h->GetData() + 40;
+        histogramRises_ = !std::isnan(edges[0]);
+        for (std::int32_t j = 1; histogramRises_ && j < 40; ++j)
+            histogramRises_ = edges[j - 1] <= edges[j];
+    }
+}
+
 void xCondaFactory::AccumulateGradientHistogram() {
     const std::int32_t f = depths_.GetFirst(), L = depths_.GetLast();
+    NoteHistogramShape();
     for (std::int32_t i = f + 1; i <= L; ++i) {
         const float e = std::fabs(std::trunc(depths_(i) - depths_(i - 1)));
         const float s0 = profile_(i - 1), s1 = profile_(i);

@@ -162,6 +162,13 @@ protected:
     void LayeredInto(FloatArray& o, std::int32_t field);
     // Class index of a layered value (1..K).
     std::int32_t ClassIndex(float v) const;
+    // The largest class j (1..K) whose value is at or below x, 0 when none
+    // is (or x is not a number); for rising classes only.
+    std::int32_t LastClassAtOrBelow(float x) const;
+    // Notes which components' amplitude tables never rise with distance.
+    void NoteTableShapes();
+    // Notes whether the histogram's bin edges rise.
+    void NoteHistogramShape();
     void ReportIndexError();
 
     xMAmp* input_ = nullptr;
@@ -208,6 +215,11 @@ protected:
     std::int32_t extraTaus_ = 2;
     FloatArray spreadFactors_{101, 109};
     bool indexErrorReported_ = false;
+    // Shapes that let searches halve instead of scan: rising classes, the
+    // amplitude tables that never rise, rising histogram bin edges.
+    bool classesRise_ = false;
+    bool tableFalls_[9] = {};
+    bool histogramRises_ = false;
 
     // Per run: exponentials of time sample i and used tau j (row-major,
     // rows 1..N, nUsed columns), their derivative factors, the background

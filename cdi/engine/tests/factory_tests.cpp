@@ -38,6 +38,9 @@ std::vector<float> Single(std::size_t j, float a) {
 // Exposes the tables and the state the profile operations work on.
 struct Probe : xCondaFactory {
     using xCondaFactory::A_;
+    using xCondaFactory::ClassIndex;
+    using xCondaFactory::ClassOf;
+    using xCondaFactory::CountInHistogram;
     using xCondaFactory::classes_;
     using xCondaFactory::depths_;
     using xCondaFactory::layers_;
@@ -355,6 +358,82 @@ TEST(CdiProfiles, DiscreteLayeredAndCrossCodes) {
     for (int j = 1; j <= 40; ++j)
         counted += run.histogram(1, j);
     EXPECT_EQ(counted, 6.0f);
+}
+
+// The searches over classes, the amplitude table and the histogram's edges
+// answer what a scan from the end answers, at every edge, between edges,
+// outside them and for values that are not numbers, whether or not the
+// classes hold equal neighbours.
+TEST(CdiProfiles, SearchesAnswerAsTheScansDo) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    auto probes = [&](const std::vector<float>& edges) {
+        std::vector<float> xs{nan, inf, -inf, 0.0f};
+        for (float e : edges)
+            for (float x : {e, std::nextafter(e, -inf), std::nextafter(e, inf), e * 1.5f + 0.25f})
+                xs.push_back(x);
+        return xs;
+    };
+    for (const std::vector<float>& list : {std::vector<float>{1, 10, 100}, std::vector<float>{1, 10, 10, 10, 100},
+                                           std::vector<float>{5, 5}, std::vector<float>{3}}) {
+        const std::int32_t K = static_cast<std::int32_t>(list.size());
+        FloatArray classes(1, K);
+        for (std::int32_t j = 1; j <= K; ++j)
+            classes(j) = list[static_cast<std::size_t>(j - 1)];
+        p.SetConductivities(classes, K);
+        for (float x : probes(list)) {
+            std::int32_t of = 0, index = K;
+            for (std::int32_t j = K; j >= 2 && of == 0; --j)
+                if (x <= classes(j) && classes(j - 1) <= x)
+                    of = j - 1;
+            if (of == 0)
+                of = x < classes(1) ? 1 : x > classes(K) ? K : 0;
+            if (x < classes(1))
+                index = 1;
+            else
+                for (std::int32_t j = 1; j < K; ++j)
+                    if (classes(j) <= x && x < classes(j + 1)) {
+                        index = j;
+                        break;
+                    }
+            EXPECT_EQ(p.ClassOf(x), of) << K << " classes, x " << x;
+            EXPECT_EQ(p.ClassIndex(x), index) << K << " classes, x " << x;
+        }
+    }
+
+    // The fitted distance of the dipole's table at its own values.
+    const FloatMatrix& A = p.GetAmplitudeTable();
+    std::vector<float> cells;
+    for (std::int32_t g = A.GetRowFirst(); g <= A.GetRowLast(); g += 37)
+        cells.push_back(A(g, 109));
+    for (float x : probes(cells)) {
+        std::int32_t want = 0;
+        for (std::int32_t g = A.GetRowLast(); g > A.GetRowFirst() && want == 0; --g)
+            if (x <= A(g, 109) && x <= A(g - 1, 109))
+                want = g - 1;
+        EXPECT_EQ(p.FindFittedDistance(x, 109), want) << "x " << x;
+    }
+
+    // Every gradient lands in the bin a scan of the edges finds.
+    FloatMatrix& h = run.histogram;
+    std::vector<float> edges;
+    for (std::int32_t j = 1; j <= 40; ++j)
+        edges.push_back(h(2, j));
+    for (float x : probes(edges)) {
+        std::vector<float> want(41, 0.0f);
+        for (std::int32_t j = 1; j < 40; ++j)
+            if (h(2, j) < x && x <= h(2, j + 1)) {
+                want[static_cast<std::size_t>(j + 1)] = 1.0f;
+                break;
+            }
+        h.FillRow(1, 0.0f);
+        p.CountInHistogram(x);
+        for (std::int32_t j = 1; j <= 40; ++j)
+            EXPECT_EQ(h(1, j), want[static_cast<std::size_t>(j)]) << "x " << x << " bin " << j;
+    }
 }
 
 // Values that are not numbers and altitudes that are missing make no NaN
