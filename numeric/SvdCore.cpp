@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // Wider vector instructions chosen when the program runs: x86-64 with GCC
 // or Clang.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KST_SVD_WIDE_VECTORS 1
+#include <immintrin.h>
 #else
 #define KST_SVD_WIDE_VECTORS 0
 #endif
@@ -47,6 +49,112 @@ KST_SVD_INLINE void Rotate(float* __restrict p, float* __restrict q, int len, do
         q[t] = static_cast<float>(z * c - x * s);
     }
 }
+
+// The rotations (j, j + 1) for j = j1..j2 in turn, with cosines c[j] and
+// sines s[j], over len elements of the vectors v[j1..j2 + 1]: element by
+// element the same operations, in the same order, as Rotate of one pair
+// after the other, but rows go in blocks of 4 Vecs and the running value of
+// each element stays in a register (rounded to float as the store would
+// round it) from one rotation to the next, so each rotation loads and
+// stores one vector instead of two.
+// Four doubles and four floats (the compiler's vector types: as many
+// machine vectors as the instruction set needs, every lane rounded as a
+// scalar would be).
+// (Inlined everywhere: the note that returning these changes the calling
+// convention without AVX does not apply.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Double4 __attribute__((vector_size(32)));
+typedef float Float4 __attribute__((vector_size(16)));
+
+KST_SVD_INLINE Double4 Load4(const float* p)
+{
+    Float4 f;
+    std::memcpy(&f, p, sizeof f);
+    return __builtin_convertvector(f, Double4);
+}
+
+KST_SVD_INLINE Float4 Round4(Double4 d) { return __builtin_convertvector(d, Float4); }
+
+// Rows r0 .. r0 + 4 Vecs - 1 of the chain.
+template <int Vecs>
+KST_SVD_INLINE void RotateChainBlock(float* const* v, int j1, int j2, int r0, const double* c, const double* s)
+{
+    Double4 p[Vecs];
+    for (int q = 0; q < Vecs; ++q) p[q] = Load4(v[j1] + r0 + 4 * q);
+    for (int j = j1; j <= j2; ++j) {
+        const Double4 cj = {c[j], c[j], c[j], c[j]}, sj = {s[j], s[j], s[j], s[j]};
+        float* out = v[j] + r0;
+        const float* in = v[j + 1] + r0;
+        for (int q = 0; q < Vecs; ++q) {
+            const Double4 x = p[q];
+            const Double4 z = Load4(in + 4 * q);
+            const Float4 o = Round4(x * cj + z * sj);
+            std::memcpy(out + 4 * q, &o, sizeof o);
+            p[q] = __builtin_convertvector(Round4(z * cj - x * sj), Double4);
+        }
+    }
+    for (int q = 0; q < Vecs; ++q) {
+        const Float4 o = Round4(p[q]);
+        std::memcpy(v[j2 + 1] + r0 + 4 * q, &o, sizeof o);
+    }
+}
+
+// One row of the chain.
+KST_SVD_INLINE void RotateChainRow(float* const* v, int j1, int j2, int r, const double* c, const double* s)
+{
+    double p = v[j1][r];
+    for (int j = j1; j <= j2; ++j) {
+        const double x = p;
+        const double z = v[j + 1][r];
+        v[j][r] = static_cast<float>(x * c[j] + z * s[j]);
+        p = static_cast<float>(z * c[j] - x * s[j]);
+    }
+    v[j2 + 1][r] = static_cast<float>(p);
+}
+
+template <int Vecs>
+KST_SVD_INLINE void RotateChain(float* const* v, int j1, int j2, int len, const double* c, const double* s)
+{
+    if (j2 < j1) return;
+    int r0 = 0;
+    for (; r0 + 4 * Vecs <= len; r0 += 4 * Vecs) RotateChainBlock<Vecs>(v, j1, j2, r0, c, s);
+    for (; r0 + 4 <= len; r0 += 4) RotateChainBlock<1>(v, j1, j2, r0, c, s);
+    for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
+}
+
+#if KST_SVD_WIDE_VECTORS
+// The chain on AVX2 registers, 16 rows at a time: the same operations lane
+// by lane (products and sums apart, rounding to nearest).
+template <int Vecs>
+__attribute__((target("avx2"))) inline void RotateChainBlockAvx2(float* const* v, int j1, int j2, int r0,
+                                                                  const double* c, const double* s)
+{
+    __m256d p[Vecs];
+    for (int q = 0; q < Vecs; ++q) p[q] = _mm256_cvtps_pd(_mm_loadu_ps(v[j1] + r0 + 4 * q));
+    for (int j = j1; j <= j2; ++j) {
+        const __m256d cj = _mm256_set1_pd(c[j]), sj = _mm256_set1_pd(s[j]);
+        float* out = v[j] + r0;
+        const float* in = v[j + 1] + r0;
+        for (int q = 0; q < Vecs; ++q) {
+            const __m256d x = p[q];
+            const __m256d z = _mm256_cvtps_pd(_mm_loadu_ps(in + 4 * q));
+            _mm_storeu_ps(out + 4 * q, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(x, cj), _mm256_mul_pd(z, sj))));
+            p[q] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(z, cj), _mm256_mul_pd(x, sj))));
+        }
+    }
+    for (int q = 0; q < Vecs; ++q) _mm_storeu_ps(v[j2 + 1] + r0 + 4 * q, _mm256_cvtpd_ps(p[q]));
+}
+
+__attribute__((target("avx2"))) void RotateChainAvx2(float* const* v, int j1, int j2, int len, const double* c,
+                                                      const double* s)
+{
+    if (j2 < j1) return;
+    int r0 = 0;
+    for (; r0 + 16 <= len; r0 += 16) RotateChainBlockAvx2<4>(v, j1, j2, r0, c, s);
+    for (; r0 + 4 <= len; r0 += 4) RotateChainBlockAvx2<1>(v, j1, j2, r0, c, s);
+    for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
+}
+#endif
 
 // row[j] = row[j] + f v[j] (in double precision, rounded to float) for
 // j = 0..len-1. In Pieces, the row goes in whole pieces of 8, 4, 2 and 1
@@ -265,6 +373,17 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
     // of U; they run on a transposed copy, where a column is contiguous.
     std::vector<float> utBuf(static_cast<std::size_t>(n) * m);
     auto UT = [&utBuf, m](int j) { return utBuf.data() + static_cast<std::size_t>(j - 1) * m; };
+    // Columns of U by 1-based index, and the rotations of a sweep (applied
+    // to U and V together once the sweep has found them all: nothing in
+    // the sweep reads U or V).
+    std::vector<float*> ucolBuf(static_cast<std::size_t>(n) + 1);
+    for (int j = 1; j <= n; ++j) ucolBuf[static_cast<std::size_t>(j)] = UT(j);
+    float* const* ucol = ucolBuf.data();
+    std::vector<double> rotBuf(4 * (static_cast<std::size_t>(n) + 1));
+    double* const cv = rotBuf.data();
+    double* const sv = cv + (n + 1);
+    double* const cu = sv + (n + 1);
+    double* const su = cu + (n + 1);
     for (int i = 1; i <= m; ++i)
         for (int j = 1; j <= n; ++j) UT(j)[i - 1] = A(i, j);
     for (int k = n; k >= 1; --k) {
@@ -337,7 +456,8 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
                 g = g * c - x * s;
                 h = y * s;
                 y *= c;
-                K::Rotate(vt[j], vt[i], n, c, s);
+                cv[j] = c;
+                sv[j] = s;
                 z = SafeHypot(f, h);
                 W(j) = static_cast<float>(z);
                 // A zero radius keeps the previous rotation.
@@ -348,8 +468,11 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                K::Rotate(UT(j), UT(i), m, c, s);
+                cu[j] = c;
+                su[j] = s;
             }
+            K::RotateChain(vt, l, nm, n, cv, sv);
+            K::RotateChain(ucol, l, nm, m, cu, su);
             RV(l) = 0.0f;
             RV(k) = static_cast<float>(f);
             W(k) = static_cast<float>(x);
@@ -361,14 +484,19 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
 
 // The loops compiled for one set of vector instructions (Target): SumRun
 // column sums and ReflectRun row reflections taken together, updates in
-// Pieces or not. None may contract a multiply and an add into one rounding
+// Pieces or not, rotation chains by ChainBlock. None may contract a multiply and an add into one rounding
 // (the file is compiled with -ffp-contract=off), so every set gives the
 // same bits as the first.
-#define KST_SVD_KERNELS(Name, Target, SumRun, ReflectRun, Pieces)                                               \
+#define KST_SVD_KERNELS(Name, Target, SumRun, ReflectRun, Pieces, ChainBlock)                                               \
     struct Name {                                                                                               \
         Target static void Rotate(float* p, float* q, int len, double c, double s)                              \
         {                                                                                                       \
             kst::svd::Rotate(p, q, len, c, s);                                                                  \
+        }                                                                                                       \
+        Target static void RotateChain(float* const* v, int j1, int j2, int len, const double* c,             \
+                                       const double* s)                                                         \
+        {                                                                                                       \
+            ChainBlock(v, j1, j2, len, c, s);                                                                   \
         }                                                                                                       \
         Target static void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor,   \
                                         double* sums)                                                           \
@@ -382,10 +510,11 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
         }                                                                                                       \
     };
 
-KST_SVD_KERNELS(BaseKernels, , 8, 4, false)
+KST_SVD_KERNELS(BaseKernels, , 8, 4, false, kst::svd::RotateChain<2>)
 #if KST_SVD_WIDE_VECTORS
-KST_SVD_KERNELS(Avx2Kernels, __attribute__((target("avx2"))), 16, 8, false)
-KST_SVD_KERNELS(Avx512Kernels, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))), 16, 8, true)
+KST_SVD_KERNELS(Avx2Kernels, __attribute__((target("avx2"))), 16, 8, false, RotateChainAvx2)
+KST_SVD_KERNELS(Avx512Kernels, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))), 16, 8, true,
+                RotateChainAvx2)
 #endif
 
 } // namespace
