@@ -9,6 +9,11 @@
 //   WcL          "wc -l" on the file as a child process (the I/O ceiling).
 // Each reports MB/s of the file; the conversion also reports its time as a
 // ratio of the other two (the from_chars loop run beside each conversion) and the peak memory of the process.
+// The same three over a file shaped like a fixed-wing survey's export
+// (Survey*): 60 columns of 10-14 characters (line, fiducial, time,
+// coordinates with their decimals, longitude and latitude to 7 places,
+// terrain, altitude, magnetics, six attitude angles, then 2 x 22 channels
+// in exponent form), 200 lines x 5,000 records, about 790 MB.
 // KST_BENCH_CNV_LINES sets a smaller number of lines for a quick run.
 #include "surveydata/conversion/engine/xASCII2BinFactory.h"
 #include "surveydata/conversion/engine/xCnvChecker.h"
@@ -18,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <chrono>
 #include <cstdio>
@@ -43,9 +49,45 @@ int Lines() {
 
 std::string BenchPath(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
-std::string DataPath() { return BenchPath("kst_cnv_bench_" + std::to_string(Lines()) + ".asc"); }
+// The two files: the synthetic one and the survey-shaped one.
+struct Layout {
+    const char* name;
+    int channels;     // per component
+    int items;        // columns of a record
+    int xChannel;     // column before the first TzRx channel
+    int zChannel;     // column before the first TzRz channel
+    int standard[12]; // columns of line, FID, east, north, z_topo, altitude, Rx and Tx pitch, roll, yaw (0 none)
+};
+constexpr Layout kSynthetic{"kst_cnv_bench_", kChannels, kItems, 6, 6 + kChannels, {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}};
+constexpr Layout kSurvey{"kst_cnv_survey_", 22, 60, 16, 38, {1, 2, 4, 5, 8, 9, 11, 12, 13, 14, 15, 16}};
+
+std::string DataPath(const Layout& l = kSynthetic) { return BenchPath(l.name + std::to_string(Lines()) + ".asc"); }
+
+void GenerateSurvey(const std::string& path) {
+    if (std::filesystem::exists(path)) return;
+    const std::string tmp = path + ".part";
+    std::FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) return;
+    std::fputs("/ LINE FIDUCIAL TIME X Y LON LAT DTM ALT MAG TXPITCH TXROLL TXYAW RXPITCH RXROLL RXYAW"
+               " X_SFz[1..22] Z_SFz[1..22]\n",
+               f);
+    for (int l = 0; l < Lines(); ++l)
+        for (int r = 0; r < kRecords; ++r) {
+            const double x = 402345.67 + r * 6.13, y = 7012345.67 + l * 200.0 + (r % 13) * 0.71;
+            std::fprintf(f, "%6d %10.1f %12.3f %12.2f %13.2f %13.7f %12.7f %10.2f %10.2f %12.3f", 1010 + l * 10,
+                         1000.0 + r * 0.2, 43210.125 + r * 0.2, x, y, -118.1234567 + r * 1e-5, 52.1234567 + l * 2e-3,
+                         612.5 + (r % 50) * 0.37, 118.25 + (r % 7) * 0.61, 58123.456 + (r % 31) * 0.77);
+            for (int a = 0; a < 6; ++a) std::fprintf(f, " %10.3f", (a - 2.5) * 1.7 + (r % 11) * 0.013);
+            for (int c = 0; c < 44; ++c)
+                std::fprintf(f, " %13.5e", (c % 2 ? -1.0 : 1.0) * 2.5e3 * std::pow(0.55, c % 22) * (1 + (r % 97) * 1e-3));
+            std::fputc('\n', f);
+        }
+    std::fclose(f);
+    std::filesystem::rename(tmp, path);
+}
 
 void Generate(const std::string& path) {
+    if (path.find(kSurvey.name) != std::string::npos) return GenerateSurvey(path);
     if (std::filesystem::exists(path)) return;
     const std::string tmp = path + ".part";
     std::FILE* f = std::fopen(tmp.c_str(), "w");
@@ -66,22 +108,23 @@ void Generate(const std::string& path) {
     std::filesystem::rename(tmp, path);
 }
 
-std::string Dsc() {
+std::string Dsc(const Layout& l = kSynthetic) {
+    const int channels = l.channels, items = l.items;
     std::ostringstream s;
     s << "FILE FORMAT VERSION\n9\nSYSTEM NAME\nbench\nVERSION\n1\nDEFINED BY\nbench\nDATE DEFINED\n2026-12-16\n"
       << "TIME SCALING\n1  1   [mSec]\nWAVEFORM TYPE\nhalfperiod\n1   [mSec]\nWAVEFORM NORMALIZED BY\ncomponent\n"
       << "_________________________________________________________\n"
       << "  TxRx  TxRy  TxRz  TyRx  TyRy  TyRz  TzRx  TzRy  TzRz\n"
-      << "     0     0     0     0     0     0    " << kChannels << "     0    " << kChannels << "\n";
+      << "     0     0     0     0     0     0    " << channels << "     0    " << channels << "\n";
     for (const char* name : {"TzRx", "TzRz"}) {
         s << "_________________________________________________________\n                         ++++++++\n"
           << "                         + " << name << " +\n                         ++++++++\n"
           << "_________________________________________________________\nTRANSMITTER CURRENT WAVEFORM\nundefined\n"
           << "_________________________________________________________\nRECEIVER PRIMARY FIELD\nnominal\n"
           << "AMPLITUDE SCALING\n1  1   [amp/m]\n1\n        TIME      CURRENT        ERROR  [ppm]\n 0 0 0\n"
-          << "_________________________________________________________\nRECEIVER SAMPLING\n" << kChannels
+          << "_________________________________________________________\nRECEIVER SAMPLING\n" << channels
           << "\n       START          END       WEIGHT\n";
-        for (int k = 0; k < kChannels; ++k) s << 0.1 * (k + 1) << " " << 0.1 * (k + 2) << " 1\n";
+        for (int k = 0; k < channels; ++k) s << 0.1 * (k + 1) << " " << 0.1 * (k + 2) << " 1\n";
         s << "_________________________________________________________\nTRANSMITTER GEOMETRY\nmoving dipole\nz\n"
           << " 0 0 1\nXYZ POSITION:\n 0 0 0\n_________________________________________________________\n"
           << "RECEIVER GEOMETRY\nmoving dipole\n" << (name[3] == 'x' ? "x\n 1 0 0\n" : "z\n 0 0 1\n")
@@ -89,14 +132,14 @@ std::string Dsc() {
     }
     s << "_________________________________________________________\nDATA FORMAT\nGeosoft format (1 yes, 0 no)\n 0\n"
       << "Sample file name (if available)\nbench.asc\nNumber of comment lines at the beginning of each data file\n 1\n"
-      << "Number of items in each data record\n " << kItems << "\nPOSITION (INDEX) OF CHANNELS IN EACH DATA RECORD\n"
+      << "Number of items in each data record\n " << items << "\nPOSITION (INDEX) OF CHANNELS IN EACH DATA RECORD\n"
       << "channel   ????  TxRx  TxRy  TxRz  TyRx  TyRy  TyRz  TzRx  TzRy  TzRz\n";
-    for (int k = 1; k <= kChannels; ++k)
-        s << k << " 0 0 0 0 0 0 0 " << 6 + k << " 0 " << 6 + kChannels + k << "\n";
+    for (int k = 1; k <= channels; ++k)
+        s << k << " 0 0 0 0 0 0 0 " << l.xChannel + k << " 0 " << l.zChannel + k << "\n";
     s << "----------------------\n";
     const char* names[12] = {"line", "FID", "east", "north", "z_topo", "altitude",
                              "Rx_pitch", "Rx_roll", "Rx_yaw", "Tx_pitch", "Tx_roll", "Tx_yaw"};
-    for (int i = 0; i < 12; ++i) s << names[i] << " " << (i < 6 ? i + 1 : 0) << " 1\n";
+    for (int i = 0; i < 12; ++i) s << names[i] << " " << l.standard[i] << " 1\n";
     s << "z(ASL) 0 2\n----------------------\n";
     return s.str();
 }
@@ -174,10 +217,11 @@ double PeakMB() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-void BM_Conversion(benchmark::State& state) {
-    Generate(DataPath());
+void Conversion(benchmark::State& state, const Layout& layout) {
+    const std::string data = DataPath(layout);
+    Generate(data);
     xEMDesc desc;
-    std::istringstream is(Dsc());
+    std::istringstream is(Dsc(layout));
     if (!desc.ReadFrom(is)) {
         state.SkipWithError("descriptor");
         return;
@@ -187,45 +231,57 @@ void BM_Conversion(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         double sink = 0;
-        baseline += FromCharsOnce(DataPath(), sink);
+        baseline += FromCharsOnce(data, sink);
         benchmark::DoNotOptimize(sink);
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
-        if (!ConvertOnce(desc, DataPath())) {
+        if (!ConvertOnce(desc, data)) {
             state.SkipWithError("conversion failed");
             return;
         }
         total += Seconds(std::chrono::steady_clock::now() - t0);
     }
-    const double size = static_cast<double>(std::filesystem::file_size(DataPath()));
+    const double size = static_cast<double>(std::filesystem::file_size(data));
     state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
     const double per = total / static_cast<double>(state.iterations());
     state.counters["share_of_from_chars"] = baseline / total;
-    const double wc = WcOnce(DataPath());
+    const double wc = WcOnce(data);
     state.counters["time_vs_wc"] = wc > 0 ? per / wc : 0;
     state.counters["peak_MB"] = PeakMB();
     state.counters["file_MB"] = size / 1e6;
     std::filesystem::remove(BenchPath("kst_cnv_bench.BIN"));
 }
 
-void BM_FromChars(benchmark::State& state) {
-    Generate(DataPath());
+void BM_Conversion(benchmark::State& state) { Conversion(state, kSynthetic); }
+void BM_SurveyConversion(benchmark::State& state) { Conversion(state, kSurvey); }
+
+void FromChars(benchmark::State& state, const Layout& layout) {
+    const std::string data = DataPath(layout);
+    Generate(data);
     for (auto _ : state) {
         double sink = 0;
-        FromCharsOnce(DataPath(), sink);
+        FromCharsOnce(data, sink);
         benchmark::DoNotOptimize(sink);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(DataPath())) * state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(data)) * state.iterations());
 }
+void BM_FromChars(benchmark::State& state) { FromChars(state, kSynthetic); }
+void BM_SurveyFromChars(benchmark::State& state) { FromChars(state, kSurvey); }
 
-void BM_WcL(benchmark::State& state) {
-    Generate(DataPath());
-    for (auto _ : state) WcOnce(DataPath());
-    state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(DataPath())) * state.iterations());
+void WcL(benchmark::State& state, const Layout& layout) {
+    const std::string data = DataPath(layout);
+    Generate(data);
+    for (auto _ : state) WcOnce(data);
+    state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(data)) * state.iterations());
 }
+void BM_WcL(benchmark::State& state) { WcL(state, kSynthetic); }
+void BM_SurveyWcL(benchmark::State& state) { WcL(state, kSurvey); }
 
 } // namespace
 
 BENCHMARK(BM_Conversion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FromChars)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WcL)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SurveyConversion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SurveyFromChars)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SurveyWcL)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace kst::cnv {
@@ -26,28 +27,66 @@ bool IsUnderflow(const char* first, const char* last) {
 // The usual survey value, a plain decimal whose digits make at most 2^24
 // with at most 10 of them after the point: both the digits and the power of
 // ten are exact floats, so one IEEE division rounds the value correctly
-// (Clinger's fast path) and gives the bits the stream gives. Anything else
-// (an exponent, more digits) answers false and is left to from_chars.
+// (Clinger's fast path) and gives the bits the stream gives.
+//
+// Wider values (coordinates with their decimals, many significant digits,
+// an exponent) whose digits make at most 2^53 and whose power of ten is at
+// most 22 either way go the same path in double: the double is the correct
+// rounding of the decimal, and its rounding to float is the correct one
+// too unless the double fell exactly halfway between two floats (the
+// decimal may have lain on either side), or the value is outside the
+// normal float range. Those, and anything else (more digits, a larger
+// power), answer false and are left to from_chars.
 static bool FastDecimal(const char* p, const char* last, bool negative, float& out) {
     static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    std::uint32_t m = 0;
+    static constexpr double kPow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t m = 0;
     int fraction = 0, digits = 0;
     bool point = false;
     for (; p != last; ++p) {
         const char c = *p;
         if (IsDigit(c)) {
-            m = m * 10 + static_cast<std::uint32_t>(c - '0');
-            if (m > (1u << 24)) return false;
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+            if (m > (std::uint64_t{1} << 53)) return false;
             ++digits;
-            if (point && ++fraction > 10) return false;
+            if (point) ++fraction;
         } else if (c == '.' && !point) {
             point = true;
         } else {
-            return false;
+            break;
         }
     }
     if (digits == 0) return false;
-    const float v = static_cast<float>(m) / kPow10[fraction];
+    int exponent = 0;
+    if (p != last) {
+        // Only a whole exponent may follow: e or E, a sign, digits.
+        if (*p != 'e' && *p != 'E') return false;
+        ++p;
+        bool down = false;
+        if (p != last && (*p == '+' || *p == '-')) {
+            down = *p == '-';
+            ++p;
+        }
+        if (p == last) return false;
+        for (; p != last; ++p) {
+            if (!IsDigit(*p) || exponent > 1000) return false;
+            exponent = exponent * 10 + (*p - '0');
+        }
+        if (down) exponent = -exponent;
+    } else if (m <= (1u << 24) && fraction <= 10) {
+        const float v = static_cast<float>(m) / kPow10[fraction];
+        out = negative ? -v : v;
+        return true;
+    }
+    const int power = exponent - fraction;
+    if (power < -22 || power > 22) return false;
+    const double d = power < 0 ? static_cast<double>(m) / kPow10d[-power] : static_cast<double>(m) * kPow10d[power];
+    if (d != 0.0 && (d < 1.1754943508222875e-38 || d > 3.4028234663852886e38)) return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    if ((bits & 0x1FFFFFFFu) == 0x10000000u) return false;   // halfway between two floats
+    const float v = static_cast<float>(d);
     out = negative ? -v : v;
     return true;
 }

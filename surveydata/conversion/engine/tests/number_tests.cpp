@@ -72,7 +72,36 @@ TEST(CnvNumber, DecimalsOfEveryLengthGiveTheStreamsBits) {
             ++mismatches;
         }
     }
-    for (const char* t : {"16777216", "16777217", "1677721.6", "0.0000000001", "0.00000000001", "9999999.9"}) {
+    // Wide fields as fixed-wing surveys write them: coordinates with their
+    // decimals, many significant digits, exponents of either sign.
+    std::uniform_int_distribution<int> manyDigits(1, 17), exponent(-45, 40), form(0, 2);
+    for (int n = 0; n < 200000 && mismatches < 10; ++n) {
+        std::string s;
+        if (coin(random) == 1) s += '-';
+        const int total = manyDigits(random), point = std::uniform_int_distribution<int>(0, total)(random);
+        for (int i = 0; i < total; ++i) {
+            if (i == point) s += '.';
+            s += char('0' + digit(random));
+        }
+        if (form(random) > 0) {
+            s += coin(random) < 2 ? 'e' : 'E';
+            const int e = exponent(random);
+            s += e < 0 ? "-" : coin(random) < 2 ? "+" : "";
+            s += std::to_string(e < 0 ? -e : e);
+        }
+        float expected = 0, got = 0;
+        const bool streamOk = StreamReads(s, expected);
+        const bool ok = kst::cnv::ParseFloat(s.data(), s.data() + s.size(), got);
+        if (ok != streamOk || (ok && Bits(got) != Bits(expected))) {
+            ADD_FAILURE() << "token " << s;
+            ++mismatches;
+        }
+    }
+    // Decimals whose double lies exactly halfway between two floats, and
+    // their neighbours: 2^24 + 1 (and its halves) is halfway in float.
+    for (const char* t : {"16777216", "16777217", "1677721.6", "0.0000000001", "0.00000000001", "9999999.9",
+                          "16777217.0", "16777217.000000001", "16777216.999999999", "8388608.5", "33554434e-1",
+                          "1.6777217e7", "7012345.67", "-118.1234567", "6.02214076e23", "1.17549435e-38"}) {
         std::string s(t);
         float expected = 0, got = 0;
         ASSERT_TRUE(StreamReads(s, expected)) << s;
