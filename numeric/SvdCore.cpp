@@ -51,54 +51,12 @@ KST_SVD_INLINE void Rotate(float* __restrict p, float* __restrict q, int len, do
 }
 
 // The rotations (j, j + 1) for j = j1..j2 in turn, with cosines c[j] and
-// sines s[j], over len elements of the vectors v[j1..j2 + 1]: element by
-// element the same operations, in the same order, as Rotate of one pair
-// after the other, but rows go in blocks of 4 Vecs and the running value of
-// each element stays in a register (rounded to float as the store would
-// round it) from one rotation to the next, so each rotation loads and
-// stores one vector instead of two.
-// Four doubles and four floats (the compiler's vector types: as many
-// machine vectors as the instruction set needs, every lane rounded as a
-// scalar would be).
-// (Inlined everywhere: the note that returning these changes the calling
-// convention without AVX does not apply.)
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Double4 __attribute__((vector_size(32)));
-typedef float Float4 __attribute__((vector_size(16)));
-
-KST_SVD_INLINE Double4 Load4(const float* p)
-{
-    Float4 f;
-    std::memcpy(&f, p, sizeof f);
-    return __builtin_convertvector(f, Double4);
-}
-
-KST_SVD_INLINE Float4 Round4(Double4 d) { return __builtin_convertvector(d, Float4); }
-
-// Rows r0 .. r0 + 4 Vecs - 1 of the chain.
-template <int Vecs>
-KST_SVD_INLINE void RotateChainBlock(float* const* v, int j1, int j2, int r0, const double* c, const double* s)
-{
-    Double4 p[Vecs];
-    for (int q = 0; q < Vecs; ++q) p[q] = Load4(v[j1] + r0 + 4 * q);
-    for (int j = j1; j <= j2; ++j) {
-        const Double4 cj = {c[j], c[j], c[j], c[j]}, sj = {s[j], s[j], s[j], s[j]};
-        float* out = v[j] + r0;
-        const float* in = v[j + 1] + r0;
-        for (int q = 0; q < Vecs; ++q) {
-            const Double4 x = p[q];
-            const Double4 z = Load4(in + 4 * q);
-            const Float4 o = Round4(x * cj + z * sj);
-            std::memcpy(out + 4 * q, &o, sizeof o);
-            p[q] = __builtin_convertvector(Round4(z * cj - x * sj), Double4);
-        }
-    }
-    for (int q = 0; q < Vecs; ++q) {
-        const Float4 o = Round4(p[q]);
-        std::memcpy(v[j2 + 1] + r0 + 4 * q, &o, sizeof o);
-    }
-}
-
+// sines s[j], over len elements of the vectors v[j1..j2 + 1]. On AVX2 rows
+// go in blocks and the running value of each element stays in a register
+// (rounded to float as the store would round it) from one rotation to the
+// next, so each rotation loads and stores one vector instead of two:
+// element by element the same operations, in the same order, as Rotate of
+// one pair after the other.
 // One row of the chain.
 KST_SVD_INLINE void RotateChainRow(float* const* v, int j1, int j2, int r, const double* c, const double* s)
 {
@@ -112,14 +70,11 @@ KST_SVD_INLINE void RotateChainRow(float* const* v, int j1, int j2, int r, const
     v[j2 + 1][r] = static_cast<float>(p);
 }
 
-template <int Vecs>
-KST_SVD_INLINE void RotateChain(float* const* v, int j1, int j2, int len, const double* c, const double* s)
+// The chain as one rotation of whole vectors after the other (where wide
+// registers are missing, this is what compiles best).
+KST_SVD_INLINE void RotatePairs(float* const* v, int j1, int j2, int len, const double* c, const double* s)
 {
-    if (j2 < j1) return;
-    int r0 = 0;
-    for (; r0 + 4 * Vecs <= len; r0 += 4 * Vecs) RotateChainBlock<Vecs>(v, j1, j2, r0, c, s);
-    for (; r0 + 4 <= len; r0 += 4) RotateChainBlock<1>(v, j1, j2, r0, c, s);
-    for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
+    for (int j = j1; j <= j2; ++j) Rotate(v[j], v[j + 1], len, c[j], s[j]);
 }
 
 #if KST_SVD_WIDE_VECTORS
@@ -510,7 +465,7 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
         }                                                                                                       \
     };
 
-KST_SVD_KERNELS(BaseKernels, , 8, 4, false, kst::svd::RotateChain<2>)
+KST_SVD_KERNELS(BaseKernels, , 8, 4, false, kst::svd::RotatePairs)
 #if KST_SVD_WIDE_VECTORS
 KST_SVD_KERNELS(Avx2Kernels, __attribute__((target("avx2"))), 16, 8, false, RotateChainAvx2)
 KST_SVD_KERNELS(Avx512Kernels, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))), 16, 8, true,
