@@ -3,6 +3,7 @@
 #include "inversion/engine/xInvProfile.h"
 #include "inversion/engine/xRLoopPlate.h"
 
+#include "anomaly/engine/xMParams.h"
 #include "core/xReport.h"
 #include "rw/rwtime.h"
 #include "sysdesc/xEMDesc.h"
@@ -21,20 +22,20 @@ namespace {
 struct BodyType {
     std::int32_t code;
     const char* name;
-    int nParams;
+    int built;   // 0: never built (a message instead)
 };
 
 const BodyType kBodyTypes[] = {
-    {101, "Rect. Loop Plate", 9},          {102, "Rect. Loop Prism", 10},
-    {103, "Surf. Current Plate (IL)", 9},  {104, "Surf. Current Prism (IL)", 10},
-    {105, "Surf. Current Rhomboid (IL)", 10}, {106, "Thin Sheet", 0},
-    {107, "Sphere", 0},                    {108, "Background", 2},
-    {109, "Spectral Decomp. Plate", 9},    {110, "H. Galv. Ribbon, 2L (RL)", 9},
-    {111, "V. Galv. Ribbon, 2L (RL)", 9},  {112, "H Galv. Ribbon, HS (RL)", 9},
-    {113, "V Galv. Ribbon, HS (RL)", 9},   {114, "Background 2L", 0},
-    {115, "Background HS", 0},             {116, "H. Galv. Ribbon, 2L (RL)", 12},
-    {117, "V. Galv. Ribbon, 2L (RL)", 12}, {118, "H Galv. Ribbon, HS (RL)", 10},
-    {119, "V Galv. Ribbon, HS (RL)", 10},
+    {101, "Rect. Loop Plate", 1},          {102, "Rect. Loop Prism", 1},
+    {103, "Surf. Current Plate (IL)", 1},  {104, "Surf. Current Prism (IL)", 1},
+    {105, "Surf. Current Rhomboid (IL)", 1}, {106, "Thin Sheet", 0},
+    {107, "Sphere", 0},                    {108, "Background", 1},
+    {109, "Spectral Decomp. Plate", 1},    {110, "H. Galv. Ribbon, 2L (RL)", 1},
+    {111, "V. Galv. Ribbon, 2L (RL)", 1},  {112, "H Galv. Ribbon, HS (RL)", 1},
+    {113, "V Galv. Ribbon, HS (RL)", 1},   {114, "Background 2L", 0},
+    {115, "Background HS", 0},             {116, "H. Galv. Ribbon, 2L (RL)", 1},
+    {117, "V. Galv. Ribbon, 2L (RL)", 1}, {118, "H Galv. Ribbon, HS (RL)", 1},
+    {119, "V Galv. Ribbon, HS (RL)", 1},
 };
 
 const BodyType* FindType(std::int32_t code) {
@@ -66,7 +67,7 @@ std::unique_ptr<xBody> Model::NewBody(Model* model, std::int32_t code) {
     std::unique_ptr<xBody> body;
     const BodyType* t = FindType(code);
     auto it = Makers().find(code);
-    if (!t || t->nParams == 0 || it == Makers().end())
+    if (!t || t->built == 0 || it == Makers().end())
         kst::ReportError("Model::NewBody() attempt to create unsupported body type.");
     else
         body = it->second(model);
@@ -76,12 +77,10 @@ std::unique_ptr<xBody> Model::NewBody(Model* model, std::int32_t code) {
 }
 
 int Model::sGetNParams(std::int32_t code) {
-    const BodyType* t = FindType(code);
-    if (!t || t->nParams == 0) {
+    const int n = BodyParamCount(code);
+    if (n == 0)
         kst::ReportError("Model::sGetNParams() unknown body type.");
-        return 0;
-    }
-    return t->nParams;
+    return n;
 }
 
 RWCString Model::sGetBodyName(std::int32_t code) {
@@ -177,6 +176,48 @@ RWCString Model::GetLimitName(std::int32_t type) {
 Model::Model(xInvProfile* anomaly, xEMDesc* description) {
     Init();
     SetAnomaly(anomaly, description);
+}
+
+Model::Model(const xMParams& record, xInvProfile* anomaly, xEMDesc* description) {
+    Init();
+    SetAnomaly(anomaly, description);
+    name_ = record.name;
+    status_ = record.status;
+    errorOfFit_ = record.errorOfFit;
+    // The record's limit type goes to the anomaly too, so that its data are
+    // those the model was fitted on.
+    SetLimitType(record.limitType);
+    const std::size_t n = record.GetNumberOfBodies();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t code = record.GetBodyType(i);
+        if (code < 101 || code > 119) {
+            kst::ReportError("Model::Model() stored model < %s > names body type %d; it is not built.",
+                             record.name.data(), static_cast<int>(code));
+            bodies_.clear();
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        auto body = NewBody(this, record.GetBodyType(i));
+        if (!body)
+            continue;
+        body->SetFitError(record.GetBodyError(i));
+        AddBody(std::move(body));
+    }
+    if (GetNParams() != record.parameters.GetLength()) {
+        kst::ReportError("Model::Model() stored model < %s > holds %d parameters where its bodies take %d; it is "
+                         "not built.",
+                         record.name.data(), record.parameters.GetLength(), GetNParams());
+        bodies_.clear();
+        return;
+    }
+    FloatArray v(1, record.parameters.GetLength());
+    for (int i = 1; i <= v.GetLength(); ++i)
+        v(i) = record.parameters(record.parameters.GetFirst() + i - 1);
+    SetParameters(v, false, 1);
+    for (auto& b : bodies_)
+        b->CentreAndBoundPosition();
+    currentBody_ = bodies_.empty() ? nullptr : bodies_.front().get();
 }
 
 Model::~Model() = default;

@@ -27,6 +27,7 @@
 
 class xEMDesc;
 class xInvProfile;
+class xMParams;
 
 namespace kst::inv {
 inline constexpr long kErrorOfFitText = 20002;
@@ -40,6 +41,11 @@ public:
     using BodyMaker = std::function<std::unique_ptr<xBody>(Model*)>;
 
     Model(xInvProfile* anomaly, xEMDesc* description);
+    // A model rebuilt from its stored record: name, status, error of fit,
+    // bodies and parameters; the record's limit type goes to the anomaly.
+    // A record whose body codes lie outside 101..119, or whose parameters
+    // do not fill its bodies, is refused (reported; no bodies).
+    Model(const xMParams& record, xInvProfile* anomaly, xEMDesc* description);
     ~Model() override;
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
