@@ -170,7 +170,9 @@ bool xMParams::Restore(RWFile& f, float fileVersion) {
     std::int16_t owns = 0;
     if (!(f.Read(tag) && f.Read(n) && f.Read(first) && f.Read(last) && f.Read(owns))) return false;
     const std::int64_t span = static_cast<std::int64_t>(last) - first + 1;
-    const bool sized = n > 0 ? span == n : n == 0 && span <= 0;
+    // An empty array must have the empty range first..first - 1: another
+    // range would size the array whatever its count says.
+    const bool sized = n >= 0 && span == n;
     if (tag != parameters.isA() || !sized || static_cast<std::int64_t>(n) * 4 > f.Size() - f.CurOffset()) {
         f.SetError();
         return false;

@@ -374,6 +374,7 @@ TEST(AnomalyListFile, CutOrDamagedFilesKeepTheWholeAnomalies) {
         patched(model, {122, 0}),                                           // a point as a model
         patched(array + 2, {0xFF, 0xFF, 0xFF, 0x0F}),                       // array length
         patched(array + 6, {0x00, 0x00, 0x00, 0x80}),                       // array bounds
+        patched(array + 2, {0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0}),        // empty, range inverted
     };
     for (std::size_t k = 0; k < bad.size(); ++k) {
         kst::test::WriteBytes(dir.file("B.ANM"), bad[k]);
