@@ -321,7 +321,7 @@ void FitTau::Execute(int) {
     // user closes it (the chain waits for it meanwhile); a stopped run
     // takes it away.
     if (auto* m = dynamic_cast<xDeconvMonitorWin*>(FindWindow(xDeconvMonitorWin::kWindowId))) {
-        if (completed_) m->RunEnded();
+        if (!stopped) m->RunEnded();
         else m->Close();
     }
     factory_.reset();
