@@ -9,6 +9,8 @@
 #include "apps/kestrane/xProjectApp.h"
 #include "apps/kestrane/xPrsChainWin.h"
 #include "shell/project/xObject.h"
+#include "shell/survey/xGSurveyDispatcher.h"
+#include "shell/xPrsCont.h"
 #include "core/xIniSettings.h"
 #include "platform/win32/win32.h"
 #include "xvt/xvt_fsys.h"
@@ -30,6 +32,21 @@ struct AmpleFreeSpace {
 
 // The bundled demo project copied into the folder, so a test may change it.
 inline void CopyDemoProject(const TempDir& dir) { CopyDemoProjectFiles(KST_DEMO_DIR, dir.path()); }
+
+// The demo in the folder made the program's project (folder, parameter file,
+// descriptor and name), its survey database open.
+inline void UseDemoProjectIn(const TempDir& dir) {
+    DIRECTORY d{};
+    xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d);
+    xvt_fsys_set_dir(&d);
+    SetParDirectory(d);
+    SetParFileName("DEMO.PAR");
+    SetDescriptorDirectory(d);
+    SetDescriptorFileName("DEMO.DSC");
+    SetProjectName("DEMO");
+    SetProjectDirectory(d);
+    CreateSurveyDispatcher();
+}
 
 class AppRun {
 public:

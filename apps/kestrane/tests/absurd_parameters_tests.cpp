@@ -33,16 +33,7 @@ namespace {
 
 void UseDemoProject(const kst::test::TempDir& dir) {
     kst::test::CopyDemoProject(dir);
-    DIRECTORY d{};
-    xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d);
-    xvt_fsys_set_dir(&d);
-    SetParDirectory(d);
-    SetParFileName("DEMO.PAR");
-    SetDescriptorDirectory(d);
-    SetDescriptorFileName("DEMO.DSC");
-    SetProjectName("DEMO");
-    SetProjectDirectory(d);
-    CreateSurveyDispatcher();
+    kst::test::UseDemoProjectIn(dir);
 }
 
 void Type(NEditControl* e, const char* text) {

@@ -39,16 +39,7 @@ namespace {
 
 // The demo made the program's project, its survey database open.
 void UseDemoProject(const kst::test::TempDir& dir) {
-    DIRECTORY d{};
-    xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d);
-    xvt_fsys_set_dir(&d);
-    SetParDirectory(d);
-    SetParFileName("DEMO.PAR");
-    SetDescriptorDirectory(d);
-    SetDescriptorFileName("DEMO.DSC");
-    SetProjectName("DEMO");
-    SetProjectDirectory(d);
-    CreateSurveyDispatcher();
+    kst::test::UseDemoProjectIn(dir);
 }
 
 // ASCII->Bin of every line, the basis functions and the Deconvolution of
