@@ -2,6 +2,7 @@
 
 #include "inversion/engine/xInvProfile.h"
 #include "inversion/engine/xRLoopPlate.h"
+#include "inversion/engine/xSCBody.h"
 
 #include "anomaly/engine/xMParams.h"
 #include "core/xReport.h"
@@ -50,6 +51,9 @@ std::map<std::int32_t, Model::BodyMaker>& Makers() {
         {101, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRLoopPlate>(m); }},
         {102, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRLoopPrism>(m); }},
         {108, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xBgBody>(m); }},
+        {103, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSCPlate>(m); }},
+        {104, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSCPrism>(m); }},
+        {105, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSCRhomboid>(m); }},
     };
     return makers;
 }

@@ -51,6 +51,20 @@ matrix svdDec::sv() {
     return out;
 }
 
+matrix svdDec::U() {
+    matrix out;
+    if (!ok()) return out;
+    out.eigen() = u_;
+    return out;
+}
+
+matrix svdDec::V() {
+    matrix out;
+    if (!ok()) return out;
+    out.eigen() = v_;
+    return out;
+}
+
 double svdDec::maxSingularValue() {
     if (!ok() || s_.size() == 0) return 0.0;
     return s_.maxCoeff();

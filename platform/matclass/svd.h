@@ -26,6 +26,11 @@ public:
 
     // The singular values, largest first, as a column (min(r, c) x 1).
     matrix sv();
+    // The left and right singular vectors, one column per singular value in
+    // the order of sv(): the captured matrix is U() diag(sv()) V()^T (rows x
+    // k and columns x k, k = min(rows, columns)); empty when not ok.
+    matrix U();
+    matrix V();
     // The largest singular value (0 for an empty or all-zero matrix).
     double maxSingularValue();
     // Sets every singular value below threshold to 0. A threshold not above

@@ -55,7 +55,7 @@ TEST(ModelTables, NamesCountsAndFactory) {
     EXPECT_EQ(Model::sGetNParams(106), 0);
     TestProfile p(11, 10, 0, 0, 1, 0, {107, 109});
     Model m(&p, nullptr);
-    for (std::int32_t code : {106, 103, 99}) {
+    for (std::int32_t code : {106, 107, 99}) {
         xvt::seam::ClearPosted();
         EXPECT_EQ(Model::NewBody(&m, code), nullptr);
         EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error),

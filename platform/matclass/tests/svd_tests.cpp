@@ -101,3 +101,27 @@ TEST(SvdDec, SingularValuesZeroingAndFailures) {
     matrix rhs(3, 1);
     EXPECT_FALSE(bad.solve(rhs));
 }
+
+TEST(SvdDec, SingularVectorsRebuildTheMatrix) {
+    std::mt19937 gen(11);
+    std::normal_distribution<double> nd;
+    for (const auto& [r, c] : {std::pair{6, 4}, std::pair{4, 6}, std::pair{5, 5}}) {
+        Eigen::MatrixXd a(r, c);
+        for (int i = 0; i < a.size(); ++i) a.data()[i] = nd(gen);
+        svdDec dec(FromEigen(a));
+        const matrix U = dec.U(), V = dec.V(), s = dec.sv();
+        const int k = std::min(r, c);
+        ASSERT_EQ(U.rows(), r);
+        ASSERT_EQ(U.columns(), k);
+        ASSERT_EQ(V.rows(), c);
+        ASSERT_EQ(V.columns(), k);
+        // Orthonormal columns, and U diag(s) V^T is the matrix.
+        EXPECT_LT((U.eigen().transpose() * U.eigen() - Eigen::MatrixXd::Identity(k, k)).norm(), 1e-12);
+        EXPECT_LT((V.eigen().transpose() * V.eigen() - Eigen::MatrixXd::Identity(k, k)).norm(), 1e-12);
+        const Eigen::MatrixXd back = U.eigen() * s.eigen().col(0).asDiagonal() * V.eigen().transpose();
+        EXPECT_LT((back - a).norm(), 1e-12 * a.norm());
+    }
+    svdDec none;
+    EXPECT_TRUE(none.U().isEmpty());
+    EXPECT_TRUE(none.V().isEmpty());
+}
