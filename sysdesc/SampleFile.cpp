@@ -1,11 +1,22 @@
 #include "sysdesc/SampleFile.h"
 
 #include "numeric/FloatMatrix.h"
+#include "core/PathHelpers.h"
+#include "rw/filepath.h"
 
+#include <fstream>
 #include <istream>
 #include <string>
 
 namespace kst::sample {
+
+std::string SamplePathOnHost(const RWCString& name, const RWCString& descriptorFolder) {
+    std::string path = kst::ResolvePath(name.view());
+    if (std::ifstream(path).good() || descriptorFolder.isNull()) return path;
+    RWCString joined = descriptorFolder;
+    AddTrailingBackslash(joined);
+    return kst::ResolvePath((joined + GetFileName(name)).view());
+}
 
 bool ReadBoundedLine(std::istream& is, RWCString& line, std::size_t maxLength) {
     std::string text;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 class FloatMatrix;
@@ -22,6 +23,11 @@ inline constexpr int kMaxShownLines = 50;
 inline constexpr std::size_t kMaxShownLineLength = 1024;
 // The most items per record whose sample values (two records) are held.
 inline constexpr std::int32_t kMaxItemsPerRecord = 1 << 20;
+
+// The host path of a sample file name as a descriptor stores it: as
+// written when it names a file, otherwise the name's last part in the
+// descriptor's folder (empty: none).
+std::string SamplePathOnHost(const RWCString& name, const RWCString& descriptorFolder);
 
 // The next line of the stream (it ends at CR, LF, CR LF or the end of the
 // stream, which is not part of it), keeping at most maxLength characters

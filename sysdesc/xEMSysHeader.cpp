@@ -6,7 +6,10 @@
 #include "rw/ordcltn.h"
 #include "core/xReport.h"
 
+#include <cctype>
 #include <istream>
+#include <iterator>
+#include <string_view>
 #include <ostream>
 
 namespace {
@@ -76,10 +79,25 @@ bool xEMSysHeader::IsNormalizedByComponent() const {
     return !IsFrequencyDomain() && normalization_ == "component";
 }
 
+int xEMSysHeader::TimeUnitIndex(const RWCString& unit) {
+    const std::string_view word = unit.view();
+    auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    };
+    // "\xB5sec": the micro sign as one byte, as code page 1252 has it.
+    if (same(word, "\xB5sec")) return 1;
+    for (std::size_t i = 0; i < std::size(kUnits); ++i)
+        if (same(word, kUnits[i].word)) return static_cast<int>(i);
+    return -1;
+}
+
 double xEMSysHeader::SecondsPerUnit(const RWCString& unit) {
-    for (const auto& u : kUnits)
-        if (unit == u.word) return u.seconds;
-    return 1.0;
+    const int i = TimeUnitIndex(unit);
+    return i < 0 ? 1.0 : kUnits[i].seconds;
 }
 
 float xEMSysHeader::TimeFactor() const {

@@ -27,7 +27,13 @@ public:
     // (seconds per time unit x real half period).
     float TimeFactor() const;
     // Seconds in one time unit; any word not in the list counts as 1.
+    // Words are taken without regard to case, and "\xB5sec" (the micro
+    // sign of code page 1252) as "microsec", since the second descriptor
+    // editor stores them so.
     static double SecondsPerUnit(const RWCString& unit);
+    // The index of the unit in TimeUnitWords() by the same rule; -1 for a
+    // word that is none of them.
+    static int TimeUnitIndex(const RWCString& unit);
 
     float GetRealHalfPeriod() const { return realHalfPeriod_; }
     float GetNominalHalfPeriod() const { return nominalHalfPeriod_; }

@@ -62,6 +62,7 @@ xEMWaveform& xEMWaveform::operator=(const xEMWaveform& o) {
         nominalAmplitude_ = o.nominalAmplitude_;
         amplitudeUnit_ = o.amplitudeUnit_;
         samples_ = o.samples_;
+        keepsBlock_ = o.keepsBlock_;
     }
     return *this;
 }
@@ -79,7 +80,7 @@ std::ostream& operator<<(std::ostream& os, const xEMWaveform& w) {
     dsc::StreamFormat fmt(os);
     const char* eol = dsc::kEol;
     os << w.amplitudeKind_ << eol;
-    if (w.IsUndefined()) return os;
+    if (w.IsUndefined() && !w.keepsBlock_) return os;
     os << "AMPLITUDE SCALING" << eol;
     os << w.nominalAmplitude_ << "  " << w.realAmplitude_ << "   [" << w.amplitudeUnit_ << "]"
        << eol;
@@ -97,7 +98,13 @@ std::ostream& operator<<(std::ostream& os, const xEMWaveform& w) {
 std::istream& operator>>(std::istream& is, xEMWaveform& w) {
     dsc::StreamFormat fmt(is);
     w.amplitudeKind_ = dsc::ReadLine(is);
-    if (w.IsUndefined()) return is;
+    w.keepsBlock_ = false;
+    // After "undefined" the block is read only when it follows: the next
+    // line is then its caption rather than a rule.
+    if (w.IsUndefined()) {
+        if (is.peek() != 'A') return is;
+        w.keepsBlock_ = true;
+    }
     dsc::ReadLine(is); // "AMPLITUDE SCALING"
     is >> w.nominalAmplitude_ >> w.realAmplitude_;
     w.amplitudeUnit_ = dsc::BracketText(dsc::ReadLine(is));

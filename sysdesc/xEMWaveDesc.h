@@ -26,6 +26,10 @@ public:
     ~xEMWaveform() override;
 
     bool IsUndefined() const { return amplitudeKind_ == "undefined"; }
+    // An undefined waveform read with its amplitude block after it (the
+    // second descriptor editor always writes one) keeps that block and
+    // writes it back.
+    bool KeepsBlock() const { return keepsBlock_; }
     // The samples transposed (row 0 times, row 1 amplitudes scaled by real /
     // nominal amplitude, row 2 errors); false for an undefined waveform or a
     // single sample.
@@ -57,6 +61,7 @@ private:
     float nominalAmplitude_ = 1.0f;
     RWCString amplitudeUnit_;
     FloatMatrix samples_;
+    bool keepsBlock_ = false;
 };
 
 class xEMWaveDesc : public RWCollectable {

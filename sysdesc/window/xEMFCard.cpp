@@ -60,15 +60,6 @@ float ButtonHeight() { return static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATT
 
 std::int32_t Whole(float v) { return static_cast<std::int32_t>(v); }
 
-// The host path of a sample file name as stored: as written when it names
-// a file, otherwise in the folder of the document.
-std::string SamplePathOnHost(const RWCString& name, const RWCString& documentFolder) {
-    std::string path = kst::ResolvePath(name.view());
-    if (std::ifstream(path).good() || documentFolder.isNull()) return path;
-    RWCString joined = documentFolder;
-    AddTrailingBackslash(joined);
-    return kst::ResolvePath((joined + GetFileName(name)).view());
-}
 } // namespace
 
 bool& xEMFCard::WarnOnModeChange() {
@@ -137,7 +128,7 @@ bool xEMFCard::ReopenSampleFile() {
     RWCString folder;
     if (CWindow* w = GetWindow())
         if (auto* doc = dynamic_cast<xDoc*>(w->GetDocument())) folder = doc->GetDirectoryText();
-    const std::string path = SamplePathOnHost(desc_->GetSampleFileName(), folder);
+    const std::string path = kst::sample::SamplePathOnHost(desc_->GetSampleFileName(), folder);
     if (!std::ifstream(path).good()) return false;
     samplePath_ = desc_->GetSampleFileName();
     samplePathIsNew_ = false;

@@ -77,8 +77,14 @@ xEMHCard::xEMHCard(xEMSysHeader* header, CWindow* window, const CRect& frame)
     real->SetValue(header_->GetHalfPeriodCopy());
     real->SetId(kRealHalfPeriodId);
     controls_.push_back(real);
+    // The unit is found without regard to case ("msec" and "\xB5sec" as
+    // the second editor stores them).
+    const int unitIndex = xEMSysHeader::TimeUnitIndex(header_->GetTimeUnit());
+    const RWCString unitWord =
+        unitIndex < 0 ? header_->GetTimeUnit()
+                      : static_cast<const RWCollectableString&>(*xEMSysHeader::TimeUnitWords().at(unitIndex));
     auto* unit = MakeWordList(this, CRect(numberRight + 5, y, fieldRight, y + xEditBox::kEditHeight), kTimeUnitId,
-                          xEMSysHeader::TimeUnitWords(), header_->GetTimeUnit(), NULLcmd);
+                          xEMSysHeader::TimeUnitWords(), unitWord, NULLcmd);
     controls_.push_back(unit);
     y += kRowHeight;
     auto* nominal = new xEditBox(this, CRect(kLeft, y, numberRight, y + xEditBox::kEditHeight), 130,
@@ -239,7 +245,11 @@ BOOLEAN xEMHCard::CanClose(RWCString& message) {
         }
         StoreWord(kTxKindId, header_->GetSecondAmplitudeKind(), &xEMSysHeader::SetSecondAmplitudeKind);
         StoreWord(kRxKindId, header_->GetFirstAmplitudeKind(), &xEMSysHeader::SetFirstAmplitudeKind);
-        StoreWord(kTimeUnitId, header_->GetTimeUnit(), &xEMSysHeader::SetTimeUnit);
+        // The file keeps its spelling of the unit while the user chose the
+        // same unit, or none (a word that is in no list).
+        const int unitIndex = static_cast<NListButton*>(GetControl(kTimeUnitId))->GetSelectPosition();
+        if (unitIndex >= 0 && unitIndex != xEMSysHeader::TimeUnitIndex(header_->GetTimeUnit()))
+            StoreWord(kTimeUnitId, header_->GetTimeUnit(), &xEMSysHeader::SetTimeUnit);
     }
     return TRUE;
 }

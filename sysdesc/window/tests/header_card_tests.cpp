@@ -148,3 +148,38 @@ TEST_F(HeaderCardTest, AFrequencyDomainHeaderSavesWithZeroHalfPeriods) {
     EXPECT_TRUE(card->CanClose(reason));
     EXPECT_FLOAT_EQ(header.GetRealHalfPeriod(), 1.0f);
 }
+
+// Units stored in any case, or as "µsec" (the byte 0xB5), select their word
+// and keep their spelling unless the user picks another unit.
+struct HeaderCardUnitTest : testing::Test {
+    AppFixture fx;
+    RecordingDoc* doc = new RecordingDoc(fx.app());
+    xDWin* win = new xDWin(doc, 9001, 1, 3, 5, 24);
+    ~HeaderCardUnitTest() override {
+        doc->SetSave(FALSE);
+        if (!win->IsClosed()) win->Close();
+        pp::test::Pump();
+    }
+};
+
+TEST_F(HeaderCardUnitTest, AUnitInAnyCaseSelectsItsWordAndKeepsItsSpelling) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    win->Size(CRect(0, 0, 760, 520));
+    for (const Case& c : {Case{"msec", "mSec"}, Case{"\xB5sec", "microsec"}, Case{"SEC", "sec"}, Case{"fortnight", ""}}) {
+        SCOPED_TRACE(c.stored);
+        xEMSysHeader header;
+        header.SetTimeUnit(c.stored);
+        header.SetRealHalfPeriod(1);
+        header.SetHalfPeriodCopy(1);
+        auto* card = new xEMHCard(&header, win, win->GetCardArea());
+        win->AppendCard(card, c.stored);
+        auto* unit = static_cast<NListButton*>(card->GetControl(5009));
+        EXPECT_EQ(unit->GetSelectedText(), RWCString(c.shown));
+        RWCString reason;
+        EXPECT_TRUE(card->CanClose(reason));
+        EXPECT_EQ(header.GetTimeUnit(), RWCString(c.stored));
+    }
+}
