@@ -3,6 +3,7 @@
 #include "inversion/engine/xInvProfile.h"
 #include "inversion/engine/xRLoopPlate.h"
 #include "inversion/engine/xSCBody.h"
+#include "inversion/engine/xSDPlate.h"
 
 #include "anomaly/engine/xMParams.h"
 #include "core/xReport.h"
@@ -54,6 +55,7 @@ std::map<std::int32_t, Model::BodyMaker>& Makers() {
         {103, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSCPlate>(m); }},
         {104, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSCPrism>(m); }},
         {105, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSCRhomboid>(m); }},
+        {109, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSDPlate>(m); }},
     };
     return makers;
 }
