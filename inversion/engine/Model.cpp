@@ -2,6 +2,7 @@
 
 #include "inversion/engine/xInvProfile.h"
 #include "inversion/engine/xRLoopPlate.h"
+#include "inversion/engine/xRibbon.h"
 #include "inversion/engine/xSCBody.h"
 #include "inversion/engine/xSDPlate.h"
 
@@ -56,6 +57,14 @@ std::map<std::int32_t, Model::BodyMaker>& Makers() {
         {104, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSCPrism>(m); }},
         {105, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSCRhomboid>(m); }},
         {109, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xSDPlate>(m); }},
+        {110, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRibbon>(m, 110); }},
+        {111, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRibbon>(m, 111); }},
+        {112, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRibbon>(m, 112); }},
+        {113, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRibbon>(m, 113); }},
+        {116, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRibbon>(m, 116); }},
+        {117, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRibbon>(m, 117); }},
+        {118, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRibbon>(m, 118); }},
+        {119, [](Model* m) -> std::unique_ptr<xBody> { return std::make_unique<xRibbon>(m, 119); }},
     };
     return makers;
 }

@@ -5,9 +5,10 @@
 // Views bound to it hear 20002 (error-of-fit text) and 10030 (changed); it
 // hears 12997, 12998 and 12999, which move or set its error window.
 //
-// Body types by code: 101 "Rect. Loop Plate", 102 "Rect. Loop Prism" and
-// 108 "Background" are built here; the other types register their makers
-// with RegisterBodyType.
+// Body types by code: the loop plate and prism (101, 102), the
+// surface-current bodies (103-105), the background (108), the spectral
+// decomposition plate (109) and the galvanic ribbons (110-113, 116-119)
+// are built here; RegisterBodyType replaces or adds a maker.
 #pragma once
 
 #include "inversion/engine/xBody.h"
