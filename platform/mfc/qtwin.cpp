@@ -3,6 +3,7 @@
 #include "mfc/controls.h"
 #include "mfc/dc.h"
 #include "mfc/qtbridge.h"
+#include "mfc/grid.h"
 #include "mfc/seam.h"
 #include "mfc/testkit.h"
 
@@ -750,6 +751,10 @@ CWnd* CWnd::CreateControl(const DialogItem& item, int ux, int uy) {
         });
         w = t;
         object = std::move(list);
+    } else if (kind == "KSTGRID") {
+        void* made = nullptr;
+        object.reset(CGridCtrl::Make(parent, &made));
+        w = static_cast<QWidget*>(made);
     } else {
         w = new QWidget(parent);
         object = std::make_unique<CWnd>();
@@ -762,6 +767,7 @@ CWnd* CWnd::CreateControl(const DialogItem& item, int ux, int uy) {
     CWnd* raw = object.get();
     qt::Bind(raw, w);
     AdoptChild(item.id, std::move(object));
+    if (auto* grid = dynamic_cast<CGridCtrl*>(raw)) grid->SendSetup();
     return raw;
 }
 

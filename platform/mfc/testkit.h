@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace mfc {
 class CPropertySheet;
@@ -43,4 +44,14 @@ void FixDeviceCaps(bool fixed);
 // wait (modeless sheets get their idle message).
 void Pump();
 
+} // namespace mfc::test
+
+namespace mfc::test {
+// Picks or types the text in a grid's cell as the user does: the cell
+// becomes current, its editor opens (a drop-down cell's editable combo
+// box), takes the text and closes, committing it.
+bool EditGridCell(CWnd& parent, int id, int col, long row, const std::string& text);
+// The choices the open editor of the grid's current cell offers; empty
+// when no drop-down editor is open.
+std::vector<std::string> GridEditorChoices(CWnd& parent, int id);
 } // namespace mfc::test
