@@ -177,7 +177,15 @@ void CCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL) {
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
     for (std::size_t i = 0; i < m_args.size(); ++i) {
         const CString& a = m_args[i];
-        const bool flag = a.GetLength() > 1 && (a[0] == '/' || a[0] == '-');
+        // "/" starts a flag only for the words the parser knows: on this
+        // host an absolute path starts with it too.
+        bool flag = a.GetLength() > 1 && a[0] == '-';
+        if (a.GetLength() > 1 && a[0] == '/') {
+            CString word = a.Mid(1);
+            word.MakeLower();
+            for (const char* known : {"p", "pt", "dde", "unregister", "unregserver", "embedding", "automation", "nologo"})
+                flag = flag || word == CString(known);
+        }
         info.ParseParam(flag ? a.Mid(1).GetString() : a.GetString(), flag, i + 1 == m_args.size());
     }
 }

@@ -85,6 +85,10 @@ public:
         setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
         setSelectionMode(QAbstractItemView::SingleSelection);
+        // A cell shows one line of text, cut at its edge.
+        setWordWrap(false);
+        setTextElideMode(Qt::ElideNone);
+        verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int col, int oldRow, int oldCol) {
             NMGRID nm;
             nm.hdr.code = GN_CELLCHANGE;
@@ -162,14 +166,19 @@ void CGridCtrl::SendSetup() {
 int CGridCtrl::SetNumberCols(int n) {
     GridWidget* g = Grid(this);
     if (!g || n < 0) return UG_ERROR;
+    const int old = g->columnCount();
     g->setColumnCount(n);
+    // Headings are empty until written.
+    for (int c = old; c < n; ++c) g->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
     return UG_SUCCESS;
 }
 int CGridCtrl::GetNumberCols() const { return Grid(this) ? Grid(this)->columnCount() : 0; }
 int CGridCtrl::SetNumberRows(long n) {
     GridWidget* g = Grid(this);
     if (!g || n < 0 || n > INT_MAX) return UG_ERROR;
+    const int old = g->rowCount();
     g->setRowCount(static_cast<int>(n));
+    for (int r = old; r < n; ++r) g->setVerticalHeaderItem(r, new QTableWidgetItem(QString()));
     return UG_SUCCESS;
 }
 long CGridCtrl::GetNumberRows() const { return Grid(this) ? Grid(this)->rowCount() : 0; }

@@ -113,10 +113,11 @@ bool SameSlot(const DescriptorData& d, int a, int b, bool frequencyDomain) {
     return true;
 }
 
-void FitPositionTables(DescriptorData& d) {
+void FitPositionTables(DescriptorData& d, const std::array<int, kCombinations>& counts) {
     for (int k = 1; k <= kCombinations; ++k) {
-        if (!d.combination[k]) continue;
-        const std::size_t n = static_cast<std::size_t>(d.CountOf(d.SlotOf(k)));
+        const int count = counts[static_cast<std::size_t>(k - 1)];
+        if (count <= 0) continue;
+        const std::size_t n = static_cast<std::size_t>(count);
         if (d.IsFrequencyDomain()) {
             d.pFreq->inPhasePos[k - 1].resize(n, 0);
             d.pFreq->quadraturePos[k - 1].resize(n, 0);

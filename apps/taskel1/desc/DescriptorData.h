@@ -102,8 +102,8 @@ void CopySlot(DescriptorData& d, int from, int to, bool frequencyDomain);
 // True when two slots hold the same domain fields and geometry.
 bool SameSlot(const DescriptorData& d, int a, int b, bool frequencyDomain);
 
-// The position tables of every combination in use fitted to its count of
-// windows or frequencies (entries kept, new ones 0).
-void FitPositionTables(DescriptorData& d);
+// The position tables of every combination with a count fitted to it
+// (entries kept, new ones 0); counts of 0 leave a table as it is.
+void FitPositionTables(DescriptorData& d, const std::array<int, kCombinations>& counts);
 
 } // namespace taskel1

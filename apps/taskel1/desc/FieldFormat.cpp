@@ -304,7 +304,7 @@ std::string ListMissing(const std::string& prefix, const std::vector<std::string
 }
 
 bool CheckFields(const std::vector<std::string>& names, bool geosoft, bool freqDomain,
-                 const std::array<int, kCombinations>& counts, const DescriptorData& d) {
+                 const std::array<int, kCombinations>& counts) {
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     std::string problems;
@@ -329,7 +329,7 @@ bool CheckFields(const std::vector<std::string>& names, bool geosoft, bool freqD
     }
     for (const char* kind : freqDomain ? std::vector<const char*>{"I ", "Q "} : std::vector<const char*>{""})
         for (int k = 1; k <= kCombinations; ++k)
-            problems += ListMissing(std::string(kind) + CombinationName(k), names, d.CountOf(d.SlotOf(k)));
+            problems += ListMissing(std::string(kind) + CombinationName(k), names, counts[static_cast<std::size_t>(k - 1)]);
     if (problems.empty()) return true;
     const std::string q = "The following problems were found:" + problems + "\r\rDo you wish to fix these problems?";
     return mfc::AfxMessageBox(q.c_str(), mfc::MB_YESNO) != mfc::IDYES;
@@ -363,16 +363,10 @@ bool StoreFormat(const FormatFields& fields, const FormatGrid& grid, bool freqDo
     d.geosoft = fields.geosoft ? 1 : 0;
     for (const Fixed& f : kFixed) d.*f.field = 0;
     d.userItems.clear();
-    // Every position of the list each component uses is assigned afresh.
-    for (int k = 1; k <= kCombinations; ++k) {
-        const std::size_t n = static_cast<std::size_t>(d.CountOf(d.SlotOf(k)));
-        auto clear = [n](std::vector<std::int32_t>& t) { std::fill_n(t.begin(), std::min(n, t.size()), 0); };
-        if (freqDomain) {
-            clear(d.pFreq->inPhasePos[k - 1]);
-            clear(d.pFreq->quadraturePos[k - 1]);
-        } else {
-            clear(d.pTime->channelPos[k - 1]);
-        }
+    // Every position is assigned afresh from the row.
+    for (int k = 0; k < kCombinations; ++k) {
+        for (auto* t : {&d.pTime->channelPos[k], &d.pFreq->inPhasePos[k], &d.pFreq->quadraturePos[k]})
+            std::fill(t->begin(), t->end(), 0);
     }
     const int columns = std::min<std::int32_t>(BoxNumber(fields.items, 10), kMaxColumns);
     bool replaced = false;
@@ -412,7 +406,7 @@ bool StoreFormat(const FormatFields& fields, const FormatGrid& grid, bool freqDo
     return replaced;
 }
 
-void ShowStoredAssignment(const DescriptorData& d, bool freqDomain, int n, FormatGrid& grid) {
+void ShowStoredAssignment(const DescriptorData& d, bool freqDomain, bool shared, int n, FormatGrid& grid) {
     auto show = [&](std::int32_t p, const std::string& label) {
         if (p >= 1 && p <= n) grid.SetAssignmentText(p - 1, label);
     };
@@ -421,7 +415,6 @@ void ShowStoredAssignment(const DescriptorData& d, bool freqDomain, int n, Forma
     for (const Fixed* f : order) show(d.*f->field, f->name);
     for (const UserItem& u : d.userItems) show(u.position, u.name == "z(ASL)" ? "z (ASL)" : u.name);
     auto entry = [](const std::vector<std::int32_t>& t, std::size_t i) { return i < t.size() ? t[i] : 0; };
-    const bool shared = d.combination[0] != 0;
     auto label = [](const char* prefix, int k, std::size_t i) {
         return mfc::FormatC("%s%s[%d]", prefix, CombinationName(k), static_cast<int>(i + 1));
     };

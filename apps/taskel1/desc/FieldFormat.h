@@ -89,22 +89,24 @@ std::string ListMissing(const std::string& prefix, const std::vector<std::string
 
 // The checks of OK: true to go on (nothing found, or the user chose not to
 // fix what was found), false to stay in the dialog. counts are those the
-// dialog was run with (0 for a combination not in use); each component's
-// channels are checked against the list it uses in d.
+// dialog was run with: the windows or frequencies of the list each
+// component uses (slot 0's when all share it), 0 for one not in use.
 bool CheckFields(const std::vector<std::string>& names, bool geosoft, bool freqDomain,
-                 const std::array<int, kCombinations>& counts, const DescriptorData& d);
+                 const std::array<int, kCombinations>& counts);
 
 // The name the next assignment cell receives when the current cell moves
 // right from a channel name; empty when none.
 std::string NextChannelName(const std::string& old, bool freqDomain, const std::array<int, kCombinations>& counts);
 
 // Writes the dialog's fields and assignment row into the descriptor (the
-// dialog's OK). True when blanks in user field names became "_".
+// dialog's OK): every position is assigned afresh from the row, a channel
+// only within its table. True when blanks in user field names became "_".
 bool StoreFormat(const FormatFields& fields, const FormatGrid& grid, bool freqDomain, DescriptorData& d);
 
 // The assignment the descriptor stores, shown in row 0 of a grid of n
-// columns (positions outside 1..n are not shown).
-void ShowStoredAssignment(const DescriptorData& d, bool freqDomain, int n, FormatGrid& grid);
+// columns (positions outside 1..n are not shown); shared: all components
+// use slot 0.
+void ShowStoredAssignment(const DescriptorData& d, bool freqDomain, bool shared, int n, FormatGrid& grid);
 
 // The General page's completeness check: the problems, each beginning with
 // "\r", in the order the page lists them.

@@ -40,7 +40,7 @@ DescriptorData Record() {
     d.combination[7] = d.combination[9] = 1;
     d.pTime->windows[7].resize(3);
     d.pTime->windows[9].resize(5);
-    FitPositionTables(d);
+    FitPositionTables(d, {0, 0, 0, 0, 0, 0, 3, 0, 5});
     return d;
 }
 
@@ -157,7 +157,6 @@ TEST(FieldChecks, ListMissingNamesTwoAndAnEllipsis) {
 }
 
 TEST(FieldChecks, TheQuestionListsEveryProblemInOrder) {
-    DescriptorData d = Record();
     struct Case {
         const char* name;
         std::vector<std::string> names;
@@ -178,7 +177,7 @@ TEST(FieldChecks, TheQuestionListsEveryProblemInOrder) {
         SCOPED_TRACE(c.name);
         mfc::seam::ClearMessages();
         if (!c.problems.empty()) mfc::seam::QueueAnswer(mfc::IDNO);
-        EXPECT_TRUE(CheckFields(c.names, c.geosoft, false, kTzRxTzRz, d));
+        EXPECT_TRUE(CheckFields(c.names, c.geosoft, false, kTzRxTzRz));
         if (c.problems.empty())
             EXPECT_TRUE(mfc::seam::Texts().empty());
         else
@@ -186,7 +185,7 @@ TEST(FieldChecks, TheQuestionListsEveryProblemInOrder) {
                                                                    "\n\nDo you wish to fix these problems?"});
     }
     mfc::seam::QueueAnswer(mfc::IDYES);
-    EXPECT_FALSE(CheckFields({"east"}, false, false, kTzRxTzRz, d));
+    EXPECT_FALSE(CheckFields({"east"}, false, false, kTzRxTzRz));
 }
 
 TEST(FieldChecks, ASharedDescriptorChecksAndClearsTheSharedList) {
@@ -200,7 +199,7 @@ TEST(FieldChecks, ASharedDescriptorChecksAndClearsTheSharedList) {
     const std::array<int, kCombinations> counts{0, 0, 0, 0, 0, 0, 2, 0, 2};
     mfc::seam::ClearMessages();
     mfc::seam::QueueAnswer(mfc::IDNO);
-    EXPECT_TRUE(CheckFields({"line", "FID", "east", "north", "altitude", "TzRx[1]"}, false, false, counts, d));
+    EXPECT_TRUE(CheckFields({"line", "FID", "east", "north", "altitude", "TzRx[1]"}, false, false, counts));
     EXPECT_EQ(mfc::seam::Texts(), std::vector<std::string>{"The following problems were found:\nERROR: TzRx[2]  missing"
                                                            "\n\nDo you wish to fix these problems?"});
     // OK rewrites every shared position from the row: unassigned ones are 0.
@@ -257,7 +256,7 @@ TEST(FieldChecks, OkMapsTheRowIntoTheDescriptor) {
     shown.SetColumnCount(5);
     shown.SetRowCount(1);
     for (int c = 0; c < 5; ++c) shown.SetAssignmentCell(c, "", "-");
-    ShowStoredAssignment(d, false, 5, shown);
+    ShowStoredAssignment(d, false, false, 5, shown);
     EXPECT_EQ(shown.Text(1, 0), "z (ASL)");
     EXPECT_EQ(shown.Text(4, 0), "TzRz[5]");
     EXPECT_EQ(shown.Text(3, 0), "-");

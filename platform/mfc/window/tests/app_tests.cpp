@@ -51,6 +51,9 @@ TEST(CWinApp, CommandLinesMapToShellCommands) {
         {{"/pt", "a.dsc", "Printer", "Driver", "Port"}, CCommandLineInfo::FilePrintTo, "a.dsc"},
         {{"/dde"}, CCommandLineInfo::FileDDE, ""},
         {{"-Unregister"}, CCommandLineInfo::AppUnregister, ""},
+        // An absolute path of this host is a file, not a flag.
+        {{"/work/survey/DEMO.DSC"}, CCommandLineInfo::FileOpen, "/work/survey/DEMO.DSC"},
+        {{"/P", "/tmp/a.dsc"}, CCommandLineInfo::FilePrint, "/tmp/a.dsc"},
     };
     CTestApp app;
     for (const Case& c : cases) {
