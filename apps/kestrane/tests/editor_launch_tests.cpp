@@ -1,6 +1,6 @@
-// kestrane starts the real descriptor editor: the build puts taskel500 in
-// kestrane's folder, where the launcher finds a bare program name, and the
-// settings name it "taskel500 ".
+// kestrane starts the real descriptor editors: the build puts taskel500 and
+// taskel1 in kestrane's folder, where the launcher finds a bare program
+// name, and the settings name one of them ("taskel500 " or "taskel1 ").
 #include "core/xIniSettings.h"
 
 #include "testsupport.h"
@@ -33,12 +33,12 @@ char State(pid_t pid) {
 }
 
 // A child of this process started as the editor on the path.
-pid_t FindEditor(const std::string& path) {
+pid_t FindEditor(const std::string& path, const std::string& program = "taskel500") {
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const auto args = Arguments(e.path());
-        if (args.size() == 2 && fs::path(args[0]).filename() == "taskel500" && args[1] == path)
+        if (args.size() == 2 && fs::path(args[0]).filename() == program && args[1] == path)
             return static_cast<pid_t>(std::stoi(name));
     }
     return 0;
@@ -71,5 +71,33 @@ TEST(EditorLaunch, TaskelFiveHundredStartsOnTheDescriptorAndStaysUp) {
     }
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 200 && FindEditor(dsc); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(kst::test::ReadBytes(dsc), before);
+}
+
+TEST(EditorLaunch, TaskelOneStartsOnTheDemoDescriptorAndStaysUpWithItsSheet) {
+    kst::test::TempDir dir;
+    const std::string dsc = dir.file("DEMO.DSC");
+    fs::copy_file(KST_DEMO_DIR "/DEMO.DSC", dsc);
+    fs::copy_file(KST_DEMO_DIR "/L1010.asc", dir.file("L1010.asc"));
+    const auto before = kst::test::ReadBytes(dsc);
+    EditorCommand() = "taskel1 ";
+    LaunchEditor(EditorCommand(), RWCString(dsc));
+    EditorCommand() = "taskel400.exe ";
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+
+    pid_t pid = 0;
+    for (int i = 0; i < 400 && !pid; ++i) {
+        pid = FindEditor(dsc, "taskel1");
+        if (!pid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(pid, 0) << "taskel1 did not start";
+    // A descriptor it refuses would end it at once after the message.
+    for (int i = 0; i < 40; ++i) {
+        const char s = State(pid);
+        ASSERT_TRUE(s != '\0' && s != 'Z') << "taskel1 ended";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 200 && FindEditor(dsc, "taskel1"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(kst::test::ReadBytes(dsc), before);
 }
