@@ -7,15 +7,21 @@
 // centre (the transmitter's field at the plate along the normal times the
 // dipole's field at the receiver), written plainly here; the prism beside
 // the plate and beside eleven plates; the Jacobian beside the responses it
-// costs (1 + its changed columns).
+// costs (1 + its changed columns). The inversion bodies follow, below.
 #include "BesideBaseline.h"
 
 #include "inversion/engine/Model.h"
 #include "inversion/engine/xDipole.h"
 #include "inversion/engine/xInvProfile.h"
 #include "inversion/engine/xRLoopPlate.h"
+#include "inversion/engine/xRibbon.h"
+#include "inversion/engine/xSCBody.h"
+#include "inversion/engine/xSDPlate.h"
 
 #include "sysdesc/xEMDesc.h"
+
+#include <Eigen/LU>
+#include <Eigen/SVD>
 
 #include <cmath>
 #include <fstream>
@@ -173,5 +179,177 @@ void BM_Jacobian(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_Jacobian)->UseManualTime();
+
+// --- the inversion bodies ---
+//
+// The surface-current bodies at their requested cell counts, the spectral
+// plate with its modes kept and rebuilt, and the ribbons, each beside the
+// point-dipole closed form of the same run; then their linear algebra
+// beside Eigen's: the surface-current decomposition and solves beside
+// JacobiSVD, the ribbon's factorisation and back-substitutions beside
+// PartialPivLU, and the ribbon's two-layer matrix build beside the
+// half-space one.
+
+void BodyBesideDipole(benchmark::State& state, std::int32_t code, int cells) {
+    Setup s;
+    xRLoopPlate* body = s.Add(code, 800);
+    if (auto* sc = dynamic_cast<xSCBody*>(body); sc && cells > 0)
+        sc->SetCellCount(cells);
+    DipolePlate baseline{s, *body};
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            body->MarkOutOfDate();
+            body->CalcResponse();
+        },
+        baseline);
+    if (auto* sc = dynamic_cast<xSCBody*>(body))
+        state.counters["cells"] = sc->GetCellCount();
+}
+
+void BM_SCPlate10(benchmark::State& state) { BodyBesideDipole(state, 103, 10); }
+BENCHMARK(BM_SCPlate10)->UseManualTime();
+void BM_SCPlate40(benchmark::State& state) { BodyBesideDipole(state, 103, 40); }
+BENCHMARK(BM_SCPlate40)->UseManualTime();
+void BM_SCPrism20(benchmark::State& state) { BodyBesideDipole(state, 104, 20); }
+BENCHMARK(BM_SCPrism20)->UseManualTime();
+void BM_SCPrism40(benchmark::State& state) { BodyBesideDipole(state, 104, 40); }
+BENCHMARK(BM_SCPrism40)->UseManualTime();
+void BM_SCRhomboid20(benchmark::State& state) { BodyBesideDipole(state, 105, 20); }
+BENCHMARK(BM_SCRhomboid20)->UseManualTime();
+void BM_SCRhomboid40(benchmark::State& state) { BodyBesideDipole(state, 105, 40); }
+BENCHMARK(BM_SCRhomboid40)->UseManualTime();
+void BM_SDPlateCached(benchmark::State& state) { BodyBesideDipole(state, 109, 0); }
+BENCHMARK(BM_SDPlateCached)->UseManualTime();
+void BM_RibbonHalfSpaceH(benchmark::State& state) { BodyBesideDipole(state, 118, 0); }
+BENCHMARK(BM_RibbonHalfSpaceH)->UseManualTime();
+void BM_RibbonHalfSpaceV(benchmark::State& state) { BodyBesideDipole(state, 119, 0); }
+BENCHMARK(BM_RibbonHalfSpaceV)->UseManualTime();
+void BM_RibbonTwoLayerH(benchmark::State& state) { BodyBesideDipole(state, 116, 0); }
+BENCHMARK(BM_RibbonTwoLayerH)->UseManualTime();
+void BM_RibbonTwoLayerV(benchmark::State& state) { BodyBesideDipole(state, 117, 0); }
+BENCHMARK(BM_RibbonTwoLayerV)->UseManualTime();
+
+// The depth extent changes before every response: the modes are rebuilt.
+void BM_SDPlateRebuilt(benchmark::State& state) {
+    Setup s;
+    xRLoopPlate* body = s.Add(109, 800);
+    DipolePlate baseline{s, *body};
+    float extent = 200.0f;
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            extent = extent == 200.0f ? 210.0f : 200.0f;
+            body->SetParamValue(5, extent);
+            body->CalcResponse();
+        },
+        baseline);
+    state.counters["builds"] = static_cast<double>(static_cast<xSDPlate*>(body)->GetModeBuildCount());
+}
+BENCHMARK(BM_SDPlateRebuilt)->UseManualTime();
+
+// One decomposition of a 36-cell plate's coupling and a solve per sample
+// (121 right-hand sides), beside the same with Eigen::JacobiSVD.
+void BM_SCSolveBesideJacobi(benchmark::State& state) {
+    Setup s;
+    auto* body = static_cast<xSCBody*>(s.Add(103, 800));
+    body->SetCellCount(40);
+    body->MakeCells();
+    body->BuildCoupling();
+    const matrix coupling = body->GetCoupling();
+    const int n = coupling.rows();
+    std::vector<matrix> rhs(121);
+    for (int S = 0; S < 121; ++S)
+        body->PrimaryCoupling(3, xWorldPoint(200.0f + 10.0f * static_cast<float>(S), 0, 120), rhs[static_cast<std::size_t>(S)]);
+    svdDec dec;
+    matrix x;
+    Eigen::VectorXd y(n);
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            dec.capture(coupling);
+            dec.decompose();
+            dec.zero(1e-6 * dec.maxSingularValue());
+            for (const matrix& b : rhs)
+                dec.solve(b, x);
+            benchmark::DoNotOptimize(x.eigen().data());
+        },
+        [&] {
+            Eigen::JacobiSVD<Eigen::MatrixXd> svd(coupling.eigen(), Eigen::ComputeThinU | Eigen::ComputeThinV);
+            svd.setThreshold(1e-6);
+            for (const matrix& b : rhs)
+                y = svd.solve(b.eigen().col(0));
+            benchmark::DoNotOptimize(y.data());
+        });
+    state.counters["cells"] = n;
+}
+BENCHMARK(BM_SCSolveBesideJacobi)->UseManualTime();
+
+// The ribbon's factorisation and 121 back-substitutions beside
+// Eigen::PartialPivLU on the same matrix and right-hand sides.
+void BM_RibbonLuBesidePartialPivLU(benchmark::State& state) {
+    using namespace kst::ribbon;
+    RibbonSolve r;
+    r.host = kTwoLayer;
+    r.sigma1 = 0.05f;
+    r.sigma2 = 0.002f;
+    r.h = 50;
+    r.conductance = 5;
+    PlaceRibbon(r, 800, 0, 10, 400, 200);
+    float a[kUnknowns * kUnknowns];
+    RibbonMatrix2L(r.u, r.v, r.cellLength, r.cellWidth, r.nL, r.nW, r.orientation, r.sigma1, r.sigma2, r.h,
+                   r.conductance, r.d0, a);
+    std::vector<std::vector<float>> rhs(121, std::vector<float>(kUnknowns));
+    for (int S = 0; S < 121; ++S)
+        for (int i = 0; i < kUnknowns; ++i)
+            rhs[static_cast<std::size_t>(S)][static_cast<std::size_t>(i)] =
+                std::sin(0.37f * static_cast<float>(i + S)) * 1e-9f;
+    const Eigen::Map<const Eigen::MatrixXf> A(a, kUnknowns, kUnknowns);
+    float work[kUnknowns * kUnknowns], b[kUnknowns];
+    int indx[kUnknowns];
+    Eigen::VectorXf y(kUnknowns);
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            std::copy(a, a + kUnknowns * kUnknowns, work);
+            float d = 1;
+            LuDecompose(work, kUnknowns, indx, d);
+            for (const auto& v : rhs) {
+                std::copy(v.begin(), v.end(), b);
+                LuBackSubstitute(work, kUnknowns, indx, b);
+            }
+            benchmark::DoNotOptimize(b);
+        },
+        [&] {
+            Eigen::PartialPivLU<Eigen::MatrixXf> lu(A);
+            for (const auto& v : rhs)
+                y = lu.solve(Eigen::Map<const Eigen::VectorXf>(v.data(), kUnknowns));
+            benchmark::DoNotOptimize(y.data());
+        });
+}
+BENCHMARK(BM_RibbonLuBesidePartialPivLU)->UseManualTime();
+
+// The two-layer matrix (23 kernel evaluations per element where both cells
+// lie in the overburden) beside the half-space one.
+void BM_RibbonTwoLayerMatrixBesideHalfSpace(benchmark::State& state) {
+    using namespace kst::ribbon;
+    RibbonSolve r;
+    r.conductance = 5;
+    PlaceRibbon(r, 800, 0, 10, 400, 200);
+    float a[kUnknowns * kUnknowns];
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            RibbonMatrix2L(r.u, r.v, r.cellLength, r.cellWidth, r.nL, r.nW, r.orientation, 0.05f, 0.002f, 50.0f,
+                           r.conductance, r.d0, a);
+            benchmark::DoNotOptimize(a);
+        },
+        [&] {
+            RibbonMatrix(r.u, r.v, r.cellLength, r.cellWidth, r.nL, r.nW, r.orientation, 0.05f, r.conductance,
+                         r.d0, a);
+            benchmark::DoNotOptimize(a);
+        });
+}
+BENCHMARK(BM_RibbonTwoLayerMatrixBesideHalfSpace)->UseManualTime();
 
 } // namespace

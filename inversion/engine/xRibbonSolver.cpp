@@ -1,5 +1,7 @@
 #include "inversion/engine/xRibbonSolver.h"
 
+#include <Eigen/Core>
+
 #include <algorithm>
 #include <cmath>
 
@@ -272,6 +274,17 @@ void RibbonMatrix2L(const float* u, const float* v, float cellLength, float cell
     SelfTerm(a, kUnknowns, conductance);
 }
 
+namespace {
+
+// y[0..len) -= f x[0..len), vectorised.
+void Axpy(float* y, const float* x, int len, float f) {
+    if (len <= 0)
+        return;
+    Eigen::Map<Eigen::VectorXf>(y, len).noalias() -= f * Eigen::Map<const Eigen::VectorXf>(x, len);
+}
+
+} // namespace
+
 bool LuDecompose(float* a, int n, int* indx, float& d) {
     float vv[kUnknowns];
     d = 1.0f;
@@ -287,20 +300,16 @@ bool LuDecompose(float* a, int n, int* indx, float& d) {
         vv[i - 1] = 1.0f / big;
     }
     for (int j = 1; j <= n; ++j) {
-        for (int i = 1; i < j; ++i) {
-            float sum = At(a, n, i, j);
-            for (int k = 1; k < i; ++k)
-                sum -= At(a, n, i, k) * At(a, n, k, j);
-            At(a, n, i, j) = sum;
-        }
+        // Crout's column j: element i loses sum over k < min(i, j) of
+        // a(i, k) a(k, j), taken a k at a time down the column (the same
+        // sums in the same order as element by element).
+        float* colj = a + (j - 1) * n;
+        for (int k = 1; k < j; ++k)
+            Axpy(colj + k, a + (k - 1) * n + k, n - k, colj[k - 1]);
         float big = 0.0f;
         int imax = j;
         for (int i = j; i <= n; ++i) {
-            float sum = At(a, n, i, j);
-            for (int k = 1; k < j; ++k)
-                sum -= At(a, n, i, k) * At(a, n, k, j);
-            At(a, n, i, j) = sum;
-            const float dum = vv[i - 1] * std::fabs(sum);
+            const float dum = vv[i - 1] * std::fabs(colj[i - 1]);
             if (dum >= big) {
                 big = dum;
                 imax = i;
@@ -313,35 +322,36 @@ bool LuDecompose(float* a, int n, int* indx, float& d) {
             vv[imax - 1] = vv[j - 1];
         }
         indx[j - 1] = imax;
-        if (At(a, n, j, j) == 0.0f)
-            At(a, n, j, j) = 1e-20f;
+        if (colj[j - 1] == 0.0f)
+            colj[j - 1] = 1e-20f;
         if (j != n) {
-            const float dum = 1.0f / At(a, n, j, j);
+            const float dum = 1.0f / colj[j - 1];
             for (int i = j + 1; i <= n; ++i)
-                At(a, n, i, j) *= dum;
+                colj[i - 1] *= dum;
         }
     }
     return ok;
 }
 
 void LuBackSubstitute(const float* a, int n, const int* indx, float* b) {
-    int ii = 0;
+    // The row swaps in the order recorded, then the substitutions a column
+    // at a time (the columns lie contiguous); a zero element, leading ones
+    // included, adds nothing.
     for (int i = 1; i <= n; ++i) {
         const int ip = indx[i - 1];
-        float sum = b[ip - 1];
-        b[ip - 1] = b[i - 1];
-        if (ii != 0)
-            for (int j = ii; j < i; ++j)
-                sum -= At(a, n, i, j) * b[j - 1];
-        else if (sum != 0.0f)
-            ii = i;
-        b[i - 1] = sum;
+        if (ip != i)
+            std::swap(b[ip - 1], b[i - 1]);
     }
-    for (int i = n; i >= 1; --i) {
-        float sum = b[i - 1];
-        for (int j = i + 1; j <= n; ++j)
-            sum -= At(a, n, i, j) * b[j - 1];
-        b[i - 1] = sum / At(a, n, i, i);
+    for (int j = 1; j < n; ++j) {
+        const float bj = b[j - 1];
+        if (bj != 0.0f)
+            Axpy(b + j, a + (j - 1) * n + j, n - j, bj);
+    }
+    for (int j = n; j >= 1; --j) {
+        const float* col = a + (j - 1) * n;
+        const float bj = b[j - 1] / col[j - 1];
+        b[j - 1] = bj;
+        Axpy(b, col, j - 1, bj);
     }
 }
 

@@ -89,8 +89,14 @@ bool xSCBody::BuildCoupling() {
     const int n = cellCount_;
     if (coupling_.rows() != n || coupling_.columns() != n)
         coupling_.resize(n, n);
+    // Cells of a geometry that is not finite give no coupling.
     bool finite = true;
-    for (int j = 0; j < n; ++j) {
+    for (const auto& c : cells_) {
+        const xWorldPoint& p = c->GetCentre();
+        const xWorldPoint& q = c->GetNormal();
+        finite = finite && std::isfinite(p.GetX() + p.GetY() + p.GetZ()) && std::isfinite(q.GetX() + q.GetY() + q.GetZ());
+    }
+    for (int j = 0; j < n && finite; ++j) {
         const xSCAbstractCell& cj = *cells_[static_cast<std::size_t>(j)];
         for (int i = 0; i < n; ++i) {
             const xSCAbstractCell& ci = *cells_[static_cast<std::size_t>(i)];

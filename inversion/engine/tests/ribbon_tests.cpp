@@ -7,6 +7,7 @@
 #include "inversion/engine/Model.h"
 #include "inversion/engine/xInvAnom.h"
 #include "inversion/engine/xRibbon.h"
+#include "inversion/engine/xSDPlate.h"
 
 #include "anomaly/engine/xMParams.h"
 #include "sysdesc/xEMDesc.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -326,6 +328,39 @@ TEST_F(RibbonBodies, EveryBodyTypeSurvivesItsRecord) {
             EXPECT_EQ(after(i), before(i)) << code << " " << i;
     }
     EXPECT_TRUE(xvt::seam::Texts(xvt::Gravity::Error).empty());
+}
+
+} // namespace
+
+namespace {
+
+// A body whose numbers cannot be computed says so once and answers 0.
+TEST(InversionBodies, ANonFiniteGeometryIsReportedOnceAndGivesZero) {
+    TestProfile p(41, 10, 0, 0, 1, 0, {107, 109}, 100);
+    for (std::int32_t code : {103, 105, 109, 118, 117}) {
+        xvt::seam::Reset();
+        Model m(&p, nullptr);
+        auto body = Model::NewBody(&m, code);
+        xBody* b = body.get();
+        if (code == 109) {
+            FloatMatrix w(1, 2, 1, 1);
+            w(1, 1) = 1e-4f;
+            w(2, 1) = 2e-4f;
+            static_cast<xSDPlate*>(b)->SetWindows(w);
+        }
+        m.AddBody(std::move(body));
+        Put(*b, 1, 200);
+        b->FindParam(5)->SetRange(-1e30f, 1e30f, false);
+        b->FindParam(5)->SetValueWithRange(std::numeric_limits<float>::infinity(), 1);
+        xvt::seam::ClearPosted();
+        for (int k = 0; k < 2; ++k) {
+            m.MarkBodiesDirty();
+            const FloatArray& r = m.GetResponse();
+            for (int i = r.GetFirst(); i <= r.GetLast(); ++i)
+                ASSERT_EQ(r(i), 0.0f) << code << " " << i;
+        }
+        EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error).size(), 1u) << code;
+    }
 }
 
 } // namespace
