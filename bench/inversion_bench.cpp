@@ -195,6 +195,10 @@ void BodyBesideDipole(benchmark::State& state, std::int32_t code, int cells) {
     xRLoopPlate* body = s.Add(code, 800);
     if (auto* sc = dynamic_cast<xSCBody*>(body); sc && cells > 0)
         sc->SetCellCount(cells);
+    // A ribbon 10 m down: inside the two-layer host's overburden, not on
+    // its base.
+    if (dynamic_cast<xRibbon*>(body))
+        body->SetParamValue(3, 10);
     DipolePlate baseline{s, *body};
     kst::bench::BesideBaseline(
         state,
@@ -203,7 +207,7 @@ void BodyBesideDipole(benchmark::State& state, std::int32_t code, int cells) {
             body->CalcResponse();
         },
         baseline);
-    if (auto* sc = dynamic_cast<xSCBody*>(body))
+    if (auto* sc = dynamic_cast<xSCBody*>(body); sc && !dynamic_cast<xRibbon*>(body))
         state.counters["cells"] = sc->GetCellCount();
 }
 

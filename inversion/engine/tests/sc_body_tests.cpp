@@ -257,3 +257,55 @@ TEST(SCBodies, GeometryAtItsBoundsStaysFinite) {
 }
 
 } // namespace
+
+namespace {
+
+struct Host : xPictureHost {
+    std::vector<CPoint> points;
+    struct Pic : xBodyPicture {
+        std::vector<CPoint>* points;
+        void SetPoints(const std::vector<CPoint>& p) override { *points = p; }
+        void SetColor(COLOR) override {}
+        void Invalidate() override {}
+        void MakeDraggable() override {}
+        float GetEnclosureWidth() const override { return 600; }
+    };
+    float GetWidth() const override { return 600; }
+    float GetTop() const override { return 7; }
+    std::unique_ptr<xBodyPicture> CreatePicture(const std::vector<CPoint>& p) override {
+        points = p;
+        auto pic = std::make_unique<Pic>();
+        pic->points = &points;
+        return pic;
+    }
+    void CreateIndicator(xBody&, float, float) override {}
+};
+
+TEST(SCBodies, PicturesOfThePrismAndTheRhomboid) {
+    TestProfile p(61, 10, 0, 0, 1, 0, {109});   // 600 m over 600 pixels
+    Model m(&p, nullptr);
+    // The prism: its section across the width, corners at +-W/2 normal to
+    // the dip, no frame offset.
+    xSCBody* prism = AddBody(m, 104, 300, 30, 90, 200, 400);
+    Host a;
+    prism->ShowPicture(a);
+    ASSERT_EQ(a.points.size(), 5u);
+    EXPECT_NEAR(a.points[0].x, 350, 1e-3);
+    EXPECT_NEAR(a.points[0].y, 30, 1e-3);
+    EXPECT_NEAR(a.points[1].x, 350, 1e-3);
+    EXPECT_NEAR(a.points[1].y, 230, 1e-3);
+    EXPECT_NEAR(a.points[2].x, 250, 1e-3);
+    EXPECT_NEAR(a.points[3].y, 30, 1e-3);
+    EXPECT_EQ(a.points[4].x, a.points[0].x);
+    // The rhomboid: the loop prism's parallelogram, below the frame's top.
+    xSCBody* rh = AddBody(m, 105, 300, 30, 90, 200, 400);
+    Host b;
+    rh->ShowPicture(b);
+    ASSERT_EQ(b.points.size(), 5u);
+    EXPECT_FLOAT_EQ(b.points[0].x, 250);
+    EXPECT_FLOAT_EQ(b.points[0].y, 37);
+    EXPECT_NEAR(b.points[2].x, 350, 1e-3);
+    EXPECT_FLOAT_EQ(b.points[2].y, 237);
+}
+
+} // namespace
