@@ -332,3 +332,101 @@ TEST_F(Taskel1Test, TheDataFieldFormatDialogParsesAssignsAndMaps) {
         s.PressButton(PSBTN_CANCEL);
     }));
 }
+
+TEST_F(Taskel1Test, UnitsAndScalingsCrossThePagesAsStored) {
+    struct Case {
+        const char* unit;
+        const char* shown;    // the list's entry, empty for none
+        const char* stored;   // what the record holds after the transfer back
+    };
+    for (const Case& c : {Case{"\xB5sec", "microSec", "microsec"}, Case{"week", "", "week"}, Case{"MSEC", "mSec", "msec"}}) {
+        SCOPED_TRACE(c.unit);
+        const std::string dsc = dir.file("UNITS.DSC");
+        kst::test::WriteText(dsc, std::string("FILE FORMAT VERSION\r\n9\r\nTIME SCALING\r\n2  5   [") + c.unit +
+                                      "]\r\nWAVEFORM TYPE\r\nhalfperiod\r\n4   [" + c.unit +
+                                      "]\r\nWAVEFORM NORMALIZED BY\r\ncomponent\r\n+ TxRx +\r\n++++++++\r\n");
+        seam::ClearMessages();
+        CTaskel1App run;
+        run.m_args = {CString(dsc)};
+        test::QueueModal([&](CWnd& w) {
+            auto& s = static_cast<CMainSheet&>(w);
+            ASSERT_TRUE(s.SetActivePage(3));
+            auto* units = static_cast<CComboBox*>(s.m_norm.GetDlgItem(IDC_TIME_UNITS));
+            CString shown;
+            if (units->GetCurSel() != CB_ERR) units->GetLBText(units->GetCurSel(), shown);
+            EXPECT_EQ(shown, CString(c.shown));
+            EXPECT_EQ(Text(s.m_norm, IDC_NORMALIZED_BY), "Component");
+            s.SetActivePage(0);
+            run.TransferFromSheet(s);
+            EXPECT_EQ(run.m_desc.timeUnits, c.stored);
+            EXPECT_EQ(run.m_desc.normalizedBy, "component");
+            // Unchanged half periods keep the nominal time scaling.
+            EXPECT_DOUBLE_EQ(run.m_desc.halfPeriodNominal, 5);
+            EXPECT_DOUBLE_EQ(run.m_desc.pTime->halfPeriod, 4);
+            // The frequency domain greys the time scaling and stores none.
+            test::Click(s.m_general, IDC_FREQ_DOMAIN);
+            s.SetActivePage(3);
+            EXPECT_FALSE(s.m_norm.GetDlgItem(IDC_TIME_UNITS)->IsWindowEnabled());
+            EXPECT_TRUE(s.m_norm.GetDlgItem(IDC_NORMALIZED_BY)->IsWindowEnabled());
+            run.TransferFromSheet(s);
+            EXPECT_EQ(run.m_desc.waveformType, 2);
+            EXPECT_EQ(run.m_desc.timeUnits, "sec");
+            EXPECT_DOUBLE_EQ(run.m_desc.halfPeriodReal, 1);
+            s.PressButton(PSBTN_CANCEL);
+        });
+        run.InitInstance();
+        EXPECT_TRUE(seam::Texts().empty());
+    }
+}
+
+TEST_F(Taskel1Test, TheDataFieldFormatDialogKeepsItsOpeningSize) {
+    EXPECT_FALSE(Run({}, [&](CMainSheet& s) {
+        test::Click(s.m_general, IDC_FIRST_COMBINATION);
+        TaskelApp()->m_desc.pTime->windows[1] = {{1, 2, 1}};
+        test::QueueModal([&](CWnd& w) {
+            auto& f = static_cast<CImportF&>(w);
+            EXPECT_EQ(f.m_grid.GetNumberCols(), 20);   // the descriptor's 20 items, no example file
+            EXPECT_EQ(f.m_grid.GetNumberRows(), 1);
+            RECT r{100, 100, 100 + f.m_nMinWidth - 50, 100 + f.m_nMinHeight - 40};
+            f.SendMessage(WM_SIZING, WMSZ_BOTTOMLEFT, reinterpret_cast<LPARAM>(&r));
+            EXPECT_EQ(r.left, 50);
+            EXPECT_EQ(r.bottom - r.top, f.m_nMinHeight);
+            EXPECT_EQ(r.top, 100);
+            // Cancel leaves the descriptor as it was, after a reset too.
+            test::Click(f, IDC_RESET_FIELDS);
+            test::Click(f, IDCANCEL);
+        });
+        test::Click(s.m_general, IDC_DEFINE_FORMAT);
+        EXPECT_EQ(TaskelApp()->m_desc.itemsPerRecord, 20);
+        EXPECT_EQ(Text(s.m_general, IDC_DATA_FORMAT), "");
+        s.PressButton(PSBTN_CANCEL);
+    }));
+}
+
+TEST_F(Taskel1Test, TheExampleFilesFolderIsRememberedForTheNextRun) {
+    fs::create_directories(dir.path() / "data");
+    const std::string example = (dir.path() / "data" / "L1.XYZ").string();
+    kst::test::WriteText(example, "/ line fid x y\r\n10 1 2 3\r\n10 2 2 3\r\n");
+    EXPECT_FALSE(Run({}, [&](CMainSheet& s) {
+        test::Click(s.m_general, IDC_FIRST_COMBINATION);
+        TaskelApp()->m_desc.pTime->windows[1] = {{1, 2, 1}};
+        test::QueueModal([&](CWnd& w) {
+            auto& f = static_cast<CImportF&>(w);
+            seam::QueueFile(example);
+            seam::QueueAnswer(IDOK);    // "1 comment lines found"
+            seam::QueueAnswer(IDYES);   // 4 items rather than the 20 expected
+            test::Click(f, IDC_EXAMPLE_BROWSE);
+            EXPECT_EQ(f.m_grid.GetNumberCols(), 4);
+            EXPECT_EQ(Text(f, IDC_COMMENT_LINES), "1");
+            test::Click(f, IDCANCEL);
+        });
+        test::Click(s.m_general, IDC_DEFINE_FORMAT);
+        s.PressButton(PSBTN_CANCEL);
+    }));
+    EXPECT_EQ(app.m_strDataFolder, CString((dir.path() / "data").string()));
+    CTaskel1App next;
+    next.m_args = {};
+    test::QueueModal([&](CWnd& w) { static_cast<CMainSheet&>(w).PressButton(PSBTN_CANCEL); });
+    next.InitInstance();
+    EXPECT_EQ(next.m_strDataFolder, CString((dir.path() / "data").string()));
+}
