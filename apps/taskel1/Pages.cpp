@@ -332,7 +332,6 @@ void CGeneralPage::OnBrowse() {
     CMainSheet* sheet = Sheet();
     // The descriptor is set up afresh only once a file was chosen: a
     // cancelled dialog changes nothing.
-    const CString previous = app->m_strDescriptorPath;
     if (!app->BrowseDescriptor()) return;
     app->NewDescriptor();
     if (app->ReadDescriptor()) {
@@ -348,7 +347,6 @@ void CGeneralPage::OnBrowse() {
         m_strDataFormat = "";
         if (sheet->m_geom.IsMade()) sheet->m_geom.UpdateData(FALSE);
     }
-    (void)previous;
     UpdateData(FALSE);
 }
 

@@ -22,7 +22,7 @@ constexpr mfc::DWORD kList = mfc::CBS_DROPDOWNLIST | mfc::WS_VSCROLL | mfc::WS_T
 std::vector<DialogItem> GeneralItems() {
     std::vector<DialogItem> items = {
         {S, "STATIC", "File name", 7, 7, 60, 8, 0},
-        {IDC_FILE, "EDIT", "", 7, 17, 236, 12, kReadOnly},
+        {IDC_FILE, "EDIT", "", 7, 17, 276, 12, kReadOnly},
         {IDC_BROWSE, "BUTTON", "Browse...", 7, 34, 55, 14, kPush},
         {IDC_CLEAR, "BUTTON", "Clear", 67, 34, 55, 14, kPush},
         {IDC_SAVE, "BUTTON", "Save", 127, 34, 55, 14, kPush},
@@ -37,8 +37,8 @@ std::vector<DialogItem> GeneralItems() {
         items.push_back({IDC_FIRST_COMBINATION + k, "BUTTON", names[k], static_cast<short>(112 + (k % 3) * 44),
                          static_cast<short>(66 + (k / 3) * 14), 40, 10, kCheck});
     items.push_back({S, "STATIC", "Data format", 7, 116, 60, 8, 0});
-    items.push_back({IDC_DATA_FORMAT, "EDIT", "", 7, 126, 176, 12, kReadOnly});
-    items.push_back({IDC_DEFINE_FORMAT, "BUTTON", "Define...", 188, 125, 55, 14, kPush});
+    items.push_back({IDC_DATA_FORMAT, "EDIT", "", 7, 126, 216, 12, kReadOnly});
+    items.push_back({IDC_DEFINE_FORMAT, "BUTTON", "Define...", 228, 125, 55, 14, kPush});
     return items;
 }
 
@@ -47,13 +47,13 @@ const DialogTemplate kGeneral = {IDD_GENERAL, " General ", 290, 150, "MS Sans Se
 const DialogTemplate kDescription = {
     IDD_DESCRIPTION, "Comments", 290, 150, "MS Sans Serif", 8,
     {{S, "STATIC", "Name", 7, 9, 50, 8, 0},
-     {IDC_NAME, "EDIT", "", 62, 7, 181, 12, kEdit},
+     {IDC_NAME, "EDIT", "", 62, 7, 221, 12, kEdit},
      {S, "STATIC", "Version", 7, 27, 50, 8, 0},
-     {IDC_VERSION, "EDIT", "", 62, 25, 181, 12, kEdit},
+     {IDC_VERSION, "EDIT", "", 62, 25, 221, 12, kEdit},
      {S, "STATIC", "Defined by", 7, 45, 50, 8, 0},
-     {IDC_DEFINED_BY, "EDIT", "", 62, 43, 181, 12, kEdit},
+     {IDC_DEFINED_BY, "EDIT", "", 62, 43, 221, 12, kEdit},
      {S, "STATIC", "Date defined", 7, 63, 50, 8, 0},
-     {IDC_DATE_DEFINED, "EDIT", "", 62, 61, 181, 12, kEdit}}};
+     {IDC_DATE_DEFINED, "EDIT", "", 62, 61, 221, 12, kEdit}}};
 
 std::vector<DialogItem> GeometryItems() {
     std::vector<DialogItem> items;
@@ -61,7 +61,7 @@ std::vector<DialogItem> GeometryItems() {
     for (int i = 0; i < 9; ++i)
         items.push_back({kShownIds[i], "BUTTON", names[i], static_cast<short>(7 + (i % 3) * 40),
                          static_cast<short>(7 + (i / 3) * 13), 38, 10, i == 0 ? kRadioFirst : kRadio});
-    items.push_back({IDC_SAME_FOR_ALL, "BUTTON", "All T/R orientations use same geometry/waveform", 7, 48, 236, 10,
+    items.push_back({IDC_SAME_FOR_ALL, "BUTTON", "All T/R orientations use same geometry/waveform", 7, 48, 276, 10,
                      kCheck | mfc::WS_GROUP});
     auto position = [&](const char* title, short x, int firstId) {
         items.push_back({S, "BUTTON", title, x, 62, 114, 58, mfc::BS_GROUPBOX});
@@ -76,8 +76,8 @@ std::vector<DialogItem> GeometryItems() {
     position("Tx Posn (w.r.t. alt.)", 7, IDC_TX_X);
     position("Rx Offset (w.r.t Tx)", 129, IDC_RX_X);
     items.push_back({S, "STATIC", "Waveform", 7, 124, 50, 8, 0});
-    items.push_back({IDC_WAVEFORM, "EDIT", "", 7, 134, 176, 12, kReadOnly});
-    items.push_back({IDC_DEFINE_WAVEFORM, "BUTTON", "Define...", 188, 133, 55, 14, kPush});
+    items.push_back({IDC_WAVEFORM, "EDIT", "", 7, 134, 216, 12, kReadOnly});
+    items.push_back({IDC_DEFINE_WAVEFORM, "BUTTON", "Define...", 228, 133, 55, 14, kPush});
     return items;
 }
 const DialogTemplate kGeometry = {IDD_GEOMETRY, "Geometry/Waveform", 290, 152, "MS Sans Serif", 8, GeometryItems()};
@@ -88,7 +88,7 @@ const DialogTemplate kNormalisation = {
      {IDC_NORMALIZED_BY, "COMBOBOX", "", 100, 7, 90, 60, kList},
      {IDC_PRIMARY_LABEL, "STATIC", "Receiver Primary Field:", 7, 27, 90, 8, 0},
      {IDC_PRIMARY_FIELD, "COMBOBOX", "", 100, 25, 90, 80, kList},
-     {IDC_TIME_SCALING_BOX, "BUTTON", "Time Scaling", 7, 46, 236, 76, mfc::BS_GROUPBOX},
+     {IDC_TIME_SCALING_BOX, "BUTTON", "Time Scaling", 7, 46, 276, 76, mfc::BS_GROUPBOX},
      {IDC_REAL_LABEL, "STATIC", "Half Period\n(real time)", 14, 58, 70, 18, 0},
      {IDC_HALF_REAL, "EDIT", "", 90, 60, 80, 12, kEdit},
      {IDC_NOMINAL_LABEL, "STATIC", "Half Period\n(nominal time)", 14, 80, 70, 18, 0},

@@ -430,3 +430,20 @@ TEST_F(Taskel1Test, TheExampleFilesFolderIsRememberedForTheNextRun) {
     next.InitInstance();
     EXPECT_EQ(next.m_strDataFolder, CString((dir.path() / "data").string()));
 }
+
+TEST_F(Taskel1Test, ABrowsedFileThatIsRefusedLeavesANewDescriptorWithoutAFile) {
+    const std::string bad = dir.file("LOOP.DSC");
+    kst::test::WriteText(bad, "+ TxRx +\r\n++++++++\r\nTRANSMITTER GEOMETRY\r\nloop\r\n");
+    const std::string before = kst::test::ReadText(bad);
+    EXPECT_FALSE(Run({}, [&](CMainSheet& s) {
+        test::Click(s.m_general, IDC_FIRST_COMBINATION + 2);
+        seam::QueueFile(bad);
+        test::Click(s.m_general, IDC_BROWSE);
+        EXPECT_EQ(seam::Texts(), std::vector<std::string>{"Only moving dipole Tx supported\nat line 4 of " + bad});
+        EXPECT_EQ(Text(s.m_general, IDC_FILE), "");
+        EXPECT_EQ(TaskelApp()->m_strDescriptorPath, CString(""));
+        EXPECT_EQ(TaskelApp()->m_desc.combination[1], 0);
+        s.PressButton(PSBTN_CANCEL);
+    }));
+    EXPECT_EQ(kst::test::ReadText(bad), before);
+}
