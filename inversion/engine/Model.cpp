@@ -91,6 +91,11 @@ std::unique_ptr<xBody> Model::NewBody(Model* model, std::int32_t code) {
     return body;
 }
 
+bool Model::IsBodyTypeBuilt(std::int32_t code) {
+    const BodyType* t = FindType(code);
+    return t && t->built != 0 && Makers().count(code) != 0;
+}
+
 int Model::sGetNParams(std::int32_t code) {
     const int n = BodyParamCount(code);
     if (n == 0)

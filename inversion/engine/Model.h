@@ -55,6 +55,8 @@ public:
     // A new body of the type (owned by the caller until added), or null
     // after the messages.
     static std::unique_ptr<xBody> NewBody(Model* model, std::int32_t code);
+    // Whether NewBody makes a body of the type (silent).
+    static bool IsBodyTypeBuilt(std::int32_t code);
     static void RegisterBodyType(std::int32_t code, BodyMaker maker);
     static int sGetNParams(std::int32_t code);
     static RWCString sGetBodyName(std::int32_t code);
