@@ -1,13 +1,123 @@
 #include "inversion/xInvPrs.h"
 
-#include "shell/project/xProcessStub.h"
+#include "core/xReport.h"
+#include "graphs/xPrintPreviewGraphWin.h"
+#include "rw/collstr.h"
+#include "surveydata/xMFile.h"
 #include "xvt/xvt_dm.h"
 
-xInvCont::xInvCont(std::int32_t id) : xAPCont(id) { SetTitle("Inverter"); }
+#include <exception>
 
-xInvPrs::xInvPrs(CApplication* app, long id) : xAnmPicker(app, id) {
+namespace {
+
+constexpr long kPickButton = 606;
+constexpr long kInvertButton = 607;
+constexpr long kPickOneLineCmd = 682;
+constexpr long kLineAnomalyCmd = 631;
+constexpr long kAnomalyCmd = 641;
+constexpr long kIgnoredCmd = 1100011;
+
+} // namespace
+
+// --- the container -------------------------------------------------------------------
+
+xInvCont::xInvCont(std::int32_t id) : xAPCont(id) {
+    SetFlags((GetFlags() & ~0xFF0000) | (kDataVersion << 16));
+    SetTitle("Inverter");
+    SetDefaultValues();
+}
+
+xInvCont::~xInvCont() { bodyTypes_.clearAndDestroy(); }
+
+void xInvCont::SetDefaultValues() {
+    values_ = xInvValues();
+    SetBodyTypes(values_.bodyTypes);
+    if (xAPParams* p = GetParams())
+        p->mask = kMask;
+}
+
+void xInvCont::SetBodyTypes(const std::vector<std::int32_t>& codes) {
+    bodyTypes_.clearAndDestroy();
+    for (std::int32_t c : codes)
+        bodyTypes_.append(new RWCollectableInt(c));
+}
+
+xInvValues xInvCont::GetEngineValues() const {
+    xInvValues v = values_;
+    v.bodyTypes.clear();
+    for (std::size_t i = 0; i < bodyTypes_.entries(); ++i)
+        if (auto* c = dynamic_cast<const RWCollectableInt*>(bodyTypes_[i]))
+            v.bodyTypes.push_back(c->value());
+    return v;
+}
+
+void xInvCont::WriteRecord() {
+    if (!GetParams())
+        return;
+    SetFlags((GetFlags() & ~0xFF0000) | (kDataVersion << 16));
+    xPrsCont::WriteRecord();
+    const xInvValues v = GetEngineValues();
+    WriteRaw(&v.firstTau, 4);
+    WriteRaw(&v.lastTau, 4);
+    WriteRaw(&v.invertOn, 4);
+    WriteRaw(&v.maxIterations, 4);
+    WriteRaw(&v.convergence, 4);
+    WriteRaw(&v.removalThreshold, 4);
+    WriteRaw(&v.pickDistance, 4);
+    WriteRaw(&v.amplitudeThreshold, 4);
+    const std::int32_t n = static_cast<std::int32_t>(v.bodyTypes.size());
+    WriteRaw(&n, 4);
+    for (std::int32_t c : v.bodyTypes)
+        WriteRaw(&c, 4);
+}
+
+void xInvCont::ReadRecord() {
+    if (!GetParams())
+        return;
+    xPrsCont::ReadRecord();
+    // Files up to 3.12 hold the common part only.
+    if (!(GetParVersionRead() > 3.12f))
+        return;
+    xInvValues v;
+    std::int32_t n = 0;
+    bool ok = ReadRaw(&v.firstTau, 4) && ReadRaw(&v.lastTau, 4) && ReadRaw(&v.invertOn, 4) &&
+              ReadRaw(&v.maxIterations, 4) && ReadRaw(&v.convergence, 4) && ReadRaw(&v.removalThreshold, 4) &&
+              ReadRaw(&v.pickDistance, 4) && ReadRaw(&v.amplitudeThreshold, 4) && ReadRaw(&n, 4);
+    // A record written with the common part alone reads its fill: zeros
+    // throughout and no data version.
+    const bool commonOnly = GetDataVersion(GetRecordFlags()) == 0 && v.firstTau == 0 && v.lastTau == 0 &&
+                            v.invertOn == 0 && v.maxIterations == 0 && v.convergence == 0.0f &&
+                            v.removalThreshold == 0.0f && v.pickDistance == 0.0f && v.amplitudeThreshold == 0.0f &&
+                            n == 0;
+    if (ok && commonOnly)
+        return;
+    ok = ok && n >= 0 && static_cast<std::size_t>(n) <= RecordBytesLeft() / 4;
+    v.bodyTypes.clear();
+    for (std::int32_t i = 0; ok && i < n; ++i) {
+        std::int32_t code = 0;
+        ok = ReadRaw(&code, 4) && code >= 101 && code <= 119;
+        v.bodyTypes.push_back(code);
+    }
+    if (!ok) {
+        kst::ReportError("%s", "xInvCont::ReadRecord() The Inverter parameter record is damaged; defaults are used.");
+        return;
+    }
+    values_ = v;
+    SetBodyTypes(v.bodyTypes);
+}
+
+std::int32_t xInvCont::GetRecordSize() {
+    if (!GetParams())
+        return 0;
+    return xPrsCont::GetRecordSize() + 36 + 4 * static_cast<std::int32_t>(bodyTypes_.entries());
+}
+
+// --- the process ---------------------------------------------------------------------
+
+xInvPrs::xInvPrs(CApplication* app, long id) : xAnmPicker(app, id), engine_(list_, *this) {
     TakeParameters(new xInvCont(706));
     SetProcessDir("Inverter/");
+    UpdateMask();
     descriptorOpen_ = OpenEMDescriptor();
     if (!descriptorOpen_) {
         xvt_dm_post_error("xInvPrs() : Failed to open EM descriptor.");
@@ -16,7 +126,174 @@ xInvPrs::xInvPrs(CApplication* app, long id) : xAnmPicker(app, id) {
 }
 
 xInvPrs::~xInvPrs() {
-    if (descriptorOpen_) ReleaseEMDescriptor();
+    engine_.SetRunning(0);
+    if (descriptorOpen_)
+        ReleaseEMDescriptor();
 }
 
-void xInvPrs::Execute(int) { new xNotImplementedWin(this, StubWhere(), StubTitle()); }
+xInvCont* xInvPrs::GetInvCont() const { return dynamic_cast<xInvCont*>(GetParameters()); }
+
+void xInvPrs::PrepareEngine() {
+    if (xInvCont* c = GetInvCont())
+        engine_.SetValues(c->GetEngineValues());
+    engine_.SetDataFile(dynamic_cast<xMFile*>(GetSurveyData()));
+    engine_.SetDescription(descriptorOpen_ ? GetEMDescriptor() : nullptr);
+}
+
+void xInvPrs::Execute(int flag) {
+    // The list and the map; the lines are picked only on the user's word.
+    xAPPrs::Execute(flag);
+    CreateRLFile();
+    PrepareEngine();
+}
+
+void xInvPrs::BuildWindow() {
+    xAnmPicker::BuildWindow();
+    // The plain survey map while the picker has none of its own.
+    if (!FindWindow(kSurveyMapWindowId))
+        xSurveyPrs::BuildWindow();
+    AddMapButton(kPickButton, "Pick", "Pick selected survey lines.", kPickCmd);
+    AddMapButton(kInvertButton, "Invert", "Invert selected survey lines.", kInvertCmd);
+    ShowMapNote("Pick and Invert selected survey lines.");
+}
+
+void xInvPrs::StartRun() {
+    if (auto* map = dynamic_cast<xPrintPreviewGraphWin*>(FindWindow(kSurveyMapWindowId))) {
+        for (CView* v : map->GetSubviews())
+            v->DoDisable();
+        map->Enable();
+        if (CView* close = map->FindToolbarControl(kGraphCloseCmd)) {
+            close->DoEnable();
+            close->SetTitle("Stop");
+        }
+        map->Invalidate();
+    }
+    engine_.SetRunning(1);
+}
+
+void xInvPrs::EndRun() {
+    if (auto* map = dynamic_cast<xPrintPreviewGraphWin*>(FindWindow(kSurveyMapWindowId))) {
+        for (CView* v : map->GetSubviews())
+            v->DoEnable();
+        if (CView* close = map->FindToolbarControl(kGraphCloseCmd))
+            close->SetTitle("Close");
+        map->Invalidate();
+    }
+    engine_.SetRunning(0);
+}
+
+void xInvPrs::RunLines(bool invert) {
+    if (IsRunning())
+        return;
+    PrepareEngine();
+    StartRun();
+    try {
+        for (RWCollectable* item : GetLines()) {
+            if (!IsRunning() || IsStopRequested())
+                break;
+            auto* line = static_cast<xSurveyLine*>(item);
+            if (!line->IsSelected())
+                continue;
+            const std::int32_t id = line->GetItemData();
+            if (!invert) {
+                engine_.PickLine(id);
+                continue;
+            }
+            if (!engine_.FindLineAnomaly(id))
+                engine_.PickLine(id);
+            if (IsRunning())
+                engine_.InvertLine(id);
+        }
+    } catch (const std::exception& e) {
+        kst::ReportError("%s", e.what());
+    } catch (const RWCString& s) {
+        kst::ReportError("%s", s.data());
+    }
+    RenumberAnomalies();
+    EndRun();
+}
+
+void xInvPrs::OpenInversionWindow(xAnomaly* anomaly) {
+    if (!anomaly)
+        return;
+    kst::ReportMessage("%s", "xInvPrs::OpenInversionWindow() not implemented");
+}
+
+void xInvPrs::SetParameterClipboard(RWOrdered* list) {
+    if (clipboard_)
+        clipboard_->clearAndDestroy();
+    clipboard_.reset(list);
+}
+
+void xInvPrs::AddAnomaly(xAPAnomaly* anomaly) {
+    if (!anomaly)
+        return;
+    GetAnomalyList().append(anomaly);
+    SendToWindows(kShowAnomalyCmd, anomaly);
+}
+
+void xInvPrs::ProgressRange(std::int32_t n) { DoCommand(kFactoryRangeCmd, &n); }
+
+void xInvPrs::ProgressCaption(const RWCString& text) {
+    RWCString t = text;
+    DoCommand(kFactoryItemCmd, &t);
+}
+
+void xInvPrs::ProgressStep() { DoCommand(kFactoryStepCmd, nullptr); }
+
+void xInvPrs::SetBusy(bool busy) { SetRunningProcessName(busy ? GetProcessDir() : RWCString()); }
+
+BOOLEAN xInvPrs::DoCommand(long command, void* data) {
+    switch (command) {
+    case kPickCmd:
+        RunLines(false);
+        return TRUE;
+    case kInvertCmd:
+        RunLines(true);
+        return TRUE;
+    case kInvertResponseCmd:
+    case kInvertMomentsCmd:
+        if (auto* window = static_cast<xInvWindowLink*>(data)) {
+            PrepareEngine();
+            engine_.RunWindowInversion(*window, command == kInvertMomentsCmd ? xInvEngine::Kind::Moments
+                                                                             : xInvEngine::Kind::Marquardt);
+        }
+        return TRUE;
+    case kInvertBodiesCmd:
+        if (auto* window = static_cast<xInvWindowLink*>(data)) {
+            PrepareEngine();
+            engine_.RunBodyByBody(*window);
+        }
+        return TRUE;
+    case kAbortCmd:
+        SetRunningProcessName(RWCString());
+        engine_.SetRunning(0);
+        return TRUE;
+    case kCloseCmd:
+    case kQuitCmd:
+        if (IsRunning()) {
+            if (kst::Ask("Yes", "No", nullptr, "%s", "Terminate anomaly picking / inversion?") == 0)
+                engine_.SetRunning(0);
+            return TRUE;
+        }
+        return xAnmPicker::DoCommand(command, data);
+    case kAddAnomalyCmd:
+        AddAnomaly(static_cast<xAPAnomaly*>(data));
+        return TRUE;
+    case kLineAnomalyCmd:
+        if (data)
+            OpenInversionWindow(engine_.FindLineAnomaly(static_cast<const xSurveyLine*>(data)->GetItemData()));
+        return TRUE;
+    case kAnomalyCmd:
+        OpenInversionWindow(static_cast<xAnomaly*>(data));
+        return TRUE;
+    case kPickOneLineCmd:
+        if (data)
+            PickLines(static_cast<const xSurveyLine*>(data));
+        return TRUE;
+    case kIgnoredCmd:
+        return TRUE;
+    default:
+        return xAnmPicker::DoCommand(command, data);
+    }
+}

@@ -1,30 +1,104 @@
-// The Inverter process (706), an Anomaly Picker with its own container,
-// whose record is the inversion's (the common part alone). The inversion is
-// not built yet: running it opens a window that says so, and the project's
-// anomaly list file is neither read nor written.
+// The Inverter process (706): an Anomaly Picker whose survey map offers
+// "Pick" and "Invert" for the selected lines (the work itself is the
+// engine's, xInvEngine), and its parameter container.
+//
+// Commands: 10064 Pick and 10066 Invert run over the selected lines
+// (Invert picks a line without a line anomaly first); 10050 and 10067
+// invert from the inversion window on the response or on body moments,
+// 10065 body by body, 10051 aborts; a close request (18, 665) during a run
+// asks "Terminate anomaly picking / inversion?"; 682 with a line picks it
+// with the picker's own search; 1100011 is ignored.
 #pragma once
 
 #include "anomaly/xAnmPicker.h"
+#include "inversion/engine/xInvEngine.h"
 
+#include "rw/ordcltn.h"
+
+#include <cstdint>
+#include <memory>
+
+// The record after the common part: int32 first tau, last tau, invert on,
+// maximum iterations; float32 convergence (% error of fit), removal
+// threshold (%), pick distance (m), amplitude threshold (ppm); int32 n and
+// the n body type codes (101..119). Read only from parameter files of a
+// version above 3.12; a record of the common part alone (the one the
+// Inverter's first versions wrote) and a damaged one leave the defaults.
 class xInvCont : public xAPCont {
 public:
+    static constexpr std::int32_t kDataVersion = 1;
+    static constexpr std::int32_t kMask = 0x02030400;
+
     explicit xInvCont(std::int32_t id = 706);
-    void WriteRecord() override { xPrsCont::WriteRecord(); }
-    void ReadRecord() override { xPrsCont::ReadRecord(); }
-    std::int32_t GetRecordSize() override { return xPrsCont::GetRecordSize(); }
-};
+    ~xInvCont() override;
 
-class xInvPrs : public xAnmPicker {
-public:
-    explicit xInvPrs(CApplication* app, long id = 706);
-    ~xInvPrs() override;
-    bool Initialize() override { return true; }
-    void Execute(int flag) override;
+    void WriteRecord() override;
+    void ReadRecord() override;
+    std::int32_t GetRecordSize() override;
 
-protected:
-    RWCString StubTitle() const override { return "Inverter"; }
-    RWCString StubWhere() const override { return "xInvPrs::Execute"; }
+    xInvValues& GetValues() { return values_; }
+    const xInvValues& GetValues() const { return values_; }
+    // The body types as the list of integer collectables the dialog edits.
+    RWOrdered& GetBodyTypeList() { return bodyTypes_; }
+    // The values with the body types of the list.
+    xInvValues GetEngineValues() const;
+    void SetBodyTypes(const std::vector<std::int32_t>& codes);
+    void SetDefaultValues();
 
 private:
+    xInvValues values_;
+    RWOrdered bodyTypes_;
+};
+
+class xInvPrs : public xAnmPicker, private xInvEngineHost {
+public:
+    static constexpr long kPickCmd = 10064;
+    static constexpr long kInvertCmd = 10066;
+    static constexpr long kInvertResponseCmd = 10050;
+    static constexpr long kInvertMomentsCmd = 10067;
+    static constexpr long kInvertBodiesCmd = 10065;
+    static constexpr long kAbortCmd = 10051;
+    static constexpr long kAddAnomalyCmd = 660;
+    static constexpr long kShowAnomalyCmd = 643;
+
+    explicit xInvPrs(CApplication* app, long id = 706);
+    ~xInvPrs() override;
+
+    // The survey map with the list of anomalies, then the data file's
+    // components decide whether the look-up table is used.
+    void Execute(int flag) override;
+    // The picker's map (601) with "Pick" and "Invert".
+    void BuildWindow() override;
+    BOOLEAN DoCommand(long command, void* data = nullptr) override;
+
+    xInvCont* GetInvCont() const;
+    xInvEngine& GetEngine() { return engine_; }
+    bool IsRunning() const { return engine_.IsRunning() != 0; }
+
+    // A Pick (10064) or Invert (10066) run over the selected lines.
+    void RunLines(bool invert);
+    void StartRun();
+    void EndRun();
+    // The inversion window of an anomaly; the window comes with its own
+    // work, so this reports that it is not there yet.
+    virtual void OpenInversionWindow(xAnomaly* anomaly);
+
+    // Body parameters copied in an inversion window (owned).
+    void SetParameterClipboard(RWOrdered* list);
+    RWOrdered* GetParameterClipboard() const { return clipboard_.get(); }
+
+private:
+    // What the engine asks of the process.
+    void AddAnomaly(xAPAnomaly* anomaly) override;
+    void PlaceAnomaliesOnLines() override { xAPPrs::PlaceAnomaliesOnLines(); }
+    void ProgressRange(std::int32_t n) override;
+    void ProgressCaption(const RWCString& text) override;
+    void ProgressStep() override;
+    void SetBusy(bool busy) override;
+    // The engine takes the parameters, data file and description in use.
+    void PrepareEngine();
+
+    xInvEngine engine_;
+    std::unique_ptr<RWOrdered> clipboard_;
     bool descriptorOpen_ = false;
 };

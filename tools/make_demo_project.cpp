@@ -17,6 +17,7 @@
 #include "powerpp/powerpp.h"
 #include "rw/filepath.h"
 #include "anomaly/xAnmPicker.h"
+#include "inversion/xInvPrs.h"
 #include "apps/kestrane/xProjectApp.h"
 #include "shell/project/xProjectSelectionWin.h"
 #include "shell/survey/xGSurveyDispatcher.h"
@@ -238,6 +239,10 @@ int main(int argc, char** argv) {
             if (!picker.LoadParameters(GetParFileName(), &GetParDirectory())) picker.SetDefaults(*picker.GetParams());
             picker.GetParams()->averaging = 100.0f;
             if (!picker.SaveParameters()) status = 1;
+            // The Inverter's record with its defaults.
+            xInvCont inverter(706);
+            if (!inverter.LoadParameters(GetParFileName(), &GetParDirectory())) inverter.SetDefaultValues();
+            if (!inverter.SaveParameters()) status = 1;
             xProjectSelectionWin::WriteDescriptorPath(par.c_str(), DIRECTORY{}, "DEMO.DSC");
         }
     }

@@ -4,6 +4,7 @@
 // profile of samples at a fixed spacing along a line of any direction.
 #pragma once
 
+#include "inversion/engine/Model.h"
 #include "inversion/engine/xInvProfile.h"
 
 #include "surveydata/xMAmp.h"
@@ -156,3 +157,60 @@ struct TestProfile : xInvProfile {
 };
 
 } // namespace kst::inv_test
+
+namespace kst::inv_test {
+
+// A survey of four lines along X at 10 m spacing from (1000, 5000), TzRx
+// and TzRz with two taus: line 10 of 400 records over two loop plates
+// (records 100 and 300, depth 30, dip 60), whose second tau's amplitudes
+// are the first's ten records later (so that the RL and IL profiles
+// differ in shape); line 20 flat, line 30 the first 40 records of line 10,
+// line 40 a single record.
+struct TwoPlateSurvey {
+    static constexpr int kRecords = 400;
+    static constexpr float kSpacing = 10.0f;
+    static constexpr float kX0 = 1000.0f, kY0 = 5000.0f;
+    static constexpr float kPlateX[2] = {kX0 + 99 * kSpacing, kX0 + 299 * kSpacing};
+
+    static std::vector<float> Response() {
+        TestProfile p(kRecords, kSpacing, kX0, kY0, 1, 0, {107, 109}, 100.0f);
+        Model m(&p, nullptr);
+        for (float x : kPlateX) {
+            auto body = Model::NewBody(&m, 101);
+            body->SetParamValue(1, x);
+            body->SetParamValue(2, kY0);
+            body->SetParamValue(3, 30.0f);
+            body->SetParamValue(4, 60.0f);
+            m.AddBody(std::move(body));
+        }
+        const FloatArray& r = m.GetResponse();
+        return std::vector<float>(r.GetData(), r.GetData() + r.GetLength());
+    }
+
+    static void Write(const std::string& path) {
+        const std::vector<float> r = Response();
+        AmpFile f({1.0f, 2.0f});
+        auto at = [&](int k, int i) { return i >= 1 && i <= kRecords ? r[std::size_t(k * kRecords + i - 1)] : 0.0f; };
+        std::vector<Rec> plates, flat, shortLine, single;
+        for (int i = 1; i <= kRecords; ++i) {
+            Rec rec;
+            rec.fid = float(1000 + i);
+            rec.x = kX0 + kSpacing * float(i - 1);
+            rec.y = kY0;
+            rec.distance = kSpacing * float(i - 1);
+            rec.a107 = {at(0, i), at(0, i - 10)};
+            rec.a109 = {at(1, i), at(1, i - 10)};
+            plates.push_back(rec);
+            rec.a107 = {0.0f, 0.0f};
+            rec.a109 = {0.0f, 0.0f};
+            flat.push_back(rec);
+            if (i <= 40)
+                shortLine.push_back(plates.back());
+        }
+        single.push_back(plates.front());
+        f.Write(path, {{10, plates}, {20, flat}, {30, shortLine}, {40, single}});
+    }
+};
+
+} // namespace kst::inv_test
+

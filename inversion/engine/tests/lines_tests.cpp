@@ -21,11 +21,9 @@ namespace {
 
 using namespace kst::inv_test;
 
-constexpr int kRecords = 400;
-constexpr float kSpacing = 10.0f;
-constexpr float kX0 = 1000.0f, kY0 = 5000.0f;
-// The planted plates, at records 100 and 300.
-const float kPlateX[2] = {kX0 + 99 * kSpacing, kX0 + 299 * kSpacing};
+using Survey = TwoPlateSurvey;
+constexpr float kSpacing = Survey::kSpacing;
+constexpr float kPlateX[2] = {Survey::kPlateX[0], Survey::kPlateX[1]};
 
 struct Host : xInvEngineHost {
     explicit Host(xAnmList& l) : list(l) {}
@@ -43,49 +41,11 @@ struct Host : xInvEngineHost {
     std::function<void()> onStep;
 };
 
-// TzRx and TzRz of the two plates along a line of kRecords records.
-std::vector<float> PlateResponse() {
-    TestProfile p(kRecords, kSpacing, kX0, kY0, 1, 0, {107, 109}, 100.0f);
-    Model m(&p, nullptr);
-    for (float x : kPlateX) {
-        auto body = Model::NewBody(&m, 101);
-        body->SetParamValue(1, x);
-        body->SetParamValue(2, kY0);
-        body->SetParamValue(3, 30.0f);
-        body->SetParamValue(4, 60.0f);
-        m.AddBody(std::move(body));
-    }
-    const FloatArray& r = m.GetResponse();
-    return std::vector<float>(r.GetData(), r.GetData() + r.GetLength());
-}
-
 class LinesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         xvt::seam::Reset();
-        const std::vector<float> r = PlateResponse();
-        // Two taus: the second tau's amplitudes are the first's ten records
-        // later, so that the RL and IL profiles differ in shape.
-        AmpFile f({1.0f, 2.0f});
-        auto at = [&](int k, int i) { return i >= 1 && i <= kRecords ? r[std::size_t(k * kRecords + i - 1)] : 0.0f; };
-        std::vector<Rec> plates, flat, shortLine, single;
-        for (int i = 1; i <= kRecords; ++i) {
-            Rec rec;
-            rec.fid = float(1000 + i);
-            rec.x = kX0 + kSpacing * float(i - 1);
-            rec.y = kY0;
-            rec.distance = kSpacing * float(i - 1);
-            rec.a107 = {at(0, i), at(0, i - 10)};
-            rec.a109 = {at(1, i), at(1, i - 10)};
-            plates.push_back(rec);
-            rec.a107 = {0.0f, 0.0f};
-            rec.a109 = {0.0f, 0.0f};
-            flat.push_back(rec);
-            if (i <= 40)
-                shortLine.push_back(plates.back());
-        }
-        single.push_back(plates.front());
-        f.Write(path, {{10, plates}, {20, flat}, {30, shortLine}, {40, single}});
+        Survey::Write(path);
         ASSERT_TRUE(Open(amp, path));
         engine.SetDataFile(&amp);
         values.amplitudeThreshold = 20.0f;

@@ -1,0 +1,272 @@
+// The Inverter process run headless on a project whose amplitude file holds
+// two loop plates on a line, and its parameter record.
+#include "inversion/xInvPrs.h"
+
+#include "inversion/engine/tests/InvFixture.h"
+
+#include "anomaly/engine/xMParams.h"
+#include "core/xEventPump.h"
+#include "graphs/xPrintPreviewGraphWin.h"
+#include "powerpp/testkit.h"
+#include "shell/project/xProject.h"
+#include "sysdesc/xEMDesc.h"
+#include "testsupport.h"
+#include "xvt/xvt_fsys.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+using kst::test::TempDir;
+using testing::ElementsAre;
+using G = xvt::Gravity;
+
+namespace {
+
+std::function<void()> gOnPump;
+void TestPump(bool) {
+    if (gOnPump)
+        gOnPump();
+}
+
+class Inverter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xvt::seam::Reset();
+        DIRECTORY d;
+        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d));
+        SetParDirectory(d);
+        SetParFileName("T.PAR");
+        SetDescriptorDirectory(d);
+        SetDescriptorFileName("T.DSC");
+        xEMDesc desc;
+        desc.SetPath(dir.file("T.DSC").c_str());
+        ASSERT_TRUE(desc.Store());
+        const std::vector<char> header = MakeParHeader("T.PAR", dir.file("T.DSC").c_str());
+        kst::test::WriteBytes(dir.file("T.PAR"), std::vector<unsigned char>(header.begin(), header.end()));
+        xProject::Current().SetDirectory(d);
+        xProject::Current().SetName("T");
+        oldPump = kst::SetEventPump(&TestPump);
+    }
+    void TearDown() override {
+        kst::SetEventPump(oldPump);
+        gOnPump = nullptr;
+    }
+
+    std::unique_ptr<xInvPrs> Process() {
+        kst::inv_test::TwoPlateSurvey::Write(dir.file("T.AMP"));
+        auto p = std::make_unique<xInvPrs>(fx.app(), 706);
+        xAPParams& r = *p->GetAPParams();
+        r.inputEntry = RWCollectableString("T.AMP");
+        r.outputName = "T.ANM";
+        p->GetInvCont()->GetValues().amplitudeThreshold = 20.0f;
+        p->Execute(1);
+        return p;
+    }
+    void Select(xInvPrs& p, std::initializer_list<std::int32_t> ids) {
+        for (std::int32_t id : ids)
+            p.FindSurveyLine(id)->SetState(true);
+    }
+
+    pp::test::AppFixture fx;
+    TempDir dir;
+    kst::EventPump oldPump = nullptr;
+};
+
+std::vector<char> ReadRecordBytes(const std::string& path) {
+    const std::vector<unsigned char> b = kst::test::ReadBytes(path);
+    return std::vector<char>(b.begin() + kParHeaderSize, b.begin() + kParHeaderSize + kParRecordSize);
+}
+
+} // namespace
+
+TEST_F(Inverter, TheMapOffersPickAndInvert) {
+    auto p = Process();
+    auto* map = dynamic_cast<xPrintPreviewGraphWin*>(p->FindWindow(601));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->FindToolbarControl(606), nullptr);
+    ASSERT_NE(map->FindToolbarControl(607), nullptr);
+    EXPECT_EQ(map->FindToolbarControl(606)->GetTitle(), "Pick");
+    EXPECT_EQ(map->FindToolbarControl(607)->GetTitle(), "Invert");
+    EXPECT_TRUE(p->GetEngine().IsXZAvailable());
+}
+
+TEST_F(Inverter, PickAndInvertTheSelectedLinesAndKeepTheModels) {
+    {
+        auto p = Process();
+        Select(*p, {10, 20});
+        // During the run the map's close button reads "Stop".
+        RWCString during;
+        gOnPump = [&] {
+            if (CView* c = static_cast<xPrintPreviewGraphWin*>(p->FindWindow(601))->FindToolbarControl(18))
+                during = c->GetTitle();
+        };
+        p->DoCommand(xInvPrs::kPickCmd);
+        EXPECT_EQ(during, "Stop");
+        EXPECT_EQ(static_cast<xPrintPreviewGraphWin*>(p->FindWindow(601))->FindToolbarControl(18)->GetTitle(), "Close");
+        EXPECT_THAT(xvt::seam::Texts(G::Note),
+                    ElementsAre("No bodies picked on line 20, you may want to modify picking parameters."));
+        ASSERT_NE(p->GetEngine().FindLineAnomaly(10), nullptr);
+        const xMParams picked(*p->GetEngine().FindLineAnomaly(10)->GetFirstModel());
+        EXPECT_EQ(picked.GetNumberOfBodies(), 2u);
+
+        p->GetInvCont()->SetBodyTypes({101, 102});
+        p->DoCommand(xInvPrs::kInvertCmd);
+        EXPECT_FALSE(p->IsRunning());
+        EXPECT_EQ(GetRunningProcessName(), "");
+        const xMParams* inverted = p->GetEngine().FindLineAnomaly(10)->GetFirstModel();
+        EXPECT_FALSE(inverted->IsSameParameters(picked));
+        EXPECT_LE(inverted->errorOfFit, picked.errorOfFit);
+    }
+    // Closing saved the list with the models.
+    xAnmList back;
+    ASSERT_EQ(kst::anm::ReadList(dir.file("T.ANM"), back), kst::anm::ReadResult::Whole);
+    ASSERT_EQ(back.entries(), 1u);
+    EXPECT_EQ(back.At(0)->GetShape(), 0x2020000);
+    ASSERT_NE(back.At(0)->GetFirstModel(), nullptr);
+    EXPECT_EQ(back.At(0)->GetFirstModel()->GetNumberOfBodies(), 2u);
+    back.clearAndDestroy();
+}
+
+TEST_F(Inverter, TerminateStopsTheRunAfterTheCurrentLine) {
+    auto p = Process();
+    Select(*p, {10, 20});
+    bool asked = false;
+    gOnPump = [&] {
+        if (asked)
+            return;
+        asked = true;
+        xvt::seam::QueueAnswer(0);
+        p->DoCommand(kCloseCmd, p.get());
+    };
+    p->DoCommand(xInvPrs::kPickCmd);
+    EXPECT_THAT(xvt::seam::Texts(G::Ask), ElementsAre("Terminate anomaly picking / inversion?"));
+    // Line 10 ended without bodies after the stop; line 20 never started.
+    EXPECT_THAT(xvt::seam::Texts(G::Note),
+                ElementsAre("No bodies picked on line 10, you may want to modify picking parameters."));
+    EXPECT_NE(p->FindWindow(601), nullptr);
+    // "No" leaves a run going.
+    asked = false;
+    gOnPump = [&] {
+        if (asked)
+            return;
+        asked = true;
+        xvt::seam::QueueAnswer(1);
+        p->DoCommand(kCloseCmd, p.get());
+    };
+    p->DoCommand(xInvPrs::kPickCmd);
+    ASSERT_NE(p->GetEngine().FindLineAnomaly(10), nullptr);
+    // The abort of the inversion window clears the name and the run.
+    SetRunningProcessName("Inverter/");
+    p->GetEngine().SetRunning(1);
+    p->DoCommand(xInvPrs::kAbortCmd);
+    EXPECT_EQ(GetRunningProcessName(), "");
+    EXPECT_FALSE(p->IsRunning());
+}
+
+// --- the record ---------------------------------------------------------------------
+
+TEST_F(Inverter, TheRecordAfterTheCommonPart) {
+    {
+        // The stand-in's record: the common part only.
+        xPrsCont plain(706 | kCommonVersion3);
+        plain.SetRecord(new xPrsParams);
+        plain.SetDefaultSelection(plain.GetRecord());
+        ASSERT_TRUE(plain.SaveParameters());
+    }
+    // The stand-in's record, the common part only: the defaults, silently.
+    xInvCont standIn(706);
+    standIn.SetBodyTypes({102});
+    ASSERT_TRUE(standIn.LoadParameters(GetParFileName(), &GetParDirectory()));
+    EXPECT_EQ(standIn.GetEngineValues().bodyTypes, std::vector<std::int32_t>{102});
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+
+    xInvCont c(706);
+    ASSERT_TRUE(c.SaveParameters());
+    const std::vector<char> rec = ReadRecordBytes(dir.file("T.PAR"));
+    struct {
+        std::int32_t i[4];
+        float f[4];
+        std::int32_t n, code;
+    } golden = {{-1, -1, 0, 25}, {1.0f, 50.0f, 1000.0f, 100.0f}, 1, 101};
+    const char* g = reinterpret_cast<const char*>(&golden);
+    const auto at = std::search(rec.begin() + 8, rec.end(), g, g + 40);
+    ASSERT_NE(at, rec.end());
+    // The values end the record's data.
+    EXPECT_TRUE(std::all_of(at + 40, rec.end(), [](char b) { return b == 0; }));
+    // The common part carries the flags with the data version.
+    std::int32_t flags = 0;
+    std::memcpy(&flags, rec.data() + kParRecordHead, 4);
+    EXPECT_EQ(flags, 706 | kCommonVersion3 | 0x10000);
+    EXPECT_EQ(c.GetRecordSize(), xAPCont(706).GetRecordSize() - 12 + 40);
+
+    // Changed values come back; n = 0 empties the list.
+    c.GetValues().maxIterations = 7;
+    c.GetValues().pickDistance = 250.0f;
+    c.SetBodyTypes({109, 101});
+    ASSERT_TRUE(c.SaveParameters());
+    xInvCont back(706);
+    ASSERT_TRUE(back.LoadParameters(GetParFileName(), &GetParDirectory()));
+    EXPECT_EQ(back.GetValues().maxIterations, 7);
+    EXPECT_EQ(back.GetValues().pickDistance, 250.0f);
+    EXPECT_EQ(back.GetEngineValues().bodyTypes, (std::vector<std::int32_t>{109, 101}));
+    c.SetBodyTypes({});
+    ASSERT_TRUE(c.SaveParameters());
+    ASSERT_TRUE(back.LoadParameters(GetParFileName(), &GetParDirectory()));
+    EXPECT_TRUE(back.GetEngineValues().bodyTypes.empty());
+}
+
+TEST_F(Inverter, ADamagedRecordKeepsTheDefaults) {
+    xInvCont c(706);
+    ASSERT_TRUE(c.SaveParameters());
+    const std::vector<unsigned char> file = kst::test::ReadBytes(dir.file("T.PAR"));
+    const std::vector<char> rec = ReadRecordBytes(dir.file("T.PAR"));
+    std::size_t nAt = 0;
+    for (std::size_t i = 8; i + 8 <= rec.size(); ++i) {
+        std::int32_t a = 0, b = 0;
+        std::memcpy(&a, rec.data() + i, 4);
+        std::memcpy(&b, rec.data() + i + 4, 4);
+        if (a == 1 && b == 101)
+            nAt = i;
+    }
+    ASSERT_GT(nAt, 0u);
+    struct Case {
+        std::int32_t n, code;
+    };
+    for (const Case& k : {Case{-1, 101}, Case{1250, 101}, Case{1, 100}, Case{1, 120}}) {
+        std::vector<unsigned char> bad = file;
+        std::memcpy(bad.data() + kParHeaderSize + nAt, &k.n, 4);
+        std::memcpy(bad.data() + kParHeaderSize + nAt + 4, &k.code, 4);
+        kst::test::WriteBytes(dir.file("T.PAR"), bad);
+        xvt::seam::ClearPosted();
+        xInvCont read(706);
+        read.SetBodyTypes({102});
+        read.GetValues().maxIterations = 3;
+        ASSERT_TRUE(read.LoadParameters(GetParFileName(), &GetParDirectory()));
+        EXPECT_THAT(xvt::seam::Texts(G::Error),
+                    ElementsAre("xInvCont::ReadRecord() The Inverter parameter record is damaged; defaults are used."))
+            << k.n << " " << k.code;
+        EXPECT_EQ(read.GetEngineValues().bodyTypes, std::vector<std::int32_t>{102});
+        EXPECT_EQ(read.GetValues().maxIterations, 3);
+    }
+}
+
+TEST_F(Inverter, AFileOfVersion312KeepsTheDefaults) {
+    // A record with values in a file of version 3.12.
+    xInvCont c(706);
+    c.GetValues().maxIterations = 9;
+    c.SetBodyTypes({102});
+    ASSERT_TRUE(c.SaveParameters());
+    std::vector<unsigned char> file = kst::test::ReadBytes(dir.file("T.PAR"));
+    const float version = 3.12f;
+    std::memcpy(file.data(), &version, 4);
+    kst::test::WriteBytes(dir.file("T.PAR"), file);
+    xInvCont read(706);
+    ASSERT_TRUE(read.LoadParameters(GetParFileName(), &GetParDirectory()));
+    EXPECT_EQ(read.GetParVersionRead(), 3.12f);
+    EXPECT_EQ(read.GetValues().maxIterations, 25);
+    EXPECT_EQ(read.GetEngineValues().bodyTypes, std::vector<std::int32_t>{101});
+    EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
+}
