@@ -4,7 +4,9 @@
 #include "graphs/xPrintPreviewGraphWin.h"
 #include "rw/collstr.h"
 #include "surveydata/xMFile.h"
+#include "shell/project/xProject.h"
 #include "xvt/xvt_dm.h"
+#include "xvt/xvt_fsys.h"
 
 #include <exception>
 
@@ -141,6 +143,14 @@ void xInvPrs::PrepareEngine() {
 }
 
 void xInvPrs::Execute(int flag) {
+    // No file named yet: the newest amplitude file of the project.
+    xAPParams* p = GetAPParams();
+    if (p && RWCString(p->inputEntry).isNull()) {
+        RWCString found;
+        xvt_fsys_set_dir(&GetProject().GetDirectory());
+        if (FindLatestFile(found, "*.AMP"))
+            p->inputEntry = RWCollectableString(found);
+    }
     // The list and the map; the lines are picked only on the user's word.
     xAPPrs::Execute(flag);
     CreateRLFile();

@@ -239,9 +239,13 @@ int main(int argc, char** argv) {
             if (!picker.LoadParameters(GetParFileName(), &GetParDirectory())) picker.SetDefaults(*picker.GetParams());
             picker.GetParams()->averaging = 100.0f;
             if (!picker.SaveParameters()) status = 1;
-            // The Inverter's record with its defaults.
+            // The Inverter picks on taus 7..9 of the demo's basis, where the
+            // conductor's 3 ms decay stands out; the latest taus carry
+            // mostly the fit's noise.
             xInvCont inverter(706);
             if (!inverter.LoadParameters(GetParFileName(), &GetParDirectory())) inverter.SetDefaultValues();
+            inverter.GetValues().firstTau = 7;
+            inverter.GetValues().lastTau = 9;
             if (!inverter.SaveParameters()) status = 1;
             xProjectSelectionWin::WriteDescriptorPath(par.c_str(), DIRECTORY{}, "DEMO.DSC");
         }

@@ -1,0 +1,97 @@
+// The Inverter on the demo project: after the conversion, the wave basis
+// and the deconvolution, its survey map picks and inverts the four lines,
+// leaving one plate per line over the demo's conductor.
+#include "apps/kestrane/tests/AppRun.h"
+
+#include "anomaly/engine/xMParams.h"
+#include "deconvolution/xFitParams.h"
+#include "deconvolution/xWavParams.h"
+#include "graphs/xPrintPreviewGraphWin.h"
+#include "inversion/engine/Model.h"
+#include "inversion/engine/xInvAnom.h"
+#include "inversion/xInvPrs.h"
+#include "shell/xPrsNodeButton.h"
+#include "surveydata/conversion/xCnvParams.h"
+#include "surveydata/conversion/xFileDialog.h"
+#include "surveydata/xMAmp.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kst::test::AmpleFreeSpace;
+using kst::test::AppRun;
+using kst::test::CopyDemoProject;
+
+namespace {
+
+void LaunchFromItsNode(AppRun& run, long id) {
+    xPrsNodeButton* n = run.MainWindow()->GetNode(id);
+    n->MarkParametersSet();
+    run.app()->DoCommand(id, n);
+}
+
+void ShowProgressOnly() {
+    auto noDisplay = [](xPrsCont&& c) {
+        c.LoadParameters(GetParFileName(), &GetParDirectory());
+        c.GetRecord()->showDisplay = 0;
+        if (auto* fit = dynamic_cast<xFitParams*>(&c)) fit->GetFitRecord()->selectLines = 0;
+        EXPECT_TRUE(c.SaveParameters());
+    };
+    noDisplay(xCnvParams());
+    noDisplay(xWavParams());
+    noDisplay(xFitParams());
+}
+
+} // namespace
+
+TEST(DemoInverter, PickAndInvertLeaveOnePlatePerLineOverTheConductor) {
+    kst::test::TempDir dir;
+    CopyDemoProject(dir);
+    AmpleFreeSpace space;
+    AppRun run({dir.file("DEMO.PAR")});
+    run.StartUp();
+    ASSERT_NE(run.MainWindow(), nullptr);
+    ShowProgressOnly();
+    {
+        pp::test::ModalScript script;
+        script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
+            d->DoCommand(xFileDialog::kAddAllCmd, d);
+            pp::test::Key(d, K_ENTER);
+        });
+        for (long id : {701L, 702L, 703L}) {
+            LaunchFromItsNode(run, id);
+            pp::test::Pump();
+        }
+    }
+    ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
+    xvt::seam::ClearPosted();
+
+    LaunchFromItsNode(run, 706);
+    pp::test::Pump();
+    auto* inverter = dynamic_cast<xInvPrs*>(run.app()->FindDocument(706));
+    ASSERT_NE(inverter, nullptr);
+    auto* map = dynamic_cast<xPrintPreviewGraphWin*>(inverter->FindWindow(601));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->FindToolbarControl(606), nullptr);
+    ASSERT_NE(map->FindToolbarControl(607), nullptr);
+    inverter->SelectAllLines(true);
+    map->DoCommand(xInvPrs::kPickCmd);
+    map->DoCommand(xInvPrs::kInvertCmd);
+    for (const auto& m : xvt::seam::PostedMessages())
+        ADD_FAILURE() << m.text;
+    for (std::int32_t line : {1010, 1020, 1030, 1040}) {
+        xAPAnomaly* a = inverter->GetEngine().FindLineAnomaly(line);
+        ASSERT_NE(a, nullptr) << line;
+        const xMParams* m = a->GetFirstModel();
+        ASSERT_NE(m, nullptr) << line;
+        ASSERT_EQ(m->GetNumberOfBodies(), 1u) << line;
+        // X of the plate, over the conductor at east 500,000 m.
+        EXPECT_NEAR(m->parameters(m->parameters.GetFirst()), 500000.0f, 60.0f) << line;
+    }
+    map->Invalidate();
+    pp::test::Pump(2);
+    EXPECT_TRUE(pp::test::GrabToPng(map, (kst::test::OutputDir() / "inverter_demo_map.png").string()));
+}
