@@ -13,6 +13,8 @@
 #include "inversion/engine/Model.h"
 #include "inversion/engine/xDipole.h"
 #include "inversion/engine/xInvProfile.h"
+#include "inversion/engine/xInverter.h"
+#include "inversion/engine/xPeakFilterIterator.h"
 #include "inversion/engine/xRLoopPlate.h"
 #include "inversion/engine/xRibbon.h"
 #include "inversion/engine/xSCBody.h"
@@ -355,5 +357,167 @@ void BM_RibbonTwoLayerMatrixBesideHalfSpace(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_RibbonTwoLayerMatrixBesideHalfSpace)->UseManualTime();
+
+} // namespace
+
+// --- inversions --------------------------------------------------------------------
+//
+// One anomaly inverted: a body's own response is the data, the body starts
+// 20-30 % away with four free parameters (X, depth, dip, depth extent), and
+// the Marquardt inverter runs to its end. The baseline computes the same
+// number of the body's forward responses alone: what the inversion adds
+// (normal equations, gaussj, copies) is the difference. The counters give
+// the iterations and the responses evaluated per inversion.
+
+namespace {
+
+struct InversionCase {
+    struct DataProfile : BenchProfile {
+        FloatArray& Profile(std::int32_t id) { return rl_[id]; }
+    };
+    struct {
+        DataProfile profile;
+        std::unique_ptr<xEMDesc> desc = Demo();
+        Model model{&profile, desc.get()};
+    } s;
+    xBody* body = nullptr;
+    FloatArray start;
+    FloatArray data;
+
+    explicit InversionCase(std::int32_t code) {
+        auto b = Model::NewBody(&s.model, code);
+        body = b.get();
+        s.model.AddBody(std::move(b));
+        body->SetParamRange(1, 0, 1600);
+        body->SetParamValue(1, 800);
+        body->SetParamValue(3, 50);
+        body->SetParamValue(4, 60);
+        body->SetParamValue(5, 200);
+        const FloatArray r(s.model.GetResponse());
+        const int n = s.profile.GetNSamples();
+        for (std::int32_t id : {107, 109}) {
+            const int k = id == 107 ? 0 : 1;
+            FloatArray& rl = s.profile.Profile(id);
+            for (int i = 1; i <= n; ++i)
+                rl(i) = r(k * n + i);
+        }
+        s.profile.RebuildData();
+        data = s.profile.GetData();
+        for (const auto& p : body->GetParams())
+            p->SetFree(0);
+        for (std::int32_t id : {1, 3, 4, 5})
+            if (xTdiBodyParam* p = body->FindParam(id))
+                p->SetFree(1);
+        body->SetParamValue(1, 800 * 1.2f);
+        body->SetParamValue(3, 50 * 1.3f);
+        body->SetParamValue(4, 60 * 0.75f);
+        body->SetParamValue(5, 200 * 1.25f);
+        start = FloatArray(s.model.GetParameters());
+    }
+    // One inversion from the start; the responses it evaluated.
+    long Invert(int& iterations) {
+        s.model.SetParameters(start, false, 0);
+        const long before = body->GetComputeCount();
+        xMrqInverter inv(&s.model, 1.0f / 10000000.0f, 25);
+        inv.SetData(data);
+        s.model.SetStatus(1);
+        inv.Invert();
+        iterations = inv.GetIteration();
+        return body->GetComputeCount() - before;
+    }
+};
+
+void InversionBesideResponses(benchmark::State& state, std::int32_t code) {
+    InversionCase c(code);
+    int iterations = 0;
+    const long responses = c.Invert(iterations);
+    float depth = 50.0f;
+    kst::bench::BesideBaseline(
+        state, [&] { c.Invert(iterations); },
+        [&] {
+            for (long i = 0; i < responses; ++i) {
+                depth = depth == 50.0f ? 50.5f : 50.0f;
+                c.body->SetParamValue(3, depth);
+                c.body->CalcResponse();
+            }
+        });
+    state.counters["iterations"] = iterations;
+    state.counters["responses"] = static_cast<double>(responses);
+    if (auto* sd = dynamic_cast<xSDPlate*>(c.body))
+        state.counters["mode_builds"] = static_cast<double>(sd->GetModeBuildCount());
+}
+
+void BM_InvertLoopPlate(benchmark::State& state) { InversionBesideResponses(state, 101); }
+BENCHMARK(BM_InvertLoopPlate)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_InvertSCPrism(benchmark::State& state) { InversionBesideResponses(state, 104); }
+BENCHMARK(BM_InvertSCPrism)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_InvertSDPlate(benchmark::State& state) { InversionBesideResponses(state, 109); }
+BENCHMARK(BM_InvertSDPlate)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The filter bank over a line of 5,000 records with two components (RL and
+// background RL each, so four response columns), beside the same sums as
+// plain loops over a contiguous copy of the records; and the peak picker
+// over the filtered line.
+constexpr int kLineRecords = 5000;
+
+FloatMatrix LineMatrix() {
+    FloatMatrix m(1, kLineRecords, 1, 9);
+    for (int r = 1; r <= kLineRecords; ++r) {
+        m(r, 1) = static_cast<float>(r);
+        m(r, 2) = 10.0f * static_cast<float>(r);
+        for (int j = 6; j <= 9; ++j)
+            m(r, j) = std::sin(0.01f * static_cast<float>(r * j)) + 1.0f / (1.0f + 0.001f * float((r % 700 - 350) * (r % 700 - 350)));
+    }
+    return m;
+}
+
+LongArray FilterWidths() {
+    LongArray w(0, 7);
+    for (int i = 0; i <= 7; ++i)
+        w(i) = 4 * (i + 1);
+    return w;
+}
+
+void BM_PeakFilterLine(benchmark::State& state) {
+    const FloatMatrix m = LineMatrix();
+    const LongArray widths = FilterWidths();
+    std::vector<float> copy(static_cast<std::size_t>(kLineRecords) * 4);
+    std::vector<float> out(static_cast<std::size_t>(4 * 8 + 5));
+    float sink = 0.0f;
+    const std::int64_t n = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            xPeakFilterIterator it(m, widths, 1024, 5);
+            while (const FloatArray* row = it.Next())
+                sink += (*row)(3);
+            benchmark::DoNotOptimize(sink);
+        },
+        [&] {
+            for (int r = 1; r <= kLineRecords; ++r)
+                for (int j = 0; j < 4; ++j)
+                    copy[static_cast<std::size_t>((r - 1) * 4 + j)] = m(r, 6 + j);
+            for (int first = 0; first + 64 <= kLineRecords; ++first) {
+                const int c = first + 32;
+                std::size_t at = 3;
+                for (int w = 4; w <= 32; w += 4) {
+                    const int h = w / 2;
+                    for (int j = 0; j < 4; ++j) {
+                        float s = 0.0f;
+                        for (int r = c - w; r < c - h; ++r)
+                            s -= copy[static_cast<std::size_t>(r * 4 + j)];
+                        for (int r = c - h; r < c + h; ++r)
+                            s += copy[static_cast<std::size_t>(r * 4 + j)];
+                        for (int r = c + h; r < c + w; ++r)
+                            s -= copy[static_cast<std::size_t>(r * 4 + j)];
+                        out[at++] = s / static_cast<float>(w);
+                    }
+                }
+                sink += out[3];
+            }
+            benchmark::DoNotOptimize(sink);
+        });
+    state.SetItemsProcessed(n * kLineRecords);
+}
+BENCHMARK(BM_PeakFilterLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

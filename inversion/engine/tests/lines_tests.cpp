@@ -257,3 +257,52 @@ TEST(LinesMisfit, ComparesRatiosAndTheLargerValues) {
 }
 
 } // namespace
+
+namespace {
+
+// Without TzRx the look-up table is not built: plates keep the depth and
+// dip of their type and are not shifted.
+TEST(LinesWithoutXZ, PlatesKeepTheirTypesStartingDepthAndDip) {
+    xvt::seam::Reset();
+    kst::test::TempDir dir;
+    const std::string path = dir.file("z.AMP");
+    const std::vector<float> r = TwoPlateSurvey::Response();
+    AmpFile f({1.0f}, {109});
+    std::vector<Rec> recs;
+    for (int i = 1; i <= TwoPlateSurvey::kRecords; ++i) {
+        Rec rec;
+        rec.fid = float(1000 + i);
+        rec.x = TwoPlateSurvey::kX0 + TwoPlateSurvey::kSpacing * float(i - 1);
+        rec.y = TwoPlateSurvey::kY0;
+        rec.distance = TwoPlateSurvey::kSpacing * float(i - 1);
+        rec.a109 = {r[std::size_t(TwoPlateSurvey::kRecords + i - 1)]};
+        recs.push_back(rec);
+    }
+    f.Write(path, {{10, recs}});
+    xMAmp amp;
+    ASSERT_TRUE(Open(amp, path));
+    xAnmList list;
+    Host host{list};
+    xInvEngine engine{list, host};
+    engine.SetDataFile(&amp);
+    EXPECT_FALSE(engine.IsXZAvailable());
+    xInvValues v;
+    v.amplitudeThreshold = 20.0f;
+    engine.SetValues(v);
+    engine.SetRunning(1);
+    engine.PickLine(10);
+    xAPAnomaly* a = engine.FindLineAnomaly(10);
+    ASSERT_NE(a, nullptr);
+    xInvAnom inv(*a, 0, -1, -1);
+    ASSERT_TRUE(inv.Init(amp));
+    Model m(*a->GetFirstModel(), &inv, nullptr);
+    ASSERT_GE(m.CountBodies(), 1);
+    for (const auto& b : m.GetBodies()) {
+        EXPECT_EQ(b->GetParamValue(3), 10.0f);
+        EXPECT_EQ(b->GetParamValue(4), 45.0f);
+    }
+    EXPECT_TRUE(xvt::seam::Texts(xvt::Gravity::Error).empty());
+    list.clearAndDestroy();
+}
+
+} // namespace
