@@ -9,7 +9,19 @@
 
 namespace {
 
-constexpr long kPressCmd = 20004;
+// The view's frame grown by the thick pen's reach, within its enclosure's
+// area (local co-ordinates of the view).
+CRect DrawRoom(const CView* v) {
+    CRect room = v->GetLocalFrame();
+    room.Inflate(4);
+    if (const CSubview* e = v->GetEnclosure()) {
+        CRect area = e->GetLocalFrame();
+        area.Translate(-v->GetFrame().left, -v->GetFrame().top);
+        room = CRect(std::max(room.left, area.left), std::max(room.top, area.top), std::min(room.right, area.right),
+                     std::min(room.bottom, area.bottom));
+    }
+    return room;
+}
 
 // A line picture: hit near the segment, drawn with its thick pen beyond its
 // bare frame.
@@ -46,9 +58,7 @@ public:
         CDrawingContext dc(this);
         if (!dc.IsValid())
             return;
-        CRect room = GetLocalFrame();
-        room.Inflate(4);
-        dc.SetClip(room);
+        dc.SetClip(DrawRoom(this));
         const CPoint o = GetFrame().GetTopLeft();
         dc.DrawLine(GetBegin() - o, GetEnd() - o);
     }
@@ -81,9 +91,7 @@ public:
         CDrawingContext dc(this);
         if (!dc.IsValid() || GetPoints().empty())
             return;
-        CRect room = GetLocalFrame();
-        room.Inflate(4);
-        dc.SetClip(room);
+        dc.SetClip(DrawRoom(this));
         const CPoint o = GetFrame().GetTopLeft();
         std::vector<CPoint> local;
         for (const CPoint& q : GetPoints())

@@ -1,0 +1,362 @@
+// The inversion window headless, on an AMP written in the test: its modes,
+// its layout, the model list by identity, the markers, drags, the scale,
+// the two text files and closing with the questions about unsaved models.
+#include "inversion/xInvWin.h"
+
+#include "inversion/engine/tests/InvFixture.h"
+
+#include "anomaly/engine/xMParams.h"
+#include "powerpp/menu.h"
+#include "powerpp/powerpp.h"
+#include "powerpp/testkit.h"
+#include "rw/ordcltn.h"
+#include "testsupport.h"
+#include "xvt/xvt_seam.h"
+#include "xvt/xvt_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <list>
+
+namespace {
+
+using namespace kst::inv_test;
+namespace seam = xvt::seam;
+
+struct Process : xInvWinProcess {
+    bool inverting = false;
+    int placed = 0;
+    bool IsInverting() const override { return inverting; }
+    void PlaceAnomalies() override { ++placed; }
+};
+
+struct InvWinTest : testing::Test {
+    pp::test::AppFixture fx;
+    kst::test::TempDir dir;
+    std::string path = dir.file("anom.AMP");
+    xMAmp amp;
+    CDocument* doc = new CDocument(fx.app());
+    Process process;
+    std::list<xAnomaly> kept;
+    xInvWin* win = nullptr;
+
+    InvWinTest() {
+        seam::Reset();
+        AmpFile f({1.0f});
+        f.Write(path, {{5, LineRecords(41, 10, 1000, 2000, 1, 0,
+                                       [](int i) { return 10.0f / (1.0f + float((i - 21) * (i - 21)) / 9.0f); },
+                                       [](int i) { return 20.0f / (1.0f + float((i - 21) * (i - 21)) / 9.0f); })}});
+        EXPECT_TRUE(kst::inv_test::Open(amp, path));
+    }
+    ~InvWinTest() override {
+        if (win && !win->IsClosed()) {
+            for (int i = 0; i < win->CountModels(); ++i)
+                seam::QueueAnswer(1);
+            win->Close();
+        }
+        pp::test::Pump();
+    }
+    // An anomaly that lives as long as the test's window.
+    xAnomaly& Anomaly(float start, float end, std::int32_t shape) {
+        xAnomaly& a = kept.emplace_back();
+        a.SetLineId(5);
+        a.SetStartFid(start);
+        a.SetEndFid(end);
+        a.SetCentreFid((start + end) / 2);
+        a.SetCentreXY(1000 + 10 * ((start + end) / 2 - 1001), 2000);
+        a.SetShape(shape);
+        a.AddComponentValue(0.25f, -0.01f, 10);
+        a.AddComponentValue(0.5f, 0.02f, 20);
+        return a;
+    }
+    xInvWin* Open(xAnomaly& a, float scale = 10000.0f) {
+        xInvWinSettings s;
+        s.dataFileName = "anom.AMP";
+        s.horizontalScale = scale;
+        win = new xInvWin(doc, a, amp, s, &process);
+        pp::test::Pump(2);
+        return win;
+    }
+    void Grab(const char* name) {
+        pp::test::Pump(2);
+        EXPECT_TRUE(pp::test::GrabToPng(win, (kst::test::OutputDir() / name).string()));
+    }
+    // Stores a model of one plate at the sample, named.
+    void StoreModel(xAnomaly& a, const char* name, int sample) {
+        xInvAnom inv(a, 0, -1, -1);
+        ASSERT_TRUE(inv.Init(amp));
+        Model m(&inv, nullptr);
+        auto b = Model::NewBody(&m, 101);
+        b->SetParamValue(1, inv.GetX()(sample));
+        b->SetParamValue(2, inv.GetY()(sample));
+        b->UpdateCentre();
+        b->Init();
+        m.AddBody(std::move(b));
+        m.SetName(name);
+        a.AddModel(NewModelParams(m));
+    }
+};
+
+TEST_F(InvWinTest, ThreeStoredModelsOpenWithTheLastCurrent) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    StoreModel(a, "one", 10);
+    StoreModel(a, "two", 15);
+    StoreModel(a, "three", 20);
+    Open(a);
+    ASSERT_EQ(win->CountModels(), 3);
+    EXPECT_EQ(win->GetCurrentModel(), win->GetModel(2));
+    EXPECT_EQ(win->GetCurrentModel()->GetName(), RWCString("three"));
+    ASSERT_NE(win->GetModelList(), nullptr);
+    EXPECT_EQ(win->GetModelList()->GetSelectPosition(), 2);
+    EXPECT_EQ(win->GetTitle(), RWCString("FILE : anom.AMP   LINE : 5"));
+    EXPECT_FALSE(win->IsWholeLineMode());
+    // One curve per component, filled from the model's response.
+    ASSERT_EQ(win->GetCurves().size(), 2u);
+    const int n = win->GetInvAnomaly()->GetNSamples();
+    const FloatArray& r = win->GetCurrentModel()->GetResponse();
+    EXPECT_FLOAT_EQ((*win->GetCurves()[1]->GetYArray())(win->GetCurves()[1]->GetYArray()->GetFirst() + 3), r(n + 4));
+    Grab("inversion_window_models.png");
+}
+
+TEST_F(InvWinTest, AnAnomalyWithoutModelsGetsOnePlateAtItsCentre) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    ASSERT_EQ(win->CountModels(), 1);
+    Model* m = win->GetCurrentModel();
+    ASSERT_EQ(m->GetBodies().size(), 1u);
+    const xBody& b = *m->GetBodies()[0];
+    EXPECT_EQ(b.GetType(), 101u);
+    EXPECT_FLOAT_EQ(b.GetParamValue(1), a.GetX());
+    EXPECT_EQ(win->GetStoredRecord(0), nullptr);
+    // One ordinary body: "<<", ">>" and "Del" are disabled, "Add" is not.
+    EXPECT_FALSE(win->FindSubview(xInvWin::kPrevId)->IsEnabled());
+    EXPECT_FALSE(win->FindSubview(xInvWin::kDelId)->IsEnabled());
+    EXPECT_FALSE(win->FindSubview(xInvWin::kNextId)->IsEnabled());
+    EXPECT_TRUE(win->FindSubview(xInvWin::kAddId)->IsEnabled());
+    // The plate is drawn black (selected) in the section.
+    auto* pic = dynamic_cast<xSectionPicture*>(b.GetPicture());
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->GetColor(), COLOR_BLACK);
+    Grab("inversion_window_plate.png");
+}
+
+TEST_F(InvWinTest, WholeLineModeHasNoModelListAndItsOwnCheckBox) {
+    xAnomaly& a = Anomaly(1001, 1041, xInvAnom::kLineShape);
+    Open(a);
+    EXPECT_TRUE(win->IsWholeLineMode());
+    EXPECT_EQ(win->GetModelList(), nullptr);
+    EXPECT_EQ(win->FindSubview(xInvWin::kCheckBoxId)->GetTitle(), RWCString("Invert the whole line."));
+    CMenuBar* bar = win->GetMenuBar();
+    for (long tag : {5717L, 5718L, 5719L, 5720L})
+        EXPECT_FALSE(bar->FindItem(tag)->IsEnabled()) << tag;
+    EXPECT_TRUE(bar->FindItem(5721)->IsEnabled());
+    EXPECT_FALSE(bar->HasItem(32450));
+    Grab("inversion_window_line.png");
+}
+
+TEST_F(InvWinTest, LayoutFollowsTheClientSize) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    const CRect c = win->GetLocalFrame();
+    const float Wc = c.Width(), Hc = c.Height();
+    const float B = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_BUTTON_HEIGHT));
+    const float T = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_STATIC_TEXT_HEIGHT));
+    const float A = Hc - (16 + 1.7f * T + 2 * T + 1.5f * B + 2 * T);
+    EXPECT_FLOAT_EQ(win->GetGridRect().right, Wc / 2.5f);
+    EXPECT_FLOAT_EQ(win->GetGridRect().bottom, static_cast<float>((5 * static_cast<long>(Hc)) / 6));
+    EXPECT_FLOAT_EQ(win->GetRawRect().left, Wc / 2.5f + 8);
+    EXPECT_FLOAT_EQ(win->GetRawRect().right, 0.9f * Wc);
+    EXPECT_NEAR(win->GetRawRect().Height(), 0.41f * A, 1e-3);
+    EXPECT_NEAR(win->GetRlilRect().top, win->GetRawRect().bottom + 1.7f * T, 1e-3);
+    EXPECT_NEAR(win->GetPictureRect().Height(), 0.18f * A, 1e-3);
+    EXPECT_FLOAT_EQ(win->GetRlilPort()->GetFrame().left, win->GetRlilRect().left);
+    // Two components: the legend is 8 + 2 T high.
+    EXPECT_FLOAT_EQ(win->GetLegendPanel()->GetFrame().Height(), 8 + 2 * T);
+    EXPECT_EQ(win->GetLegendTexts().size(), 2u);
+    // 400 m of line fit the frame at this scale: no scrolling.
+    EXPECT_FALSE(win->HasScrollBinding());
+    EXPECT_EQ(win->GetScaleLabel()->GetText(), RWCString("500 m"));
+}
+
+TEST_F(InvWinTest, ASmallScaleScrollsAndLabelsTheBar100m) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a, 500.0f);
+    EXPECT_TRUE(win->HasScrollBinding());
+    EXPECT_EQ(win->GetScaleLabel()->GetText(), RWCString("100m"));
+    EXPECT_GT(win->GetRlilPort()->GetVirtualFrame().Width(), win->GetRlilRect().Width());
+}
+
+TEST_F(InvWinTest, TheScaleNeverShrinksToZero) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a, 10000.0f);
+    win->DoCommand(5678);
+    EXPECT_FLOAT_EQ(win->GetHorizontalScale(), 5000);
+    win->DoCommand(5678);
+    EXPECT_FLOAT_EQ(win->GetHorizontalScale(), 5000);
+    win->DoCommand(5677);
+    EXPECT_FLOAT_EQ(win->GetHorizontalScale(), 10000);
+}
+
+TEST_F(InvWinTest, ANonPositiveScaleTakesTheDefault) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a, 0.0f);
+    EXPECT_GT(win->GetHorizontalScale(), 0);
+}
+
+TEST_F(InvWinTest, MarkersSetTheErrorWindowClampedAndOrdered) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    Model* m = win->GetCurrentModel();
+    CTdiFloatValue first(4, nullptr, kst::inv::kSetErrorFirst);
+    win->DoUpdateModel(0, kst::inv::kSetErrorFirst, &first);
+    CTdiFloatValue last(12, nullptr, kst::inv::kSetErrorLast);
+    win->DoUpdateModel(0, kst::inv::kSetErrorLast, &last);
+    EXPECT_EQ(m->GetErrorFirst(), 5);
+    EXPECT_EQ(m->GetErrorLast(), 13);
+    CTdiFloatValue beyond(500, nullptr, kst::inv::kSetErrorLast);
+    win->DoUpdateModel(0, kst::inv::kSetErrorLast, &beyond);
+    EXPECT_EQ(m->GetErrorLast(), win->GetInvAnomaly()->GetNSamples());
+    CTdiFloatValue crossed(-10, nullptr, kst::inv::kSetErrorLast);
+    win->DoUpdateModel(0, kst::inv::kSetErrorLast, &crossed);
+    EXPECT_LE(m->GetErrorFirst(), m->GetErrorLast());
+    EXPECT_GE(m->GetErrorFirst(), 1);
+}
+
+TEST_F(InvWinTest, DraggingThePlateMovesItAlongTheLineAndRecomputes) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    xBody* b = win->GetCurrentModel()->GetCurrentBody();
+    const float x0 = b->GetParamValue(1);
+    const long before = win->GetCalcCount();
+    const float width = win->GetPicturePort()->GetVirtualFrame().Width();
+    const float span = 300.0f;   // 31 samples 10 m apart
+    win->DragCurrentBody(50.0f / span * width, 0);
+    EXPECT_NEAR(b->GetParamValue(1), x0 + 50.0f, 10.0f);
+    EXPECT_LE(b->FindParam(1)->GetLower(), b->FindParam(1)->GetUpper());
+    EXPECT_GT(win->GetCalcCount(), before);
+    const float z0 = b->GetParamValue(3);
+    win->DragCurrentBody(0, 20.0f / span * width);
+    EXPECT_NEAR(b->GetParamValue(3), z0 + 20.0f, 0.5f);
+}
+
+TEST_F(InvWinTest, DuplicatesKeepTheirNamesAndTheirOwnRecords) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    StoreModel(a, "X", 15);
+    Open(a);
+    pp::test::MenuCommand(win, 5720);
+    win->GetModelList()->ChooseItem(0);
+    pp::test::MenuCommand(win, 5720);
+    ASSERT_EQ(win->CountModels(), 3);
+    EXPECT_EQ(win->GetModel(1)->GetName(), RWCString("copy of X"));
+    EXPECT_EQ(win->GetModel(2)->GetName(), RWCString("copy of X"));
+    EXPECT_EQ(win->GetCurrentModel(), win->GetModel(2));
+    // The list chooses by position: the first copy can be chosen.
+    win->GetModelList()->ChooseItem(1);
+    EXPECT_EQ(win->GetCurrentModel(), win->GetModel(1));
+    // Move the first copy's plate so that the two copies differ.
+    win->GetCurrentModel()->GetCurrentBody()->SetParamValue(3, 77);
+    // Close: the stored X is unchanged; both copies are saved, apart.
+    seam::QueueAnswer(0);
+    seam::QueueAnswer(0);
+    Model* copy1 = win->GetModel(1);
+    (void)copy1;
+    EXPECT_TRUE(win->Close());
+    const RWOrdered* stored = a.GetModels();
+    ASSERT_EQ(stored->entries(), 3u);
+    auto* r1 = static_cast<xMParams*>((*stored)[1]);
+    auto* r2 = static_cast<xMParams*>((*stored)[2]);
+    EXPECT_EQ(r1->name, RWCString("copy of X"));
+    EXPECT_EQ(r2->name, RWCString("copy of X"));
+    EXPECT_FALSE(r1->IsSameParameters(*r2));
+    EXPECT_EQ(process.placed, 2);
+    win = nullptr;
+}
+
+TEST_F(InvWinTest, DeleteRemovesTheModelsOwnRecordAndKeepsTheLast) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    StoreModel(a, "same", 10);
+    StoreModel(a, "same", 20);
+    Open(a);
+    ASSERT_EQ(win->CountModels(), 2);
+    xMParams* second = win->GetStoredRecord(1);
+    xMParams* first = win->GetStoredRecord(0);
+    seam::QueueAnswer(0);
+    pp::test::MenuCommand(win, 5719);   // the current one: the second
+    ASSERT_EQ(win->CountModels(), 1);
+    ASSERT_EQ(a.GetModels()->entries(), 1u);
+    EXPECT_EQ((*a.GetModels())[0], first);
+    EXPECT_NE((*a.GetModels())[0], second);
+    seam::ClearPosted();
+    pp::test::MenuCommand(win, 5719);
+    EXPECT_TRUE(seam::WasPosted(xvt::Gravity::Note,
+                                "xInvWin::DoMenuCommand() At least one model has to be available at all times."));
+    EXPECT_EQ(win->CountModels(), 1);
+}
+
+TEST_F(InvWinTest, RenameRefusesTakenAndBlankNames) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    StoreModel(a, "one", 10);
+    StoreModel(a, "two", 20);
+    Open(a);
+    seam::QueueString(std::string("one"));
+    seam::QueueString(std::string(""));
+    seam::QueueString(std::string("three"));
+    pp::test::MenuCommand(win, 5718);
+    EXPECT_EQ(win->GetCurrentModel()->GetName(), RWCString("three"));
+    EXPECT_EQ(win->GetStoredRecord(1)->name, RWCString("three"));
+    EXPECT_EQ(win->GetModelList()->GetSelectedText(), RWCString("three"));
+    seam::QueueString(std::nullopt);
+    pp::test::MenuCommand(win, 5718);
+    EXPECT_EQ(win->GetCurrentModel()->GetName(), RWCString("three"));
+}
+
+TEST_F(InvWinTest, CloseIsRefusedWhileInvertingAndCancelKeepsTheWindow) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    process.inverting = true;
+    EXPECT_FALSE(win->Close());
+    EXPECT_TRUE(seam::WasPosted(xvt::Gravity::Error,
+                                "Inverter is still running. Abort iterations before closing the window."));
+    process.inverting = false;
+    seam::QueueAnswer(2);
+    EXPECT_FALSE(win->Close());
+    EXPECT_FALSE(win->IsClosed());
+    EXPECT_EQ(a.GetModels() ? a.GetModels()->entries() : 0u, 0u);
+}
+
+TEST_F(InvWinTest, ScaleAbortAndFixAll) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    win->DoCommand(10051);
+    EXPECT_EQ(win->GetCurrentModel()->GetStatus(), 6);
+    xBody* b = win->GetCurrentModel()->GetCurrentBody();
+    const LongArray before = b->GetFreeFlags();
+    win->DoCommand(10068);
+    const LongArray after = b->GetFreeFlags();
+    for (int i = before.GetFirst(); i <= before.GetLast(); ++i)
+        EXPECT_EQ(before(i), after(i));
+}
+
+TEST_F(InvWinTest, TheModelsAndResponseFilesAreWrittenWholeOrNotAtAll) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    const std::string models = dir.file("untitled.ASC"), response = dir.file("response.ASC");
+    seam::QueueFile(models);
+    pp::test::MenuCommand(win, 32005);
+    seam::QueueFile(response);
+    pp::test::MenuCommand(win, 5721);
+    const std::string text = kst::test::ReadText(models);
+    EXPECT_NE(text.find("MODEL : "), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_NE(kst::test::ReadText(response).find("FID"), std::string::npos);
+    // A failed write leaves the old file as it was.
+    {
+        kst::test::FileSizeLimit limit(16);
+        EXPECT_FALSE(win->WriteModelsFile(models));
+    }
+    EXPECT_EQ(kst::test::ReadText(models), text);
+}
+
+} // namespace
