@@ -209,6 +209,12 @@ void CArchive::MapObject(const CObject* o) {
     else if (o && storedObjects_.Find(o) < 0) storedObjects_.Insert(o, static_cast<DWORD>(storedObjects_.Size()));
 }
 
+CObject* CArchive::GetLoadedObject(DWORD index) const {
+    if (!loading_) fail(CArchiveException::writeOnly);
+    if (index >= loadedObjects_.size()) fail(CArchiveException::badIndex);
+    return loadedObjects_[index];
+}
+
 void CArchive::WriteObject(const CObject* o) {
     if (loading_) fail(CArchiveException::readOnly);
     if (!o) {

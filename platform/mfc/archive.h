@@ -157,6 +157,9 @@ public:
     // that later references to it resolve; both sides must map the same
     // objects in the same order.
     void MapObject(const CObject* o);
+    // The object of that number met so far in loading (for a reference
+    // that ReadClass answered); throws badIndex when there is none.
+    CObject* GetLoadedObject(DWORD index) const;
     // The schema of the class last read (0xFFFFFFFF before any).
     UINT GetObjectSchema() const { return schema_; }
 

@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -657,6 +659,16 @@ CWnd* CWnd::CreateControl(const DialogItem& item, int ux, int uy) {
         auto* l = new QLabel(caption, parent);
         if ((style & 0xF) == SS_CENTER) l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         if ((style & 0xF) == SS_RIGHT) l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        // An icon or picture static names its picture as "#id".
+        if (((style & 0xF) == SS_ICON || (style & 0xF) == SS_BITMAP) && caption.startsWith('#')) {
+            bool ok = false;
+            const UINT pictureId = caption.mid(1).toUInt(&ok);
+            if (HICON picture = ok ? LoadIcon(nullptr, pictureId) : nullptr) {
+                l->setText(QString());
+                l->setPixmap(QPixmap::fromImage(*reinterpret_cast<QImage*>(picture)));
+                DestroyIcon(picture);
+            }
+        }
         w = l;
         object = std::make_unique<CStatic>();
     } else if (kind == "LISTBOX") {

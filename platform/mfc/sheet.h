@@ -11,6 +11,7 @@
 // (0x036A) whenever the event loop is about to wait.
 #pragma once
 
+#include "mfc/controls.h"
 #include "mfc/wnd.h"
 
 namespace mfc {
