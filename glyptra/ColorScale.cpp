@@ -258,7 +258,7 @@ int CColorScale::GetColorIndex(double value) const {
     case 3: {
         if (index_.empty()) return 0;
         const int last = std::min(indexSize_, static_cast<int>(index_.size())) - 1;
-        const double g = (value - GetValueMin()) * factor_;
+        const double g = (value - valueMin_) * factor_;
         return index_[static_cast<std::size_t>(TruncWithin(g, last))];
     }
     default: return 0;

@@ -213,33 +213,54 @@ BOOL CGDDataSet::IsHistogramStatsDone(int field) const { return histDone_[static
 
 void CGDDataSet::ComputeBasicStats() {
     ensureSized();
-    const int n = static_cast<int>(histDone_.size());
+    const auto n = histDone_.size();
     if (GetRecordCount() >= 1 && IsValid()) {
         if (!(IsBOF() && IsEOF())) {
-            std::vector<double> sum(static_cast<std::size_t>(n), 0.0);
+            // The walk counts in locals and stores them once at its end.
+            std::vector<double> lo(min_), hi(max_), sum(n, 0.0);
+            std::vector<int> valid(validCount_), nulls(nullCount_), empties(emptyCount_);
             COleVariant value;
             MoveFirst();
             while (!IsEOF()) {
-                for (int f = 0; f < n; ++f) {
-                    const auto i = static_cast<std::size_t>(f);
-                    GetFieldValue(value, f, -1);
-                    if (value.vt == VT_EMPTY) {
-                        ++emptyCount_[i];
-                    } else if (value.vt == VT_NULL) {
-                        ++nullCount_[i];
-                    } else if (IsNumeric(value.vt)) {
-                        ++validCount_[i];
-                        const double x = NumericValue(value);
+                for (std::size_t i = 0; i < n; ++i) {
+                    GetFieldValue(value, static_cast<int>(i), -1);
+                    if (value.vt == VT_R8) {   // the common case first
+                        ++valid[i];
+                        const double x = value.dblVal;
                         if (std::isfinite(x)) {
-                            if (x < min_[i]) min_[i] = x;
-                            if (x > max_[i]) max_[i] = x;
+                            if (x < lo[i]) lo[i] = x;
+                            if (x > hi[i]) hi[i] = x;
                             sum[i] += x;
                         }
+                        continue;
+                    }
+                    switch (value.vt) {
+                    case VT_EMPTY: ++empties[i]; break;
+                    case VT_NULL: ++nulls[i]; break;
+                    case VT_I2:
+                    case VT_I4:
+                    case VT_R4:
+                    case VT_R8: {
+                        ++valid[i];
+                        const double x = NumericValue(value);
+                        if (std::isfinite(x)) {
+                            if (x < lo[i]) lo[i] = x;
+                            if (x > hi[i]) hi[i] = x;
+                            sum[i] += x;
+                        }
+                        break;
+                    }
+                    default: break;
                     }
                 }
                 MoveNext();
             }
-            for (std::size_t i = 0; i < sum.size(); ++i) avg_[i] = sum[i];
+            min_ = std::move(lo);
+            max_ = std::move(hi);
+            validCount_ = std::move(valid);
+            nullCount_ = std::move(nulls);
+            emptyCount_ = std::move(empties);
+            avg_ = std::move(sum);
         }
         for (std::size_t i = 0; i < avg_.size(); ++i)
             if (validCount_[i] > 0) avg_[i] /= validCount_[i];

@@ -37,6 +37,20 @@ const DialogTemplate templates[] = {
       {IDC_CURVATURE_MODE, "COMBOBOX", "", 110, 16, 80, 60, CBS_DROPDOWNLIST | WS_TABSTOP},
       {IDC_PARAMETERS, "BUTTON", "Parameters", 6, 42, 190, 100, BS_GROUPBOX}},
      WS_CHILD},
+    {IDD_LINE_STYLE, "Line Style", 124, 140, "MS Sans Serif", 8,
+     // The group boxes come first so that the controls inside lie above them.
+     {{IDC_STATIC, "BUTTON", "Color", 7, 7, 110, 33, BS_GROUPBOX},
+      {IDC_STATIC, "BUTTON", "Weight (Pt)", 7, 42, 110, 33, BS_GROUPBOX},
+      {IDC_STATIC, "BUTTON", "Pattern", 7, 78, 110, 33, BS_GROUPBOX},
+      {IDOK, "BUTTON", "OK", 7, 119, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+      {IDCANCEL, "BUTTON", "Cancel", 67, 119, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {IDC_LINE_WEIGHT, "EDIT", "", 82, 52, 29, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+      {IDC_LINE_WEIGHT_SPIN, "msctls_updown32", "Spin1", 99, 53, 11, 14, UDS_AUTOBUDDY | UDS_ALIGNRIGHT | UDS_ARROWKEYS},
+      {IDC_LINE_PATTERN, "COMBOBOX", "", 18, 91, 94, 42, CBS_DROPDOWNLIST | WS_TABSTOP},
+      {IDC_LINE_COLOR_CHOOSE, "BUTTON", "...", 82, 19, 29, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {IDC_LINE_SWATCH, "BUTTON", "", 18, 21, 59, 9, BS_OWNERDRAW},
+      {IDC_LINE_PREVIEW, "BUTTON", "", 18, 53, 59, 14, BS_OWNERDRAW}},
+     WS_POPUP | WS_CAPTION | WS_SYSMENU},
 };
 
 struct Registrations {
