@@ -287,6 +287,7 @@ void FitTau::Execute(int) {
     xMLine input(bin_);
     xMLine output(amp_.get());
     bool ok = true;
+    bool writeFailed = false;
     while (ok && bin_->ReadNextLine(input)) {
         const RWCString number = input.GetLineNumberText();
         SetProgressItem(number);
@@ -299,6 +300,7 @@ void FitTau::Execute(int) {
         if (!amp_->IsGood()) {
             factory_->SetState(xPrsFactory::Stop);
             ok = false;
+            writeFailed = true;
         }
     }
     xFitParams::SetLastCumulativeError(factory_->GetWorkMatrix());
@@ -326,7 +328,7 @@ void FitTau::Execute(int) {
     }
     factory_.reset();
     reconstruction_ = 0;
-    CloseAmpFile(stopped, reportLines);
+    CloseAmpFile(stopped, writeFailed, reportLines);
     if (completed_) SaveAmpAsASCII();
     MapControls(true);
     SetRunningProcessName("");
@@ -340,31 +342,39 @@ bool FitTau::MapControls(bool on) {
     return true;
 }
 
-void FitTau::CloseAmpFile(bool stopped, const std::string& reportLines) {
+void FitTau::CloseAmpFile(bool stopped, bool writeFailed, const std::string& reportLines) {
     if (!amp_) return;
     // The new AMP is finished (its background calculated into it) before
     // it replaces the old one, and the report goes with it: both are
     // finished first and renamed one after the other, the small report
-    // last. A stopped run drops the new AMP and keeps the old one.
+    // last. A stopped run drops the new AMP and keeps the old one; the
+    // report of the records fitted before a Stop is written all the same,
+    // but not when the run stopped because the AMP could not be written,
+    // nor when the new AMP does not replace the old one.
     bool ready = false;
     if (stopped) {
+        // The replacement's own check names the file and the reason.
+        if (writeFailed && amp_->PrepareCommit())
+            kst::ReportError("%s: the file could not be written.", amp_->GetFileName().data());
         amp_->AbandonReplace();
     } else {
         amp_->WriteHeader();
         ready = CalculateBackground(*amp_) && amp_->PrepareCommit();
     }
+    const bool withReport = stopped ? !writeFailed : ready;
     xDoc report;
     DetachFromApplication(&report);
     report.SetBinary(0);
     report.SetPath(ProjectPath(kReportName));
-    bool reportReady = report.OpenForReplace();
+    bool reportReady = withReport && report.OpenForReplace();
     if (reportReady) {
         const std::string text = xFitFactory::FitAverageHeader(*bin_, *GetEMDescriptor()) + reportLines;
         report.WriteBytes(text.data(), text.size());
         reportReady = report.PrepareCommit();
     }
     if (ready) completed_ = amp_->CommitReplace();
-    if (reportReady) report.CommitReplace();
+    if (reportReady && (stopped || completed_)) report.CommitReplace();
+    else report.AbandonReplace();
     amp_.reset();
 }
 

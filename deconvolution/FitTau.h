@@ -84,8 +84,9 @@ private:
     bool OpenAmpFile();
     bool CreateFactory();
     // Finishes the new AMP (or drops it when stopped) and commits it with
-    // the fit average report.
-    void CloseAmpFile(bool stopped, const std::string& reportLines);
+    // the fit average report. A run stopped because the AMP could not be
+    // written reports why, naming the file, and keeps the old report too.
+    void CloseAmpFile(bool stopped, bool writeFailed, const std::string& reportLines);
     // Calculates the background into the new AMP; false when it could not
     // be written.
     bool CalculateBackground(xMAmp& file);
