@@ -27,6 +27,8 @@
 #include "core/xReport.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -38,6 +40,27 @@ constexpr long kExecCmd = 670;
 RWCString Flag(std::int32_t v) { return v ? "TRUE" : "FALSE"; }
 RWCString Float(float v) { return FormatNumber("%5.2e", static_cast<double>(v)); }
 RWCString Int(std::int32_t v) { return FormatNumber("%d", static_cast<long>(v)); }
+
+// The bytes in a new temporary file beside path, written, closed and synced:
+// its path, or empty (nothing left) when any of that failed.
+std::string WriteBeside(const std::string& path, const std::string& bytes) {
+    const std::string temp = kst::MakeTempBeside(path);
+    if (temp.empty()) return temp;
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = std::fflush(f) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    ok = ok && kst::SyncFile(temp);
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        return std::string();
+    }
+    return temp;
+}
 
 } // namespace
 
@@ -439,6 +462,14 @@ RWCString xCondaPrs::GetResultFileName() const {
 void xCondaPrs::Execute(int) {
     if (!running_) return;
     drawingStopped_ = false;
+    // The project's lock for the whole run and its output: a run of another
+    // program on the same project is waited for, or this one writes nothing.
+    xProjectLock lock;
+    if (!IsDrawExisting() && !lock.Take(GetCDIMode() == 3 ? "CrossComponent Analysis" : "CDI")) {
+        passFailed_ = true;
+        running_ = false;
+        return;
+    }
     if (Record().defineAutomatically)
         ProcessTwoPass();
     else
@@ -485,7 +516,7 @@ void xCondaPrs::ProcessTwoPass() {
         SetStatus(1);
         return;
     }
-    if (RunCDI("-Estimating conductivity range..")) {
+    if (RunCDI("-Estimating conductivity range..", false)) {
         EstimateCondRange();
         passFailed_ = !RunCDI("-Final stage..");
         if (!passFailed_) ShowResults();
@@ -493,7 +524,7 @@ void xCondaPrs::ProcessTwoPass() {
     ReleaseEMDescriptor();
 }
 
-bool xCondaPrs::RunCDI(const RWCString& stage) {
+bool xCondaPrs::RunCDI(const RWCString& stage, bool final) {
     if (IsDrawExisting()) return true;
     // A new pass starts without the stop of the last one.
     SetStatus(GetStatus() & ~1);
@@ -508,7 +539,7 @@ bool xCondaPrs::RunCDI(const RWCString& stage) {
     } else if (xIniSettings* s = GetSettings(); s && s->GetInspectAmplitudes()) {
         CheckAmplitudeScale();
     }
-    return ComputeCDI();
+    return ComputeCDI(final);
 }
 
 bool xCondaPrs::OpenAmpFile() {
@@ -705,7 +736,7 @@ bool xCondaPrs::PrepareCdiRun(const RWCString& stage) {
     return true;
 }
 
-bool xCondaPrs::ComputeCDI() {
+bool xCondaPrs::ComputeCDI(bool final) {
     bool ok = !IsStopRequested();
     if (ok) {
         const bool selection = IsDataReady();
@@ -718,18 +749,18 @@ bool xCondaPrs::ComputeCDI() {
         amp_->Rewind();
         table_.clear();
         tablePath_.clear();
-        if (tableWanted_) {
+        // The table goes with the pass whose result is kept.
+        if (tableWanted_ && final) {
             // The table's file, chosen by the user; the run goes on without
             // it when none is chosen.
             xDoc doc;
             DetachFromApplication(&doc);
             doc.SetBinary(0);
             doc.SetFile("", &GetProject().GetDirectory(), "TXT");
-            if (doc.SaveAsDialog("Select ASCII file for Conductance Table")) {
+            if (doc.ChooseSaveFile("Select ASCII file for Conductance Table")) {
                 tablePath_ = doc.GetDirectoryText().data();
                 tablePath_ += "/";
                 tablePath_ += doc.GetFileName().data();
-                doc.Close();
                 table_ = kst::cdi::ConductanceTableHeader(*result_);
                 factory_->SetTableEnabled(true);
                 factory_->SetConductanceTable(&table_);
@@ -747,21 +778,17 @@ bool xCondaPrs::ComputeCDI() {
         }
     }
     ok = ok && !IsStopRequested() && !factory_->IsStopped();
-    if (!tablePath_.empty()) {
-        factory_->SetConductanceTable(nullptr);
-        if (ok && !WriteFileReplacing(tablePath_, table_.data(), table_.size()))
-            kst::ReportError("Cannot write ASCII file <%s>", tablePath_.c_str());
-        tablePath_.clear();
-        table_.clear();
-    }
-    ok = CloseCondFile(ok) && ok;
+    if (!tablePath_.empty()) factory_->SetConductanceTable(nullptr);
+    ok = CloseCondFile(ok, final) && ok;
+    tablePath_.clear();
+    table_.clear();
     CloseProgress();
     factory_.reset();
     ReleaseEMDescriptor();
     return ok;
 }
 
-bool xCondaPrs::CloseCondFile(bool keep) {
+bool xCondaPrs::CloseCondFile(bool ok, bool final) {
     if (!result_) return false;
     FloatArray d = result_->GetDepths();
     const std::int32_t last = d.GetLast();
@@ -772,12 +799,30 @@ bool xCondaPrs::CloseCondFile(bool keep) {
     }
     result_->SetHistogram(GetHistogram());
     result_->WriteHeader();
-    bool committed = false;
-    if (keep)
-        committed = result_->CommitReplace();
-    else
+    if (!ok || !final) {
+        // The estimating pass keeps only its histogram; a file it could not
+        // write fails it all the same (reported naming the file), as the
+        // final pass would fail on it.
+        const bool written = ok && result_->PrepareCommit();
         result_->AbandonReplace();
+        result_.reset();
+        return written;
+    }
+    // Every file of the pass is finished (written, closed, synced) before
+    // any of them replaces its old one; then the result file is renamed,
+    // the table after it. A table that cannot be written is reported and
+    // the result is kept all the same.
+    const bool ready = result_->PrepareCommit();
+    std::string table;
+    if (ready && !tablePath_.empty()) {
+        table = WriteBeside(tablePath_, table_);
+        if (table.empty()) kst::ReportError("Cannot write ASCII file <%s>", tablePath_.c_str());
+    }
+    const bool committed = ready && result_->CommitReplace();
+    if (!committed) result_->AbandonReplace();
     result_.reset();
+    if (!table.empty() && !kst::FinishReplace(table, tablePath_, committed) && committed)
+        kst::ReportError("Cannot write ASCII file <%s>", tablePath_.c_str());
     return committed;
 }
 
@@ -855,6 +900,10 @@ void xCondaPrs::SaveOutput() {
     const xCondaRecord& r = Record();
     const std::int32_t code = r.asciiOutput;
     if (code < kCdiUserDefined || code > kCdiDatabase || code == kCdiNoOutput) return;
+    // The output is written under the project's lock too (the run's own
+    // when it follows the run).
+    xProjectLock lock;
+    if (!lock.Take(GetCDIMode() == 3 ? "CrossComponent Analysis" : "CDI")) return;
     std::unique_ptr<xMCond> file;
     if (GetCDIMode() == 3)
         file = std::make_unique<xMCondCross>(r.conductivities);
@@ -877,9 +926,8 @@ void xCondaPrs::SaveOutput() {
         DetachFromApplication(&doc);
         doc.SetBinary(0);
         doc.SetPath(preset.c_str());
-        if (!doc.SaveAsDialog("Save CDI in ASCII file as:")) return std::string();
+        if (!doc.ChooseSaveFile("Save CDI in ASCII file as:")) return std::string();
         const std::string chosen = std::string(doc.GetDirectoryText().data()) + "/" + doc.GetFileName().data();
-        doc.Close();
         (void)file;
         return chosen;
     });

@@ -137,14 +137,17 @@ public:
     RWCString GetResultExtension() const;
     RWCString GetResultFileName() const;
 
-    // The passes. A pass writes its CND or CRS under a temporary name and
-    // puts it in place only when it ends neither stopped nor failed; else
-    // the previous result stays.
+    // The passes, run under the project's lock. A pass writes its CND or
+    // CRS (and the conductance table when asked) under temporary names;
+    // when the final pass ends neither stopped nor failed, its files are
+    // finished first and then put in place one after the other, else the
+    // previous results stay. The estimating pass of "Define automatically"
+    // keeps only its histogram: its file is dropped.
     void Process();
     void ProcessTwoPass();
-    bool RunCDI(const RWCString& stage);
+    bool RunCDI(const RWCString& stage, bool final = true);
     bool PrepareCdiRun(const RWCString& stage);
-    bool ComputeCDI();
+    bool ComputeCDI(bool final = true);
     // Respaces the discrete conductivities over the histogram's range.
     void EstimateCondRange();
     // Asks whether to go on when the first 200 records' amplitude scale
@@ -186,9 +189,12 @@ private:
     bool CreateCondFile();
     bool CreateFactory();
     // Closes the result file: the depth shift, the histogram and the
-    // header; committed when the pass succeeded, else dropped. False when
-    // it was dropped or its commit failed (reported naming the file).
-    bool CloseCondFile(bool keep);
+    // header. After a final pass that went well (ok) it is finished and
+    // renamed over the previous one, followed by the conductance table of
+    // the pass; the estimating pass's file is finished and dropped; a pass
+    // not ok drops it. False when the pass was not ok or its file could not
+    // be written (reported naming the file).
+    bool CloseCondFile(bool ok, bool final);
     void DropPass();
 
     float deviationLevel_ = 10.0f;

@@ -262,11 +262,15 @@ bool xDoc::OpenDialog(const RWCString& prompt, const DIRECTORY* dir) {
 }
 
 bool xDoc::SaveAsDialog(const RWCString& prompt, const DIRECTORY* dir) {
+    return ChooseSaveFile(prompt, dir) && OpenForOutput();
+}
+
+bool xDoc::ChooseSaveFile(const RWCString& prompt, const DIRECTORY* dir) {
     if (dir) SetDirectory(*dir);
     const RWCString& title = prompt.isNull() ? savePrompt_ : prompt;
     if (kst::ChooseFileToSave(spec(), title.data()) != kFileDialogChosen) return false;
     SetFileName(RWCString(spec()->name));
-    return OpenForOutput();
+    return true;
 }
 
 bool xDoc::Close() {

@@ -78,6 +78,10 @@ public:
     // the user cancels.
     bool OpenDialog(const RWCString& prompt = RWCString(), const DIRECTORY* dir = nullptr);
     bool SaveAsDialog(const RWCString& prompt = RWCString(), const DIRECTORY* dir = nullptr);
+    // The save dialog alone: the chosen file becomes the document's file,
+    // which is neither opened nor emptied (a writer that replaces it whole
+    // later leaves it as it was when it fails); false when the user cancels.
+    bool ChooseSaveFile(const RWCString& prompt = RWCString(), const DIRECTORY* dir = nullptr);
     // False when the file's last buffered bytes could not be written out.
     bool Close();
     bool IsOpen() const;

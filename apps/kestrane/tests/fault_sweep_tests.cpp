@@ -1,13 +1,15 @@
-// The processing steps run headless on a copy of the demo project while the
-// file system fails under them: for every write, sync, rename and close of a
-// run on the project's files (a sample of them unless the exhaustive sweep
-// is asked for), made to fail with ENOSPC or EIO or to stop the process,
-// every output is byte for byte the one before the run or the one of a
-// clean run, a failure is reported, the parameter file is whole, and no
-// temporary file is left (after a stop, once the next start has cleared
-// them).
+// The processing steps (conversion, basis functions, deconvolution, CDI)
+// run headless on a copy of the demo project while the file system fails
+// under them: for every write, sync, rename and close of a run on the
+// project's files (a sample of them unless the exhaustive sweep is asked
+// for), made to fail with ENOSPC or EIO or to stop the process, every
+// output is byte for byte the one before the run or the one of a clean run,
+// a failure is reported, the parameter file is whole, and no temporary file
+// is left (after a stop, once the next start has cleared them).
 #include "surveydata/conversion/tests/Demo.h"
 
+#include "cdi/engine/xCondaValues.h"
+#include "cdi/xCondaPrs.h"
 #include "deconvolution/FitTau.h"
 #include "deconvolution/xWaveBasis.h"
 
@@ -43,9 +45,16 @@ Files Snapshot(const fs::path& dir) {
     return f;
 }
 
+// Only the files that differ are written again: the others keep their
+// times (the basis functions file records the descriptor's).
 void Restore(const fs::path& dir, const Files& files) {
-    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
-    for (const auto& [name, bytes] : files) kst::test::WriteBytes((dir / name).string(), bytes);
+    const Files now = Snapshot(dir);
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (!files.count(name) || !now.count(name) || now.at(name) != files.at(name)) fs::remove_all(e.path());
+    }
+    for (const auto& [name, bytes] : files)
+        if (!now.count(name) || now.at(name) != bytes) kst::test::WriteBytes((dir / name).string(), bytes);
 }
 
 bool IsTemporary(const std::string& name) { return name.find(".kst-") != std::string::npos; }
@@ -213,9 +222,84 @@ TEST(FaultSweep, TheDeconvolutionKeepsTheOldAmpOrWritesTheNewOneWithItsBackgroun
               }),
               0);
     ASSERT_TRUE(fs::exists(demo.dir.file("DEMO.AMP")));
-    // Kills only: a failed write of the amplitude file's pages still
-    // reaches its commit unnoticed where the stream state is cleared
-    // between pages, which the write-error work on the file-backed pages
-    // mends; ENOSPC and EIO join the sweep with it.
-    Sweep(demo, [&] { deconvolve(1); }, NextStart, {fault::Effect::Kill});
+    Sweep(demo, [&] { deconvolve(1); }, NextStart);
+}
+
+// The basis functions of another approximation: the .AOT is the old one or
+// the new one.
+TEST(FaultSweep, TheBasisFunctionsKeepTheOldFileOrWriteTheNewOne) {
+    kst::test::Demo demo;
+    MakeProject(demo);
+    auto basis = [&](std::int32_t approximation, bool run) {
+        xWaveBasis b(demo.fx.app(), 702);
+        b.GetWBParams()->approximation = approximation;
+        if (run) b.Execute(1);
+    };
+    ASSERT_EQ(fault::RunInChildProcess([&] {
+                  basis(0, true);
+                  basis(1, false);   // the user's setting, saved before the run
+                  return 0;
+              }),
+              0);
+    ASSERT_TRUE(fs::exists(demo.dir.file("DEMO.AOT")));
+    Sweep(demo, [&] { basis(1, true); }, NextStart);
+}
+
+// The CDI with "Define automatically" (an estimating pass whose file is
+// dropped, then the final pass), the conductance table and the Simple XYZ
+// output beside the project's files: the CND, the table and every XYZ file
+// are the old ones or the new ones.
+TEST(FaultSweep, TheCdiKeepsTheOldResultOrWritesTheNewOneWithItsTable) {
+    kst::test::Demo demo;
+    MakeProject(demo);
+    const std::string table = demo.dir.file("DEMO-table.txt");
+    auto settings = [&](xCondaPrs* p, int twoPasses, std::int32_t resolution) {
+        xCondaRecord& r = p->Record();
+        r.inputEntry = RWCollectableString("DEMO.AMP");
+        r.outputName = "DEMO.CND";
+        r.showDisplay = 0;
+        r.defineAutomatically = twoPasses;
+        r.depthResolution = resolution;
+        r.asciiOutput = kCdiSimpleXyz;
+        r.asciiPath = demo.dir.file("cdi.xyz").c_str();
+    };
+    auto cdi = [&](int twoPasses, std::int32_t resolution) {
+        auto* p = new xCondaPrs(demo.fx.app(), 704);
+        settings(p, twoPasses, resolution);
+        // Menu 32004: the run with the conductance table, into the file
+        // the save dialog answers.
+        xvt::seam::QueueFile(table);
+        if (fs::exists(table)) xvt::seam::QueueAnswer(0);   // replace it
+        p->DoMenuCommand(xCondaPrs::kConductanceTableMenu, FALSE, FALSE);
+        delete p;
+    };
+    // The survey, its basis functions, an AMP and an old result of one pass
+    // at other depths, each run in a process of its own.
+    ASSERT_EQ(fault::RunInChildProcess([&] {
+                  demo.Convert();
+                  xWaveBasis basis(demo.fx.app(), 702);
+                  basis.Execute(1);
+                  auto* fit = new FitTau(demo.fx.app(), 703);
+                  fit->GetFitParams()->inputEntry = RWCollectableString("DEMO.AOT");
+                  fit->GetFitParams()->selectLines = 0;
+                  fit->GetFitParams()->showDisplay = 0;
+                  if (fit->Initialize()) {
+                      fit->SelectInput(" ");
+                      fit->Execute(1);
+                  }
+                  delete fit;
+                  cdi(0, 20);
+                  // The user's settings of the new run are saved before
+                  // it: the run itself changes only the conductivities
+                  // its estimating pass respaces.
+                  auto* p = new xCondaPrs(demo.fx.app(), 704);
+                  settings(p, 1, 10);
+                  delete p;
+                  return 0;
+              }),
+              0);
+    ASSERT_TRUE(fs::exists(demo.dir.file("DEMO.CND")));
+    ASSERT_TRUE(fs::exists(table));
+    ASSERT_TRUE(fs::exists(demo.dir.file("cdi-1040.xyz")));
+    Sweep(demo, [&] { cdi(1, 10); }, NextStart);
 }

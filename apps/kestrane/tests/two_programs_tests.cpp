@@ -6,6 +6,8 @@
 #include "apps/kestrane/tests/AppRun.h"
 #include "surveydata/conversion/tests/Demo.h"
 
+#include "cdi/engine/xCondaValues.h"
+#include "cdi/xCondaPrs.h"
 #include "deconvolution/FitTau.h"
 #include "deconvolution/xWaveBasis.h"
 #include "faultfs.h"
@@ -113,19 +115,43 @@ TEST(TwoPrograms, TwoDeconvolutionsAtOnceWriteWhatOneRunWrites) {
 TEST(TwoPrograms, ARunThatCannotHaveTheProjectSaysWhichFileIsInUseAndWritesNothing) {
     Project p;
     const std::string par = p.dir.file("DEMO.PAR");
+    // An amplitude file for the deconvolution's and the CDI's runs (made
+    // in a process of its own, as this one draws nothing).
+    ASSERT_EQ(kst::test::fault::RunInChildProcess([&] {
+                  p.Convert();
+                  xWaveBasis basis(p.fx.app(), 702);
+                  basis.Execute(1);
+                  return p.Deconvolve() ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(fs::exists(p.dir.file("DEMO.AMP")));
     const struct {
-        const char* name;
+        const char* step;   // as the refusal names it
         std::function<void()> run;
     } steps[] = {
-        {"conversion", [&] { p.Convert(); }},
-        {"basis functions",
+        {"ASCII->Binary", [&] { p.Convert(); }},
+        {"Basis Functions",
          [&] {
              xWaveBasis basis(p.fx.app(), 702);
              basis.Execute(1);
          }},
+        {"Deconvolution", [&] { p.Deconvolve(); }},
+        {"CDI",
+         [&] {
+             auto* cdi = new xCondaPrs(p.fx.app(), 704);
+             cdi->Record().inputEntry = RWCollectableString("DEMO.AMP");
+             cdi->Record().showDisplay = 0;
+             cdi->Record().asciiOutput = kCdiSimpleXyz;
+             cdi->Record().asciiPath = p.dir.file("cdi.xyz").c_str();
+             cdi->SelectInput("");
+             cdi->Execute(1);
+             // The output on its own asks for the project too.
+             cdi->SaveOutput();
+             delete cdi;
+         }},
     };
     for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
+        SCOPED_TRACE(step.step);
         const Files before = Snapshot(p.dir.path());
         // Another program's run holds the project.
         kst::win32::FileLock other;
@@ -134,13 +160,14 @@ TEST(TwoPrograms, ARunThatCannotHaveTheProjectSaysWhichFileIsInUseAndWritesNothi
             xPrsCont::SetLockWait(50);
             xvt::seam::ClearPosted();
             step.run();
-            for (const std::string& m : xvt::seam::Texts(xvt::Gravity::Error))
-                if (m.find(par) != std::string::npos && m.find("in use by another program") != std::string::npos)
-                    return 0;
-            return 1;
+            const std::string refusal = std::string(step.step) + ": The parameter file " + par +
+                                        " is in use by another program's run; nothing has been written.";
+            int refused = 0;
+            for (const std::string& m : xvt::seam::Texts(xvt::Gravity::Error)) refused += m == refusal;
+            return refused;
         });
         other.Unlock();
-        EXPECT_EQ(code, 0) << "the refusal names the parameter file in use";
+        EXPECT_EQ(code, std::string(step.step) == "CDI" ? 2 : 1) << "the refusal names the parameter file in use";
         EXPECT_TRUE(Snapshot(p.dir.path()) == before) << "the refused run wrote something";
     }
 }
