@@ -149,8 +149,7 @@ void xGraphLegend::Size(const CRect& frame) {
         f.right = f.left + std::min(f.Width(), maxFrame_.Width());
         f.bottom = f.top + std::min(f.Height(), maxFrame_.Height());
     }
-    CPoint move = f.GetTopLeft() - GetFrame().GetTopLeft();
-    for (Entry& e : entries_) e.box.Translate(move);
+    // The entries follow the move in GlobalFrameChanged.
     // Layout: as many entries as fit, with the down marker when some do not.
     const int n = static_cast<int>(entries_.size());
     firstVisible_ = 0;

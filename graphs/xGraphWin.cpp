@@ -326,10 +326,10 @@ void xGraphWin::SizeWindow(int width, int height) {
         return;
     }
     const CRect before = area->GetFrame();
+    CRect a = pad->GetAreaRect();
     xPrintPreviewGraphWin::SizeWindow(width, height);
     const CRect after = area->GetFrame();
     // The selection area keeps its share of the print area.
-    CRect a = pad->GetAreaRect();
     const float kx = before.Width() > 0 ? after.Width() / before.Width() : 1;
     const float ky = before.Height() > 0 ? after.Height() / before.Height() : 1;
     a.right = a.left + a.Width() * kx;

@@ -1,6 +1,7 @@
 #include "graphs/xPrintPreviewGraphWin.h"
 
 #include "graphs/xGraph.h"
+#include "graphs/xGraphLegend.h"
 #include "graphs/xPrintWin.h"
 #include "graphs/xSketchPad.h"
 
@@ -18,6 +19,7 @@
 #include "xvt/xvt_print.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -190,8 +192,56 @@ void xPrintPreviewGraphWin::SizeWindow(int width, int height) {
         width = std::max(width, static_cast<int>(minSize_.Width()));
         height = std::max(height, static_cast<int>(minSize_.Height()));
     }
+    const CRect room = PadRoom();
     xDataWin::SizeWindow(width, height);
+    FollowWindowSize(room);
+}
+
+CRect xPrintPreviewGraphWin::PadRoom() const {
+    if (!printArea_) return Shrunk(contentBox_, 2);
+    return Shrunk(printArea_->GetInnerFrame(), 2);
+}
+
+void xPrintPreviewGraphWin::FollowWindowSize(const CRect& before) {
+    // The toolbar and the status bar follow by their glue.
     ComputeLayout();
+    if (printArea_) printArea_->Size(Shrunk(contentBox_, 2));
+    if (sketchPad_) {
+        const CRect room = PadRoom();
+        const CRect pad = sketchPad_->GetFrame();
+        const bool fills = std::abs(pad.left - before.left) <= 4 && std::abs(pad.top - before.top) <= 4 &&
+                           std::abs(pad.right - before.right) <= 4 && std::abs(pad.bottom - before.bottom) <= 4;
+        if (fills && GraphsFollowWindowSize() && pad.Width() > 0 && pad.Height() > 0 && room.Width() > 0 &&
+            room.Height() > 0) {
+            // Every view keeps its share of the pad; graphs lay out their
+            // axes again on their new size. Views glued to the pad follow
+            // by their glue, a legend keeps its size.
+            const float kx = room.Width() / pad.Width(), ky = room.Height() / pad.Height();
+            sketchPad_->Size(room);
+            for (CView* v : std::vector<CView*>(sketchPad_->GetSubviews())) {
+                if (v->GetGlue() != 0) continue;
+                const CRect f = v->GetFrame();
+                const CRect scaled(f.left * kx, f.top * ky, f.right * kx, f.bottom * ky);
+                if (auto* g = dynamic_cast<xGraphFrame*>(v)) {
+                    g->ResizeAll(scaled);
+                    g->ArrangeAll(3);
+                } else if (dynamic_cast<xGraphLegend*>(v)) {
+                    v->Size(CRect(scaled.left, scaled.top, scaled.left + f.Width(), scaled.top + f.Height()));
+                } else {
+                    v->Size(scaled);
+                }
+            }
+            if (printArea_) printArea_->ShrinkToFit();
+        } else {
+            // A page of its own: it only grows to cover what shows.
+            CRect grown = pad;
+            grown.right = std::max(pad.right, room.right);
+            grown.bottom = std::max(pad.bottom, room.bottom);
+            if (grown != pad) sketchPad_->Size(grown);
+        }
+        sketchPad_->SetAreaRect(Shrunk(contentBox_, 2).Intersect(Shrunk(sketchPad_->GetGlobalFrame(), 2)));
+    }
+    Invalidate();
 }
 
 // --- drawing ---------------------------------------------------------------------------------

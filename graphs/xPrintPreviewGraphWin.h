@@ -177,6 +177,18 @@ protected:
     void EndZoomSelection();
     // The sketch pad's frame inside the print area (or the content box).
     CRect SketchPadFrame() const;
+    // What of the print area shows, less its scroll bars and shrunk by 2:
+    // the room a sketch pad that fills the window takes.
+    CRect PadRoom() const;
+    // Whether the views on a sketch pad that fills its window grow and
+    // shrink with the window (graphs scaled to their share of the pad and
+    // arranged again). A window whose document lays its graphs out on a
+    // page of its own answers false: its pad only grows to cover what
+    // shows.
+    virtual bool GraphsFollowWindowSize() const { return true; }
+    // After the window took a new size: the boxes, the print area and the
+    // sketch pad follow it (room: the pad's room before).
+    void FollowWindowSize(const CRect& room);
     void DrawProgressFill();
     // Command, width, description and id of a new toolbar button.
     xButton* PlaceButton(xButton* b, long id, const RWCString& description, long command, BOOLEAN arrangeNow,

@@ -24,6 +24,9 @@
 #include <numbers>
 
 namespace {
+
+// How long a resized window keeps its size before its lines are plotted again.
+constexpr long kReplotDelayMs = 300;
 // The projections a section page can be laid out in.
 bool KnownProjection(std::int32_t code) { return code == 0 || code == 1 || code == 2 || code == 5; }
 
@@ -55,7 +58,32 @@ void xSectionPlotWin::Init() {
     ComputePixelsPerCm();
 }
 
-xSectionPlotWin::~xSectionPlotWin() = default;
+xSectionPlotWin::~xSectionPlotWin() {
+    if (replotTimer_) xvt_timer_destroy(replotTimer_);
+}
+
+void xSectionPlotWin::SizeWindow(int width, int height) {
+    const xGraphDisplayParams p = GetDisplayParams();
+    const float before = p.heightMode == 0 ? HeightFor(0, p.plotsPerScreen) : 0;
+    xGraphWin::SizeWindow(width, height);
+    const float after = p.heightMode == 0 ? HeightFor(0, p.plotsPerScreen) : 0;
+    if (p.heightMode != 0 || graphs_.empty() || !std::isfinite(after) || after == before) return;
+    // A drag of the window's edge resizes it many times: the lines are
+    // plotted again once it has kept its size for a moment.
+    if (replotTimer_) xvt_timer_destroy(replotTimer_);
+    replotTimer_ = xvt_timer_create(GetXVTWindow(), kReplotDelayMs);
+}
+
+void xSectionPlotWin::DoTimer(long id) {
+    if (id == 0 || id != replotTimer_) {
+        xGraphWin::DoTimer(id);
+        return;
+    }
+    xvt_timer_destroy(replotTimer_);
+    replotTimer_ = 0;
+    // Not while the document is drawing into the window.
+    if (!IsProcessRunning() && !IsClosed() && !graphs_.empty()) TellDocument(kReplotLinesCmd);
+}
 
 void xSectionPlotWin::ComputePixelsPerCm() {
     hPixelsPerCm_ = SectionsAttr(ATTR_SCREEN_HRES) / 2.54f;

@@ -96,10 +96,17 @@ public:
     void UpdateMenus(CMenuBar*) override {}
     BOOLEAN Close() override;
     void SetProcessRunning(std::int16_t flag) override { xGraphWin::SetProcessRunning(flag); }
+    // A new height changes the height of sections by plots per screen:
+    // once the size has settled, the document plots the lines again (664).
+    void SizeWindow(int width, int height) override;
+    void DoTimer(long id) override;
+    long GetReplotTimer() const { return replotTimer_; }
     void Replot() override;
     CRect GetPlotFrame(xMLine& line) override;
 
 protected:
+    // The sections lie on the page at the map scale; the document lays them out.
+    bool GraphsFollowWindowSize() const override { return false; }
     void Init();
     // Pixels per centimetre of the screen, across and down.
     void ComputePixelsPerCm();
@@ -125,6 +132,7 @@ protected:
     std::int32_t sectionIndex_ = 0;
     float firstStart_ = 0;
     float firstHeight_ = 0;
+    long replotTimer_ = 0;
     float hPixelsPerCm_ = 0;
     float vPixelsPerCm_ = 0;
     xGraphDisplayParams ownParams_;

@@ -1,6 +1,8 @@
 // The print-preview graph window: layout, toolbar, status bar, progress,
 // notes, zoom selection, menus, commands and printing.
 #include "graphs/xGraph.h"
+#include "graphs/xAxis.h"
+#include "graphs/xPlot.h"
 #include "graphs/xPrintPreviewGraphWin.h"
 #include "graphs/xPrintPreview.h"
 #include "graphs/xPrintWin.h"
@@ -470,6 +472,46 @@ TEST_F(GraphWinTest, PrintingAWindowWithAPlotWritesAPdfAndAnInvalidRecordPrintsN
     EXPECT_EQ(win->GetPrintArea()->GetEnclosure(), win);
     pp::test::Pump(2);
     EXPECT_TRUE(pp::test::GrabToPng(win, (kst::test::OutputDir() / "graphs_graph_window.png").string()));
+}
+
+// The user drags the window larger (the window system resizes it, not the
+// program): the boxes follow, and a graph on a sketch pad that fills the
+// window keeps its share of the pad, its axes laid out on the new size.
+TEST_F(GraphWinTest, AGraphGrowsWithTheWindowTheUserResizes) {
+    Layout();
+    xSketchPad* pad = win->GetSketchPad();
+    const CRect room = pad->GetFrame();
+    auto* plot = new xPlot(pad, CRect(90, 90, room.Width() / 2, room.Height() - 90));
+    plot->SetXRange(0, 10);
+    plot->SetYRange(0, 1);
+    plot->AddXAxis(0);
+    plot->ArrangeAll(3);
+    const CRect before = plot->GetFrame();
+    const float axisBefore = plot->GetXAxis()->GetFrame().Width();
+    RCT r;
+    xvt_vobj_get_frame_rect(win->GetXVTWindow(), &r);
+    r.right = static_cast<short>(r.right + 300);
+    r.bottom = static_cast<short>(r.bottom + 200);
+    xvt_vobj_move(win->GetXVTWindow(), &r);
+    pp::test::Pump();
+    ASSERT_FLOAT_EQ(win->GetFrame().Width(), 1000);
+    EXPECT_EQ(win->GetContentBox(), CRect(5, 35, 929, 663));
+    const CRect now = pad->GetFrame();
+    EXPECT_NEAR(now.right, win->GetPrintArea()->GetInnerFrame().right - 2, 1);
+    EXPECT_NEAR(now.bottom, win->GetPrintArea()->GetInnerFrame().bottom - 2, 1);
+    const float kx = now.Width() / room.Width(), ky = now.Height() / room.Height();
+    EXPECT_NEAR(plot->GetFrame().right, before.right * kx, 1);
+    EXPECT_NEAR(plot->GetFrame().bottom, before.bottom * ky, 1);
+    EXPECT_NEAR(plot->GetXAxis()->GetFrame().Width(), axisBefore * kx, 2);
+    // Smaller again: back to the first size (within the pixel the pad
+    // took at creation).
+    xvt_vobj_get_frame_rect(win->GetXVTWindow(), &r);
+    r.right = static_cast<short>(r.right - 300);
+    r.bottom = static_cast<short>(r.bottom - 200);
+    xvt_vobj_move(win->GetXVTWindow(), &r);
+    pp::test::Pump();
+    EXPECT_NEAR(plot->GetFrame().right, before.right, 4);
+    EXPECT_NEAR(plot->GetFrame().bottom, before.bottom, 4);
 }
 
 TEST_F(GraphWinTest, ASmallerSizeBeepsAndKeepsTheSizeAtCreation) {

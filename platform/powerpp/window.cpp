@@ -177,7 +177,15 @@ RWCString CWindow::GetTitle() const { return CView::GetTitle(); }
 void CWindow::Size(const CRect& frame) {
     if (closed_) return;
     RCT r = frame.ToRCT();
-    xvt_vobj_move(win_, &r);
+    // A window the user has just resized already has the frame.
+    RCT now;
+    xvt_vobj_get_frame_rect(win_, &now);
+    if (CRect(now) != frame) {
+        const bool was = sizing_;
+        sizing_ = true;
+        xvt_vobj_move(win_, &r);
+        sizing_ = was;
+    }
     CRect old = GetLocalFrame();
     frame_ = frame;
     GlueSubviews(old, GetLocalFrame());
@@ -365,7 +373,15 @@ void CWindow::HandleEvent(const EVENT& ev) {
         RCT r;
         xvt_vobj_get_frame_rect(win_, &r);
         CRect nf(r);
-        if (nf != frame_) {
+        if (sizing_ || nf == frame_) break;
+        if (type_ != W_TASK && (nf.Width() != frame_.Width() || nf.Height() != frame_.Height())) {
+            // Resized by the user: the window follows through SizeWindow,
+            // from where it now lies.
+            frame_ = CRect(nf.left, nf.top, nf.left + frame_.Width(), nf.top + frame_.Height());
+            SizeWindow(static_cast<int>(nf.Width()), static_cast<int>(nf.Height()));
+            break;
+        }
+        {
             CRect old = GetLocalFrame();
             frame_ = nf;
             GlueSubviews(old, GetLocalFrame());

@@ -82,6 +82,9 @@ public:
     CPoint GetGlobalOrigin() const override { return {0, 0}; }
     // The frame is the client rectangle in the parent's co-ordinates.
     void Size(const CRect& frame) override;
+    // Gives the window that size. The window system calls it too when the
+    // user has resized the window (its frame then already has the size),
+    // so that a window that lays out its views follows the new size.
     virtual void SizeWindow(int width, int height);
     void DoShow() override;
     void DoHide() override;
@@ -143,6 +146,7 @@ private:
     long attrs_ = 0;
     bool wrapped_ = false;
     bool closed_ = false;
+    bool sizing_ = false;   // inside Size, which handles the resize its own move causes
     BOOLEAN activeWindow_ = FALSE;
     std::unique_ptr<CMenuBar> menubar_;
     CView* selected_ = nullptr;

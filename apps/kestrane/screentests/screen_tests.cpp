@@ -12,6 +12,12 @@
 #include "shell/xParDisplayWin.h"
 #include "surveydata/conversion/xFileDialog.h"
 #include "ui/xButton.h"
+#include "graphs/xGraphLegend.h"
+#include "graphs/xGraph.h"
+#include "graphs/xPrintWin.h"
+#include "graphs/xSectionPlotWin.h"
+#include "graphs/xSketchPad.h"
+#include "graphs/xGraphLegend.h"
 #include "ui/xLineSelDlg.h"
 #include "ui/xPlaneDlg.h"
 #include "ui/xWindowCommands.h"
@@ -211,9 +217,11 @@ TEST_F(DemoOnScreen, TheParametersDisplayOpensInFrontOfTheTaskWindow) {
 }
 
 
-TEST_F(DemoOnScreen, TheWindowsARunOpensComeToTheFront) {
-    xPrsChainWin* main = run_->MainWindow();
-    // The user switches the conversion's display on in its dialog.
+namespace {
+
+// The conversion run with its display switched on in its dialog, as the
+// user does; the windows it opened, in the order they opened.
+std::vector<WINDOW> RunTheConversionWithItsDisplay(xPrsChainWin* main) {
     {
         pp::test::ModalScript dialog;
         dialog.Next([](CWindow* win) {
@@ -223,7 +231,7 @@ TEST_F(DemoOnScreen, TheWindowsARunOpensComeToTheFront) {
             d->DoCommand(kPrsOkCmd, d);
         });
         pp::test::MouseDouble(main->GetNode(kConversionProcessId), CPoint(20, 20));
-        ASSERT_EQ(dialog.Ran(), 1);
+        EXPECT_EQ(dialog.Ran(), 1);
     }
     xvt::test::SettleScreen();
     const std::vector<WINDOW> before = xvt::test::Windows();
@@ -235,19 +243,74 @@ TEST_F(DemoOnScreen, TheWindowsARunOpensComeToTheFront) {
         pp::test::Key(dlg, K_ENTER);
     });
     // Execute (the conversion node is active after its dialog's OK).
-    ASSERT_TRUE(main->GetNode(kConversionProcessId)->IsActive());
+    EXPECT_TRUE(main->GetNode(kConversionProcessId)->IsActive());
     pp::test::Key(main, K_ENTER);
-    ASSERT_EQ(script.Ran(), 1);
+    EXPECT_EQ(script.Ran(), 1);
     xvt::test::SettleScreen();
-    xvt::test::GrabScreen().SavePng(Png("after_conversion"));
     std::vector<WINDOW> opened;
     for (WINDOW w : xvt::test::Windows())
         if (std::find(before.begin(), before.end(), w) == before.end() && xvt_vobj_is_visible(w)) opened.push_back(w);
+    return opened;
+}
+
+} // namespace
+
+TEST_F(DemoOnScreen, TheWindowsARunOpensComeToTheFront) {
+    xPrsChainWin* main = run_->MainWindow();
+    const std::vector<WINDOW> opened = RunTheConversionWithItsDisplay(main);
+    xvt::test::GrabScreen().SavePng(Png("after_conversion"));
     // One display window per component; the last one opened lies on top of
     // everything, the main window included.
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_GT(xvt::test::ShownFraction(opened.back()), 0.98) << xvt_vobj_get_title(opened.back());
     EXPECT_LT(xvt::test::ShownFraction(main->GetXVTWindow()), 0.9);
+}
+
+// The user drags a converter window larger: its sections (by plots per
+// screen) are plotted again as tall as the new window gives them, the page
+// covers what shows, and the channel legend keeps its entries.
+TEST_F(DemoOnScreen, AResizedSectionWindowsSectionsGrowAndItsLegendKeepsItsEntries) {
+    const std::vector<WINDOW> opened = RunTheConversionWithItsDisplay(run_->MainWindow());
+    ASSERT_EQ(opened.size(), 2u);
+    auto* w = dynamic_cast<xSectionPlotWin*>(CWindow::FromXVT(opened.back()));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->GetGraph(0), nullptr);
+    const float sectionBefore = w->GetGraph(0)->GetFrame().Height();
+    xGraphLegend* legend = nullptr;
+    for (CView* v : w->GetSubviews())
+        if (auto* l = dynamic_cast<xGraphLegend*>(v)) legend = l;
+    ASSERT_NE(legend, nullptr);
+    xvt::test::GrabScreen().Crop(xvt::test::FrameScreenRect(opened.back())).SavePng(Png("section_window"));
+
+    // As the window system resizes it when the user drags its corner.
+    RCT r;
+    xvt_vobj_get_frame_rect(opened.back(), &r);
+    r.right = static_cast<short>(r.right + 400);
+    r.bottom = static_cast<short>(r.bottom + 350);
+    xvt_vobj_move(opened.back(), &r);
+    xvt::test::SettleScreen();
+    pp::test::Advance(1000);
+    xvt::test::SettleScreen();
+    xvt::test::GrabScreen().Crop(xvt::test::FrameScreenRect(opened.back())).SavePng(Png("section_window_larger"));
+
+    ASSERT_NE(w->GetGraph(0), nullptr);
+    EXPECT_GT(w->GetGraph(0)->GetFrame().Height(), sectionBefore + 300);
+    const CRect content = w->GetContentBox();
+    EXPECT_FLOAT_EQ(content.bottom, w->GetLocalFrame().bottom - 37);
+    const CRect pad = w->GetSketchPad()->GetGlobalFrame(), shown = w->GetPrintArea()->GetInnerFrame();
+    EXPECT_GE(pad.right, w->GetPrintArea()->GetGlobalFrame().left + shown.right - 3);
+    EXPECT_GE(pad.bottom, w->GetPrintArea()->GetGlobalFrame().top + shown.bottom - 3);
+    // Each shown entry's colour box is in the window's picture where the
+    // legend draws it (the last one lies under the marker of the entries
+    // that follow).
+    const Screenshot picture = xvt::test::OwnPicture(opened.back());
+    ASSERT_GE(legend->GetLastVisible(), 3);
+    for (int i = legend->GetFirstVisible(); i < legend->GetLastVisible(); ++i) {
+        const CRect b = legend->GetEntries()[static_cast<std::size_t>(i)].box;
+        EXPECT_TRUE(legend->GetGlobalFrame().Contains(b.GetTopLeft())) << "entry " << i;
+        const int x = static_cast<int>((b.left + b.right) / 2), y = static_cast<int>((b.top + b.bottom) / 2);
+        EXPECT_EQ(picture.At(x, y), legend->GetEntries()[static_cast<std::size_t>(i)].colour & 0xFFFFFF) << "entry " << i;
+    }
 }
 
 TEST_F(DemoOnScreen, NoLabelIsClippedInTheMainWindowTheParameterDialogsAndSurveyInfo) {
@@ -278,4 +341,3 @@ TEST_F(DemoOnScreen, NoLabelIsClippedInTheMainWindowTheParameterDialogsAndSurvey
     xvt::test::GrabScreen().Crop(xvt::test::FrameScreenRect(info->GetXVTWindow())).SavePng(Png("survey_info"));
     for (const std::string& c : pp::test::ClippedTexts(info)) ADD_FAILURE() << "Survey Info: " << c;
 }
-
