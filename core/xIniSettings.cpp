@@ -1,5 +1,7 @@
 #include "core/xIniSettings.h"
 
+#include "core/xWorkerPool.h"
+
 #include "core/FileChoice.h"
 #include "core/PathHelpers.h"
 #include "core/xDoc.h"
@@ -53,6 +55,7 @@ const char* kStyleKey = "Font Style(NONE,BOLD,ITALIC)=";
 const char* kSizeKey = "Font Size=";
 const char* kOrderKey =
     "Lines Order(LINE_LOCATION_FROM_ORIGIN,DECREASING_LINE_NUMBER,INCREASING_LINE_NUMBER,INCREASING_OFFSET)=";
+const char* kThreadsKey = "Threads=";
 const char* kThinKey = "ThinSheet(TxRx,..,TzRz)=";
 const char* kHalfKey = "HalfSpace(TxRx,..,TzRz)=";
 const char* kTausKey = "Number_of_extra_taus=";
@@ -268,6 +271,18 @@ private:
         if (v == "DECREASING_LINE_NUMBER") s_.linesOrder_ = 2;
         else if (v == "INCREASING_LINE_NUMBER") s_.linesOrder_ = 1;
         else if (v == "INCREASING_OFFSET") s_.linesOrder_ = 4;
+        // The number of threads the steps compute on may follow; the line
+        // is kept as it is, without it the machine's cores are used.
+        s_.threads_ = 0;
+        const long here = doc_.TellG();
+        RWCString line = next();
+        if (!in_.fail() && line.contains(kThreadsKey)) {
+            const std::size_t n = std::char_traits<char>::length(kThreadsKey);
+            s_.threads_ = std::max<std::int32_t>(0, toInt(line(n, line.length() - n)));
+        } else {
+            back(here);
+        }
+        kst::SetWorkerThreadsSetting(s_.threads_);
         return true;
     }
 

@@ -85,6 +85,10 @@ public:
     // ("SUPER" unless the [CDI] section names another).
     RWCString GetDatabaseUser() const { return databaseUser_; }
     std::int32_t GetNumberOfExtraTaus() const { return extraTaus_; }
+    // [SYSTEM]'s optional "Threads=": the threads the steps compute on (0:
+    // the machine's cores; the environment variable KESTRANE_THREADS comes
+    // first, see core/xWorkerPool.h).
+    std::int32_t GetThreads() const { return threads_; }
 
     // The number of recent projects kept.
     static constexpr std::size_t kMaxProjects = 5;
@@ -128,6 +132,7 @@ private:
     FloatArray thinSheet_;
     FloatArray halfSpace_;
     std::int32_t extraTaus_ = 2;
+    std::int32_t threads_ = 0;
     xUserCommand user_;
 };
 

@@ -10,6 +10,10 @@ xCondaCrossFactory::xCondaCrossFactory(CBoss* owner) : xCondaFactory(owner) {
     bits_.SetMax(xBitField::GetDefaultMax());
 }
 
+std::unique_ptr<xCondaFactory> xCondaCrossFactory::MakeWorker() const {
+    return std::unique_ptr<xCondaFactory>(new xCondaCrossFactory(*this));
+}
+
 xMCondCross* xCondaCrossFactory::Cross() const { return dynamic_cast<xMCondCross*>(output_); }
 
 bool xCondaCrossFactory::Prepare() {

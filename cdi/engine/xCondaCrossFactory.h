@@ -26,6 +26,9 @@ public:
     void DiscreteCode(FloatArray& o, std::int32_t k);
     void LayeredCode(FloatArray& o, std::int32_t k) { LayeredInto(o, k); }
 
+protected:
+    std::unique_ptr<xCondaFactory> MakeWorker() const override;
+
 private:
     xMCondCross* Cross() const;
 

@@ -4,6 +4,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/xReport.h"
+#include "core/xWorkerPool.h"
 #include "numeric/xVector3.h"
 #include "numeric/xWorldPoint.h"
 #include "surveydata/xMAmp.h"
@@ -24,6 +25,11 @@ constexpr std::int32_t kLastId = 109;
 constexpr float kMissing = xCondaFactory::kMissing;
 
 inline bool Finite(float v) { return std::isfinite(v); }
+
+// Records per unit of a line's work on the worker threads, and units under
+// way per thread.
+constexpr std::int32_t kRecordsPerUnit = 16;
+constexpr int kUnitsPerThread = 4;
 
 } // namespace
 
@@ -324,7 +330,7 @@ float xCondaFactory::GetAmpDepth(const FloatArray& r, const FloatMatrix& table, 
     const std::int32_t axis = xTRClasf::RxOrientation(c);
     if (!angles) {
         if (axis < 1 || axis > 3) {
-            kst::ReportError("xCondaFactory::GetAmpDepth(..) incorrect R component. This is a bug.");
+            ReportBadComponent();
             return 0.0f;
         }
         return Cell(table, row, c);
@@ -338,7 +344,7 @@ float xCondaFactory::GetAmpDepth(const FloatArray& r, const FloatMatrix& table, 
     case 2: return v.y;
     case 3: return v.z;
     default:
-        kst::ReportError("xCondaFactory::GetAmpDepth(..) incorrect R component. This is a bug.");
+        ReportBadComponent();
         return 0.0f;
     }
 }
@@ -681,7 +687,19 @@ std::int32_t xCondaFactory::ClassOf(float x) const {
     return 0;
 }
 
+void xCondaFactory::ReportBadComponent() const {
+    if (worker_) {
+        notes_ |= kNoteBadComponent;
+        return;
+    }
+    kst::ReportError("xCondaFactory::GetAmpDepth(..) incorrect R component. This is a bug.");
+}
+
 void xCondaFactory::ReportIndexError() {
+    if (worker_) {
+        notes_ |= kNoteIndexError;
+        return;
+    }
     if (indexErrorReported_)
         return;
     indexErrorReported_ = true;
@@ -844,17 +862,26 @@ void xCondaFactory::CountInHistogram(float x) {
             else
                 hi = mid - 1;
         }
-        if (lo >= 0 && lo < 39 && x <= edges[lo + 1])
-            counts[lo + 1] += 1.0f;
+        if (lo >= 0 && lo < 39 && x <= edges[lo + 1]) {
+            if (bins_)
+                AddToBin(lo + 1);
+            else
+                counts[lo + 1] += 1.0f;
+        }
         return;
     }
     for (std::int32_t j = h.GetColFirst(); j < h.GetColLast(); ++j) {
         if (h(r0 + 1, j) < x && x <= h(r0 + 1, j + 1)) {
-            h(r0, j + 1) += 1.0f;
+            if (bins_)
+                AddToBin(j + 1 - h.GetColFirst());
+            else
+                h(r0, j + 1) += 1.0f;
             return;
         }
     }
 }
+
+void xCondaFactory::AddToBin(std::int32_t offset) { bins_->push_back(offset); }
 
 void xCondaFactory::NoteHistogramShape() {
     // Rising bin edges (the histogram is the caller's, so they are looked
@@ -894,6 +921,11 @@ bool xCondaFactory::ProcessLine(xMLine& in, xMLine& out) {
     NotifyItem(text);
     FloatArray o(0, width - 1);
     FloatArray r(0, std::max(0, input_->xMFile::GetRecordLength() - 1));
+    // Records shorter than the input's record would keep values of the one
+    // before in r: those lines stay on this thread.
+    const int threads = kst::WorkerThreads();
+    if (threads > 1 && in.GetNRecords() > kRecordsPerUnit && in.GetNCols() >= r.GetLength())
+        return ProcessLineOnWorkers(in, out, threads);
     const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
     for (std::int32_t row = 0; row < in.GetNRecords(); ++row) {
         const FloatArray* src = in.RowAt(row);
@@ -913,6 +945,136 @@ bool xCondaFactory::ProcessLine(xMLine& in, xMLine& out) {
         out.UpdateRanges(o);
         NotifyStep();
     }
+    output_->UpdateRanges(out);
+    out.Flush();
+    return !IsStopped();
+}
+
+std::unique_ptr<xCondaFactory> xCondaFactory::MakeWorker() const {
+    return std::unique_ptr<xCondaFactory>(new xCondaFactory(*this));
+}
+
+bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
+    const std::int32_t width = output_->GetRecordLength();
+    const std::int32_t inWidth = std::max(1, input_->xMFile::GetRecordLength());
+    const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
+    const std::int32_t records = in.GetNRecords();
+    const std::int64_t units = (records + kRecordsPerUnit - 1) / kRecordsPerUnit;
+    threads = static_cast<int>(std::min<std::int64_t>(threads, units));
+    const int ahead = threads * kUnitsPerThread;
+
+    // One copy of the factory per worker, each with its own histogram (for
+    // the bin edges; its counts go to the unit) and its own record arrays.
+    struct Worker {
+        std::unique_ptr<xCondaFactory> factory;
+        FloatMatrix histogram{1, 1};
+        FloatArray r, o;
+    };
+    std::vector<Worker> workers(static_cast<std::size_t>(threads));
+    for (Worker& w : workers) {
+        w.factory = MakeWorker();
+        w.factory->worker_ = true;
+        const FloatMatrix& h = *histogram_;
+        w.histogram.ResizeBounds(h.GetRowFirst(), h.GetRowLast(), h.GetColFirst(), h.GetColLast());
+        for (std::int32_t i = h.GetRowFirst(); i <= h.GetRowLast(); ++i)
+            for (std::int32_t j = h.GetColFirst(); j <= h.GetColLast(); ++j)
+                w.histogram(i, j) = const_cast<FloatMatrix&>(h)(i, j);
+        w.factory->histogram_ = &w.histogram;
+        w.factory->table_ = nullptr;
+        w.r = FloatArray(0, inWidth - 1);
+        w.o = FloatArray(0, width - 1);
+    }
+    // A unit's records in and out, and what they leave for the writer.
+    struct Unit {
+        std::int32_t first = 0, count = 0;
+        std::vector<float> in, out;
+        std::string table;
+        std::vector<std::size_t> tableEnd;
+        std::vector<std::int32_t> bins;
+        std::vector<std::size_t> binsEnd;
+        std::vector<std::uint32_t> notes;
+    };
+    std::vector<Unit> slots(static_cast<std::size_t>(ahead));
+    for (Unit& u : slots) {
+        u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
+        u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
+        u.tableEnd.assign(kRecordsPerUnit, 0);
+        u.binsEnd.assign(kRecordsPerUnit, 0);
+        u.notes.assign(kRecordsPerUnit, 0);
+    }
+    bool lineEnds = false;   // a record the line could not give
+    auto prepare = [&](std::int64_t n) {
+        Unit& u = slots[static_cast<std::size_t>(n % ahead)];
+        u.first = static_cast<std::int32_t>(n * kRecordsPerUnit);
+        u.count = 0;
+        if (lineEnds)
+            return;
+        for (std::int32_t k = 0; k < kRecordsPerUnit && u.first + k < records; ++k) {
+            const FloatArray* src = in.RowAt(u.first + k);
+            if (!src) {
+                lineEnds = true;
+                break;
+            }
+            std::copy_n(src->GetData(), inWidth, u.in.data() + static_cast<std::size_t>(k) * inWidth);
+            ++u.count;
+        }
+    };
+    auto compute = [&](std::int64_t n, int worker) {
+        Unit& u = slots[static_cast<std::size_t>(n % ahead)];
+        Worker& w = workers[static_cast<std::size_t>(worker)];
+        xCondaFactory& f = *w.factory;
+        u.table.clear();
+        u.bins.clear();
+        f.table_ = table_ ? &u.table : nullptr;
+        f.bins_ = &u.bins;
+        for (std::int32_t k = 0; k < u.count; ++k) {
+            std::copy_n(u.in.data() + static_cast<std::size_t>(k) * inWidth, inWidth, w.r.GetData());
+            w.o.Fill(0.0f);
+            std::copy_n(w.r.GetData(), standard, w.o.GetData());
+            f.notes_ = 0;
+            f.ProcessRecord(w.r, w.o);
+            float* p = w.o.GetData();
+            for (std::int32_t j = 0; j < width; ++j)
+                if (!Finite(p[j]))
+                    p[j] = kMissing;
+            std::copy_n(p, width, u.out.data() + static_cast<std::size_t>(k) * width);
+            u.tableEnd[static_cast<std::size_t>(k)] = u.table.size();
+            u.binsEnd[static_cast<std::size_t>(k)] = u.bins.size();
+            u.notes[static_cast<std::size_t>(k)] = f.notes_;
+        }
+        f.table_ = nullptr;
+        f.bins_ = nullptr;
+    };
+    FloatArray o(0, width - 1);
+    FloatMatrix& h = *histogram_;
+    auto deliver = [&](std::int64_t n) {
+        const Unit& u = slots[static_cast<std::size_t>(n % ahead)];
+        std::size_t tableFrom = 0, binsFrom = 0;
+        for (std::int32_t k = 0; k < u.count; ++k) {
+            // A stop seen before a record leaves it out, as on one thread.
+            if (IsStopped())
+                return false;
+            const std::uint32_t notes = u.notes[static_cast<std::size_t>(k)];
+            if (notes & kNoteBadComponent)
+                ReportBadComponent();
+            if (notes & kNoteIndexError)
+                ReportIndexError();
+            const std::size_t tableTo = u.tableEnd[static_cast<std::size_t>(k)];
+            if (table_ && tableTo > tableFrom)
+                table_->append(u.table, tableFrom, tableTo - tableFrom);
+            tableFrom = tableTo;
+            const std::size_t binsTo = u.binsEnd[static_cast<std::size_t>(k)];
+            for (std::size_t b = binsFrom; b < binsTo; ++b)
+                h(h.GetRowFirst(), h.GetColFirst() + u.bins[b]) += 1.0f;
+            binsFrom = binsTo;
+            std::copy_n(u.out.data() + static_cast<std::size_t>(k) * width, width, o.GetData());
+            out.AppendRow(&o);
+            out.UpdateRanges(o);
+            NotifyStep();
+        }
+        return u.count == kRecordsPerUnit;
+    };
+    kst::RunOrdered(units, threads, ahead, prepare, compute, deliver);
     output_->UpdateRanges(out);
     out.Flush();
     return !IsStopped();

@@ -13,6 +13,12 @@
 // Per run the factory keeps the exponentials of every time sample and tau
 // (and the spread sums of the ThinSheet and HalfSpace bases) in tables, so
 // a record costs multiply-adds only; nothing is allocated per record.
+//
+// A line's records are computed on the worker threads (core/xWorkerPool.h)
+// by copies of the factory, a few records at a time, and written in record
+// order by the calling thread, which also adds the records' histogram
+// counts and conductance-table rows and reports their errors in that order:
+// the files are the same bytes whatever the number of threads.
 #pragma once
 
 #include "core/xPrsFactory.h"
@@ -40,7 +46,6 @@ public:
 
     explicit xCondaFactory(CBoss* owner = nullptr);
     ~xCondaFactory() override;
-    xCondaFactory(const xCondaFactory&) = delete;
     xCondaFactory& operator=(const xCondaFactory&) = delete;
 
     // --- configuration (before the tables and Prepare) ---
@@ -142,6 +147,24 @@ public:
     std::int32_t GetReceiverHeight(std::int32_t c) const { return rxHeight_[c - 101]; }
 
 protected:
+    // A copy for a worker thread: the same tables and settings, the same
+    // input and output files (only read), no histogram or conductance
+    // table of its own until a line's work gives it the unit's.
+    xCondaFactory(const xCondaFactory&) = default;
+    virtual std::unique_ptr<xCondaFactory> MakeWorker() const;
+    // The line's records on the worker threads (see above).
+    bool ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads);
+    // What a worker copy does instead of reporting or counting: the
+    // record's notes (bits below), and the histogram bins it counts in
+    // (column offsets), added by the writing thread in record order.
+    static constexpr std::uint32_t kNoteIndexError = 1;
+    static constexpr std::uint32_t kNoteBadComponent = 2;
+    void ReportBadComponent() const;
+    void AddToBin(std::int32_t offset);
+    bool worker_ = false;
+    mutable std::uint32_t notes_ = 0;
+    std::vector<std::int32_t>* bins_ = nullptr;
+
     // The response rows and the background tau of a record.
     void PrepareResponses();
     void BuildTimeSamples();

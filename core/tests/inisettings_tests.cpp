@@ -1,4 +1,5 @@
 #include "core/xIniSettings.h"
+#include "core/xWorkerPool.h"
 
 #include "testsupport.h"
 #include "win32/win32.h"
@@ -192,6 +193,28 @@ TEST_F(Settings, TheDatabaseUserIsReadAndAddedWhenMissing) {
     EXPECT_TRUE(Texts(G::Error).empty());
     EXPECT_EQ(GetSettings()->GetDatabaseUser(), "SUPER");
     EXPECT_EQ(GetSettings()->GetFont().GetSize(), 10);   // [SYSTEM] still found
+    DeleteSettings();
+    EXPECT_EQ(ReadText(ini), kDefaults);
+}
+
+// [SYSTEM]'s optional thread count: read after the line order and kept as
+// written; without it (or with 0) the steps take the machine's cores.
+TEST_F(Settings, TheThreadCountIsReadWhenGiven) {
+    const std::string order = "LINE_LOCATION_FROM_ORIGIN\n";
+    const std::string given = with(order, order + "Threads=3\n");
+    WriteText(ini, given);
+    CreateSettings();
+    EXPECT_TRUE(Texts(G::Error).empty());
+    EXPECT_EQ(GetSettings()->GetThreads(), 3);
+    EXPECT_EQ(kst::GetWorkerThreadsSetting(), 3);
+    EXPECT_EQ(GetSettings()->GetApproximation(1)(107), 4.0f);   // [APPROX] still found
+    DeleteSettings();
+    EXPECT_EQ(ReadText(ini), given);
+
+    WriteText(ini, kDefaults);
+    CreateSettings();
+    EXPECT_EQ(GetSettings()->GetThreads(), 0);
+    EXPECT_EQ(kst::GetWorkerThreadsSetting(), 0);
     DeleteSettings();
     EXPECT_EQ(ReadText(ini), kDefaults);
 }

@@ -1,0 +1,87 @@
+// The ordered work of the worker pool: units delivered in order whatever
+// the threads, the calling thread preparing and delivering, a refused
+// delivery ending the run, an exception coming back to the caller.
+#include "core/xWorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+TEST(WorkerPool, UnitsAreDeliveredInOrderOnTheCallingThread) {
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int threads : {1, 2, 8}) {
+        for (int ahead : {1, 3, 32}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, " << ahead << " ahead");
+            const std::int64_t units = 500;
+            std::vector<std::int64_t> slot(static_cast<std::size_t>(ahead), -1);
+            std::vector<std::int64_t> prepared, delivered;
+            std::atomic<bool> offCaller{false}, wrongWorker{false};
+            const bool ok = kst::RunOrdered(
+                units, threads, ahead,
+                [&](std::int64_t u) {
+                    EXPECT_EQ(std::this_thread::get_id(), caller);
+                    prepared.push_back(u);
+                    slot[static_cast<std::size_t>(u % ahead)] = u;
+                },
+                [&](std::int64_t u, int worker) {
+                    if (worker < 0 || worker >= std::max(threads, 1)) wrongWorker = true;
+                    if (threads > 1 && std::this_thread::get_id() != caller) offCaller = true;
+                    // Uneven work, so that units finish out of order.
+                    volatile double x = 0;
+                    for (int k = 0; k < (u % 7) * 2000; ++k) x = x + k;
+                    slot[static_cast<std::size_t>(u % ahead)] = u * 10;
+                },
+                [&](std::int64_t u) {
+                    EXPECT_EQ(std::this_thread::get_id(), caller);
+                    EXPECT_EQ(slot[static_cast<std::size_t>(u % ahead)], u * 10);
+                    delivered.push_back(u);
+                    return true;
+                });
+            EXPECT_TRUE(ok);
+            ASSERT_EQ(delivered.size(), static_cast<std::size_t>(units));
+            for (std::int64_t u = 0; u < units; ++u) {
+                EXPECT_EQ(prepared[static_cast<std::size_t>(u)], u);
+                EXPECT_EQ(delivered[static_cast<std::size_t>(u)], u);
+            }
+            EXPECT_FALSE(wrongWorker);
+            EXPECT_EQ(offCaller.load(), threads > 1);
+        }
+    }
+}
+
+TEST(WorkerPool, ARefusedDeliveryEndsTheRun) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        std::int64_t lastPrepared = -1, lastDelivered = -1;
+        const bool ok = kst::RunOrdered(
+            1000, threads, 8, [&](std::int64_t u) { lastPrepared = u; }, [](std::int64_t, int) {},
+            [&](std::int64_t u) {
+                lastDelivered = u;
+                return u < 20;
+            });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(lastDelivered, 20);
+        EXPECT_LE(lastPrepared, 20 + 8);
+    }
+}
+
+TEST(WorkerPool, AnExceptionOfAWorkerReachesTheCaller) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        std::int64_t lastDelivered = -1;
+        EXPECT_THROW(kst::RunOrdered(
+                         100, threads, 4, [](std::int64_t) {},
+                         [](std::int64_t u, int) {
+                             if (u == 37) throw std::runtime_error("unit 37");
+                         },
+                         [&](std::int64_t u) {
+                             lastDelivered = u;
+                             return true;
+                         }),
+                     std::runtime_error);
+        EXPECT_LT(lastDelivered, 37);
+    }
+}

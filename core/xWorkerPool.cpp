@@ -1,0 +1,138 @@
+#include "core/xWorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kst {
+
+namespace {
+std::atomic<int> g_setting{0};
+
+// A whole number from 1 up, else 0.
+int PositiveNumber(const char* text) {
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (!end || *end != '\0' || v < 1) return 0;
+    return static_cast<int>(std::min<long>(v, 1024));
+}
+} // namespace
+
+int MachineCores() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+}
+
+void SetWorkerThreadsSetting(int threads) { g_setting.store(threads > 0 ? std::min(threads, 1024) : 0); }
+
+int GetWorkerThreadsSetting() { return g_setting.load(); }
+
+int WorkerThreads() {
+    if (const int env = PositiveNumber(std::getenv("KESTRANE_THREADS")); env > 0) return env;
+    if (const int set = g_setting.load(); set > 0) return set;
+    return MachineCores();
+}
+
+bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& prepare, const ComputeUnit& compute,
+                const DeliverUnit& deliver) {
+    if (units <= 0) return true;
+    if (threads <= 1) {
+        for (std::int64_t u = 0; u < units; ++u) {
+            prepare(u);
+            compute(u, 0);
+            if (!deliver(u)) return false;
+        }
+        return true;
+    }
+    ahead = std::max(ahead, 1);
+    std::mutex m;
+    std::condition_variable toWorkers, toCaller;
+    std::int64_t prepared = 0;   // units 0..prepared-1 may be computed
+    std::int64_t claimed = 0;    // units handed to a worker
+    bool ending = false;
+    std::exception_ptr failure;
+    // done[u % ahead]: unit u is computed (a slot is reused only after its
+    // unit was delivered, as no unit is prepared further ahead).
+    std::vector<char> done(static_cast<std::size_t>(ahead), 0);
+
+    auto work = [&](int worker) {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            toWorkers.wait(lock, [&] { return ending || claimed < prepared; });
+            if (ending) return;
+            const std::int64_t u = claimed++;
+            lock.unlock();
+            bool ok = true;
+            try {
+                compute(u, worker);
+            } catch (...) {
+                ok = false;
+                lock.lock();
+                if (!failure) failure = std::current_exception();
+                ending = true;
+                lock.unlock();
+                toWorkers.notify_all();
+            }
+            lock.lock();
+            if (ok) done[static_cast<std::size_t>(u % ahead)] = 1;
+            toCaller.notify_one();
+        }
+    };
+
+    bool result = true;
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(static_cast<std::size_t>(threads));
+        for (int w = 0; w < threads; ++w) pool.emplace_back(work, w);
+        for (std::int64_t next = 0; next < units;) {
+            // Prepare as far ahead as the slots allow.
+            std::int64_t ready;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                ready = prepared;
+            }
+            if (ready < units && ready < next + ahead) {
+                for (std::int64_t u = ready; u < units && u < next + ahead; ++u) {
+                    prepare(u);
+                    {
+                        std::lock_guard<std::mutex> lock(m);
+                        prepared = u + 1;
+                    }
+                    toWorkers.notify_one();
+                }
+            }
+            {
+                std::unique_lock<std::mutex> lock(m);
+                toCaller.wait(lock, [&] { return failure || done[static_cast<std::size_t>(next % ahead)] != 0; });
+                if (failure) {
+                    result = false;
+                    break;
+                }
+                done[static_cast<std::size_t>(next % ahead)] = 0;
+            }
+            const bool go = deliver(next);
+            ++next;
+            if (!go) {
+                result = false;
+                break;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ending = true;
+        }
+        toWorkers.notify_all();
+        // The pool's threads are joined here.
+    }
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
+} // namespace kst

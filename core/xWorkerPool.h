@@ -1,0 +1,50 @@
+// Lines on every core: the steps compute the records of a line on worker
+// threads and write them in the order one thread writes them.
+//
+// The work is cut into units (a few records each). The calling thread
+// prepares every unit (copies its input out of the files, which only that
+// thread touches), the workers compute the units into the unit's own
+// buffers, and the calling thread delivers them strictly in unit order
+// (appends the records to the output line, sends the progress notices and
+// runs pending events, so the Stop button works). At most a fixed number of
+// units are under way beyond the last one delivered, so memory does not grow
+// with the line. Window work stays on the calling thread; a worker touches
+// only its own state and the buffers of the unit it computes.
+//
+// The number of threads is one setting: the environment variable
+// KESTRANE_THREADS when it holds a whole number from 1 up, else the
+// "Threads=" key of Kestrane.INI's [SYSTEM] section when it is one, else the
+// machine's cores. 1 computes every unit on the calling thread, as one
+// thread always did.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace kst {
+
+// The machine's cores (at least 1).
+int MachineCores();
+// The setting of Kestrane.INI (0 or less: none, the machine's cores).
+void SetWorkerThreadsSetting(int threads);
+int GetWorkerThreadsSetting();
+// The threads the steps compute on (at least 1).
+int WorkerThreads();
+
+// Runs units 0..units-1: prepare(u) and deliver(u) on the calling thread in
+// unit order, compute(u, worker) on one of `threads` worker threads (worker
+// 0..threads-1, each on one thread for the whole run). A unit is prepared at
+// most `ahead` units before the next one to deliver. deliver answers false
+// to end the run: no unit is prepared or started after that, the workers
+// finish the units they are computing (their results are dropped), and Run
+// answers false once they have ended. An exception from compute ends the
+// run the same way and is thrown again on the calling thread. With threads
+// of 1 or less every unit is prepared, computed and delivered in turn on
+// the calling thread.
+using PrepareUnit = std::function<void(std::int64_t unit)>;
+using ComputeUnit = std::function<void(std::int64_t unit, int worker)>;
+using DeliverUnit = std::function<bool(std::int64_t unit)>;
+bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& prepare, const ComputeUnit& compute,
+                const DeliverUnit& deliver);
+
+} // namespace kst
