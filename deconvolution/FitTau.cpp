@@ -266,6 +266,8 @@ void FitTau::Execute(int) {
     reconstruction_ = 0;
 
     xDeconvMonitorWin* monitor = GetFitParams()->showDisplay ? OpenMonitorWindow() : nullptr;
+    // The monitor shows every record's fit as it is made: one thread then.
+    factory_->SetWorkersAllowed(monitor == nullptr);
     // The map's Exec and Edit wait for the run's end; the map then shows
     // the run instead of the progress dialog.
     const bool onMap = MapControls(false);

@@ -2,6 +2,7 @@
 
 #include "core/xDoc.h"
 #include "core/xReport.h"
+#include "core/xWorkerPool.h"
 #include "rw/filepath.h"
 #include "deconvolution/engine/xAofTau.h"
 #include "deconvolution/engine/xL1TauFitter.h"
@@ -24,6 +25,10 @@ namespace {
 constexpr std::int32_t kFirstId = 101;
 constexpr std::int32_t kLastId = 109;
 constexpr const char* kFirstRecordMessage = "Can't step backwards. This is the first record of the line.";
+// Records per unit of a line's work on the worker threads, and units under
+// way per thread.
+constexpr std::int32_t kRecordsPerUnit = 8;
+constexpr int kUnitsPerThread = 4;
 
 void Append(std::string& s, const char* fmt, const char* name, int n) {
     char buf[64];
@@ -107,7 +112,9 @@ std::unique_ptr<xTauFitter> xFitFactory::MakeFitter(std::int32_t algorithm, std:
     }
 }
 
-bool xFitFactory::CreateFitters() {
+bool xFitFactory::CreateFitters() { return BuildFitters(true); }
+
+bool xFitFactory::BuildFitters(bool warn) {
     if (!descriptor_) return false;
     weighting_.Clear();
     weighting_.Define(userMatrices_, weightingMode_, weightingValue_, descriptor_);
@@ -138,7 +145,7 @@ bool xFitFactory::CreateFitters() {
         const bool have = weighting_.GetFirstRow(id, row);
         if (have)
             for (int i = 0; i < std::min(m, row.GetLength()); ++i) w.GetData()[i] = row.GetData()[i];
-        if ((!have || row.GetLength() < m) && weightingMode_ == xErrorWeighting::UserDefined)
+        if (warn && (!have || row.GetLength() < m) && weightingMode_ == xErrorWeighting::UserDefined)
             once.Warning(kst::Format("Error weighting: the user weights of %s do not cover its %d windows; "
                                      "weight 1 is used where they are missing.",
                                      xTRClasf::ComponentName(id).data(), m));
@@ -188,6 +195,10 @@ bool xFitFactory::ProcessLine(xMLine& input, xMLine& output) {
     cumulative_.clear();
     const std::int32_t first = input.GetRowFirst();
     recordIndex_ = first;
+    if (const int threads = kst::WorkerThreads(); threads > 1 && workersAllowed_ && monitor_ == kNoComponent &&
+                                                  input.GetNRecords() > kRecordsPerUnit &&
+                                                  first == output.GetRowFirst())
+        return ProcessLineOnWorkers(input, output, threads);
     bool done = false;
     for (;;) {
         FloatArray* in = input.GetRowReadOnly(recordIndex_);
@@ -213,6 +224,179 @@ bool xFitFactory::ProcessLine(xMLine& input, xMLine& output) {
         ProcessRecord(*in, *rec, &output, false);
         if (!StepRecord(first)) break;
     }
+    out->UpdateRanges(output);
+    output.Flush();
+    if (averaged_ > 0) WriteFitAverage(input.GetLineNumber());
+    return done;
+}
+
+std::unique_ptr<xFitFactory> xFitFactory::MakeWorker() const {
+    auto w = std::make_unique<xFitFactory>();
+    w->descriptor_ = descriptor_;
+    w->tables_ = tables_;
+    w->normalization_ = normalization_;
+    w->conditioning_ = conditioning_;
+    w->algorithm_ = algorithm_;
+    w->tolerance_ = tolerance_;
+    w->primaryTerm_ = primaryTerm_;
+    w->primarySubtraction_ = primarySubtraction_;
+    w->smoothing_ = smoothing_;
+    w->tauRatio_ = tauRatio_;
+    w->constraintValue_ = constraintValue_;
+    w->constraintOffset_ = constraintOffset_;
+    w->userMatrices_ = userMatrices_;
+    w->weightingMode_ = weightingMode_;
+    w->weightingValue_ = weightingValue_;
+    w->spans_ = spans_;
+    w->input_ = input_;
+    w->output_ = output_;
+    w->BuildFitters(false);
+    return w;
+}
+
+bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int threads) {
+    xMFile* out = output.GetMData();
+    const int width = out->xMFile::GetRecordLength();
+    const int inWidth = input.GetNCols();
+    const std::int32_t first = input.GetRowFirst();
+    const std::int32_t records = input.GetNRecords();
+    const std::int64_t units = (records + kRecordsPerUnit - 1) / kRecordsPerUnit;
+    threads = static_cast<int>(std::min<std::int64_t>(threads, units));
+    const int ahead = threads * kUnitsPerThread;
+    const int inFirst = input.GetColFirst();
+    const int outFirst = output.GetColFirst();
+
+    struct Worker {
+        std::unique_ptr<xFitFactory> factory;
+        FloatArray in, out;
+    };
+    std::vector<Worker> workers(static_cast<std::size_t>(threads));
+    for (Worker& w : workers) {
+        w.factory = MakeWorker();
+        w.in = FloatArray(inFirst, inFirst + inWidth - 1);
+        w.out = FloatArray(outFirst, outFirst + width - 1);
+    }
+    // A unit's records in and out, the component errors and residuals of
+    // each record for the notices and the cumulative misfit.
+    struct Unit {
+        std::int32_t count = 0;
+        std::vector<float> in, out, errors, ratios, residuals;
+        std::vector<std::size_t> residualsEnd;
+    };
+    std::vector<Unit> slots(static_cast<std::size_t>(ahead));
+    for (Unit& u : slots) {
+        u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
+        u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
+        u.errors.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
+        u.ratios.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
+        u.residualsEnd.assign(kRecordsPerUnit, 0);
+    }
+    bool lineEnds = false;
+    const bool ratios = constraintValue_ != 0.0f || primaryTerm_ || constraintOffset_ != 0.0f;
+    auto prepare = [&](std::int64_t n) {
+        Unit& u = slots[static_cast<std::size_t>(n % ahead)];
+        u.count = 0;
+        const std::int32_t from = first + static_cast<std::int32_t>(n * kRecordsPerUnit);
+        for (std::int32_t k = 0; !lineEnds && k < kRecordsPerUnit && from + k < first + records; ++k) {
+            const FloatArray* row = input.GetRowReadOnly(from + k);
+            if (!row) {
+                lineEnds = true;
+                break;
+            }
+            float* dst = u.in.data() + static_cast<std::size_t>(k) * inWidth;
+            std::fill(dst, dst + inWidth, 0.0f);
+            std::copy_n(row->GetData(), std::min(inWidth, row->GetLength()), dst);
+            if (ratios)
+                for (std::int32_t id = kFirstId; id <= kLastId; ++id)
+                    if (input_->HasComponent(id) && fitters_.count(id))
+                        u.ratios[static_cast<std::size_t>(k) * 9 + static_cast<std::size_t>(id - kFirstId)] =
+                            ComputeImageRatio(*row, id);
+            ++u.count;
+        }
+    };
+    auto compute = [&](std::int64_t n, int worker) {
+        Unit& u = slots[static_cast<std::size_t>(n % ahead)];
+        Worker& w = workers[static_cast<std::size_t>(worker)];
+        xFitFactory& f = *w.factory;
+        u.residuals.clear();
+        f.residuals_ = &u.residuals;
+        for (std::int32_t k = 0; k < u.count; ++k) {
+            std::copy_n(u.in.data() + static_cast<std::size_t>(k) * inWidth, inWidth, w.in.GetData());
+            w.out.Fill(0.0f);
+            f.recordIndex_ = first + static_cast<std::int32_t>(n * kRecordsPerUnit) + k;
+            f.imageRatios_ = u.ratios.data() + static_cast<std::size_t>(k) * 9;
+            f.ProcessRecord(w.in, w.out, nullptr, false);
+            std::copy_n(w.out.GetData(), width, u.out.data() + static_cast<std::size_t>(k) * width);
+            std::copy_n(&f.componentErrors_(0, kFirstId), 9, u.errors.data() + static_cast<std::size_t>(k) * 9);
+            u.residualsEnd[static_cast<std::size_t>(k)] = u.residuals.size();
+        }
+        f.residuals_ = nullptr;
+        f.imageRatios_ = nullptr;
+    };
+    bool done = false;
+    bool broke = false;
+    auto deliver = [&](std::int64_t n) {
+        const Unit& u = slots[static_cast<std::size_t>(n % ahead)];
+        std::size_t from = 0;
+        for (std::int32_t k = 0; k < u.count; ++k) {
+            while (output.GetRowLast() < recordIndex_) output.AppendRow(nullptr);
+            FloatArray* rec = output.GetRow(recordIndex_);
+            if (!rec) {
+                kst::ReportError("xFitFactory: Error in creating amp.record.");
+                broke = true;
+                return false;
+            }
+            const float* iv = u.in.data() + static_cast<std::size_t>(k) * inWidth;
+            for (int c = 0; c < inWidth; ++c) inputSum_[static_cast<std::size_t>(c)] += iv[c];
+            ++averaged_;
+            std::copy_n(u.out.data() + static_cast<std::size_t>(k) * width, width, rec->GetData());
+            // What the record's fit leaves in the factory for its notice
+            // and the line's cumulative misfit.
+            currentFid_ = iv[0];
+            std::copy_n(u.errors.data() + static_cast<std::size_t>(k) * 9, 9, &componentErrors_(0, kFirstId));
+            const std::size_t to = u.residualsEnd[static_cast<std::size_t>(k)];
+            const double index = std::max(0, recordIndex_);
+            for (std::size_t at = from; at < to;) {
+                const auto id = static_cast<std::int32_t>(u.residuals[at++]);
+                auto it = fitters_.find(id);
+                if (it == fitters_.end()) break;
+                const int m = it->second->GetNumberOfWindows();
+                std::vector<double>& cum = cumulative_[id];
+                if (static_cast<int>(cum.size()) != m + 1) cum.assign(static_cast<std::size_t>(m) + 1, 0.0);
+                for (int i = 1; i <= m && at < to; ++i, ++at)
+                    cum[static_cast<std::size_t>(i)] =
+                        (cum[static_cast<std::size_t>(i)] * index + std::fabs(u.residuals[at])) / (index + 1.0);
+            }
+            from = to;
+            Notify(kRecordDoneNotice);
+            output.UpdateRanges(*rec);
+            PumpEvents(false);
+            if (IsSet(Stop)) {
+                broke = true;
+                return false;
+            }
+            if (IsSet(Pause)) {
+                // Without a monitor there is no record to step to: a pause
+                // holds the run until it goes on.
+                WaitWhilePaused();
+                ClearState(StepForward | StepBack | Repeat);
+                if (IsSet(Stop)) {
+                    broke = true;
+                    return false;
+                }
+            }
+            ++recordIndex_;
+            std::int32_t one = 1;
+            NotifyStep(&one);
+        }
+        if (u.count < kRecordsPerUnit) {
+            done = true;
+            return false;
+        }
+        return true;
+    };
+    if (kst::RunOrdered(units, threads, ahead, prepare, compute, deliver)) done = true;
+    if (broke) done = false;
     out->UpdateRanges(output);
     output.Flush();
     if (averaged_ > 0) WriteFitAverage(input.GetLineNumber());
@@ -359,7 +543,7 @@ void xFitFactory::PrepareFitter(const FloatArray& in, std::int32_t id) {
         rebuild = true;
     }
     if (constraintValue_ != 0.0f || primaryTerm_ || constraintOffset_ != 0.0f) {
-        current_->SetImageRatio(ComputeImageRatio(in, id));
+        current_->SetImageRatio(imageRatios_ ? imageRatios_[id - kFirstId] : ComputeImageRatio(in, id));
         current_->SetScaling(dataScale_, t.primaryScale, &t.factors);
         if (constraintValue_ != 0.0f || constraintOffset_ != 0.0f) rebuild = true;
     }
@@ -376,12 +560,14 @@ float xFitFactory::ComputeError() {
     if (static_cast<int>(cum.size()) != m + 1) cum.assign(static_cast<std::size_t>(m) + 1, 0.0);
     const double k = std::max(0, recordIndex_);
     double sum = 0.0;
+    if (residuals_) residuals_->push_back(static_cast<float>(currentId_));
     for (int i = 1; i <= m; ++i) {
         const float r = work_(1, i) - work_(0, i);
         work_(2, i) = r;
         cum[i] = (cum[i] * k + std::fabs(r)) / (k + 1.0);
         work_(3, i) = static_cast<float>(cum[i]);
         sum += std::fabs(r);
+        if (residuals_) residuals_->push_back(r);
     }
     return static_cast<float>(sum / m);
 }

@@ -23,6 +23,14 @@
 // Notices to the owner: 30021 after every record, 30002 after every fit of
 // the monitored component (data: the factory), and the step notice with +1
 // or -1 whenever the record index moves.
+//
+// When no component is monitored and the workers are allowed (no monitor
+// window follows the run), a line's records are fitted on the worker
+// threads (core/xWorkerPool.h) by copies of the factory, a few records at
+// a time, and written in record order by the calling thread, which also
+// sends the notices, keeps the cumulative misfit and tests the stop after
+// every record as one thread does: the files are the same bytes whatever
+// the number of threads.
 #pragma once
 
 #include "core/xPrsFactory.h"
@@ -97,6 +105,9 @@ public:
     // file; false when the run was stopped or a record could not be made.
     bool ProcessLine(xMLine& input, xMLine& output);
     void SetMonitorComponent(std::int32_t id) { monitor_ = id; }
+    // Whether lines may be fitted on the worker threads (not while a
+    // monitor window shows every record's fit).
+    void SetWorkersAllowed(bool on) { workersAllowed_ = on; }
     std::int32_t GetMonitorComponent() const { return monitor_; }
     bool IsReady() const { return true; }
 
@@ -122,6 +133,13 @@ public:
     float GetDataSign() const { return dataSign_; }
 
 private:
+    // The line on the worker threads (see above).
+    bool ProcessLineOnWorkers(xMLine& input, xMLine& output, int threads);
+    // A copy for a worker thread: the same settings and tables, its own
+    // fitters, no owner to notify.
+    std::unique_ptr<xFitFactory> MakeWorker() const;
+    // The fitters; warn: report user weights that do not cover the windows.
+    bool BuildFitters(bool warn);
     // Fits one input record into one output record; fold: the output record
     // joins the output line's statistics and the record notice is sent.
     void ProcessRecord(const FloatArray& in, FloatArray& out, xMLine* outLine, bool average);
@@ -172,6 +190,12 @@ private:
     std::string reportLines_;
     std::string reportBase_;   // what the report file held before the first line
     bool reportStarted_ = false;
+    bool workersAllowed_ = true;
+    // A worker's record: every fitted component's id and residuals, in
+    // order; the image ratios of its components (101..109), worked out by
+    // the calling thread, which alone asks the descriptor.
+    std::vector<float>* residuals_ = nullptr;
+    const float* imageRatios_ = nullptr;
 
     // Work space kept between records.
     // Views of rows 0 (data) and 1 (fitted) of the work matrix, 1..windows.

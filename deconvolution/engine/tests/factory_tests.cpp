@@ -17,7 +17,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <limits>
+#include <string>
 
 using kst::test::TempDir;
 
@@ -110,7 +113,8 @@ struct RunOptions {
 // Fits every line of the BIN into a new AMP; answers the AMP's lines as
 // records.
 std::vector<std::vector<Record>> FitSurvey(const std::string& binPath, const std::string& ampPath, const Basis& basis,
-                                     const RunOptions& o, CBoss* owner = nullptr, xFitFactory** seen = nullptr) {
+                                     const RunOptions& o, CBoss* owner = nullptr, xFitFactory** seen = nullptr,
+                                     std::vector<float>* work = nullptr) {
     xMData bin;
     EXPECT_TRUE(bin.OpenPath(binPath.c_str()));
     EXPECT_TRUE(bin.ReadHeader());
@@ -144,6 +148,7 @@ std::vector<std::vector<Record>> FitSurvey(const std::string& binPath, const std
     xMLine out(&amp);
     while (bin.ReadNextLine(in))
         if (!f.ProcessLine(in, out)) break;
+    if (work) work->assign(f.GetWorkMatrix().GetData(), f.GetWorkMatrix().GetData() + f.GetWorkMatrix().GetNRows() * f.GetWorkMatrix().GetNCols());
     amp.WriteHeader();
     EXPECT_TRUE(amp.CommitReplace());
 
@@ -372,4 +377,151 @@ TEST(FitFactory, StepsPauseRepeatAndBackWithAScriptedPump) {
     EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Message),
               (std::vector<std::string>{"Can't step backwards. This is the first record of the line.",
                                         "Can't step backwards. This is the first record of the line."}));
+}
+
+// The fit on worker threads: the AMP, the fit average report, the record
+// notices (with each record's component errors) and the cumulative misfit
+// the run leaves are the same at 1, 2 and 8 threads, for every algorithm,
+// with the primary-field term and noise-dependent weights, over lines
+// longer and shorter than a unit of work; a stop mid-line leaves what a
+// stop on one thread leaves.
+namespace {
+
+class ThreadsEnv {
+public:
+    explicit ThreadsEnv(int n) {
+        if (const char* v = std::getenv("KESTRANE_THREADS")) old_ = v, had_ = true;
+        setenv("KESTRANE_THREADS", std::to_string(n).c_str(), 1);
+    }
+    ~ThreadsEnv() {
+        if (had_)
+            setenv("KESTRANE_THREADS", old_.c_str(), 1);
+        else
+            unsetenv("KESTRANE_THREADS");
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+struct FitOutcome {
+    std::vector<unsigned char> amp;
+    std::string report;
+    std::vector<std::string> notices;
+    std::vector<float> work;
+};
+
+FitOutcome FitAtThreads(const std::string& bin, TempDir& dir, const Basis& basis, int threads, RunOptions o,
+                        int stopAfter = 0) {
+    ThreadsEnv env(threads);
+    struct Owner : CBoss {
+        xFitFactory* f = nullptr;
+        int stopAfter = 0, steps = 0;
+        std::vector<std::string> log;
+        BOOLEAN DoCommand(long cmd, void*) override {
+            if (cmd == 30021) {
+                std::string s = "rec " + std::to_string(f->GetCurrentFidPtr()[0]);
+                for (std::int32_t id = 101; id <= 109; ++id) s += " " + std::to_string(f->GetComponentErrors()(0, id));
+                log.push_back(s);
+            }
+            if (cmd == kFactoryStepNotice && ++steps == stopAfter) f->SetState(xPrsFactory::Stop);
+            return TRUE;
+        }
+    } owner;
+    owner.stopAfter = stopAfter;
+    FitOutcome r;
+    const auto configure = o.configure;
+    o.configure = [&](xFitFactory& f) {
+        owner.f = &f;
+        if (configure) configure(f);
+    };
+    o.report = dir.file("FIT_AVERAGE.TXT");
+    FitSurvey(bin, dir.file("t.amp"), basis, o, &owner, nullptr, &r.work);
+    r.amp = kst::test::ReadBytes(dir.file("t.amp"));
+    r.report = kst::test::ReadText(o.report);
+    r.notices = owner.log;
+    return r;
+}
+
+std::string ThreadSurvey(TempDir& dir, const Basis& basis) {
+    xMData layout;
+    DefineBin(layout);
+    std::vector<Line> lines;
+    std::uint32_t seed = 7;
+    auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0 - 0.5;
+    };
+    float fid = 0;
+    for (int length : {300, 9, 3, 8, 257}) {
+        lines.push_back({1000 + static_cast<std::int32_t>(lines.size()) * 10, {}});
+        for (int r = 0; r < length; ++r) {
+            std::vector<double> ax{0.5 + 0.3 * noise(), 0.1 * noise(), 1.0, 0.2 + noise()},
+                az{noise(), 2.0 + noise(), 0.3 * noise(), 0.7};
+            std::vector<float> x = basis.Decay(ax), z = basis.Decay(az);
+            for (float& v : x) v += static_cast<float>(0.01 * noise());
+            for (float& v : z) v += static_cast<float>(0.01 * noise());
+            if (r % 50 == 17) x[3] = std::numeric_limits<float>::quiet_NaN();
+            Record rec = MakeRecord(layout, fid, x, z);
+            rec[4] = 60.0f + static_cast<float>(r % 40);
+            lines.back().records.push_back(rec);
+            fid += 1;
+        }
+    }
+    const std::string path = dir.file("t.bin");
+    WriteBin(path, lines);
+    return path;
+}
+
+} // namespace
+
+TEST(FitThreads, EveryThreadCountWritesTheSameBytes) {
+    TempDir dir;
+    Basis basis;
+    const std::string bin = ThreadSurvey(dir, basis);
+    struct Case {
+        const char* name;
+        RunOptions options;
+    };
+    const std::vector<Case> cases = {
+        {"PLS", {128, 1, "", nullptr}},
+        {"SVD", {2048, 2, "", nullptr}},
+        {"L1", {2, 1, "", nullptr}},
+        {"PLS and SVD, primary term, noise weights", {32, 3, "", [](xFitFactory& f) {
+             f.SetPrimaryFieldTerm(true, 0.0f);
+             f.SetConstraints(0.1f, 1.2f, 0.5f, 0.0f);
+             f.SetErrorWeighting(xComponentMatrices(), xErrorWeighting::NoiseDependent, 0.05f);
+         }}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FitOutcome one = FitAtThreads(bin, dir, basis, 1, c.options);
+        ASSERT_GT(one.amp.size(), 500u * 40u);
+        ASSERT_EQ(one.notices.size(), 577u);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(threads);
+            const FitOutcome many = FitAtThreads(bin, dir, basis, threads, c.options);
+            EXPECT_TRUE(many.amp == one.amp);
+            EXPECT_EQ(many.report, one.report);
+            EXPECT_EQ(many.notices, one.notices);
+            EXPECT_EQ(many.work, one.work);
+        }
+    }
+}
+
+TEST(FitThreads, StopMidLineLeavesWhatOneThreadLeaves) {
+    TempDir dir;
+    Basis basis;
+    const std::string bin = ThreadSurvey(dir, basis);
+    for (int stopAfter : {1, 9, 200, 320}) {
+        SCOPED_TRACE(stopAfter);
+        const FitOutcome one = FitAtThreads(bin, dir, basis, 1, {128, 1, "", nullptr}, stopAfter);
+        ASSERT_EQ(one.notices.size(), static_cast<std::size_t>(stopAfter) + 1);
+        const FitOutcome many = FitAtThreads(bin, dir, basis, 8, {128, 1, "", nullptr}, stopAfter);
+        EXPECT_TRUE(many.amp == one.amp);
+        EXPECT_EQ(many.report, one.report);
+        EXPECT_EQ(many.notices, one.notices);
+        EXPECT_EQ(many.work, one.work);
+    }
 }
