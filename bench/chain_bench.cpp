@@ -1,0 +1,253 @@
+// The whole chain on a generated survey shaped like the demo's (two
+// components of 20 windows, 48 items a record, lines of 2,000 records):
+// the ASCII files converted into a BIN, every record fitted over 12 taus
+// by positive least squares into an AMP, and the AMP imaged into a CND at
+// 31 levels. The subject runs the deconvolution and the CDI on all the
+// machine's cores (KESTRANE_THREADS), the baseline on one thread; ratio
+// below 1 is the speed-up's inverse. The conversion reads on one thread in
+// both. Counters: seconds per stage of the last pass of each.
+//
+// Records: KST_BENCH_CHAIN_RECORDS (default 100,000; the survey of the
+// speed goals is 1,000,000).
+#include "BesideBaseline.h"
+
+#include "cdi/engine/xCondaFactory.h"
+#include "cdi/engine/xCondaValues.h"
+#include "core/xEventPump.h"
+#include "core/xWorkerPool.h"
+#include "deconvolution/engine/xFitFactory.h"
+#include "surveydata/conversion/engine/xASCII2BinFactory.h"
+#include "surveydata/xMAmp.h"
+#include "surveydata/xMCond.h"
+#include "surveydata/xMData.h"
+#include "surveydata/xMLine.h"
+#include "sysdesc/xEMDesc.h"
+#include "xvt/xvt_seam.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t kX = 107, kZ = 109;
+constexpr int kWin = 20, kTaus = 12, kPerLine = 2000;
+
+double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+int Records() {
+    const char* v = std::getenv("KST_BENCH_CHAIN_RECORDS");
+    const long n = v ? std::strtol(v, nullptr, 10) : 0;
+    return n > 0 ? static_cast<int>(n) : 100000;
+}
+
+FloatMatrix Basis() {
+    FloatMatrix b(1, kTaus, 1, kWin);
+    for (int j = 1; j <= kTaus; ++j)
+        for (int i = 1; i <= kWin; ++i) {
+            const double tau = 0.02 * std::pow(1000.0, (j - 1) / double(kTaus - 1));
+            const double t = 0.05 * std::pow(200.0, (i - 1) / double(kWin - 1));
+            b(j, i) = static_cast<float>(std::exp(-t / tau));
+        }
+    return b;
+}
+
+struct Chain {
+    fs::path dir;
+    xEMDesc desc;
+    FloatMatrix basis = Basis();
+    std::string ascii, bin, amp, cnd, report;
+    FloatMatrix histogram{1, 2, 1, 40};
+    double convert = 0, deconvolve = 0, image = 0;
+
+    Chain() {
+        xvt::seam::Enable();
+        dir = fs::temp_directory_path() / ("kst-chain-bench-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        std::ifstream is(KST_DEMO_DSC, std::ios::binary);
+        desc.ReadFrom(is);
+        ascii = (dir / "SURVEY.asc").string();
+        bin = (dir / "S.BIN").string();
+        amp = (dir / "S.AMP").string();
+        cnd = (dir / "S.CND").string();
+        report = (dir / "FIT_AVERAGE.TXT").string();
+        WriteSurvey(Records());
+    }
+    ~Chain() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // The demo's columns: line, fid, east, north, z, altitude, 20 TzRx, 20
+    // TzRz, magnetics, barometric altitude; decays of a half-space whose
+    // amplitudes and time constants drift along the line.
+    void WriteSurvey(int records) {
+        std::FILE* f = std::fopen(ascii.c_str(), "w");
+        std::fprintf(f, "/ line fid east north z_topo altitude TzRx[1..20] TzRz[1..20] MAG BARO_ALT\n");
+        char buf[64];
+        std::string row;
+        for (int r = 0; r < records; ++r) {
+            const int line = 1010 + 10 * (r / kPerLine), k = r % kPerLine;
+            const double s = 1.0 + 0.3 * std::sin(0.013 * k) + 0.1 * std::sin(0.21 * r);
+            row.clear();
+            std::snprintf(buf, sizeof buf, "%6d %7d %11.2f %11.2f %8.2f %7.2f", line, 1000 + k, 498500.0 + 10.0 * k,
+                          7100000.0 + 200.0 * (r / kPerLine), 310.0 + 5 * std::sin(0.01 * k), 90.0 + 30 * std::sin(0.02 * k));
+            row += buf;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < kWin; ++i) {
+                    const double t = 0.05 * std::pow(200.0, i / double(kWin - 1));
+                    const double v = (c == 0 ? 0.012 : 0.034) * s * (std::exp(-t / (0.4 * s)) + 0.3 * std::exp(-t / (3.0 * s)));
+                    std::snprintf(buf, sizeof buf, " %12.5e", v);
+                    row += buf;
+                }
+            std::snprintf(buf, sizeof buf, " %9.2f %8.2f\n", 58000.0 + 20 * std::sin(0.003 * r), 400.0 + k % 17);
+            row += buf;
+            std::fputs(row.c_str(), f);
+        }
+        std::fclose(f);
+    }
+
+    void Convert() {
+        const auto t0 = Clock::now();
+        xMData out;
+        out.SetPath(bin.c_str());
+        out.OpenForReplace();
+        xASCII2BinFactory f;
+        f.SetOutput(&out);
+        f.SetDescriptor(&desc);
+        f.SetFileList({RWCString(ascii.c_str())});
+        f.SetProgressShift(xASCII2BinFactory::ProgressShift(static_cast<std::int64_t>(fs::file_size(ascii))));
+        f.ConvertFiles();
+        if (f.IsComplete()) out.CommitReplace();
+        out.Close();
+        convert = Since(t0);
+    }
+
+    void Deconvolve() {
+        const auto t0 = Clock::now();
+        xMData in;
+        in.OpenPath(bin.c_str());
+        in.ReadHeader();
+        xMAmp out;
+        FloatArray taus(0, kTaus - 1);
+        for (int j = 0; j < kTaus; ++j) taus(j) = static_cast<float>(2e-5 * std::pow(1000.0, j / double(kTaus - 1)));
+        out.DefineLayout(in.GetComponents(), taus, FloatMatrix(1, 1), FloatMatrix(1, 1));
+        out.CopyHeaderFrom(in);
+        out.SetPath(amp.c_str());
+        out.OpenForReplace();
+        out.WriteHeader();
+        xFitFactory::Tables t;
+        t.basis = basis;
+        t.factors = FloatArray(1, kTaus);
+        t.factors.Fill(1.0f);
+        t.primary = FloatArray(1, kWin);
+        t.primaryScale = 1.0f;
+        xFitFactory f;
+        f.SetDescriptor(&desc);
+        f.SetTables(kX, t);
+        f.SetTables(kZ, t);
+        f.SetNormalization(1, 1);
+        f.SetAlgorithm(128);
+        f.SetTolerance(1e-4f);
+        f.SetConstraints(0.04f, 1.0f, 0.0f, 0.0f);
+        f.CreateFitters();
+        f.SetReportPath(report);
+        xMLine li(&in), lo(&out);
+        in.Rewind();
+        while (in.ReadNextLine(li)) f.ProcessLine(li, lo);
+        out.WriteHeader();
+        out.CommitReplace();
+        deconvolve = Since(t0);
+    }
+
+    void Image() {
+        const auto t0 = Clock::now();
+        xMAmp in;
+        in.SetPath(amp.c_str());
+        in.OpenForInput();
+        in.ReadHeader();
+        xCondaValues v;
+        FloatArray depths = MakeDepthLevels(300, 10, false);
+        for (int i = depths.GetFirst(); i <= depths.GetLast(); ++i) depths(i) = -depths(i);
+        xMCond out;
+        out.SetNumberOfLayers(3);
+        out.SetPath(cnd.c_str());
+        out.OpenForReplace();
+        out.SetLayout(depths, in.GetComponents());
+        out.CopyHeaderFrom(in);
+        FloatArray edges(1, 40);
+        FillLogSpacedN(edges, 0.0001f, 100000.0f, 40);
+        for (int j = 1; j <= 40; ++j) {
+            histogram(1, j) = 0;
+            histogram(2, j) = edges(j);
+        }
+        out.SetHistogram(histogram);
+        out.WriteHeader();
+        xCondaFactory f;
+        f.SetInputFile(&in);
+        f.SetOutputFile(&out);
+        f.SetDescriptor(&desc);
+        f.SetTaus(in.GetTaus());
+        f.SetFirstTau(0);
+        f.SetLastTau(kTaus - 1);
+        f.SetBasisType(0);
+        f.SetConductivities(v.conductivities, 250);
+        f.SetHistogram(&histogram);
+        f.SetShortTauOptions(false, true);
+        f.SetNumberOfLayers(3);
+        f.SetComponentWeights(out.GetComponentWeights());
+        f.BuildAmplitudeTables(1, 800);
+        f.BuildGradientTable(1, 800);
+        f.Prepare();
+        xMLine li(&in), lo(&out);
+        in.Rewind();
+        while (in.ReadNextLine(li)) f.ProcessLine(li, lo);
+        out.SetHistogram(histogram);
+        out.WriteHeader();
+        out.CommitReplace();
+        image = Since(t0);
+    }
+};
+
+void SetThreads(int n) { setenv("KESTRANE_THREADS", std::to_string(n).c_str(), 1); }
+
+void BM_ChainOnEveryCore(benchmark::State& state) {
+    kst::SetEventPump([](bool) {});
+    Chain chain;
+    const int cores = kst::MachineCores();
+    double last[2][3] = {};
+    auto pass = [&](int threads, int slot) {
+        SetThreads(threads);
+        chain.Convert();
+        chain.Deconvolve();
+        chain.Image();
+        last[slot][0] = chain.convert;
+        last[slot][1] = chain.deconvolve;
+        last[slot][2] = chain.image;
+    };
+    kst::bench::BesideBaseline(state, [&] { pass(cores, 0); }, [&] { pass(1, 1); });
+    unsetenv("KESTRANE_THREADS");
+    state.counters["records"] = Records();
+    state.counters["threads"] = cores;
+    state.counters["cnv_s"] = last[0][0];
+    state.counters["fit_s"] = last[0][1];
+    state.counters["cdi_s"] = last[0][2];
+    state.counters["fit1_s"] = last[1][1];
+    state.counters["cdi1_s"] = last[1][2];
+    state.counters["speedup"] = (last[1][0] + last[1][1] + last[1][2]) / (last[0][0] + last[0][1] + last[0][2]);
+    kst::SetEventPump(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_ChainOnEveryCore)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
