@@ -4,10 +4,15 @@
 // into resistive-limit profiles and picks the anomalies of every selected
 // line with the anomaly factory.
 //
-// The picker shows no windows: display or not, it picks every line of the
-// amplitude file unattended ("Anomaly Picking" in the progress window) and
-// keeps the anomalies in the anomaly list file (.ANM). Its RL profiles live
-// in a temporary file of its own, removed when the process ends.
+// With "Show display" on, the picker shows the survey map (601, an
+// xAnmListWin with the anomalies' symbols, a legend of types and a "Pick"
+// button), the "Survey Statistics" window (603), and, for the line being
+// picked, one resistive-limit profile window per component (602 + the
+// component code); a symbol's double click opens the anomaly's description.
+// Without the display it picks every line of the amplitude file unattended
+// ("Anomaly Picking" in the progress window). Either way it keeps the
+// anomalies in the anomaly list file (.ANM). Its RL profiles live in a
+// temporary file of its own, removed when the process ends.
 #pragma once
 
 #include "anomaly/engine/xAPValues.h"
@@ -20,7 +25,10 @@
 #include <iosfwd>
 #include <memory>
 
+class xAnmListWin;
 class xMAmp;
+class xMData;
+class xRLProfileWin;
 
 // The record: the common part, then the mask, averaging and threshold.
 class xAPParams : public xPrsParams, public xAPValues {
@@ -64,10 +72,27 @@ public:
     // Opens the AMP, restores the list and places its anomalies.
     void Execute(int flag) override;
     bool SetSurveyData(xMData* data) override;
+    // 611000 (std::int32_t* mask) from a legend: the process and the
+    // parameters take the mask and every window gets it (677); 641 with an
+    // anomaly; 642 clears the list; 666 the parameter dialog.
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
     BOOLEAN DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) override;
-    // No windows: the picker runs unattended.
-    void BuildWindow() override {}
+    // The survey map (601) with the mask (639).
+    void BuildWindow() override;
+    // The map with the lines, then every anomaly's symbols, shown by the mask.
+    CWindow* ShowLines(const xWorldRect* rect) override;
+    xAnmListWin* GetMapWindow() const;
+    // Every anomaly's symbols shown (705) or hidden (704) by the mask; with
+    // notify, 636 to the windows.
+    void UpdateSelection(std::int32_t mask, bool notify);
+    // 643 for each anomaly of the line.
+    void PlaceLineAnomalies(std::int32_t lineNumber);
+    // The "Survey Statistics" window (603): hidden when shown, shown when
+    // hidden, made when there is none.
+    void ShowStatistics();
+    static bool IsStatisticsShown();
+    // The report in a text file the user names ("*.doc").
+    void SaveAnomaliesAsASCII();
 
     // The list file in the project folder under the parameters' name.
     RWCString GetAnomalyFilePath() const;
@@ -130,6 +155,34 @@ public:
     std::int32_t GetAveragingRecords() const { return averaging_; }
     bool IsPicking() const { return factory_ != nullptr; }
 
+    // --- windows ---
+    void BuildWindow() override;
+    CWindow* ShowLines(const xWorldRect* rect) override;
+    // The RL window of the component (602 + c), made when missing; null when
+    // it cannot be made.
+    xRLProfileWin* GetRLWindow(std::int32_t lineNumber, std::int32_t component);
+    // The windows of the line for every component of the RL file.
+    void ShowRLWindows(std::int32_t lineNumber);
+    // Loads the window's line and places the line's anomalies; false when
+    // the window closed meanwhile.
+    bool RefreshRLWindow(long windowId);
+    void LoadProfileData(xRLProfileWin* window, std::int32_t lineNumber);
+    // The anomaly's description view, raised when it has one.
+    void ShowDescription(xAPAnomaly* anomaly);
+    // Fills the anomaly from the RL line's records nearest to the values in
+    // the column (the user's drag).
+    void SetAnomalyFromValues(xAPAnomaly& anomaly, std::int32_t lineNumber, float start, float centre, float end,
+                              std::int32_t column);
+    void SetAnomalyFromRecords(xAPAnomaly& anomaly, std::int32_t lineNumber, std::int32_t s, std::int32_t c,
+                               std::int32_t e);
+    // The project's BIN, when it could be opened.
+    xMData* GetDataFile() const { return data_.get(); }
+    xMLine* GetDataLine(std::int32_t lineNumber);
+    bool IsDisplayOn() const { return !noDisplay_; }
+    // While a pick runs, the last window closing leaves the process to go
+    // when the pick has returned.
+    void LastWindowClosed() override;
+
 protected:
     // The title and the operation a "not implemented" report names.
     virtual RWCString StubTitle() const { return "Anomaly Picker"; }
@@ -143,8 +196,19 @@ private:
         RWCString old;
     };
     void WriteReportRows(std::ostream& os, int flag);
+    // Counts the picks on the stack; the last one out lets a process whose
+    // windows all closed meanwhile go.
+    struct PickScope {
+        explicit PickScope(xAnmPicker& p);
+        ~PickScope();
+        xAnmPicker& picker;
+    };
     std::int32_t averaging_ = 10;
     xAnmFactory* factory_ = nullptr;
     bool noDisplay_ = false;
     std::unique_ptr<xRLFile> rl_;
+    std::unique_ptr<xMData> data_;
+    std::unique_ptr<xMLine> dataLine_;
+    int picks_ = 0;
+    bool leftDuringPick_ = false;
 };

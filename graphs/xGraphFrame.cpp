@@ -376,6 +376,14 @@ PNT xGraphFrame::WorldToNative(const xWorldPoint& p) const {
     return CPoint(std::trunc(v.x), std::trunc(v.y)).ToPNT();
 }
 
+CPoint xGraphFrame::SignGlobalOrigin() const {
+    // As WorldToView places points, in window co-ordinates.
+    const CPoint base = GetEnclosure() ? GetEnclosure()->GetGlobalOrigin() : CPoint(0, 0);
+    return CPoint(base.x + plot_.left + 1, base.y + plot_.top + 1);
+}
+
+CRect xGraphFrame::SignFrameRect() const { return GetGlobalFrame(); }
+
 CPoint xGraphFrame::GetPlotOrigin() const {
     return CPoint(plot_.left - GetFrame().left, plot_.top - GetFrame().top);
 }

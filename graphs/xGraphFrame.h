@@ -5,6 +5,7 @@
 // in it. Subclasses shrink the plot rectangle in Arrange.
 #pragma once
 
+#include "anomaly/sign/xAnmSignGraph.h"
 #include "numeric/xWorldPoint.h"
 #include "powerpp/shapes.h"
 #include "powerpp/view.h"
@@ -50,7 +51,7 @@ private:
     short mark_ = 0;
 };
 
-class xGraphFrame : public CSubview {
+class xGraphFrame : public CSubview, public xAnmSignGraph {
     PP_DECLARE_TYPE(xGraphFrame)
 public:
     xGraphFrame(CSubview* enclosure, const CRect& frame);
@@ -142,6 +143,12 @@ public:
     CPoint GetPlotOrigin() const;
     float GetTextWidth(const CFont& font, const RWCString& text) const;
     float GetTextHeight(const CFont& font) const;
+
+    // Where anomaly symbols placed on the frame stand; they show within the
+    // whole frame (its margins with the axes included).
+    CPoint SignWorldToPlot(float x, float y) const override { return WorldToPlot(xWorldPoint(x, y, 0)); }
+    CPoint SignGlobalOrigin() const override;
+    CRect SignFrameRect() const override;
 
     // Recursive operations: this frame, then every nested frame.
     void ArrangeAll(std::int32_t flag);

@@ -237,10 +237,10 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
 xAPAnomaly::xAPAnomaly(std::int32_t lineId) { SetLineId(lineId); }
 
 xAPAnomaly::~xAPAnomaly() {
-    if (HasDependents()) {
-        CTdiIntegerValue gone(1, this);
-        TdiNotify(kAnomalyGoneNotice, &gone);
-    }
+    CTdiIntegerValue gone(1, this);
+    // The symbols leave their graphs, the description closes.
+    if (HasDependents()) TdiNotify(kAnomalyGoneNotice, &gone);
+    if (window_ && !HasDependent(window_)) window_->DoUpdateModel(0, kAnomalyGoneNotice, &gone);
 }
 
 void xAPAnomaly::SetSelectedState(std::int16_t state) {
@@ -269,6 +269,28 @@ void xAPAnomaly::ShowViews(long value) {
     if (!HasDependents()) return;
     CTdiIntegerValue v(value, this);
     TdiNotify(kAnomalyShowEvent, &v);
+}
+
+void xAPAnomaly::Blink() {
+    for (int k = 0; k < 3; ++k) {
+        HideViews(1);
+        ShowViews(1);
+    }
+}
+
+BOOLEAN xAPAnomaly::DoUpdateModel(long controllerId, long event, CTdiValue* value) {
+    if (controllerId != 0 || !value) return TRUE;
+    if (event == kAnomalySelectEvent) {
+        const std::int16_t state = value->ToBoolean() ? 1 : 0;
+        if (state != selected_) SetSelectedState(state);
+    } else if (event == kAnomalyViewNotice && value->ToLong() == 0) {
+        if (CNotifier* view = value->GetOriginator()) {
+            RemoveDependent(view);
+            view->RemoveDependent(this);
+            if (view == window_) window_ = nullptr;
+        }
+    }
+    return TRUE;
 }
 
 // --- names ------------------------------------------------------------------------

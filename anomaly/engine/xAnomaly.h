@@ -147,7 +147,9 @@ private:
 };
 
 // Notices of the picked anomaly.
+inline constexpr long kAnomalyViewNotice = 700;
 inline constexpr long kAnomalyGoneNotice = 701;
+inline constexpr long kAnomalySelectEvent = 702;
 inline constexpr long kAnomalySelectedEvent = 703;
 inline constexpr long kAnomalyHideEvent = 704;
 inline constexpr long kAnomalyShowEvent = 705;
@@ -163,12 +165,22 @@ public:
     void Notify(long code);
     void HideViews(long value);
     void ShowViews(long value);
+    // Three times hidden and shown again.
+    void Blink();
+    // 702 from a symbol: its state becomes the selection when it differs;
+    // 700 with 0 from a symbol: it leaves (no more connections either way).
+    BOOLEAN DoUpdateModel(long controllerId, long event, CTdiValue* value) override;
+    // The window that describes the anomaly (not owned; null for none). It
+    // is told 701 with the symbols when the anomaly goes.
+    void SetWindow(CNotifier* w) { window_ = w; }
+    CNotifier* GetWindow() const { return window_; }
     void SetComponent(std::int32_t c) { component_ = c; }
     std::int32_t GetComponent() const { return component_; }
     void SetValue(float v) { value_ = v; }
     float GetValue() const { return value_; }
 
 private:
+    CNotifier* window_ = nullptr;
     std::int32_t component_ = 100;
     float value_ = 0.0f;
 };

@@ -18,6 +18,16 @@ inline constexpr COLOR COLOR_UNSET = 0xFFFFFFFFu;
 class CEnvironment {
 public:
     CEnvironment() = default;
+    // Every field at once: the colours of background, foreground and brush,
+    // the brush's pattern, the pen's colour, pattern and width, the font,
+    // the drawing mode, the pen's style, opaque text, then the colours on
+    // monochrome devices of background, foreground, brush and pen.
+    CEnvironment(COLOR back, COLOR fore, COLOR brush, int brushPattern, COLOR pen, int penPattern, short penWidth,
+                 const CFont& font, int mode, int penStyle, BOOLEAN opaque, COLOR backMono, COLOR foreMono,
+                 COLOR brushMono, COLOR penMono)
+        : fore_(fore), foreMono_(foreMono), back_(back), backMono_(backMono), brushColor_(brush),
+          brushMono_(brushMono), brushPat_(brushPattern), penColor_(pen), penMono_(penMono), penPat_(penPattern),
+          penWidth_(penWidth), penStyle_(penStyle), mode_(mode), font_(font), opaque_(opaque ? TRUE : FALSE) {}
 
     COLOR GetForegroundColor() const { return fore_; }
     COLOR GetBackgroundColor() const { return back_; }

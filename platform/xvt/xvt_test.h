@@ -93,6 +93,10 @@ bool GrabToPng(WINDOW win, const std::string& path, const RCT* r = nullptr);
 // The colour of one pixel of what the window shows (controls included).
 COLOR PixelAt(WINDOW win, int x, int y);
 
+// Drops the attribute values set with xvt_vobj_set_attr (the screen's size
+// a test fixed), so the window system answers again.
+void ClearAttrOverrides();
+
 // What the window system was asked to do, for assertions.
 long LastHelpTopic();
 // Every window that exists, in creation order (task and screen excluded).

@@ -83,9 +83,17 @@ void xSurveyMapWin::UpdateLineMenus(const xSurveyCounters* counters) {
     CMenuBar* bar = GetMenuBar();
     if (!counters || !bar || !bar->FindSubmenu(kDeselectMenuTag) || !bar->FindSubmenu(kSelectMenuTag)) return;
     const std::int32_t selected = counters->GetSelectedLines();
-    bar->EnableItem(kDeselectMenuTag + 1, selected != 0);
-    bar->EnableItem(kSelectMenuTag + 1, counters->GetTotalLines() - selected != 0);
-    bar->Update();
+    bool changed = false;
+    for (auto [tag, on] : {std::pair{kDeselectMenuTag + 1, selected != 0},
+                           std::pair{kSelectMenuTag + 1, counters->GetTotalLines() - selected != 0}}) {
+        CMenuItem* item = bar->FindItem(tag);
+        if (item && item->IsEnabled() != on) {
+            item->Enable(on);
+            changed = true;
+        }
+    }
+    // Shown again only when an item changed.
+    if (changed) bar->Update();
 }
 
 void xSurveyMapWin::BuildAnomaliesMenu(long t, std::int16_t enabled) {
