@@ -9,6 +9,7 @@
 #include "xvt/xvt_fsys.h"
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -129,6 +130,11 @@ xInvPrs::xInvPrs(CApplication* app, long id) : xAnmPicker(app, id), engine_(list
 
 xInvPrs::~xInvPrs() {
     engine_.SetRunning(0);
+    // The inversion windows go while the anomalies they show are still in
+    // the list (the picker's part destroys them).
+    for (CWindow* w : std::vector<CWindow*>(GetWindows()))
+        if (dynamic_cast<xInvWin*>(w))
+            w->Close();
     if (descriptorOpen_)
         ReleaseEMDescriptor();
 }
@@ -223,10 +229,54 @@ void xInvPrs::RunLines(bool invert) {
     EndRun();
 }
 
+namespace {
+
+// The inversion window as the engine reaches it.
+struct WindowLink : xInvWindowLink {
+    explicit WindowLink(xInvWin& w) : win(w) {}
+    void ShowStatus(const RWCString&) override { win.ShowStatus(); }
+    void ShowIteration(int i) override { win.ShowIteration(i); }
+    void RedrawBodies() override { win.RedrawBodies(); }
+    void RefillCurves() override { win.RefillCurves(); }
+    void DoEnable() override { win.DoEnable(); }
+    void DoDisable() override { win.DoDisable(); }
+    float GetTolerance() const override { return win.GetTolerance(); }
+    std::int32_t GetMaxIterations() const override { return win.GetMaxIterations(); }
+    std::int16_t GetInvertOnResponse() const override { return win.GetInvertOnResponse(); }
+    Model* GetCurrentModel() override { return win.GetCurrentModel(); }
+    xInvProfile* GetInvAnomaly() override { return win.GetInvAnomaly(); }
+    xInvWin& win;
+};
+
+} // namespace
+
 void xInvPrs::OpenInversionWindow(xAnomaly* anomaly) {
-    if (!anomaly)
+    auto* amp = dynamic_cast<xMFile*>(GetSurveyData());
+    if (!anomaly || !amp)
         return;
-    kst::ReportMessage("%s", "xInvPrs::OpenInversionWindow() not implemented");
+    xInvWinSettings settings;
+    const xInvValues v = GetInvCont() ? GetInvCont()->GetEngineValues() : xInvValues();
+    settings.tolerance = v.convergence;
+    settings.maxIterations = v.maxIterations;
+    settings.limitType = v.invertOn;
+    settings.description = descriptorOpen_ ? GetEMDescriptor() : nullptr;
+    settings.dataFileName = amp->GetFileName();
+    new xInvWin(this, *anomaly, *amp, settings, this);
+}
+
+xInvWin* xInvPrs::FindInversionWindow(void* sender) const {
+    xInvWin* only = nullptr;
+    int count = 0;
+    for (CWindow* w : GetWindows()) {
+        auto* iw = dynamic_cast<xInvWin*>(w);
+        if (!iw)
+            continue;
+        if (static_cast<void*>(iw) == sender || static_cast<void*>(w) == sender)
+            return iw;
+        only = iw;
+        ++count;
+    }
+    return count == 1 ? only : nullptr;
 }
 
 void xInvPrs::SetParameterClipboard(RWOrdered* list) {
@@ -263,16 +313,17 @@ BOOLEAN xInvPrs::DoCommand(long command, void* data) {
         return TRUE;
     case kInvertResponseCmd:
     case kInvertMomentsCmd:
-        if (auto* window = static_cast<xInvWindowLink*>(data)) {
-            PrepareEngine();
-            engine_.RunWindowInversion(*window, command == kInvertMomentsCmd ? xInvEngine::Kind::Moments
-                                                                             : xInvEngine::Kind::Marquardt);
-        }
-        return TRUE;
     case kInvertBodiesCmd:
-        if (auto* window = static_cast<xInvWindowLink*>(data)) {
+        if (xInvWin* window = FindInversionWindow(data); window && !inverting_) {
             PrepareEngine();
-            engine_.RunBodyByBody(*window);
+            WindowLink link(*window);
+            inverting_ = true;
+            if (command == kInvertBodiesCmd)
+                engine_.RunBodyByBody(link);
+            else
+                engine_.RunWindowInversion(link, command == kInvertMomentsCmd ? xInvEngine::Kind::Moments
+                                                                              : xInvEngine::Kind::Marquardt);
+            inverting_ = false;
         }
         return TRUE;
     case kAbortCmd:

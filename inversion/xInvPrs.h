@@ -12,6 +12,7 @@
 
 #include "anomaly/xAnmPicker.h"
 #include "inversion/engine/xInvEngine.h"
+#include "inversion/xInvWin.h"
 
 #include "rw/ordcltn.h"
 
@@ -50,7 +51,7 @@ private:
     RWOrdered bodyTypes_;
 };
 
-class xInvPrs : public xAnmPicker, private xInvEngineHost {
+class xInvPrs : public xAnmPicker, public xInvWinProcess, private xInvEngineHost {
 public:
     static constexpr long kPickCmd = 10064;
     static constexpr long kInvertCmd = 10066;
@@ -79,9 +80,17 @@ public:
     void RunLines(bool invert);
     void StartRun();
     void EndRun();
-    // The inversion window of an anomaly; the window comes with its own
-    // work, so this reports that it is not there yet.
+    // The inversion window of an anomaly (nothing without one or an AMP).
     virtual void OpenInversionWindow(xAnomaly* anomaly);
+    // The process's inversion window that sent a command (the sender, or
+    // the only one); null when none.
+    xInvWin* FindInversionWindow(void* sender) const;
+
+    // What the inversion window asks of the process.
+    bool IsInverting() const override { return inverting_; }
+    const xBody::ParamList* GetCopiedParameters() const override { return copied_.empty() ? nullptr : &copied_; }
+    void SetCopiedParameters(xBody::ParamList list) override { copied_ = std::move(list); }
+    void PlaceAnomalies() override { xAPPrs::PlaceAnomaliesOnLines(); }
 
     // Body parameters copied in an inversion window (owned).
     void SetParameterClipboard(RWOrdered* list);
@@ -100,5 +109,7 @@ private:
 
     xInvEngine engine_;
     std::unique_ptr<RWOrdered> clipboard_;
+    xBody::ParamList copied_;
+    bool inverting_ = false;
     bool descriptorOpen_ = false;
 };

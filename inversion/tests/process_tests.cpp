@@ -270,3 +270,26 @@ TEST_F(Inverter, AFileOfVersion312KeepsTheDefaults) {
     EXPECT_EQ(read.GetEngineValues().bodyTypes, std::vector<std::int32_t>{101});
     EXPECT_TRUE(xvt::seam::Texts(G::Error).empty());
 }
+
+TEST_F(Inverter, TheLineAnomalyOpensInItsInversionWindowWhichInvertsThroughTheProcess) {
+    auto p = Process();
+    Select(*p, {10});
+    p->DoCommand(xInvPrs::kPickCmd);
+    xAPAnomaly* a = p->GetEngine().FindLineAnomaly(10);
+    ASSERT_NE(a, nullptr);
+    p->DoCommand(641, a);
+    xInvWin* w = p->FindInversionWindow(nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->GetCurrentModel(), nullptr);
+    EXPECT_EQ(w->GetCurrentModel()->GetStatus(), 0);
+    p->DoCommand(xInvPrs::kInvertResponseCmd, w);
+    EXPECT_NE(w->GetCurrentModel()->GetStatus(), 0);
+    EXPECT_NE(w->GetCurrentModel()->GetStatus(), 1);
+    EXPECT_FALSE(p->IsInverting());
+    EXPECT_EQ(GetRunningProcessName(), "");
+    EXPECT_NE(p->GetEngine().GetInverter(), nullptr);
+    // Closing offers to keep the changed model: "No".
+    xvt::seam::QueueAnswer(1);
+    w->Close();
+    EXPECT_EQ(p->FindInversionWindow(nullptr), nullptr);
+}
