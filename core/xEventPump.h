@@ -1,7 +1,8 @@
 // The event pump: long loops of window-free code (a factory walking lines,
 // a paused step loop) run pending toolkit events through it, so that
 // windows and the Stop button stay live. The program installs the toolkit's
-// pump; without one, pumping does nothing.
+// pump; without one, pumping does nothing. Only the thread that installed
+// the pump runs it: on a worker thread, pumping does nothing.
 #pragma once
 
 namespace kst {

@@ -573,7 +573,9 @@ bool xCondaFactory::ProcessComponent(FloatArray& r, FloatArray& o, std::int32_t 
         if (o.GetLast() >= 14)
             o(14) = Finite(perm) ? perm : 0.0f;
     }
-    PumpEvents();
+    // Events run on the calling thread between records, never on a worker.
+    if (!worker_)
+        PumpEvents();
     return !IsStopped();
 }
 
@@ -1071,6 +1073,8 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
             out.AppendRow(&o);
             out.UpdateRanges(o);
             NotifyStep();
+            // The events a record's components ran on one thread.
+            PumpEvents();
         }
         return u.count == kRecordsPerUnit;
     };

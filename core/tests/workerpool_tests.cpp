@@ -2,6 +2,7 @@
 // the threads, the calling thread preparing and delivering, a refused
 // delivery ending the run, an exception coming back to the caller.
 #include "core/xWorkerPool.h"
+#include "core/xEventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,29 @@ TEST(WorkerPool, AnExceptionOfAWorkerReachesTheCaller) {
                      std::runtime_error);
         EXPECT_LT(lastDelivered, 37);
     }
+}
+
+// The toolkit's events run only on the thread that installed the pump: a
+// worker that pumps runs none.
+TEST(WorkerPool, OnlyTheCallingThreadRunsEvents) {
+    static std::atomic<int> onCaller{0}, elsewhere{0};
+    static std::thread::id caller;
+    caller = std::this_thread::get_id();
+    onCaller = 0;
+    elsewhere = 0;
+    kst::EventPump previous = kst::SetEventPump([](bool) {
+        if (std::this_thread::get_id() == caller)
+            ++onCaller;
+        else
+            ++elsewhere;
+    });
+    kst::RunOrdered(
+        50, 4, 8, [](std::int64_t) { kst::PumpEvents(); }, [](std::int64_t, int) { kst::PumpEvents(); },
+        [](std::int64_t) {
+            kst::PumpEvents();
+            return true;
+        });
+    kst::SetEventPump(previous);
+    EXPECT_EQ(onCaller.load(), 100);
+    EXPECT_EQ(elsewhere.load(), 0);
 }
