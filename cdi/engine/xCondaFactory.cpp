@@ -27,9 +27,11 @@ constexpr float kMissing = xCondaFactory::kMissing;
 inline bool Finite(float v) { return std::isfinite(v); }
 
 // Records per unit of a line's work on the worker threads, and units under
-// way per thread.
-constexpr std::int32_t kRecordsPerUnit = 16;
-constexpr int kUnitsPerThread = 4;
+// way per thread: enough work ahead that the workers need not wait for the
+// writing thread on a busy machine, where it may wait milliseconds for a
+// core, while memory stays flat (a few MB at 31 levels).
+constexpr std::int32_t kRecordsPerUnit = 64;
+constexpr int kUnitsPerThread = 16;
 
 } // namespace
 

@@ -26,9 +26,11 @@ constexpr std::int32_t kFirstId = 101;
 constexpr std::int32_t kLastId = 109;
 constexpr const char* kFirstRecordMessage = "Can't step backwards. This is the first record of the line.";
 // Records per unit of a line's work on the worker threads, and units under
-// way per thread.
-constexpr std::int32_t kRecordsPerUnit = 8;
-constexpr int kUnitsPerThread = 4;
+// way per thread: enough work ahead that the workers need not wait for the
+// writing thread on a busy machine, where it may wait milliseconds for a
+// core.
+constexpr std::int32_t kRecordsPerUnit = 32;
+constexpr int kUnitsPerThread = 16;
 
 void Append(std::string& s, const char* fmt, const char* name, int n) {
     char buf[64];
