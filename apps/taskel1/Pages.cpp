@@ -3,6 +3,7 @@
 #include "apps/taskel1/ImportF.h"
 #include "apps/taskel1/Resources.h"
 #include "apps/taskel1/Taskel1App.h"
+#include "apps/taskel1/WaveFormDef.h"
 #include "apps/taskel1/desc/FieldFormat.h"
 #include "mfc/msgbox.h"
 
@@ -213,11 +214,21 @@ void CGeomPage::OnShowCombination() {
 }
 
 void CGeomPage::OnDefineWaveform() {
-    // The waveform definition dialog (the waveform library) opens here for
-    // slot ShownSlot(); the shown positions reach the record when the slot
-    // changes or the page is left.
+    // The shown positions reach the record when the slot changes or the
+    // page is left; the dialog writes the slot's waveform, name and
+    // amplitudes on OK.
     CWaitCursor wait;
     UpdateData(TRUE);
+    CMainSheet* sheet = Sheet();
+    CTaskel1App* app = TaskelApp();
+    if (!sheet || !app) return;
+    CWaveFormDef dlg(app->m_strDatabasePath.str(), app->m_desc, sheet->m_general.m_nDomain != 0, m_strWaveform.str(),
+                     sheet->m_norm.m_strTimeUnits.str(), this);
+    dlg.m_nSlot = ShownSlot();
+    if (dlg.DoModal() == IDOK && dlg.m_strGeometryName != m_strWaveform.str()) {
+        m_strWaveform = dlg.m_strGeometryName.c_str();
+        UpdateData(FALSE);
+    }
 }
 
 // ---------------------------------------------------------------- general

@@ -114,7 +114,36 @@ const DialogTemplate kImport = {
      {mfc::IDCANCEL, "BUTTON", "Cancel", 343, 190, 50, 14, kPush}},
     mfc::WS_THICKFRAME};
 
-mfc::DialogTemplateRegistration r1(&kGeneral), r2(&kDescription), r3(&kGeometry), r4(&kNormalisation), r5(&kImport);
+const DialogTemplate kWaveformDefinition = {
+    IDD_WAVEFORM_DEFINITION, "Waveform Definition", 366, 285, "MS Sans Serif", 8,
+    {{IDC_WF_LIST, "LISTBOX", "", 7, 7, 90, 120, mfc::LBS_SORT | mfc::LBS_NOTIFY | mfc::WS_VSCROLL | mfc::WS_BORDER | mfc::WS_TABSTOP},
+     {IDC_WF_NEW, "BUTTON", "&New", 7, 131, 28, 14, kPush},
+     {IDC_WF_SAVE_AS, "BUTTON", "Save &As", 38, 131, 31, 14, kPush},
+     {IDC_WF_DELETE, "BUTTON", "&Delete", 72, 131, 25, 14, kPush},
+     {S, "BUTTON", "", 102, 3, 257, 125, mfc::BS_GROUPBOX},
+     {IDC_WF_CHART, "STATIC", "", 106, 10, 249, 114, 0},
+     {IDC_WF_PLOT_INDIVIDUAL, "BUTTON", "plot indiv freq", 7, 152, 90, 10, kCheck},
+     {IDC_WF_PLOT_SUM, "BUTTON", "plot sum freq", 7, 164, 90, 10, kCheck},
+     {IDC_WF_UNITS_LABEL, "STATIC", "Amplitude units", 7, 152, 90, 8, 0},
+     {IDC_WF_UNITS, "COMBOBOX", "", 7, 162, 90, 100, kList},
+     {IDC_WF_REAL_LABEL, "STATIC", "Real amp [nV/amp/m^2]:", 7, 180, 90, 8, 0},
+     {IDC_WF_REAL_AMP, "EDIT", "", 7, 190, 90, 12, kEdit},
+     {IDC_WF_NOMINAL_LABEL, "STATIC", "Nominal amplitude:", 7, 206, 90, 8, 0},
+     {IDC_WF_NOMINAL_AMP, "EDIT", "", 7, 216, 90, 12, kEdit},
+     {IDC_WF_WAVEFORM_GRID, "KstGrid", "", 102, 132, 127, 127, mfc::WS_BORDER | mfc::WS_TABSTOP},
+     {IDC_WF_WINDOWS_GRID, "KstGrid", "", 232, 132, 127, 127, mfc::WS_BORDER | mfc::WS_TABSTOP},
+     {mfc::IDOK, "BUTTON", "OK", 252, 264, 50, 14, mfc::BS_DEFPUSHBUTTON | mfc::WS_TABSTOP},
+     {mfc::IDCANCEL, "BUTTON", "Cancel", 309, 264, 50, 14, kPush}}};
+
+const DialogTemplate kWaveformName = {
+    IDD_WAVEFORM_NAME, "Waveform Name", 186, 62, "MS Sans Serif", 8,
+    {{S, "BUTTON", "Name", 7, 4, 172, 30, mfc::BS_GROUPBOX},
+     {IDC_WAVEFORM_NAME, "EDIT", "", 14, 16, 158, 12, kEdit},
+     {mfc::IDOK, "BUTTON", "OK", 72, 41, 50, 14, mfc::BS_DEFPUSHBUTTON | mfc::WS_TABSTOP},
+     {mfc::IDCANCEL, "BUTTON", "Cancel", 129, 41, 50, 14, kPush}}};
+
+mfc::DialogTemplateRegistration r1(&kGeneral), r2(&kDescription), r3(&kGeometry), r4(&kNormalisation), r5(&kImport),
+    r6(&kWaveformDefinition), r7(&kWaveformName);
 
 } // namespace
 

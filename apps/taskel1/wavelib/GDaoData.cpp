@@ -100,10 +100,15 @@ int CGDaoData::UpdateConnection(int, int) {
         if (!set_) set_ = std::make_unique<CDaoRecordset>(db_.get());
         set_->Open(*q, {params_[0], params_[1]});
         ok_ = true;
+        // A fresh result: the statistics are computed again on first use.
+        ClearStatistics();
+        Validate();
         return 1;
     } catch (const CDaoException& e) {
         error_ = e.m_pErrorInfo->m_strDescription;
         if (set_) set_->Close();
+        ClearStatistics();
+        Invalidate();
         return 0;
     }
 }
@@ -178,4 +183,14 @@ COleVariant CGDaoData::GetFieldValue(const CString& name, int record) {
 COleVariant CGDaoData::GetFieldValue(int field, int record) {
     const CString name = GetFieldName(field);
     return name.IsEmpty() ? COleVariant() : GetFieldValue(name, record);
+}
+
+BOOL CGDaoData::GetFieldValue(COleVariant& value, const CString& name, int record) {
+    value = GetFieldValue(name, record);
+    return value.vt != VT_EMPTY;
+}
+
+BOOL CGDaoData::GetFieldValue(COleVariant& value, int field, int record) {
+    value = GetFieldValue(field, record);
+    return value.vt != VT_EMPTY;
 }

@@ -3,12 +3,15 @@
 // database at the first run; each UpdateConnection runs the query named
 // last with the parameters set last, afresh, and the result stays in the
 // record set (GetRecordset) until the next run. Navigation and field reads
-// work on that result.
+// work on that result, so the data set's statistics and reports work on a
+// query's result.
 //
 // The queries are a fixed table in the code (name -> table, fields,
 // condition on the parameters ?1 and ?2, order); the library's tables are
 // those CreateWaveformLibrary makes.
 #pragma once
+
+#include "glyptra/GDataSet.h"
 
 #include "mfc/cstring.h"
 #include "mfc/dao.h"
@@ -30,12 +33,12 @@ bool CreateWaveformLibrary(const std::string& path, std::string* error = nullptr
 
 } // namespace taskel1
 
-class CGDaoData {
+class CGDaoData : public CGDDataSet {
 public:
     CGDaoData(const mfc::CString& databasePath, const mfc::CString& connect, int options);
     CGDaoData(const CGDaoData&) = delete;
     CGDaoData& operator=(const CGDaoData&) = delete;
-    virtual ~CGDaoData();
+    ~CGDaoData() override;
 
     void SetDataAccessMode(int mode) { mode_ = mode; }
     int GetDataAccessMode() const { return mode_; }
@@ -52,20 +55,22 @@ public:
     const mfc::CString& LastError() const { return error_; }
 
     // The data set's view of the result.
-    virtual int GetRecordCount();
-    virtual int GetFieldCount();
-    virtual mfc::CString GetFieldName(int field);
-    virtual int GetFieldIndex(const mfc::CString& name);
-    virtual mfc::BOOL IsEmpty();
-    virtual void MoveFirst();
-    virtual void MoveNext();
-    virtual void MovePrev();
-    virtual void MoveLast();
-    virtual mfc::BOOL IsEOF();
-    virtual mfc::BOOL IsBOF();
+    int GetRecordCount() override;
+    int GetFieldCount() override;
+    mfc::CString GetFieldName(int field) override;
+    int GetFieldIndex(const mfc::CString& name) override;
+    mfc::BOOL IsEmpty() override;
+    void MoveFirst() override;
+    void MoveNext() override;
+    void MovePrev() override;
+    void MoveLast() override;
+    mfc::BOOL IsEOF() override;
+    mfc::BOOL IsBOF() override;
     // Record -1 is the current one; another moves there first.
-    virtual mfc::COleVariant GetFieldValue(const mfc::CString& name, int record);
-    virtual mfc::COleVariant GetFieldValue(int field, int record);
+    mfc::COleVariant GetFieldValue(const mfc::CString& name, int record) override;
+    mfc::COleVariant GetFieldValue(int field, int record) override;
+    mfc::BOOL GetFieldValue(mfc::COleVariant& value, const mfc::CString& name, int record) override;
+    mfc::BOOL GetFieldValue(mfc::COleVariant& value, int field, int record) override;
 
 private:
     void MoveTo(int record);

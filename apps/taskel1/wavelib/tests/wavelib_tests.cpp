@@ -358,3 +358,26 @@ TEST(WaveLib, TheDemosLibraryIsAnEmptyLibraryOfThisGeneration) {
     w.PrepareDomain(true);
     EXPECT_TRUE(w.Names().empty());
 }
+
+TEST(WaveLib, TheDataSetsStatisticsWorkOnAQuerysResult) {
+    Lib lib;
+    lib.Exec("INSERT INTO TimeOneComp VALUES(3, 30, 1), (1, NULL, 1), (2, -6, 1), (9, 9, 2);");
+    CGDaoData set(mfc::CString(lib.path.c_str()), mfc::CString(), 1);
+    set.SetDataAccessMode(1);
+    set.SetQueryName("timeOneCompAndIndexFromIndexSorted");
+    set.SetQueryParameter(0, mfc::COleVariant(mfc::LONG{1}));
+    ASSERT_EQ(set.UpdateConnection(0, 1), 1);
+    EXPECT_EQ(set.GetRecordCount(), 3);
+    EXPECT_EQ(set.GetFieldCount(), 2);
+    EXPECT_EQ(set.GetFieldIndex("comp1"), 1);
+    EXPECT_EQ(set.GetFieldMinimum(0), 1.0);
+    EXPECT_EQ(set.GetFieldMaximum(0), 3.0);
+    EXPECT_EQ(set.GetFieldAverage(0), 2.0);
+    EXPECT_EQ(set.GetFieldMinimum(1), -6.0);
+    EXPECT_EQ(set.GetFieldValue(0, 2).dblVal, 3.0);
+
+    set.SetQueryName("NoSuchQuery");
+    EXPECT_EQ(set.UpdateConnection(0, 1), 0);
+    EXPECT_EQ(set.GetRecordset(), nullptr);
+    EXPECT_EQ(set.GetRecordCount(), 0);
+}
