@@ -1267,3 +1267,50 @@ TEST_F(CdiWindows, APrintedSectionCarriesItsAxesAndColourBarValuesOnItsPage) {
     }
     for (const std::string& word : shown) EXPECT_EQ(printed.count(word), 1u) << word << " is not on the section's page";
 }
+
+// A section wider than a page (a long line at a large scale) is printed
+// across page columns: every word the screen draws for it is on a page, and
+// no word is cut at a page's edge. Open: the section's title is cut where
+// one column of pages ends and the next begins; the rest prints whole.
+TEST_F(CdiWindows, DISABLED_ASectionWiderThanAPageIsPrintedAcrossPageColumns) {
+    auto p = Drawn(0x1, kCdiProcess, 1, [](xCondaRecord& r) { r.horizontalScale = 1500; });
+    auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GetSections().size(), 2u);
+    w->SizeWindow(2400, 2300);
+    pp::test::Pump();
+    const CRect first = w->GetSections()[0]->GetGlobalFrame();
+    std::set<std::string> shown;
+    for (CView* v : w->GetPlotView()->GetSubviews()) {
+        const CRect f = v->GetGlobalFrame();
+        if ((f.top + f.bottom) / 2 >= w->GetSections()[1]->GetGlobalFrame().top) continue;
+        pp::test::DrawRecord rec(v);
+        rec.Redraw();
+        for (const std::string& t : rec.Texts()) {
+            std::istringstream words(t);
+            for (std::string word; words >> word;) shown.insert(word);
+        }
+    }
+    ASSERT_FALSE(shown.empty());
+
+    kst::test::TempDir out;
+    const std::string pdf = out.file("wide.pdf");
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, pdf.c_str());
+    fx.app()->SetPrintRecord(rcd);
+    xvt::seam::ClearPosted();
+    pp::test::MenuCommand(w, 32008);
+    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+    std::filesystem::copy_file(pdf, kst::test::OutputDir() / "cdi_wide_section_print.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const PdfText text = ReadPdfText(pdf);
+    ASSERT_GT(text.pages.size(), 1u) << "the section (" << first.Width() << " pixels) fits one page";
+    std::set<std::string> printed;
+    for (const PdfWord& word : text.words) {
+        printed.insert(word.text);
+        const auto [width, height] = text.pages[static_cast<std::size_t>(word.page)];
+        EXPECT_TRUE(word.left >= 0 && word.right <= width && word.top >= 0 && word.bottom <= height)
+            << word.text << " on page " << word.page + 1 << " at " << word.left << "," << word.top;
+    }
+    for (const std::string& word : shown) EXPECT_EQ(printed.count(word), 1u) << word << " is printed on no page";
+}

@@ -341,3 +341,19 @@ TEST_F(DemoOnScreen, NoLabelIsClippedInTheMainWindowTheParameterDialogsAndSurvey
     xvt::test::GrabScreen().Crop(xvt::test::FrameScreenRect(info->GetXVTWindow())).SavePng(Png("survey_info"));
     for (const std::string& c : pp::test::ClippedTexts(info)) ADD_FAILURE() << "Survey Info: " << c;
 }
+
+// A marked node frames its caption more thickly (6 and 4 pixels instead of
+// 3 and 2); its title must still fit. Open: "Create Basis Functions" needs
+// 62 pixels and has 48 when marked, so it wraps as "Functio ns".
+TEST_F(DemoOnScreen, DISABLED_AMarkedNodesTitleFitsItsFramedCaption) {
+    xPrsChainWin* main = run_->MainWindow();
+    for (long id : {kConversionProcessId, kWaveBasisProcessId, kCdiProcessId}) {
+        xPrsNodeButton* n = main->GetNode(id);
+        n->MarkParametersSet();
+        if (!n->IsActive()) pp::test::Click(n);
+        ASSERT_TRUE(n->IsActive());
+    }
+    xvt::test::SettleScreen();
+    xvt::test::GrabScreen().Crop(xvt::test::FrameScreenRect(main->GetXVTWindow())).SavePng(Png("main_window_marked"));
+    for (const std::string& c : pp::test::ClippedTexts(main)) ADD_FAILURE() << "main window, nodes marked: " << c;
+}

@@ -7,6 +7,9 @@
 #include "cdi/xCondRangeWin.h"
 #include "cdi/xCondSectionWin.h"
 #include "cdi/xCondaPrs.h"
+#include "graphs/xAxis.h"
+#include "graphs/xGraph.h"
+#include "graphs/xSectionPlotWin.h"
 #include "deconvolution/xFitParams.h"
 #include "deconvolution/xWavParams.h"
 #include "graphs/xImage.h"
@@ -193,4 +196,64 @@ TEST(DemoLaunch, TheDemoCdiWithItsDisplayDrawsRecomputesOnAcceptAndExportsOnTheL
         for (const auto& m : xvt::seam::PostedMessages())
             if (m.gravity != xvt::Gravity::FileSave) ADD_FAILURE() << m.text;
     }
+}
+
+// The demo's CDI with its fitted-depth graph: each line's graph reads its
+// depths off a vertical axis with values and the title "metres". Open: the
+// graphs of the last two lines drawn have no values on that axis, and the
+// title is in none of the axes' drawing.
+TEST(DemoLaunch, DISABLED_TheDemosFittedDepthGraphHasAValueAxis) {
+    kst::test::TempDir dir;
+    CopyDemoProject(dir);
+    AmpleFreeSpace space;
+    AppRun run({dir.file("DEMO.PAR")});
+    run.StartUp();
+    xPrsChainWin* main = run.MainWindow();
+    ASSERT_NE(main, nullptr);
+    auto set = [](xPrsCont&& c, std::int16_t display) {
+        c.LoadParameters(GetParFileName(), &GetParDirectory());
+        c.GetRecord()->showDisplay = display;
+        if (auto* fit = dynamic_cast<xFitParams*>(&c)) fit->GetFitRecord()->selectLines = 0;
+        if (auto* cdi = dynamic_cast<xCondaParams*>(&c)) cdi->GetCondaRecord()->graphSelection = 0x8;
+        EXPECT_TRUE(c.SaveParameters());
+    };
+    set(xCnvParams(), 0);
+    set(xWavParams(), 0);
+    set(xFitParams(), 0);
+    set(xCondaParams(), 1);
+    for (long id : {701L, 702L, 703L, 704L}) {
+        pp::test::ModalScript script;
+        script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
+            d->DoCommand(xFileDialog::kAddAllCmd, d);
+            pp::test::Key(d, K_ENTER);
+        });
+        xPrsNodeButton* n = main->GetNode(id);
+        n->MarkParametersSet();
+        run.app()->DoCommand(id, n);
+        pp::test::Pump();
+    }
+    auto* cdi = dynamic_cast<xCondaPrs*>(run.app()->FindDocument(704));
+    ASSERT_NE(cdi, nullptr);
+    auto* depth = dynamic_cast<xSectionPlotWin*>(cdi->FindWindow(8));
+    ASSERT_NE(depth, nullptr);
+    pp::test::GrabToPng(depth, (kst::test::OutputDir() / "demo_fitted_depth.png").string());
+    int lines = 0;
+    for (int i = 0; xGraph* g = depth->GetGraph(i); ++i) {
+        xAxis* axis = g->GetYAxis();
+        if (!axis) continue;
+        ++lines;
+        pp::test::DrawRecord rec(axis);
+        rec.Redraw();
+        int values = 0;
+        bool title = false;
+        for (const std::string& t : rec.Texts()) {
+            if (t.find("metres") != std::string::npos) title = true;
+            char* end = nullptr;
+            std::strtod(t.c_str(), &end);
+            if (!t.empty() && end && *end == '\0') ++values;
+        }
+        EXPECT_TRUE(title) << "graph " << i;
+        EXPECT_GE(values, 3) << "graph " << i;
+    }
+    EXPECT_EQ(lines, 4);
 }

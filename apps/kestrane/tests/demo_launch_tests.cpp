@@ -12,6 +12,8 @@
 #include "deconvolution/xWavParams.h"
 #include "surveydata/conversion/xCnvParams.h"
 #include "platform/win32/win32.h"
+#include "graphs/xPrintPreviewGraphWin.h"
+#include "shell/project/xProcessIds.h"
 #include "shell/xPrsNodeButton.h"
 #include "surveydata/conversion/xFileDialog.h"
 #include "surveydata/xMAmp.h"
@@ -400,4 +402,54 @@ TEST(DemoLaunch, ClosingTheResultWindowsWhileTheyDrawEndsTheRunBeforeTheProcessG
         for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".XYZ");
         xvt::test::SetAdvancePerPass(0);
     }
+}
+
+// The conversion shows its display; the user closes its windows with their
+// "Close" buttons. The process ends with its last window and its node's mark
+// goes with it, so nothing is left running that a later Execute would meet.
+TEST(DemoLaunch, ClosingTheConversionsWindowsEndsTheProcessAndUnmarksItsNode) {
+    kst::test::TempDir dir;
+    CopyDemoProject(dir);
+    AmpleFreeSpace space;
+    AppRun run({dir.file("DEMO.PAR")});
+    run.StartUp();
+    xPrsChainWin* w = run.MainWindow();
+    ASSERT_NE(w, nullptr);
+    {
+        xCnvParams c;
+        c.LoadParameters(GetParFileName(), &GetParDirectory());
+        c.GetRecord()->showDisplay = 1;
+        ASSERT_TRUE(c.SaveParameters());
+    }
+    xPrsNodeButton* node = w->GetNode(kConversionProcessId);
+    node->MarkParametersSet();
+    pp::test::Click(node);
+    ASSERT_TRUE(node->IsActive());
+    pp::test::ModalScript script;
+    script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
+        d->DoCommand(xFileDialog::kAddAllCmd, d);
+        pp::test::Key(d, K_ENTER);
+    });
+    xvt::seam::ClearPosted();
+    pp::test::Click(w->GetExecuteButton());
+    pp::test::Pump();
+    EXPECT_EQ(script.Ran(), 1);
+    CDocument* conversion = run.app()->FindDocument(kConversionProcessId);
+    ASSERT_NE(conversion, nullptr);
+    std::vector<CWindow*> shown;
+    for (CWindow* win : conversion->GetWindows())
+        if (xvt_vobj_is_visible(win->GetXVTWindow())) shown.push_back(win);
+    ASSERT_EQ(shown.size(), 2u);
+    for (CWindow* win : shown) {
+        auto* graph = dynamic_cast<xPrintPreviewGraphWin*>(win);
+        ASSERT_NE(graph, nullptr);
+        pp::test::Click(graph->FindToolbarControl(kGraphCloseCmd));
+        pp::test::Pump();
+    }
+    EXPECT_EQ(run.app()->FindDocument(kConversionProcessId), nullptr);
+    EXPECT_FALSE(node->IsActive());
+    pp::test::Click(w->GetExecuteButton());
+    pp::test::Pump();
+    EXPECT_EQ(script.Ran(), 1);
+    for (const auto& m : xvt::seam::PostedMessages()) ADD_FAILURE() << m.text;
 }
