@@ -1,10 +1,11 @@
 // The class framework's archive: storing and loading 100,000 small objects
 // by class, half of them references to objects already stored, and 10^6
-// doubles, each beside a plain copy of the same bytes into and out of a
-// buffer (the objects' fields copied one by one, and made with new when
-// they are read back, as the archive makes them). Within 3x for the objects
-// and 1.5x for the doubles; the object map is hashed, so the time grows
-// linearly with the objects (argument: their number).
+// doubles (as an array and one by one), each beside a plain copy of the
+// same bytes into and out of a buffer (the objects' fields copied one by
+// one, and made with new when they are read back, as the archive makes
+// them). Within 3x for the objects and 1.5x for the doubles; the object map
+// is hashed, so the time grows linearly with the objects (argument: their
+// number).
 #include "mfc/afx.h"
 #include "bench/BesideBaseline.h"
 
@@ -106,7 +107,10 @@ void BM_ObjectsStoreAndLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectsStoreAndLoad)->Arg(25000)->Arg(100000)->UseManualTime();
 
-void BM_DoublesStoreAndLoad(benchmark::State& state) {
+// 10^6 doubles stored and loaded through the archive, as an array (one
+// block, as the arrays of numbers store them) and one by one, beside the
+// plain copy of the same bytes into a buffer and out of it.
+void DoublesStoreAndLoad(benchmark::State& state, bool asArray) {
     const std::size_t n = 1000000;
     std::vector<double> values(n), back(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = static_cast<double>(i) * 0.25;
@@ -119,12 +123,18 @@ void BM_DoublesStoreAndLoad(benchmark::State& state) {
             f.SeekToBegin();
             {
                 CArchive ar(&f, CArchive::store, 1 << 16);
-                for (double v : values) ar << v;
+                if (asArray)
+                    ar.WriteArray(values.data(), n);
+                else
+                    for (double v : values) ar << v;
                 ar.Close();
             }
             f.SeekToBegin();
             CArchive ar(&f, CArchive::load, 1 << 16);
-            for (double& v : back) ar >> v;
+            if (asArray)
+                ar.ReadArray(back.data(), n);
+            else
+                for (double& v : back) ar >> v;
             benchmark::DoNotOptimize(back.data());
         },
         [&] {
@@ -134,6 +144,11 @@ void BM_DoublesStoreAndLoad(benchmark::State& state) {
         });
     state.SetBytesProcessed(calls * static_cast<std::int64_t>(n * 8));
 }
+
+void BM_DoublesStoreAndLoad(benchmark::State& state) { DoublesStoreAndLoad(state, true); }
 BENCHMARK(BM_DoublesStoreAndLoad)->UseManualTime();
+
+void BM_DoublesOneByOne(benchmark::State& state) { DoublesStoreAndLoad(state, false); }
+BENCHMARK(BM_DoublesOneByOne)->UseManualTime();
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "mfc/file.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 
 static_assert(std::endian::native == std::endian::little, "the stored forms are written as the host holds them");
@@ -99,32 +101,52 @@ ULONGLONG CArchive::GetBytesLeft() const {
 }
 
 UINT CArchive::Read(void* data, UINT n) {
-    if (!loading_) fail(CArchiveException::writeOnly);
-    auto* out = static_cast<unsigned char*>(data);
-    UINT done = 0;
-    while (done < n) {
-        if (cur_ == end_) {
-            if (n - done > GetBytesLeft()) fail(CArchiveException::endOfFile);
-            fill(1);
-        }
-        const UINT take = std::min<UINT>(n - done, static_cast<UINT>(end_ - cur_));
-        std::copy(cur_, cur_ + take, out + done);
-        cur_ += take;
-        done += take;
-    }
+    readBlock(data, n);
     return n;
 }
 
-void CArchive::Write(const void* data, UINT n) {
-    if (loading_) fail(CArchiveException::readOnly);
-    const auto* in = static_cast<const unsigned char*>(data);
-    if (n > buffer_.size() / 2) {
-        flushBuffer();
-        if (file_) file_->Write(in, n);
+void CArchive::readBlock(void* data, std::size_t n) {
+    if (!loading_) fail(CArchiveException::writeOnly);
+    auto* out = static_cast<unsigned char*>(data);
+    std::size_t have = static_cast<std::size_t>(end_ - cur_);
+    if (n <= have) {
+        if (n) std::memcpy(out, cur_, n);
+        cur_ += n;
         return;
     }
-    if (static_cast<std::size_t>(end_ - cur_) < n) flushBuffer();
-    std::copy(in, in + n, cur_);
+    if (n > GetBytesLeft()) fail(CArchiveException::endOfFile);
+    std::size_t done = 0;
+    while (done < n) {
+        if (cur_ == end_) fill(1);
+        const std::size_t take = std::min<std::size_t>(n - done, static_cast<std::size_t>(end_ - cur_));
+        std::memcpy(out + done, cur_, take);
+        cur_ += take;
+        done += take;
+    }
+}
+
+void CArchive::Write(const void* data, UINT n) { writeBlock(data, n); }
+
+void CArchive::writeBlock(const void* data, std::size_t n) {
+    if (loading_) fail(CArchiveException::readOnly);
+    const auto* in = static_cast<const unsigned char*>(data);
+    if (n <= static_cast<std::size_t>(end_ - cur_)) {
+        if (n) std::memcpy(cur_, in, n);
+        cur_ += n;
+        return;
+    }
+    // A large block goes to the file straight after what is buffered.
+    if (n > buffer_.size() / 2) {
+        flushBuffer();
+        for (std::size_t done = 0; done < n && file_;) {
+            const std::size_t part = std::min<std::size_t>(n - done, 0x40000000u);
+            file_->Write(in + done, static_cast<UINT>(part));
+            done += part;
+        }
+        return;
+    }
+    flushBuffer();
+    std::memcpy(cur_, in, n);
     cur_ += n;
 }
 
@@ -155,15 +177,25 @@ void CArchive::ReadString(CString& s) {
 void CArchive::WriteClass(const CRuntimeClass* c) {
     if (loading_) fail(CArchiveException::readOnly);
     if (!c) fail(CArchiveException::badClass);
+    if (c == lastClass_) {
+        *this << lastClassTag_;
+        return;
+    }
     const long long known = storedClasses_.Find(c);
     if (known >= 0) {
-        *this << static_cast<WORD>(known);
+        lastClass_ = c;
+        lastClassTag_ = static_cast<WORD>(known);
+        *this << lastClassTag_;
         return;
     }
     *this << kNewClassTag << static_cast<WORD>(c->m_wSchema);
     WriteString(c->m_lpszClassName);
     // Classes beyond the numbers a tag can carry are written by name again.
-    if (storedClasses_.Size() < kNewClassTag) storedClasses_.Insert(c, static_cast<DWORD>(storedClasses_.Size()));
+    if (storedClasses_.Size() < kNewClassTag) {
+        lastClass_ = c;
+        lastClassTag_ = static_cast<WORD>(storedClasses_.Size());
+        storedClasses_.Insert(c, lastClassTag_);
+    }
 }
 
 CRuntimeClass* CArchive::readClassTag(WORD tag, UINT* schema) {
@@ -200,7 +232,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
         return nullptr;
     }
     CRuntimeClass* c = readClassTag(tag, schema);
-    if (requested && !c->IsDerivedFrom(requested)) fail(CArchiveException::badClass);
+    if (requested && c != requested && !c->IsDerivedFrom(requested)) fail(CArchiveException::badClass);
     return c;
 }
 
@@ -221,13 +253,13 @@ void CArchive::WriteObject(const CObject* o) {
         *this << kNullTag;
         return;
     }
-    const long long known = storedObjects_.Find(o);
+    // Numbered as it is met; one written before is a reference.
+    const long long known = storedObjects_.FindOrInsert(o, static_cast<DWORD>(storedObjects_.Size()));
     if (known >= 0) {
         *this << kObjectTag << static_cast<DWORD>(known);
         return;
     }
     WriteClass(o->GetRuntimeClass());
-    storedObjects_.Insert(o, static_cast<DWORD>(storedObjects_.Size()));
     const_cast<CObject*>(o)->Serialize(*this);
 }
 

@@ -30,10 +30,30 @@ namespace mfc {
 class CFile;
 
 namespace detail {
+// Numbers whose stored form is their own bytes at their own width (the host
+// is little-endian): an array of them is stored and loaded as one block,
+// the same bytes as the numbers one by one.
+template <class T>
+inline constexpr bool kRawNumber =
+    std::is_same_v<T, char> || std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char> ||
+    std::is_same_v<T, short> || std::is_same_v<T, unsigned short> || std::is_same_v<T, std::int32_t> ||
+    std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double>;
+
 // Numbers of pointers, hashed with open addressing: storing meets every
 // object once in it, so it must not allocate per entry.
 class PointerNumbers {
 public:
+    // The number of p, or -1 after giving p the number (one probe for both).
+    long long FindOrInsert(const void* p, DWORD number) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        std::size_t i = hash(p) & mask_;
+        for (; slots_[i].key; i = (i + 1) & mask_)
+            if (slots_[i].key == p) return slots_[i].number;
+        slots_[i] = {p, number};
+        ++size_;
+        return -1;
+    }
     // The number of p, or -1.
     long long Find(const void* p) const {
         if (slots_.empty()) return -1;
@@ -99,6 +119,18 @@ public:
     void Write(const void* data, UINT n);
     // The bytes that remain to be loaded.
     ULONGLONG GetBytesLeft() const;
+    // n numbers as one block: the bytes of the numbers one by one.
+    // ReadArray throws endOfFile, before it reads, unless they all remain.
+    template <class T>
+        requires detail::kRawNumber<T>
+    void WriteArray(const T* p, std::size_t n) {
+        writeBlock(p, n * sizeof(T));
+    }
+    template <class T>
+        requires detail::kRawNumber<T>
+    void ReadArray(T* p, std::size_t n) {
+        readBlock(p, n * sizeof(T));
+    }
 
     CArchive& operator<<(BYTE v) { return put(v); }
     CArchive& operator<<(char v) { return put(v); }
@@ -186,6 +218,8 @@ private:
         cur_ = const_cast<unsigned char*>(at) + sizeof(T);
         return *this;
     }
+    void writeBlock(const void* data, std::size_t n);
+    void readBlock(void* data, std::size_t n);
     void flushBuffer();
     // Makes at least n bytes available in the buffer or throws endOfFile.
     void fill(std::size_t n);
@@ -202,6 +236,9 @@ private:
     // Storing: numbers of the objects and classes written.
     detail::PointerNumbers storedObjects_;
     detail::PointerNumbers storedClasses_;
+    // The class written last and its tag: objects come in runs of a class.
+    const CRuntimeClass* lastClass_ = nullptr;
+    WORD lastClassTag_ = 0;
     // Loading: the objects and classes met, by number.
     std::vector<CObject*> loadedObjects_;
     std::vector<std::pair<CRuntimeClass*, UINT>> loadedClasses_;

@@ -19,11 +19,11 @@ IMPLEMENT_DYNAMIC(CPtrList, CObject)
 void CDWordArray::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar.WriteCount(static_cast<DWORD>(v_.size()));
-        for (DWORD x : v_) ar << x;
+        ar.WriteArray(v_.data(), v_.size());
     } else {
         const DWORD n = ar.ReadCount(4);
         std::vector<DWORD> in(n);
-        for (DWORD& x : in) ar >> x;
+        ar.ReadArray(in.data(), in.size());
         v_ = std::move(in);
     }
 }

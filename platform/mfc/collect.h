@@ -79,10 +79,21 @@ public:
     }
 
     // The count, then each entry through the archive's operators (entries
-    // that have none, such as plain pointers, are not stored).
+    // that have none, such as plain pointers, are not stored); numbers of
+    // a fixed width go as one block of the same bytes.
     void Serialize(CArchive& ar) override {
         if constexpr (!detail::Storable<TYPE>) {
             (void)ar;
+        } else if constexpr (detail::kRawNumber<TYPE>) {
+            if (ar.IsStoring()) {
+                ar.WriteCount(static_cast<DWORD>(v_.size()));
+                ar.WriteArray(v_.data(), v_.size());
+            } else {
+                const DWORD n = ar.ReadCount(sizeof(TYPE));
+                std::vector<TYPE> in(n);
+                ar.ReadArray(in.data(), in.size());
+                v_ = std::move(in);
+            }
         } else if (ar.IsStoring()) {
             ar.WriteCount(static_cast<DWORD>(v_.size()));
             for (const TYPE& x : v_) ar << x;
