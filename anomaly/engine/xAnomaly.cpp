@@ -194,10 +194,11 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
     float values[9] = {};
     std::int32_t models = 0;
     if (!(f.Read(words, 2) && f.Read(values, 9) && f.Read(models))) return false;
-    auto models2 = std::make_unique<RWOrdered>();
+    // The model list only when the record has one.
+    auto models2 = models != 0 ? std::make_unique<RWOrdered>() : nullptr;
     auto points = std::make_unique<RWOrdered>();
     auto drop = [&] {
-        models2->clearAndDestroy();
+        if (models2) models2->clearAndDestroy();
         points->clearAndDestroy();
         f.SetError();
         return false;
@@ -222,12 +223,15 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
         if (!p) return drop();
         points->append(p);
     }
+    // An anomaly that owns its record keeps it for the values read.
+    xAnomalyRecord* own = nullptr;
+    if (owns_) std::swap(own, rec_);
     Release();
     owns_ = 1;
-    rec_ = NewRecord();
+    rec_ = own ? own : NewRecord();
     *rec_ = {words[0], words[1], values[0], values[1], values[2], values[3], values[4],
              values[5], values[6], values[7], values[8]};
-    models_ = models != 0 ? models2.release() : nullptr;
+    models_ = models2.release();
     values_ = points.release();
     return true;
 }

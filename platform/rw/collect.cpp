@@ -7,9 +7,10 @@
 #include "rw/rwfile.h"
 #include "rw/vstream.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -41,10 +42,66 @@ std::map<RWClassID, FactoryEntry>& registry() {
     return r;
 }
 
+// The numbers of the objects stored so far, hashed with open addressing:
+// a store meets every object once in it, so it allocates nothing per
+// object. The table doubles as it fills and keeps its room between stores;
+// clearing it starts a new generation instead of wiping it (a very large
+// one is let go).
+class SeenObjects {
+public:
+    // The number of p, or -1 after giving p the next number.
+    long long FindOrAdd(const RWCollectable* p) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        std::size_t i = hash(p) & mask_;
+        for (; slots_[i].generation == generation_; i = (i + 1) & mask_)
+            if (slots_[i].key == p) return slots_[i].number;
+        slots_[i] = {p, static_cast<std::uint32_t>(size_++), generation_};
+        return -1;
+    }
+    void clear() {
+        if (size_ == 0) return;
+        size_ = 0;
+        if (slots_.size() > (std::size_t{1} << 20) || ++generation_ == 0) {
+            std::vector<Slot>().swap(slots_);
+            mask_ = 0;
+            generation_ = 1;
+        }
+    }
+
+private:
+    struct Slot {
+        const RWCollectable* key = nullptr;
+        std::uint32_t number = 0;
+        std::uint32_t generation = 0;   // the slot is in use in this one
+    };
+    static std::size_t hash(const void* p) {
+        auto v = reinterpret_cast<std::uintptr_t>(p);
+        v ^= v >> 29;
+        v *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(v ^ (v >> 32));
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.generation != generation_) continue;
+            std::size_t i = hash(s.key) & mask_;
+            while (slots_[i].generation == generation_) i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+    std::uint32_t generation_ = 1;
+};
+
 // The table of objects of the outermost store or restore under way.
 struct SaveContext {
     int depth = 0;
-    std::unordered_map<const RWCollectable*, std::uint32_t> seen;
+    SeenObjects seen;
 };
 struct RestoreContext {
     int depth = 0;
@@ -84,14 +141,12 @@ template <class Out> void saveObject(Out& out, const RWCollectable* p) {
         writeTag(out, kNilTag);
         return;
     }
-    auto& seen = saveContext().seen;
-    auto it = seen.find(p);
-    if (it != seen.end()) {
+    const long long known = saveContext().seen.FindOrAdd(p);
+    if (known >= 0) {
         writeTag(out, kRefTag);
-        writeIndex(out, it->second);
+        writeIndex(out, static_cast<std::uint32_t>(known));
         return;
     }
-    seen.emplace(p, static_cast<std::uint32_t>(seen.size()));
     writeTag(out, p->isA());
     p->saveGuts(out);
 }

@@ -55,9 +55,28 @@ RWCollectable* RWOrdered::removeLast() {
 }
 
 void RWOrdered::clearAndDestroy() {
-    std::unordered_set<RWCollectable*> done;
-    for (RWCollectable* p : items_)
-        if (p && done.insert(p).second) delete p;
+    // Each object once (one may be listed twice), in the list's order,
+    // without an allocation per entry.
+    const std::size_t n = items_.size();
+    if (n <= 16) {
+        for (std::size_t i = 0; i < n; ++i) {
+            RWCollectable* p = items_[i];
+            if (p && std::find(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(i), p) ==
+                         items_.begin() + static_cast<std::ptrdiff_t>(i))
+                delete p;
+        }
+    } else {
+        std::vector<RWCollectable*> sorted(items_);
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<char> done(n, 0);
+        for (RWCollectable* p : items_) {
+            if (!p) continue;
+            const std::size_t at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), p) - sorted.begin());
+            if (done[at]) continue;
+            done[at] = 1;
+            delete p;
+        }
+    }
     items_.clear();
 }
 

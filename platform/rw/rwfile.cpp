@@ -21,12 +21,22 @@ bool RWFile::open(const char* name, const char* mode) {
     name_ = name ? name : "";
     error_ = false;
     writeFailed_ = false;
+    pending_ = false;
+    readOnlySize_ = -1;
+    readPos_ = -1;
     const std::string path = kst::ResolvePath(name_);
     if (mode) {
         fp_ = std::fopen(path.c_str(), mode);
     } else {
         fp_ = std::fopen(path.c_str(), "rb+");
         if (!fp_) fp_ = std::fopen(path.c_str(), "wb+");
+    }
+    if (fp_ && mode && mode[0] == 'r' && !std::strchr(mode, '+')) {
+        struct stat st{};
+        if (fstat(fileno(fp_), &st) == 0) {
+            readOnlySize_ = static_cast<long>(st.st_size);
+            readPos_ = 0;
+        }
     }
     return fp_ != nullptr;
 }
@@ -55,23 +65,39 @@ bool RWFile::IsEmpty() { return Size() == 0; }
 bool RWFile::Flush() {
     const bool ok = fp_ && std::fflush(fp_) == 0;
     if (fp_ && !ok) writeFailed_ = true;
+    pending_ = false;
     return ok;
 }
 
-long RWFile::CurOffset() { return fp_ ? std::ftell(fp_) : -1; }
+long RWFile::CurOffset() {
+    if (!fp_) return -1;
+    if (readPos_ >= 0) return readPos_;
+    return std::ftell(fp_);
+}
 
 bool RWFile::SeekTo(long offset) {
     // Positioning writes out what is buffered first.
     const bool ok = fp_ && std::fseek(fp_, offset, SEEK_SET) == 0;
     if (fp_ && !ok) writeFailed_ = true;
+    pending_ = false;
+    if (readOnlySize_ >= 0) readPos_ = ok ? offset : -1;
     return ok;
 }
 
-bool RWFile::SeekToEnd() { return fp_ && std::fseek(fp_, 0, SEEK_END) == 0; }
+bool RWFile::SeekToEnd() {
+    readPos_ = -1;
+    return fp_ && std::fseek(fp_, 0, SEEK_END) == 0;
+}
 
 long RWFile::Size() {
     if (!fp_) return -1;
-    if (std::fflush(fp_) != 0) writeFailed_ = true;
+    if (readOnlySize_ >= 0) return readOnlySize_;
+    // Flushing a stream that is being read would drop what it has read
+    // ahead: only written bytes are flushed.
+    if (pending_) {
+        if (std::fflush(fp_) != 0) writeFailed_ = true;
+        pending_ = false;
+    }
     struct stat st{};
     if (fstat(fileno(fp_), &st) != 0) return -1;
     return static_cast<long>(st.st_size);
@@ -118,10 +144,13 @@ bool RWFile::rawRead(void* p, std::size_t n) {
         return false;
     }
     if (n == 0) return true;
-    if (std::fread(p, 1, n, fp_) != n) {
+    // One program's stream: the unlocked calls, without a lock per field.
+    if (fread_unlocked(p, 1, n, fp_) != n) {
         error_ = true;
+        readPos_ = -1;
         return false;
     }
+    if (readPos_ >= 0) readPos_ += static_cast<long>(n);
     return true;
 }
 
@@ -131,7 +160,8 @@ bool RWFile::rawWrite(const void* p, std::size_t n) {
         return false;
     }
     if (n == 0) return true;
-    if (std::fwrite(p, 1, n, fp_) != n) {
+    pending_ = true;
+    if (fwrite_unlocked(p, 1, n, fp_) != n) {
         error_ = true;
         writeFailed_ = true;
         return false;

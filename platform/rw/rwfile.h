@@ -41,6 +41,9 @@ public:
     bool SeekTo(long offset);
     bool SeekToBegin() { return SeekTo(0); }
     bool SeekToEnd();
+    // The file's size, what is buffered included. A file opened for reading
+    // only answers the size it had when it was opened (readers bound their
+    // counts by the bytes left, once per stored object).
     long Size();
     // Cuts the file at the current position.
     bool Truncate();
@@ -93,4 +96,10 @@ private:
     std::string name_;
     bool error_ = false;
     bool writeFailed_ = false;
+    // Bytes written since the stream was last flushed or positioned.
+    bool pending_ = false;
+    // A file opened for reading only ("rb"): its size as it was opened.
+    long readOnlySize_ = -1;
+    // Its position while known (reads and seeks keep it), else -1.
+    long readPos_ = -1;
 };
