@@ -1,6 +1,8 @@
 #include "inversion/xInvPrs.h"
 
 #include "core/xReport.h"
+#include "inversion/xDlgPicker.h"
+#include "powerpp/application.h"
 #include "graphs/xPrintPreviewGraphWin.h"
 #include "rw/collstr.h"
 #include "surveydata/xMFile.h"
@@ -113,6 +115,33 @@ std::int32_t xInvCont::GetRecordSize() {
     if (!GetParams())
         return 0;
     return xPrsCont::GetRecordSize() + 36 + 4 * static_cast<std::int32_t>(bodyTypes_.entries());
+}
+
+std::int32_t xInvCont::EditParameters(std::int32_t startPlane) {
+    xAPParams* r = GetParams();
+    if (!r) return 0;
+    SetInputFilter("*.AMP");
+    SetOutputFilter("*.ANM");
+    CApplication* app = CApplication::GetApplication();
+    auto* dialog = new xDlgPicker(app ? app->GetTaskDocument() : nullptr, CRect(0, 0, 634, 458), GetTitle());
+    SetUpFileSelection(dialog);
+    // The dialog edits its own copy of the body types.
+    RWOrdered types;
+    for (std::size_t i = 0; i < bodyTypes_.entries(); ++i)
+        if (auto* c = dynamic_cast<const RWCollectableInt*>(bodyTypes_[i])) types.append(new RWCollectableInt(c->value()));
+    dialog->BindPickerFields(&values_.pickDistance, &values_.amplitudeThreshold, &values_.firstTau, &values_.lastTau);
+    dialog->BindInversionFields(&values_.invertOn, &values_.maxIterations, &values_.convergence,
+                                &values_.removalThreshold, &types);
+    dialog->SetLayout(CPoint(10, 115), CPoint(150, 5));
+    dialog->RunModal(&r->dialogResult, startPlane < 0 ? 0 : startPlane);
+    if (r->dialogResult != -1) {
+        bodyTypes_.clearAndDestroy();
+        for (std::size_t i = 0; i < types.entries(); ++i) bodyTypes_.append(types[i]);
+        types.clear();
+    } else {
+        types.clearAndDestroy();
+    }
+    return r->dialogResult | static_cast<std::int32_t>(0xC0000000u);
 }
 
 // --- the process ---------------------------------------------------------------------

@@ -36,6 +36,13 @@ public:
     void WriteRecord() override;
     void ReadRecord() override;
     std::int32_t GetRecordSize() override;
+    // The "Picker Parameters" / "Inversion Parameters" dialog (xDlgPicker).
+    // It edits a copy of the body-type list: OK takes the copy, Cancel
+    // leaves the list as it was. The result word with bits 31 and 30 set
+    // (-1 stays -1).
+    std::int32_t EditParameters(std::int32_t startPlane) override;
+    // The Inverter shows no parameters in the Parameters Display.
+    std::vector<xParameterRow> GetParameterRows() const override { return {}; }
 
     xInvValues& GetValues() { return values_; }
     const xInvValues& GetValues() const { return values_; }

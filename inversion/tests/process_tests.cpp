@@ -1,6 +1,7 @@
 // The Inverter process run headless on a project whose amplitude file holds
 // two loop plates on a line, and its parameter record.
 #include "inversion/xInvPrs.h"
+#include "inversion/xDlgPicker.h"
 
 #include "inversion/engine/tests/InvFixture.h"
 
@@ -292,4 +293,110 @@ TEST_F(Inverter, TheLineAnomalyOpensInItsInversionWindowWhichInvertsThroughThePr
     xvt::seam::QueueAnswer(1);
     w->Close();
     EXPECT_EQ(p->FindInversionWindow(nullptr), nullptr);
+}
+
+// The parameter dialog edits the values and a copy of the body types: OK
+// keeps both, Cancel leaves the record as it was, to the byte.
+TEST_F(Inverter, TheParameterDialogEditsACopyOfTheBodyTypes) {
+    {
+        xInvCont c(706);
+        ASSERT_TRUE(c.SaveParameters());
+    }
+    const std::vector<unsigned char> before = kst::test::ReadBytes(dir.file("T.PAR"));
+    const std::vector<RWCString>& names = Model::sGetLoopBodyNames();
+    for (bool ok : {false, true}) {
+        xvt::seam::ClearPosted();
+        xInvCont c(706);
+        ASSERT_TRUE(c.LoadParameters(GetParFileName(), &GetParDirectory()));
+        std::vector<std::int32_t> during;
+        pp::test::ModalScript script;
+        script.Next([&](CWindow* w) {
+            auto* d = dynamic_cast<xDlgPicker*>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->GetCurrentPlane(), d->GetPickerPlane());
+            // The planes are cascaded; their size stays.
+            for (xPlaneFrame* p : {d->GetPickerPlane(), d->GetInversionPlane(), d->GetBodiesPlane()}) {
+                EXPECT_EQ(p->GetFrame().Width(), 407.0f);
+                EXPECT_EQ(p->GetFrame().Height(), 309.0f);
+            }
+            // What cannot be changed, and what the fields show.
+            EXPECT_FALSE(d->GetPickChoice()->IsEnabled());
+            EXPECT_EQ(d->GetPickChoice()->GetSelectedText(), "total");
+            EXPECT_FALSE(d->GetFirstTauField()->IsEnabled());
+            EXPECT_FALSE(d->GetLastTauField()->IsEnabled());
+            EXPECT_EQ(d->GetFirstTauField()->GetTitle(), "-1");
+            EXPECT_EQ(d->GetPickDistanceField()->GetTitle(), "1000.0");
+            EXPECT_EQ(d->GetIterationsField()->GetTitle(), "  25");
+            EXPECT_EQ(d->GetConvergenceField()->GetTitle(), "    1.00");
+            // A box and a disabled "edit" per loop body, in the list's order.
+            ASSERT_EQ(d->GetBodyBoxes().size(), names.size());
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const std::int32_t code = Model::sGetBodyType(names[i]);
+                NCheckBox* box = d->GetBodyBoxes()[i];
+                EXPECT_EQ(box->GetId(), 15600 + code);
+                EXPECT_EQ(box->GetTitle(), names[i]);
+                EXPECT_EQ(box->IsSelected(), code == 101) << code;
+                ASSERT_NE(d->GetEditButton(code), nullptr);
+                EXPECT_FALSE(d->GetEditButton(code)->IsEnabled());
+                if (i > 0)
+                    EXPECT_EQ(box->GetFrame().top, d->GetBodyBoxes()[i - 1]->GetFrame().bottom + 1);
+            }
+            if (ok) {
+                for (xPlaneFrame* p : {d->GetPickerPlane(), d->GetInversionPlane(), d->GetBodiesPlane()}) {
+                    d->ShowPlane(p);
+                    const std::string n = std::to_string(p == d->GetPickerPlane() ? 3 : p == d->GetInversionPlane() ? 4 : 5);
+                    EXPECT_TRUE(pp::test::GrabToPng(d, (kst::test::OutputDir() / ("inverter_dialog_plane" + n + ".png")).string()));
+                }
+            }
+            // The only body type stays.
+            d->GetBodyBox(101)->Click();
+            EXPECT_TRUE(d->GetBodyBox(101)->IsSelected());
+            EXPECT_THAT(xvt::seam::Texts(G::Warning),
+                        ElementsAre("At least one body type has to remain selected at all times."));
+            // Checking appends; then the first can go.
+            d->GetBodyBox(109)->Click();
+            d->GetBodyBox(102)->Click();
+            d->GetBodyBox(101)->Click();
+            EXPECT_FALSE(d->GetBodyBox(101)->IsSelected());
+            for (std::size_t i = 0; i < d->GetBodyTypes()->entries(); ++i)
+                during.push_back(static_cast<RWCollectableInt*>((*d->GetBodyTypes())[i])->value());
+            d->DoCommand(xDlgPicker::kEditBodyCmd, d->GetEditButton(104));
+            EXPECT_THAT(xvt::seam::Texts(G::Note),
+                        ElementsAre("Editing of default parameters for Surf. Current Prism (IL) has not been "
+                                    "implemented yet."));
+            d->GetIterationsField()->SetTitle("40");
+            d->GetInvertOnChoice()->ChooseItem(1);
+            d->DoCommand(ok ? kPrsOkCmd : kPrsCancelCmd, d);
+        });
+        const std::int32_t r = c.EditParameters(2);
+        EXPECT_EQ(script.Ran(), 1);
+        EXPECT_EQ(during, (std::vector<std::int32_t>{109, 102}));
+        if (ok) {
+            EXPECT_EQ(static_cast<std::uint32_t>(r) & 0xC0000000u, 0xC0000000u);
+            EXPECT_NE(r, -1);
+            EXPECT_EQ(c.GetEngineValues().bodyTypes, (std::vector<std::int32_t>{109, 102}));
+            EXPECT_EQ(c.GetValues().maxIterations, 40);
+            EXPECT_EQ(c.GetValues().invertOn, 1);
+        } else {
+            EXPECT_EQ(r, -1);
+            EXPECT_EQ(c.GetEngineValues().bodyTypes, std::vector<std::int32_t>{101});
+            EXPECT_EQ(c.GetValues().maxIterations, 25);
+            EXPECT_EQ(c.GetValues().invertOn, 0);
+            ASSERT_TRUE(c.SaveParameters());
+            EXPECT_EQ(kst::test::ReadBytes(dir.file("T.PAR")), before);
+        }
+    }
+}
+
+// The process's parameter command opens the same dialog.
+TEST_F(Inverter, TheProcessEditsItsParametersInThePickerDialog) {
+    auto p = Process();
+    pp::test::ModalScript script;
+    script.Next([&](CWindow* w) {
+        auto* d = dynamic_cast<xDlgPicker*>(w);
+        ASSERT_NE(d, nullptr);
+        d->DoCommand(kPrsCancelCmd, d);
+    });
+    p->DoCommand(kEditParametersCmd2);
+    EXPECT_EQ(script.Ran(), 1);
 }
