@@ -30,6 +30,8 @@ public:
     ~CGDLayer() override = default;
     CGDObject* CloneObject() const override { return new CGDLayer(*this); }
     void Serialize(mfc::CArchive& ar) override;
+    // A layer is never hit itself, only its children are.
+    int IsHit(CGPoint, CGMatrix) override { return 0; }
 
 private:
     int GetSchemaVersion() const { return 0; }

@@ -14,13 +14,6 @@ using namespace mfc;
 IMPLEMENT_SERIAL(CGDObject, CObject, 0)
 IMPLEMENT_SERIAL(CGDObjectList, CObList, 0)
 
-// --- handles -------------------------------------------------------------------------
-
-CGHandle::CGHandle(CGDObject* node, unsigned id, const CGPoint& position, int size)
-    : CGO(id, node ? node->GetDrawLevel() : 0), node_(node), position_(position), tolerance_(size + 2), size_(size) {}
-
-void CGHandle::Put(CGlyptra*) {}
-
 // --- the children list ---------------------------------------------------------------
 
 POSITION CGDObjectList::GetObjectPos(const CGDObject* o) const {
@@ -466,11 +459,6 @@ void CGDObject::Move(CGPoint offset) {
 void CGDObject::DeleteHandles() {
     while (!handles_.IsEmpty()) delete handles_.RemoveHead();
     activeHandle_ = nullptr;
-}
-
-CGHandle* CGDObject::GetHandle(int index) const {
-    const POSITION p = handles_.FindIndex(index);
-    return p ? handles_.GetAt(p) : nullptr;
 }
 
 void CGDObject::Put(CGlyptra* glyptra) {

@@ -16,6 +16,7 @@
 
 #include "glyptra/GData.h"
 #include "glyptra/GFID.h"
+#include "glyptra/GHandle.h"
 #include "glyptra/GPrims.h"
 #include "glyptra/GPropHolder.h"
 #include "glyptra/GTreeHolder.h"
@@ -26,31 +27,6 @@
 class CGDObject;
 class CGDocument;
 class CGlyptra;
-
-// A grip an active node shows on itself. Nodes delete their handles
-// through this class, so the destructor is virtual.
-class CGHandle : public CGO {
-public:
-    CGHandle(CGDObject* node, unsigned id, const CGPoint& position, int size);
-    ~CGHandle() override = default;
-    void Put(CGlyptra* glyptra) override;
-    CGDObject* GetObject() const { return node_; }
-    CGPoint& GetPosition() { return position_; }
-    void SetPosition(const CGPoint& p) { position_ = p; }
-    int GetTolerance() const { return tolerance_; }
-    int GetDim() const { return size_; }
-    void SetDim(int d) { size_ = d; }
-    int GetIsSelected() const { return selected_; }
-    void SetIsSelected(int s) { selected_ = s; }
-    void ToggleSelection() { selected_ = selected_ == 0 ? 1 : 0; }
-
-private:
-    CGDObject* node_;
-    CGPoint position_;
-    int tolerance_;
-    int size_;
-    int selected_ = 0;
-};
 
 class CGDObjectList : public mfc::CTypedPtrList<mfc::CObList, CGDObject*>, public CGClassManagerHolder {
     DECLARE_SERIAL(CGDObjectList)
@@ -135,11 +111,35 @@ public:
     virtual void UpdateBoundBox(CGRect* rect, enumUpdateType type);
     // The base node moves its children only.
     virtual void Move(CGPoint offset);
+    // The bound box's own hit test; m carries the node's draw level to the
+    // point's.
+    virtual int IsHit(CGPoint point, CGMatrix m);
+    // Mouse events (1 left down, 2 left up, 3 right down, 4 right up, 5
+    // double click, 7 move, others passed to HandleEvent; bit 0 of the
+    // flags: the left button is held) at a point of the view's level,
+    // offered to the active branch, then to the children from the topmost
+    // down, then to this node: 1 when the hit was consumed. The handle form
+    // also answers the handle that took the event.
+    virtual int ProcessHit(CGPoint point, int level, CGlyptra* glyptra, int event, CGHandle*& handle, unsigned flags);
+    virtual int ProcessHit(CGPoint point, int level, CGlyptra* glyptra, int event, unsigned flags);
+    // A pick's chain of identifiers (this node's first), routed down it.
+    virtual int ProcessHit(CGPoint point, mfc::CWnd* window, int event, const unsigned* path, int depth, unsigned flags);
     virtual void CreateHandles() {}
     virtual void DeleteHandles();
     virtual int GetHandleCount() const { return handles_.GetCount(); }
-    virtual CGHandle* GetHandle(int index) const;
+    // The active node's first handle with that number, or none.
+    virtual CGHandle* GetHandle(unsigned long id) const;
     virtual CGHandle* GetActiveHandle() const { return activeHandle_; }
+    // The handles of an active node that draws them, into a graphics system
+    // in mode 1.
+    virtual void PutHandles(CGlyptra* glyptra);
+    // The topmost handle hit (m carries the node's draw level to the
+    // point's), or none.
+    virtual CGHandle* GetHandleHit(CGPoint point, CGMatrix m);
+    virtual int UpdateHandle(CGHandle* handle);
+    // A double click on handle 1 opens the properties; the base node
+    // ignores everything else.
+    virtual void HandleEvent(CGHandle* handle, int event, unsigned flags);
     virtual int GetPPIndex1() const { return pp1_; }
     virtual int GetPPIndex2() const { return pp2_; }
     virtual void SetPPRange(int a, int b) {
@@ -189,6 +189,12 @@ public:
     void ReleaseTree() override;
     CGDTreeHolder* GetTreeSelection(mfc::HTREEITEM item) override;
     void ShowModifiedObject() override { FireEvent(1, "", 0); }
+    // CGDMenuHolder: "Delete" (10), the properties (11) and the ancestors'
+    // properties (4096 more per level); a command of 4096 or more goes to
+    // the parent, 4096 less.
+    void ComposeMenu(mfc::CMenu* menu, mfc::LPARAM param) override;
+    void ComposeMenuExt(mfc::CMenu* menu, mfc::LPARAM param, unsigned level) override;
+    int ProcessMenu(unsigned command, mfc::LPARAM param) override;
 
     CGDObjectList* GetObjectList() const { return children_; }
     CGDocument* GetDocument();
@@ -213,6 +219,10 @@ public:
     void SetWireColor(const CGColor& c) { wire_ = c; }
     // Adds a handle the node owns.
     void AddHandle(CGHandle* h) { handles_.AddTail(h); }
+    void UnselectAllHandles();
+    void UpdateHandles();
+    // The handle's cursor, or the arrow without one.
+    void SetHandleCursor(CGHandle* handle);
 
     using CGO::GetID;
     using CGO::SetID;

@@ -17,8 +17,9 @@
 
 namespace mfc {
 class CDC;
-}
 struct HWND__;
+using HWND = HWND__*;
+}
 
 class CGPicture;
 class CGLine;
@@ -92,7 +93,7 @@ public:
     virtual void Get(CGViewTransform&) {}
     virtual void MulViewTransform(const CGMatrix&) {}
     virtual mfc::CDC* GetDC() { return nullptr; }
-    virtual HWND__* GetWindow() { return nullptr; }
+    virtual mfc::HWND GetWindow() { return nullptr; }
     virtual mfc::CRgn* GetClipRegion() { return &clip_; }
     // The box carried by the current matrix to a device rectangle, which
     // becomes the clip box and the clip region; none removes the region.
