@@ -2,7 +2,8 @@
 // hit itself; a CGDocument is the root of an object tree: its page and
 // margins (set through the page-setup dialog), its context menu, and the
 // place where the events fired anywhere in its tree arrive and become view
-// updates through empty hooks that the application's document fills.
+// updates through empty hooks that the application's document fills; it
+// keeps the undo and redo history of its operations.
 //
 // Stored forms: CGDLayer a 32-bit zero and the node; CGDocument its format
 // version (1), the node with the whole tree, the page and margin boxes and
@@ -11,6 +12,7 @@
 #pragma once
 
 #include "glyptra/GObject.h"
+#include "glyptra/GOperation.h"
 
 #include "mfc/gdi.h"
 
@@ -65,10 +67,13 @@ public:
     CGRect GetMargRect() const { return margins_; }
     void SetMargRect(const CGRect& r) { margins_ = r; }
     mfc::PAGESETUPDLG& GetPageSetupInfo() { return setup_; }
+    // The undo and redo history (not stored, not copied).
+    CGDOperationManager* GetOperationManager() { return &operations_; }
 
 private:
     int GetSchemaVersion() const { return 1; }
     CGRect page_;
     CGRect margins_;
     mfc::PAGESETUPDLG setup_;
+    CGDOperationManager operations_;
 };
