@@ -87,42 +87,49 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
     };
 
     bool result = true;
+    std::exception_ptr callerFailure;   // from prepare or deliver
     {
         std::vector<std::jthread> pool;
         pool.reserve(static_cast<std::size_t>(threads));
         for (int w = 0; w < threads; ++w) pool.emplace_back(work, w);
-        for (std::int64_t next = 0; next < units;) {
-            // Prepare as far ahead as the slots allow.
-            std::int64_t ready;
-            {
-                std::lock_guard<std::mutex> lock(m);
-                ready = prepared;
-            }
-            if (ready < units && ready < next + ahead) {
-                for (std::int64_t u = ready; u < units && u < next + ahead; ++u) {
-                    prepare(u);
-                    {
-                        std::lock_guard<std::mutex> lock(m);
-                        prepared = u + 1;
-                    }
-                    toWorkers.notify_one();
+        try {
+            for (std::int64_t next = 0; next < units;) {
+                // Prepare as far ahead as the slots allow.
+                std::int64_t ready;
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    ready = prepared;
                 }
-            }
-            {
-                std::unique_lock<std::mutex> lock(m);
-                toCaller.wait(lock, [&] { return failure || done[static_cast<std::size_t>(next % ahead)] != 0; });
-                if (failure) {
+                if (ready < units && ready < next + ahead) {
+                    for (std::int64_t u = ready; u < units && u < next + ahead; ++u) {
+                        prepare(u);
+                        {
+                            std::lock_guard<std::mutex> lock(m);
+                            prepared = u + 1;
+                        }
+                        toWorkers.notify_one();
+                    }
+                }
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    toCaller.wait(lock, [&] { return failure || done[static_cast<std::size_t>(next % ahead)] != 0; });
+                    if (failure) {
+                        result = false;
+                        break;
+                    }
+                    done[static_cast<std::size_t>(next % ahead)] = 0;
+                }
+                const bool go = deliver(next);
+                ++next;
+                if (!go) {
                     result = false;
                     break;
                 }
-                done[static_cast<std::size_t>(next % ahead)] = 0;
             }
-            const bool go = deliver(next);
-            ++next;
-            if (!go) {
-                result = false;
-                break;
-            }
+        } catch (...) {
+            // The workers must end before the pool is joined.
+            callerFailure = std::current_exception();
+            result = false;
         }
         {
             std::lock_guard<std::mutex> lock(m);
@@ -131,6 +138,7 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
         toWorkers.notify_all();
         // The pool's threads are joined here.
     }
+    if (callerFailure) std::rethrow_exception(callerFailure);
     if (failure) std::rethrow_exception(failure);
     return result;
 }

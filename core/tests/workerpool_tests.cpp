@@ -87,6 +87,27 @@ TEST(WorkerPool, AnExceptionOfAWorkerReachesTheCaller) {
     }
 }
 
+// An exception of the calling thread's own part (preparing or delivering a
+// unit) ends the workers too and reaches the caller.
+TEST(WorkerPool, AnExceptionOfTheCallingThreadEndsTheWorkers) {
+    for (int threads : {1, 4}) {
+        for (bool inPrepare : {true, false}) {
+            SCOPED_TRACE(threads * 10 + inPrepare);
+            EXPECT_THROW(kst::RunOrdered(
+                             100, threads, 4,
+                             [&](std::int64_t u) {
+                                 if (inPrepare && u == 9) throw std::runtime_error("prepare 9");
+                             },
+                             [](std::int64_t, int) {},
+                             [&](std::int64_t u) {
+                                 if (!inPrepare && u == 9) throw std::runtime_error("deliver 9");
+                                 return true;
+                             }),
+                         std::runtime_error);
+        }
+    }
+}
+
 // The toolkit's events run only on the thread that installed the pump: a
 // worker that pumps runs none.
 TEST(WorkerPool, OnlyTheCallingThreadRunsEvents) {

@@ -72,6 +72,13 @@ public:
     LineEnd ReadLine(std::string& text);
     // Skips past the end of the current line.
     void SkipLine();
+    // Copies whole text lines from the reading position, each with its line
+    // end, into text (emptied first) and moves past them: at least one line
+    // when one is left, then more while text holds fewer than `bytes` bytes
+    // and fewer than `lines` lines were taken. The file's last line needs no
+    // line end. A line that does not fit in the buffer is not taken: the
+    // reader stays at its start and longLine is set. Answers the lines taken.
+    std::size_t TakeLines(std::vector<char>& text, std::size_t bytes, std::size_t lines, bool& longLine);
 
     static bool IsBlank(unsigned char c) { return c <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r')); }
 

@@ -2,6 +2,7 @@
 
 #include "core/xEventPump.h"
 #include "core/xReport.h"
+#include "core/xWorkerPool.h"
 #include "rw/collstr.h"
 #include "rw/filepath.h"
 #include "surveydata/conversion/engine/CnvNumber.h"
@@ -331,34 +332,19 @@ void xASCII2BinFactory::ConvertFile(const RWCString& path) {
 
     firstRecordOfFile_ = true;
     singleLineRecords_ = false;
+    const int threads = kst::WorkerThreads();
     while (!IsSet(Stop)) {
+        if (threads > 1 && singleLineRecords_) {
+            const WorkersEnd end = ConvertOnWorkers(threads);
+            if (end != WorkersEnd::OneRecord) break;
+        }
         Read r = ReadRecord();
         if (r == Read::End) break;
         if (r == Read::NoRecord) {
             FinishLine();
             continue;
         }
-        MapRecord();
-        const bool first = !line_ || line_->GetLineNumber() != label_;
-        if (first) {
-            FinishLine();
-            StartLine();
-        }
-        SetDistance(first);
-        const float fid = out_(0);
-        if (lineRecords_ > 0) {
-            if (fid < prevFid_) fidsRise_ = false;
-            if (fid > prevFid_) fidsFall_ = false;
-        }
-        prevFid_ = fid;
-        if (checker_) {
-            checker_->CheckRecord(out_);
-            if (checker_->IsQuitRequested()) SetState(Stop);
-        }
-        line_->UpdateRanges(out_);
-        line_->AppendRow(&out_);
-        ++lineRecords_;
-        Progress(false);
+        TakeRecord();
         if (!reader_.Good()) break;
     }
     if (IsSet(Stop))
@@ -368,6 +354,206 @@ void xASCII2BinFactory::ConvertFile(const RWCString& path) {
     Progress(true);
     consumed_ += reader_.Size();
     reader_.Close();
+}
+
+void xASCII2BinFactory::TakeRecord() {
+    MapRecord();
+    const bool first = !line_ || line_->GetLineNumber() != label_;
+    if (first) {
+        FinishLine();
+        StartLine();
+    }
+    SetDistance(first);
+    const float fid = out_(0);
+    if (lineRecords_ > 0) {
+        if (fid < prevFid_) fidsRise_ = false;
+        if (fid > prevFid_) fidsFall_ = false;
+    }
+    prevFid_ = fid;
+    if (checker_) {
+        checker_->CheckRecord(out_);
+        if (checker_->IsQuitRequested()) SetState(Stop);
+    }
+    line_->UpdateRanges(out_);
+    line_->AppendRow(&out_);
+    ++lineRecords_;
+    Progress(false);
+}
+
+namespace {
+// A unit of text lines: at most this many lines, and no more once it holds
+// this many bytes.
+constexpr std::size_t kUnitLines = 64;
+constexpr std::size_t kUnitBytes = 32 * 1024;
+// Units under way a worker.
+constexpr int kUnitsAhead = 8;
+
+bool IsBlank(char c) { return kst::cnv::CnvTextReader::IsBlank(static_cast<unsigned char>(c)); }
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+} // namespace
+
+xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
+    const int ahead = kUnitsAhead * threads;
+    if (units_.size() < static_cast<std::size_t>(ahead)) units_.resize(static_cast<std::size_t>(ahead));
+    auto unit = [&](std::int64_t u) -> TextUnit& { return units_[static_cast<std::size_t>(u % ahead)]; };
+    bool readingEnded = false;
+    std::int64_t resume = reader_.Tell();
+    WorkersEnd end = WorkersEnd::OneRecord;
+
+    // This thread reads the text; a unit after the last one read is empty.
+    auto prepare = [&](std::int64_t u) {
+        TextUnit& t = unit(u);
+        t.offset = reader_.Tell();
+        t.text.clear();
+        t.after = TextUnit::After::OneThread;
+        if (!readingEnded) {
+            bool longLine = false;
+            reader_.TakeLines(t.text, kUnitBytes, kUnitLines, longLine);
+            if (longLine || !reader_.Good())
+                t.after = TextUnit::After::OneThread;   // read here, as one thread reads it
+            else if (reader_.AtEnd())
+                t.after = TextUnit::After::FileEnd;
+            else
+                t.after = TextUnit::After::More;
+            readingEnded = t.after != TextUnit::After::More;
+        }
+        t.endOffset = t.offset + static_cast<std::int64_t>(t.text.size());
+    };
+    auto compute = [&](std::int64_t u, int) { ParseUnit(unit(u)); };
+    // The lines in file order, each taken as this thread takes what it reads.
+    int headers = 0;
+    auto deliver = [&](std::int64_t u) {
+        using Entry = TextUnit::Entry;
+        const TextUnit& t = unit(u);
+        const float* values = t.items.data();
+        for (const Entry& e : t.entries) {
+            switch (e.kind) {
+            case Entry::Header:
+                TakeLabel(e.label);
+                if (++headers >= 10) {
+                    headers = 0;
+                    FinishLine();
+                }
+                continue;
+            case Entry::BadValue:
+                if (!skipAll_) break;   // the user is asked
+                [[fallthrough]];
+            case Entry::ShortRow: {
+                const char* line = t.text.data() + (e.start - t.offset);
+                const char* const textEnd = t.text.data() + t.text.size();
+                const char* lineEnd = line;
+                while (lineEnd < textEnd && !IsLineEnd(*lineEnd)) ++lineEnd;
+                ReportSkipped(std::string(line, lineEnd));
+                continue;
+            }
+            case Entry::Record:
+                std::copy(values, values + n_, items_.begin() + 1);
+                values += n_;
+                headers = 0;
+                if (!lineHeader_) TakeLabel(items_[static_cast<std::size_t>(labelPos_)]);
+                deliveredAt_ = e.next;
+                TakeRecord();
+                if (IsSet(Stop)) {
+                    resume = e.next;
+                    end = WorkersEnd::Stopped;
+                    return false;
+                }
+                continue;
+            case Entry::OneThread: break;
+            }
+            resume = e.start;
+            end = WorkersEnd::OneRecord;
+            return false;
+        }
+        resume = t.endOffset;
+        if (t.after == TextUnit::After::More) return true;
+        end = t.after == TextUnit::After::FileEnd ? WorkersEnd::FileEnd : WorkersEnd::OneRecord;
+        return false;
+    };
+    try {
+        kst::RunOrdered(INT64_MAX, threads, ahead, prepare, compute, deliver);
+    } catch (...) {
+        deliveredAt_ = -1;
+        throw;
+    }
+    deliveredAt_ = -1;
+    reader_.Seek(resume);
+    return end;
+}
+
+void xASCII2BinFactory::ParseUnit(TextUnit& t) const {
+    using Entry = TextUnit::Entry;
+    t.entries.clear();
+    const std::size_t n = static_cast<std::size_t>(n_);
+    const char* const b = t.text.data();
+    const char* const e = b + t.text.size();
+    const char* p = b;
+    std::size_t records = 0;
+    auto toNextLine = [&] {
+        while (p < e && !IsLineEnd(*p)) ++p;
+        if (p < e) p += (*p == '\r' && p + 1 < e && p[1] == '\n') ? 2 : 1;
+    };
+    while (p < e) {
+        while (p < e && IsBlank(*p)) ++p;
+        if (p == e) break;
+        const char* const start = p;
+        Entry entry{t.offset + (start - b), 0, Entry::Record, 0.0f};
+        auto add = [&](Entry::Kind kind) {
+            toNextLine();
+            entry.kind = kind;
+            entry.next = t.offset + (p - b);
+            t.entries.push_back(entry);
+        };
+        if (lineHeader_) {
+            if (*p == '/') {   // a comment runs to the end of its line
+                toNextLine();
+                continue;
+            }
+            const char* q = p;
+            while (q < e && !IsBlank(*q)) ++q;
+            if (IsLineWord(p, q)) {
+                // "LINE <number>" on one line; anything else is read as data
+                // by this thread.
+                const char* r = q;
+                while (r < e && IsBlank(*r) && !IsLineEnd(*r)) ++r;
+                const char* s = r;
+                while (s < e && !IsBlank(*s)) ++s;
+                if (r == s || !kst::cnv::ParseFloat(r, s, entry.label)) return add(Entry::OneThread);
+                add(Entry::Header);
+                continue;
+            }
+        }
+        if (t.items.size() < (records + 1) * n) t.items.resize((records + 1) * n + 64 * n);
+        float* out = t.items.data() + records * n;
+        Entry::Kind kind = Entry::Record;
+        for (std::size_t i = 1; i <= n; ++i) {
+            if (i > 1) {
+                while (p < e && IsBlank(*p) && !IsLineEnd(*p)) ++p;
+                if (p == e) return add(Entry::OneThread);   // the file ends inside the record
+                if (IsLineEnd(*p)) {
+                    kind = Entry::ShortRow;
+                    break;
+                }
+            }
+            const char* q = p;
+            while (q < e && !IsBlank(*q)) ++q;
+            float v = 0;
+            if (kst::cnv::ParseFloat(p, q, v)) {
+                out[i - 1] = v;
+            } else if (!used_[i]) {
+                out[i - 1] = 0.0f;
+            } else {
+                kind = Entry::BadValue;
+                break;
+            }
+            p = q;
+        }
+        // A skipped row in a line-header file is followed by data lines only,
+        // as this thread reads them.
+        if (lineHeader_ && kind != Entry::Record) return add(Entry::OneThread);
+        add(kind);
+        if (kind == Entry::Record) ++records;
+    }
 }
 
 void xASCII2BinFactory::StartLine() {
@@ -406,7 +592,8 @@ void xASCII2BinFactory::FinishLine() {
 void xASCII2BinFactory::Progress(bool force) {
     if (!force && ++sincePump_ < kRecordsPerPump) return;
     sincePump_ = 0;
-    const std::int64_t units = (consumed_ + reader_.Tell()) >> shift_;
+    const std::int64_t at = deliveredAt_ >= 0 ? deliveredAt_ : reader_.Tell();
+    const std::int64_t units = (consumed_ + at) >> shift_;
     if (units > unitsSent_) {
         std::int32_t step = static_cast<std::int32_t>(std::min<std::int64_t>(units - unitsSent_, INT32_MAX));
         unitsSent_ += step;

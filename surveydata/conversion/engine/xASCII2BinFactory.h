@@ -22,6 +22,16 @@
 // table of where every column comes from, and the reader's one buffer.
 // Progress steps and event pumping are coalesced; the stop bit is tested
 // before every record.
+//
+// Once a file's first record shows one record a text line, its lines are
+// read on worker threads (kst::RunOrdered): this thread cuts the file into
+// units of whole text lines, the workers turn each line into its numbers,
+// and this thread takes the records in file order exactly as it takes those
+// it reads itself. A line the workers cannot take alone (a value that is
+// not a number where the data format uses one, a short row, a line header)
+// ends the run there: this thread reads that record itself, with its
+// questions and reports, and the workers go on after it. The BIN file is
+// the same bytes at any number of threads.
 #pragma once
 
 #include "core/xPrsFactory.h"
@@ -104,6 +114,32 @@ public:
 private:
     enum class Read { Record, NoRecord, End };
 
+    // A unit of whole text lines read on a worker.
+    struct TextUnit {
+        enum class After { More, FileEnd, OneThread };
+        std::vector<char> text;
+        std::int64_t offset = 0;      // of text[0] in the file
+        std::int64_t endOffset = 0;   // just past the text
+        After after = After::More;    // what follows the text
+        // Per text line that is not blank or a comment: where it starts (its
+        // first byte that is not white space), where the next line starts,
+        // and what it holds; a line left to this thread ends the list.
+        struct Entry {
+            enum Kind : char { Record, Header, ShortRow, BadValue, OneThread };
+            std::int64_t start;
+            std::int64_t next;
+            Kind kind;
+            float label;   // of a line header
+        };
+        std::vector<Entry> entries;
+        std::vector<float> items;     // n_ values per record, in entry order
+    };
+    enum class WorkersEnd { FileEnd, OneRecord, Stopped };
+    WorkersEnd ConvertOnWorkers(int threads);
+    void ParseUnit(TextUnit& unit) const;
+    // Takes the record read into items_ into the line being written.
+    void TakeRecord();
+
     void BuildPositions();
     void BuildWeights();
     bool CheckPositions();
@@ -183,6 +219,9 @@ private:
     std::int64_t consumed_ = 0;      // bytes of earlier files
     std::int64_t unitsSent_ = 0;
     std::int32_t sincePump_ = 0;
+    std::int64_t deliveredAt_ = -1;  // while workers read ahead: the end of the last record taken
+
+    std::vector<TextUnit> units_;
 
     bool initialized_ = false;
     bool complete_ = false;

@@ -1,0 +1,228 @@
+// The conversion at 1, 2 and 8 threads: the BIN file, the problem log, the
+// questions asked, the notices and the messages are the same whatever the
+// number of threads, on files full of what the one-thread reading handles
+// itself (short rows, values that are not numbers, line headers, comments,
+// every kind of line end, a record cut by the end of the file), and a stop
+// leaves the same as at one thread.
+#include "CnvFixture.h"
+
+#include "testsupport.h"
+#include "xvt/xvt_seam.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace cnvtest;
+using kst::test::TempDir;
+
+namespace {
+
+class ThreadsSetting {
+public:
+    explicit ThreadsSetting(int threads) {
+        if (const char* v = std::getenv("KESTRANE_THREADS")) old_ = v, had_ = true;
+        setenv("KESTRANE_THREADS", std::to_string(threads).c_str(), 1);
+    }
+    ~ThreadsSetting() {
+        if (had_)
+            setenv("KESTRANE_THREADS", old_.c_str(), 1);
+        else
+            unsetenv("KESTRANE_THREADS");
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+// Records the notices and stops the run when the line numbered stopAtLine
+// starts.
+class StoppingOwner : public Owner {
+public:
+    xPrsFactory* factory = nullptr;
+    std::string stopAtLine;
+    BOOLEAN DoCommand(long command, void* data) override {
+        Owner::DoCommand(command, data);
+        if (command == 1206 && factory && !stopAtLine.empty() && items.back() == "LINE  " + stopAtLine)
+            factory->SetState(xPrsFactory::Stop);
+        return TRUE;
+    }
+};
+
+struct Outcome {
+    std::vector<unsigned char> bin;
+    std::string log;
+    std::vector<std::string> asked, messages, items, posted;
+    std::int64_t steps = 0;
+    bool complete = false;
+    bool operator==(const Outcome&) const = default;
+};
+
+// Converts the files at a number of threads. Questions are answered in
+// turn: the first opens the editor, which writes '7' over the bad value;
+// the next ones skip the record; the fourth also sets "Skip all".
+Outcome ConvertAt(int threads, xEMDesc& desc, const TempDir& dir, const std::vector<std::string>& texts,
+            const std::string& stopAtLine = "") {
+    ThreadsSetting setting(threads);
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        files.push_back(dir.file("f" + std::to_string(i) + ".asc"));
+        kst::test::WriteText(files.back(), texts[i]);
+    }
+    Outcome run;
+    xvt::seam::ClearPosted();
+    const std::string path = dir.file("T.BIN");
+    StoppingOwner owner;
+    owner.stopAtLine = stopAtLine;
+    {
+        xCnvChecker checker;
+        checker.SetLogPath(dir.file("T.err"));
+        checker.SetReportMode(xCnvChecker::kFile);
+        checker.SetDefaultLimits(16);
+        xMData bin;
+        bin.SetPath(path.c_str());
+        EXPECT_TRUE(bin.OpenForReplace());
+        xASCII2BinFactory f(&owner);
+        owner.factory = &f;
+        f.SetChecker(&checker);
+        f.SetOutput(&bin);
+        f.SetDescriptor(&desc);
+        std::vector<RWCString> list;
+        for (const auto& s : files) list.emplace_back(s.c_str());
+        f.SetFileList(list);
+        f.SetFileType(0, "ASCII");
+        f.SetAskBadValue([&](const std::string& text, short* skipAll) {
+            run.asked.push_back(text);
+            if (run.asked.size() == 4) *skipAll = 1;
+            return int(run.asked.size() == 1 ? xASCII2BinFactory::kTextEditor : xASCII2BinFactory::kSkipRecord);
+        });
+        f.SetTextEditor([&](const std::string& file, std::int64_t from, std::int64_t to) {
+            run.asked.push_back("edit " + std::to_string(from) + " " + std::to_string(to));
+            std::string text = kst::test::ReadText(file);
+            text[static_cast<std::size_t>(to)] = '7';
+            kst::test::WriteText(file, text);
+        });
+        f.ConvertFiles();
+        run.complete = f.IsComplete();
+        // The BIN as written, complete or not.
+        EXPECT_TRUE(bin.CommitReplace());
+        bin.Close();
+        run.bin = kst::test::ReadBytes(path);
+        checker.CloseLog();
+    }
+    run.log = kst::test::ReadText(dir.file("T.err"));
+    run.log.erase(0, run.log.find('\n'));   // the date of the run
+    run.messages = owner.messages;
+    run.items = owner.items;
+    run.steps = owner.steps;
+    for (const auto& m : xvt::seam::PostedMessages()) run.posted.push_back(m.text);
+    return run;
+}
+
+// A plain file of `lines` survey lines of `records` records, with the odd
+// rows one thread reads itself.
+std::string PlainFile(int lines, int records, const char* lineEnd, unsigned seed) {
+    std::string s;
+    unsigned x = seed;
+    auto next = [&] { return x = x * 1664525u + 1013904223u, x >> 8; };
+    for (int l = 0; l < lines; ++l)
+        for (int i = 0; i < records; ++i) {
+            const int fid = l == 1 ? records - i : l == 3 ? i ^ 1 : i;   // falling, then disordered FIDs
+            std::string row = std::to_string(100 + 10 * l) + (l == 2 ? ".5 " : " ") + std::to_string(fid) + " " +
+                              std::to_string(5000 + 10 * i) + ".25 " + std::to_string(7000 + 100 * l) + " 50 350 " +
+                              std::to_string(int(next() % 1000) - 500) + "e-3 " + std::to_string(next() % 97) +
+                              " " + std::to_string(next() % 13) + " unused";
+            switch (next() % 53) {
+            case 0: row = row.substr(0, row.size() / 2); break;                   // a short row
+            case 1: row.replace(row.find(" 350 "), 5, " 3x0 "); break;            // not a number
+            case 2: row += " 99 98"; break;                                       // more items than used
+            case 3: s += "   \t" + std::string(lineEnd); break;                   // a blank line
+            case 4: row = "\t " + row + " "; break;
+            case 5: row.replace(row.rfind(" unused"), 7, " 1e99"); break;         // unused: read as 0
+            default: break;
+            }
+            s += row + lineEnd;
+        }
+    return s;
+}
+
+std::string HeaderFile() {
+    std::string s = "/ survey export\n/ second comment\n";
+    unsigned x = 7;
+    auto next = [&] { return x = x * 1664525u + 1013904223u, x >> 8; };
+    for (int l = 0; l < 12; ++l) {
+        if (l == 7)   // ten headers in a row end the line, though the number stays
+            for (int k = 0; k < 10; ++k) s += "line 16\n";
+        else
+            s += l == 5 ? "LINE thirty\n" : "LINE " + std::to_string(10 + l) + (l == 3 ? " trailing words\n" : "\n");
+        for (int i = 0; i < 150; ++i) {
+            s += std::to_string(i) + " " + std::to_string(100 + i) + " 20 50 350 " + std::to_string(next() % 50) +
+                 " 2 3\n";
+            if (next() % 40 == 0) s += "/ a comment between records\n";
+            if (l == 9 && i == 70) s += "1 2 3\n";   // a short row, then data lines only
+            if (l == 9 && i == 71) s += "LINE 99\n";
+        }
+    }
+    s += "5 1 1 1 1";   // cut by the end of the file
+    return s;
+}
+
+} // namespace
+
+TEST(CnvThreads, EveryThreadCountWritesTheSameBytesLogAndQuestions) {
+    TempDir dir;
+    Format plain;
+    plain.items = 10;   // item 10 is not used
+    auto desc = Descriptor(plain);
+    const std::vector<std::string> texts = {PlainFile(5, 700, "\n", 1), PlainFile(3, 300, "\r\n", 2),
+                                            PlainFile(2, 200, "\r", 3) + "100 9 1 2 3"};
+    const Outcome one = ConvertAt(1, *desc, dir, texts);
+    ASSERT_TRUE(one.complete);
+    EXPECT_EQ(one.asked.size(), 4u);   // the editor's after the first question
+    EXPECT_NE(one.log.find("line skiped"), std::string::npos);
+    EXPECT_NE(one.log.find("fiducials do not increase"), std::string::npos);
+    EXPECT_EQ(one.items.size(), 10u);
+    for (int threads : {2, 8}) {
+        const Outcome many = ConvertAt(threads, *desc, dir, texts);
+        EXPECT_TRUE(many.bin == one.bin) << threads;
+        EXPECT_EQ(many.log, one.log) << threads;
+        EXPECT_EQ(many.asked, one.asked) << threads;
+        EXPECT_EQ(many.messages, one.messages) << threads;
+        EXPECT_EQ(many.items, one.items) << threads;
+        EXPECT_EQ(many.posted, one.posted) << threads;
+        EXPECT_EQ(many.steps, one.steps) << threads;
+    }
+
+    Format header;
+    header.geosoft = true;
+    header.items = 8;
+    header.standard[0] = 0;
+    header.standard[1] = 1;
+    header.standard[2] = 2;
+    header.standard[3] = 3;
+    header.standard[5] = 4;
+    header.zasl = 5;
+    header.tzrx[0] = 6;
+    header.tzrx[1] = 7;
+    header.tzrz[0] = 8;
+    auto headerDesc = Descriptor(header);
+    const Outcome h1 = ConvertAt(1, *headerDesc, dir, {HeaderFile()});
+    ASSERT_TRUE(h1.complete);
+    EXPECT_GE(h1.items.size(), 10u);
+    for (int threads : {2, 8}) EXPECT_TRUE(ConvertAt(threads, *headerDesc, dir, {HeaderFile()}) == h1) << threads;
+}
+
+TEST(CnvThreads, AStopLeavesWhatItLeavesAtOneThread) {
+    TempDir dir;
+    Format plain;
+    plain.items = 10;
+    auto desc = Descriptor(plain);
+    const std::vector<std::string> texts = {PlainFile(6, 1500, "\n", 4), PlainFile(2, 50, "\n", 5)};
+    for (const char* line : {"100", "110", "140", "150"}) {
+        const Outcome one = ConvertAt(1, *desc, dir, texts, line);
+        EXPECT_FALSE(one.complete) << line;
+        const Outcome many = ConvertAt(8, *desc, dir, texts, line);
+        EXPECT_TRUE(many == one) << line;
+    }
+}
