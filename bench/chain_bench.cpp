@@ -2,10 +2,17 @@
 // components of 20 windows, 48 items a record, lines of 2,000 records):
 // the ASCII files converted into a BIN, every record fitted over 12 taus
 // by positive least squares into an AMP, and the AMP imaged into a CND at
-// 31 levels. The subject runs the deconvolution and the CDI on all the
-// machine's cores (KESTRANE_THREADS), the baseline on one thread; ratio
-// below 1 is the speed-up's inverse. The conversion reads on one thread in
-// both. Counters: seconds per stage of the last pass of each.
+// 31 levels.
+//   ChainOnEveryCore: the chain on all the machine's cores
+//   (KESTRANE_THREADS) beside the chain on one thread; the ratio is the
+//   inverse of the speed-up (counter speedup).
+//   ChainOneThread: the chain on one thread beside the sum of its stages'
+//   kernels on one thread, from memory: every number of the ASCII text read
+//   by a bare from_chars loop, every record's two decays fitted by the PLS
+//   fitter alone, every record of the AMP imaged by the CDI's
+//   ProcessRecord alone; the ratio is what the files, the lines and the
+//   order cost beside the computing.
+// Counters: seconds per stage (medians over the iterations).
 //
 // Records: KST_BENCH_CHAIN_RECORDS (default 100,000; the survey of the
 // speed goals is 1,000,000).
@@ -16,6 +23,7 @@
 #include "core/xEventPump.h"
 #include "core/xWorkerPool.h"
 #include "deconvolution/engine/xFitFactory.h"
+#include "deconvolution/engine/xPLSTauFitter.h"
 #include "surveydata/conversion/engine/xASCII2BinFactory.h"
 #include "surveydata/xMAmp.h"
 #include "surveydata/xMCond.h"
@@ -26,14 +34,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -170,30 +182,21 @@ struct Chain {
         deconvolve = Since(t0);
     }
 
-    void Image() {
-        const auto t0 = Clock::now();
-        xMAmp in;
-        in.SetPath(amp.c_str());
-        in.OpenForInput();
-        in.ReadHeader();
+    // The CDI factory over the AMP at 31 levels, and the CND's layout.
+    void SetUpImaging(xMAmp& in, xMCond& out, FloatMatrix& hist, xCondaFactory& f) {
         xCondaValues v;
         FloatArray depths = MakeDepthLevels(300, 10, false);
         for (int i = depths.GetFirst(); i <= depths.GetLast(); ++i) depths(i) = -depths(i);
-        xMCond out;
         out.SetNumberOfLayers(3);
-        out.SetPath(cnd.c_str());
-        out.OpenForReplace();
         out.SetLayout(depths, in.GetComponents());
         out.CopyHeaderFrom(in);
         FloatArray edges(1, 40);
         FillLogSpacedN(edges, 0.0001f, 100000.0f, 40);
         for (int j = 1; j <= 40; ++j) {
-            histogram(1, j) = 0;
-            histogram(2, j) = edges(j);
+            hist(1, j) = 0;
+            hist(2, j) = edges(j);
         }
-        out.SetHistogram(histogram);
-        out.WriteHeader();
-        xCondaFactory f;
+        out.SetHistogram(hist);
         f.SetInputFile(&in);
         f.SetOutputFile(&out);
         f.SetDescriptor(&desc);
@@ -202,13 +205,27 @@ struct Chain {
         f.SetLastTau(kTaus - 1);
         f.SetBasisType(0);
         f.SetConductivities(v.conductivities, 250);
-        f.SetHistogram(&histogram);
+        f.SetHistogram(&hist);
         f.SetShortTauOptions(false, true);
         f.SetNumberOfLayers(3);
         f.SetComponentWeights(out.GetComponentWeights());
         f.BuildAmplitudeTables(1, 800);
         f.BuildGradientTable(1, 800);
         f.Prepare();
+    }
+
+    void Image() {
+        const auto t0 = Clock::now();
+        xMAmp in;
+        in.SetPath(amp.c_str());
+        in.OpenForInput();
+        in.ReadHeader();
+        xMCond out;
+        out.SetPath(cnd.c_str());
+        out.OpenForReplace();
+        xCondaFactory f;
+        SetUpImaging(in, out, histogram, f);
+        out.WriteHeader();
         xMLine li(&in), lo(&out);
         in.Rewind();
         while (in.ReadNextLine(li)) f.ProcessLine(li, lo);
@@ -221,33 +238,180 @@ struct Chain {
 
 void SetThreads(int n) { setenv("KESTRANE_THREADS", std::to_string(n).c_str(), 1); }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The chain's survey, made once for both benchmarks.
+Chain& TheChain() {
+    static Chain chain;
+    return chain;
+}
+
+// The stages' kernels on one thread, from memory.
+struct Kernels {
+    std::string text;                        // the ASCII file
+    std::vector<std::vector<float>> decays;  // per record: TzRx then TzRz channels of the BIN
+    std::vector<FloatArray> amplitudes;      // the AMP's records
+    double read = 0, fit = 0, image = 0;
+
+    // Takes the inputs from the files a one-thread pass of the chain left.
+    explicit Kernels(Chain& c) {
+        std::ifstream is(c.ascii, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(is), {});
+        xMData bin;
+        bin.OpenPath(c.bin.c_str());
+        bin.ReadHeader();
+        xMLine line(&bin);
+        bin.Rewind();
+        while (bin.ReadNextLine(line))
+            for (int i = 0; i < line.GetNRows(); ++i) {
+                const float* r = line.RowAt(i)->GetData();
+                std::vector<float> both(r + bin.GetFirstChannel(kX), r + bin.GetFirstChannel(kX) + kWin);
+                both.insert(both.end(), r + bin.GetFirstChannel(kZ), r + bin.GetFirstChannel(kZ) + kWin);
+                decays.push_back(std::move(both));
+            }
+        xMAmp amp;
+        amp.SetPath(c.amp.c_str());
+        amp.OpenForInput();
+        amp.ReadHeader();
+        xMLine aline(&amp);
+        amp.Rewind();
+        while (amp.ReadNextLine(aline))
+            for (int i = 0; i < aline.GetNRows(); ++i) amplitudes.push_back(*aline.RowAt(i));
+    }
+
+    void Read() {
+        const auto t0 = Clock::now();
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        double sum = 0;
+        while (p < end) {
+            while (p < end && (*p == ' ' || *p == '\n')) ++p;
+            const char* q = p;
+            while (q < end && *q != ' ' && *q != '\n') ++q;
+            float v;
+            if (std::from_chars(p, q, v).ec == std::errc()) sum += v;
+            p = q;
+        }
+        benchmark::DoNotOptimize(sum);
+        read = Since(t0);
+    }
+
+    void Fit(const FloatMatrix& basis) {
+        const auto t0 = Clock::now();
+        xPLSTauFitter kernel;
+        FloatArray ones(1, kWin), data(1, kWin), a(1, kTaus);
+        ones.Fill(1.0f);
+        kernel.SetTolerance(1e-4f);
+        kernel.SetConstraints(0.04f, 1.0f, 0.0f, 0.0f);
+        kernel.SetBasis(basis, ones);
+        kernel.BuildDesignMatrix();
+        for (const auto& both : decays)
+            for (int comp = 0; comp < 2; ++comp) {
+                float mx = 0;
+                for (int i = 0; i < kWin; ++i) mx = std::max(mx, std::fabs(both[comp * kWin + i]));
+                if (mx == 0) continue;
+                for (int i = 1; i <= kWin; ++i) data(i) = both[comp * kWin + i - 1] / mx;
+                kernel.SetData(data);
+                kernel.Fit(a);
+            }
+        benchmark::DoNotOptimize(a.GetData()[0]);
+        fit = Since(t0);
+    }
+
+    void Image(Chain& c) {
+        xMAmp in;
+        in.SetPath(c.amp.c_str());
+        in.OpenForInput();
+        in.ReadHeader();
+        xMCond out;
+        xCondaFactory f;
+        FloatMatrix histogram{1, 2, 1, 40};
+        c.SetUpImaging(in, out, histogram, f);
+        FloatArray o(0, out.GetRecordLength() - 1);
+        FloatArray r = amplitudes.front();
+        const auto t0 = Clock::now();
+        for (const FloatArray& src : amplitudes) {
+            std::copy_n(src.GetData(), src.GetLength(), r.GetData());
+            o.Fill(0.0f);
+            std::copy_n(r.GetData(), 7, o.GetData());
+            f.ProcessRecord(r, o);
+            benchmark::DoNotOptimize(o.GetData()[20]);
+        }
+        image = Since(t0);
+    }
+};
+
 void BM_ChainOnEveryCore(benchmark::State& state) {
     kst::SetEventPump([](bool) {});
-    Chain chain;
+    Chain& chain = TheChain();
     const int cores = kst::MachineCores();
-    double last[2][3] = {};
+    std::vector<double> stage[2][3];
     auto pass = [&](int threads, int slot) {
         SetThreads(threads);
         chain.Convert();
         chain.Deconvolve();
         chain.Image();
-        last[slot][0] = chain.convert;
-        last[slot][1] = chain.deconvolve;
-        last[slot][2] = chain.image;
+        stage[slot][0].push_back(chain.convert);
+        stage[slot][1].push_back(chain.deconvolve);
+        stage[slot][2].push_back(chain.image);
     };
     kst::bench::BesideBaseline(state, [&] { pass(cores, 0); }, [&] { pass(1, 1); });
     unsetenv("KESTRANE_THREADS");
     state.counters["records"] = Records();
     state.counters["threads"] = cores;
-    state.counters["cnv_s"] = last[0][0];
-    state.counters["fit_s"] = last[0][1];
-    state.counters["cdi_s"] = last[0][2];
-    state.counters["fit1_s"] = last[1][1];
-    state.counters["cdi1_s"] = last[1][2];
-    state.counters["speedup"] = (last[1][0] + last[1][1] + last[1][2]) / (last[0][0] + last[0][1] + last[0][2]);
+    state.counters["cnv_s"] = Median(stage[0][0]);
+    state.counters["fit_s"] = Median(stage[0][1]);
+    state.counters["cdi_s"] = Median(stage[0][2]);
+    state.counters["cnv1_s"] = Median(stage[1][0]);
+    state.counters["fit1_s"] = Median(stage[1][1]);
+    state.counters["cdi1_s"] = Median(stage[1][2]);
+    state.counters["speedup"] = state.counters["ratio"] > 0 ? 1.0 / state.counters["ratio"] : 0.0;
+    kst::SetEventPump(nullptr);
+}
+
+void BM_ChainOneThread(benchmark::State& state) {
+    kst::SetEventPump([](bool) {});
+    Chain& chain = TheChain();
+    SetThreads(1);
+    chain.Convert();
+    chain.Deconvolve();
+    chain.Image();
+    Kernels kernels(chain);
+    std::vector<double> stage[2][3];
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            chain.Convert();
+            chain.Deconvolve();
+            chain.Image();
+            stage[0][0].push_back(chain.convert);
+            stage[0][1].push_back(chain.deconvolve);
+            stage[0][2].push_back(chain.image);
+        },
+        [&] {
+            kernels.Read();
+            kernels.Fit(chain.basis);
+            kernels.Image(chain);
+            stage[1][0].push_back(kernels.read);
+            stage[1][1].push_back(kernels.fit);
+            stage[1][2].push_back(kernels.image);
+        });
+    unsetenv("KESTRANE_THREADS");
+    state.counters["records"] = Records();
+    state.counters["cnv_s"] = Median(stage[0][0]);
+    state.counters["fit_s"] = Median(stage[0][1]);
+    state.counters["cdi_s"] = Median(stage[0][2]);
+    state.counters["read_kernel_s"] = Median(stage[1][0]);
+    state.counters["fit_kernel_s"] = Median(stage[1][1]);
+    state.counters["cdi_kernel_s"] = Median(stage[1][2]);
     kst::SetEventPump(nullptr);
 }
 
 } // namespace
 
 BENCHMARK(BM_ChainOnEveryCore)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_ChainOneThread)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);

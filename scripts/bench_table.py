@@ -5,7 +5,8 @@ Runs the benchmark programs (default: every kst_*_bench in build/bench) with
 JSON output, or reads JSON files written with --benchmark_out, and prints
 per benchmark the median time per call of the operation, of its baseline
 measured in the same run, and their ratio (above 1: slower than the
-baseline). Arguments after `--` go to every benchmark program, for example
+baseline), and the speed-up where a benchmark counts one. Arguments after
+`--` go to every benchmark program, for example
 `-- --benchmark_filter=Svd`.
 
     scripts/bench_table.py [programs or .json files] [-- benchmark options]
@@ -47,9 +48,10 @@ def main(argv):
             if "ratio" not in b:
                 continue
             name = b["name"].replace("/manual_time", "")
-            rows.append((name, time_text(b["us"]), time_text(b["base_us"]), f"{b['ratio']:.2f}"))
-    head = ("benchmark", "time", "baseline", "ratio")
-    widths = [max(len(r[i]) for r in rows + [head]) for i in range(4)]
+            note = f"speed-up {b['speedup']:.2f}x" if "speedup" in b else ""
+            rows.append((name, time_text(b["us"]), time_text(b["base_us"]), f"{b['ratio']:.2f}", note))
+    head = ("benchmark", "time", "baseline", "ratio", "")
+    widths = [max(len(r[i]) for r in rows + [head]) for i in range(5)]
     line = lambda r: " | ".join(c.ljust(w) if i == 0 else c.rjust(w) for i, (c, w) in enumerate(zip(r, widths)))
     print(line(head))
     print("-+-".join("-" * w for w in widths))
