@@ -4,12 +4,15 @@
 //  - building the RL lines, and RL plus the search at G = 1, 4, 16, 64,
 //    beside a plain pass of the same file summing every amplitude;
 //  - saving and restoring 10^5 anomalies in a list file beside a plain
-//    write and read of the same bytes.
+//    write and read of the same bytes (together, and each half alone); the
+//    plain write replaces its file as safely as the list file's does: a new
+//    file beside it, synced, renamed over it.
 #include "BesideBaseline.h"
 
 #include "anomaly/engine/xAnmFactory.h"
 #include "anomaly/engine/xAnmList.h"
 #include "anomaly/engine/xRLProfile.h"
+#include "rw/replace.h"
 #include "surveydata/xMAmp.h"
 #include "surveydata/xMLine.h"
 #include "xvt/xvt_seam.h"
@@ -149,40 +152,91 @@ void BM_RLAndSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_RLAndSearch)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->UseManualTime()->Iterations(3);
 
-void BM_ListFile(benchmark::State& state) {
-    const int count = 100000;
+// The list of 10^5 anomalies the list file benchmarks store, each with two
+// component values.
+struct StoredList {
+    static constexpr int kCount = 100000;
     xAnmList list;
-    for (int i = 0; i < count; ++i) {
-        auto* a = new xAPAnomaly(i / 100);
-        a->SetTypeWord(0x2020400);
-        a->SetCentreFid(static_cast<float>(i));
-        a->AddComponentValue(1.0f, 0.0f, 2.0f);
-        a->AddComponentValue(3.0f, 0.0f, 4.0f);
-        list.append(a);
+    std::string path = Folder() + "/B.ANM";
+    std::vector<char> bytes;
+    StoredList() {
+        for (int i = 0; i < kCount; ++i) {
+            auto* a = new xAPAnomaly(i / 100);
+            a->SetTypeWord(0x2020400);
+            a->SetCentreFid(static_cast<float>(i));
+            a->AddComponentValue(1.0f, 0.0f, 2.0f);
+            a->AddComponentValue(3.0f, 0.0f, 4.0f);
+            list.append(a);
+        }
+        kst::anm::WriteList(path, list);
+        bytes.resize(std::filesystem::file_size(path));
     }
-    const std::string path = Folder() + "/B.ANM";
-    kst::anm::WriteList(path, list);
-    std::vector<char> bytes(std::filesystem::file_size(path));
+};
+
+// Made once for all of them.
+StoredList& TheStoredList() {
+    static StoredList* s = new StoredList;
+    return *s;
+}
+
+// The plain write of the same bytes, made as safe as the list file's: into
+// a new file beside the target, synced, renamed over it.
+void PlainReplace(const std::string& target, const std::vector<char>& bytes) {
+    const std::string temp = kst::MakeTempBeside(target);
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    const bool ok = std::fclose(f) == 0;
+    kst::FinishReplace(temp, target, ok);
+}
+
+void PlainRead(const std::string& path, std::vector<char>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+}
+
+void BM_ListFile(benchmark::State& state) {
+    StoredList& s = TheStoredList();
+    const std::string plain = Folder() + "/P.BIN";
     const std::int64_t n = kst::bench::BesideBaseline(
         state,
         [&] {
-            kst::anm::WriteList(path, list);
+            kst::anm::WriteList(s.path, s.list);
             xAnmList back;
-            kst::anm::ReadList(path, back);
+            kst::anm::ReadList(s.path, back);
             back.clearAndDestroy();
         },
         [&] {
-            const std::string plain = Folder() + "/P.BIN";
-            std::FILE* f = std::fopen(plain.c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-            f = std::fopen(plain.c_str(), "rb");
-            benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
-            std::fclose(f);
+            PlainReplace(plain, s.bytes);
+            PlainRead(plain, s.bytes);
         });
-    list.clearAndDestroy();
-    state.SetItemsProcessed(n * count);
+    state.SetItemsProcessed(n * StoredList::kCount);
 }
-BENCHMARK(BM_ListFile)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ListFile)->UseManualTime()->Iterations(5);
+
+// The two halves on their own.
+void BM_ListSave(benchmark::State& state) {
+    StoredList& s = TheStoredList();
+    const std::string plain = Folder() + "/P.BIN";
+    const std::int64_t n = kst::bench::BesideBaseline(
+        state, [&] { kst::anm::WriteList(s.path, s.list); }, [&] { PlainReplace(plain, s.bytes); });
+    state.SetItemsProcessed(n * StoredList::kCount);
+}
+BENCHMARK(BM_ListSave)->UseManualTime()->Iterations(5);
+
+void BM_ListRestore(benchmark::State& state) {
+    StoredList& s = TheStoredList();
+    const std::int64_t n = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            xAnmList back;
+            kst::anm::ReadList(s.path, back);
+            back.clearAndDestroy();
+        },
+        [&] { PlainRead(s.path, s.bytes); });
+    state.SetItemsProcessed(n * StoredList::kCount);
+}
+BENCHMARK(BM_ListRestore)->UseManualTime()->Iterations(5);
+
 
 } // namespace
