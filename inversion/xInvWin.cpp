@@ -1,5 +1,7 @@
 #include "inversion/xInvWin.h"
 
+#include "inversion/engine/xCTdiConnection.h"
+
 #include "anomaly/engine/xAnomaly.h"
 #include "anomaly/engine/xMParams.h"
 #include "core/xDoc.h"
@@ -121,6 +123,7 @@ xInvWin::xInvWin(CDocument* doc, xAnomaly& anomaly, xMFile& dataFile, const xInv
 }
 
 xInvWin::~xInvWin() {
+    ClearParamLinks();
     for (Entry& e : models_)
         e.model->DeletePictures();
     DestroyCurves();
@@ -630,6 +633,7 @@ void xInvWin::SelectBody(xBody* body) {
 }
 
 void xInvWin::RefillGrid() {
+    ClearParamLinks();
     xBody* body = current_ ? current_->GetCurrentBody() : nullptr;
     for (long i = 1; i <= paramBox_->GetNumRows(); ++i) {
         xCheckEditBox* row = paramBox_->GetRow(i);
@@ -640,6 +644,15 @@ void xInvWin::RefillGrid() {
             row->Hide();
             continue;
         }
+        // The row's edits and fix box reach the parameter (10026, 10028,
+        // 10029); the parameter's values and refusals reach the row (10027,
+        // 10029) and its changes the window (10030 recalculates, 13002 may
+        // end inverting on moments). The model is bound to the window
+        // while it is current.
+        const CTdiFloatValue prototype(p->GetValue());
+        paramLinks_.append(new xCTdiConnection(row, p, &prototype));
+        paramLinks_.append(new xCTdiConnection(p, row, &prototype));
+        paramLinks_.append(new xCTdiConnection(p, this, &prototype));
         if (CText* label = row->GetLabel()) {
             label->SetText(Model::sGetParamName(p->GetId()));
             label->FitToText();
@@ -650,6 +663,28 @@ void xInvWin::RefillGrid() {
         row->Show();
     }
     paramBox_->Invalidate();
+}
+
+// A binding is undone only while both its ends live: a parameter that went
+// with its body has already left the rows' and the window's lists, which
+// the window's own end answers without touching the other.
+void xInvWin::ClearParamLinks() {
+    auto own = [this](const CNotifier* n) {
+        if (n == this)
+            return true;
+        for (long i = 1; paramBox_ && i <= paramBox_->GetNumRows(); ++i)
+            if (n == paramBox_->GetRow(i))
+                return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < paramLinks_.entries(); ++i) {
+        auto* link = static_cast<xCTdiConnection*>(paramLinks_[i]);
+        CNotifier* from = link->GetProvider();
+        CNotifier* to = link->GetDependent();
+        if (own(from) ? from->HasDependent(to) : own(to) && to->HasProvider(from))
+            link->Disconnect();
+    }
+    paramLinks_.clearAndDestroy();
 }
 
 // The grid's values and fix boxes go into the current body.

@@ -24,12 +24,12 @@
 #include "powerpp/native.h"
 #include "powerpp/window.h"
 #include "rw/cstring.h"
+#include "rw/ordcltn.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class RWOrdered;
 class xAnomaly;
 class xEMDesc;
 class xMFile;
@@ -120,6 +120,7 @@ public:
     bool HasScrollBinding() const { return scrollBound_; }
     NListButton* GetModelList() const { return modelList_; }
     long GetCalcCount() const { return calcCount_; }
+    std::size_t CountParamLinks() const { return paramLinks_.entries(); }
     // Selects the body of the current model (ignored for one it does not hold).
     void SelectBody(xBody* body);
     // Moves the current body by a drag of (dx, dy) pixels (20006).
@@ -142,7 +143,10 @@ private:
     void MarkersToModel();
     void CreateCurves();
     void DestroyCurves();
+    // Fills the grid from the current body and binds each shown row and its
+    // parameter both ways, and the parameter to the window.
     void RefillGrid();
+    void ClearParamLinks();
     void WriteGridIntoBody();
     void ApplyBodyButtonRule();
     void SwitchToModel(int index);
@@ -212,6 +216,8 @@ private:
     CRectangle* legendPanel_ = nullptr;
     std::vector<CText*> legend_;
     std::vector<CRectangle*> grounds_;
+    // The bindings of the grid's rows (xCTdiConnection, owned).
+    RWOrdered paramLinks_;
     std::vector<x2DCurve*> curves_;
     std::vector<std::int32_t> curveIds_;
     CRect rawRect_, rlilRect_, pictureRect_, gridRect_, graphArea_;

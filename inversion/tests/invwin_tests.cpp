@@ -6,6 +6,9 @@
 #include "inversion/engine/tests/InvFixture.h"
 
 #include "anomaly/engine/xMParams.h"
+#include "core/xReport.h"
+#include "ui/xEditBox.h"
+#include "ui/xMultiEditBox.h"
 #include "powerpp/menu.h"
 #include "powerpp/powerpp.h"
 #include "powerpp/testkit.h"
@@ -83,17 +86,23 @@ struct InvWinTest : testing::Test {
         pp::test::Pump(2);
         EXPECT_TRUE(pp::test::GrabToPng(win, (kst::test::OutputDir() / name).string()));
     }
-    // Stores a model of one plate at the sample, named.
-    void StoreModel(xAnomaly& a, const char* name, int sample) {
+    // Stores a model of one plate at the sample (a plate at each of the
+    // samples), named.
+    void StoreModel(xAnomaly& a, const char* name, int sample, std::initializer_list<int> more = {},
+                    std::int32_t type = 101) {
         xInvAnom inv(a, 0, -1, -1);
         ASSERT_TRUE(inv.Init(amp));
         Model m(&inv, nullptr);
-        auto b = Model::NewBody(&m, 101);
-        b->SetParamValue(1, inv.GetX()(sample));
-        b->SetParamValue(2, inv.GetY()(sample));
-        b->UpdateCentre();
-        b->Init();
-        m.AddBody(std::move(b));
+        std::vector<int> samples{sample};
+        samples.insert(samples.end(), more.begin(), more.end());
+        for (int k : samples) {
+            auto b = Model::NewBody(&m, type);
+            b->SetParamValue(1, inv.GetX()(k));
+            b->SetParamValue(2, inv.GetY()(k));
+            b->UpdateCentre();
+            b->Init();
+            m.AddBody(std::move(b));
+        }
         m.SetName(name);
         a.AddModel(NewModelParams(m));
     }
@@ -357,6 +366,78 @@ TEST_F(InvWinTest, TheModelsAndResponseFilesAreWrittenWholeOrNotAtAll) {
         EXPECT_FALSE(win->WriteModelsFile(models));
     }
     EXPECT_EQ(kst::test::ReadText(models), text);
+}
+
+// The grid and the current body are bound both ways: an edited row sets its
+// parameter and recomputes that body alone; a parameter set elsewhere shows
+// in its row; the fix boxes fix and free, and the last free parameter stays.
+TEST_F(InvWinTest, TheGridAndTheBodyFollowEachOther) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    StoreModel(a, "two", 10, {20});
+    Open(a);
+    Model* m = win->GetCurrentModel();
+    ASSERT_EQ(m->GetBodies().size(), 2u);
+    xBody* b0 = m->GetBodies()[0].get();
+    xBody* b1 = m->GetBodies()[1].get();
+    win->SelectBody(b0);
+    EXPECT_EQ(win->CountParamLinks(), 3u * static_cast<std::size_t>(b0->GetNParams()));
+    m->GetResponse();
+    const long n0 = b0->GetComputeCount(), n1 = b1->GetComputeCount(), calc = win->GetCalcCount();
+
+    // Row 3 carries the third parameter: typed and left, it sets it.
+    xTdiBodyParam* p = b0->ParamAt(2);
+    xCheckEditBox* row = win->GetParamBox()->GetRow(3);
+    const float v = p->GetValue() + 5.0f;
+    row->GetEdit()->FocusEvent(true);
+    row->GetEdit()->TypeText(kst::Format("%.2f", static_cast<double>(v)).c_str());
+    row->GetEdit()->FocusEvent(false);
+    EXPECT_FLOAT_EQ(p->GetValue(), v);
+    EXPECT_EQ(b0->GetComputeCount(), n0 + 1);
+    EXPECT_EQ(b1->GetComputeCount(), n1);
+    EXPECT_GT(win->GetCalcCount(), calc);
+    const FloatArray* y = win->GetCurves()[0]->GetYArray();
+    EXPECT_FLOAT_EQ((*y)(y->GetFirst() + 9), m->GetResponse()(10));
+
+    // Set elsewhere, the value shows in the row.
+    p->SetValueNotify(v + 1.0f, 0);
+    float shown = 0;
+    row->GetFloat(&shown);
+    EXPECT_NEAR(shown, v + 1.0f, 0.01f);
+
+    // The fix box fixes and frees.
+    row->GetCheckBox()->Click();
+    EXPECT_FALSE(p->IsFree());
+    row->GetCheckBox()->Click();
+    EXPECT_TRUE(p->IsFree());
+
+    // Everything fixed but that parameter: its box cannot fix it.
+    LongArray none = m->GetFreeFlags();
+    none.Fill(0);
+    m->SetFreeFlags(none);
+    p->SetFree(1);
+    win->SelectBody(b0);
+    seam::ClearPosted();
+    row->GetCheckBox()->Click();
+    EXPECT_TRUE(p->IsFree());
+    EXPECT_FALSE(row->GetCheckBox()->IsSelected());
+    EXPECT_TRUE(seam::WasPosted(xvt::Gravity::Note, "At least one model parameter has to remain free at all times."));
+
+    // On body moments, freeing a parameter of a second body switches back.
+    pp::test::MenuCommand(win, 5725);
+    ASSERT_EQ(win->GetInvertOnResponse(), 0);
+    win->SelectBody(b1);
+    EXPECT_FALSE(p->HasDependent(row));
+    EXPECT_TRUE(b1->ParamAt(2)->HasDependent(row));
+    row->GetCheckBox()->Click();
+    EXPECT_TRUE(b1->ParamAt(2)->IsFree());
+    EXPECT_EQ(win->GetInvertOnResponse(), 1);
+    EXPECT_TRUE(seam::WasPosted(xvt::Gravity::Note,
+                                "You can only invert using IL/RL now, because more than one body are free."));
+
+    // The body goes; the grid binds the one left.
+    win->DoCommand(10059);
+    ASSERT_EQ(m->GetBodies().size(), 1u);
+    EXPECT_EQ(win->CountParamLinks(), 3u * static_cast<std::size_t>(m->GetBodies()[0]->GetNParams()));
 }
 
 } // namespace
