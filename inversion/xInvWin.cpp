@@ -6,6 +6,7 @@
 #include "anomaly/engine/xMParams.h"
 #include "core/xDoc.h"
 #include "inversion/engine/xInvProfile.h"
+#include "inversion/engine/xSCBody.h"
 #include "powerpp/draw.h"
 #include "powerpp/menu.h"
 #include "rw/collstr.h"
@@ -1026,11 +1027,12 @@ BOOLEAN xInvWin::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
         break;
     case kTolerance: {
         const CRect f = GetFrame();
-        xTolGridEdWin dlg(GetDocument(), CPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2),
-                          "Goodness of fit (tolerance) measure:");
+        // The editor closes itself and goes when the user answers.
+        auto* dlg = new xTolGridEdWin(GetDocument(), CPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2),
+                                      "Goodness of fit (tolerance) measure:");
         float v = tolerance_;
-        dlg.SetUpUserItem(&v);
-        dlg.DoModal();
+        dlg->SetUpUserItem(&v);
+        dlg->DoModal();
         if (!xGridEdWin::GetCancelled()) {
             if (v > 0 && std::isfinite(v))
                 tolerance_ = v;
@@ -1041,15 +1043,21 @@ BOOLEAN xInvWin::DoMenuCommand(long tag, BOOLEAN shift, BOOLEAN control) {
     }
     case kIterations: {
         const CRect f = GetFrame();
-        xIterGridEdWin dlg(GetDocument(), CPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2),
-                           "Maximum number of iterations:");
+        auto* dlg = new xIterGridEdWin(GetDocument(), CPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2),
+                                       "Maximum number of iterations:");
         std::int32_t v = maxIterations_;
-        dlg.SetUpUserItem(&v);
-        dlg.DoModal();
+        dlg->SetUpUserItem(&v);
+        dlg->DoModal();
         if (!xGridEdWin::GetCancelled())
             maxIterations_ = v;
         break;
     }
+    case kRanges:
+        EditRanges();
+        break;
+    case kCells:
+        EditCells();
+        break;
     case kEarliest:
     case kLatest:
         if (tag == kEarliest)
@@ -1144,12 +1152,10 @@ std::int32_t ChooseBodyType(CDocument* doc, const CRect& frame) {
     for (const RWCString& n : Model::sGetLoopBodyNames())
         names.insert(new RWCollectableString(n));
     std::int32_t index = 0;
-    {
-        xSelGridEdWin dlg(doc, CPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2), names,
-                          "Select Body ");
-        dlg.SetUpUserItem(&index);
-        dlg.DoModal();
-    }
+    auto* dlg = new xSelGridEdWin(doc, CPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2), names,
+                                  "Select Body ");
+    dlg->SetUpUserItem(&index);
+    dlg->DoModal();
     std::int32_t code = 0;
     if (!xGridEdWin::GetCancelled() && index >= 0 && static_cast<std::size_t>(index) < names.entries())
         code = Model::sGetBodyType(*static_cast<RWCollectableString*>(names[static_cast<std::size_t>(index)]));
@@ -1222,6 +1228,72 @@ void xInvWin::RenameModel() {
         }
         return;
     }
+}
+
+// The current body's minimum, maximum, increment and start value of each
+// parameter. A row that is not all numbers, whose minimum lies above its
+// maximum or whose increment is not positive is refused, and the body keeps
+// its table.
+void xInvWin::EditRanges() {
+    xBody* body = current_ ? current_->GetCurrentBody() : nullptr;
+    if (!body || body->GetNParams() < 1)
+        return;
+    const int n = body->GetNParams();
+    const FloatMatrix old = body->GetParamTable();
+    FloatMatrix table = old;
+    RWOrdered rows, columns;
+    for (const RWCString& name : Model::sGetParamNames(*body))
+        rows.append(new RWCollectableString(name));
+    for (const char* c : {"Min", "Max", "Increment", "Start Value"})
+        columns.append(new RWCollectableString(c));
+    const CPoint centre(static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH)) / 2,
+                        static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT)) / 2);
+    auto* dlg = new xMtGridEdWin(GetDocument(), centre, n, 4, "Model Parameters Min/Max");
+    dlg->SetUpUserItem(&table, rows, columns);
+    dlg->DoModal();
+    rows.clearAndDestroy();
+    columns.clearAndDestroy();
+    if (xGridEdWin::GetCancelled() || table == old)
+        return;
+    const int r0 = table.GetRowFirst(), c0 = table.GetColFirst();
+    for (int j = 0; j < n; ++j) {
+        const float lo = table(r0 + j, c0), hi = table(r0 + j, c0 + 1), step = table(r0 + j, c0 + 2),
+                    start = table(r0 + j, c0 + 3);
+        if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(step) || !std::isfinite(start) || lo > hi ||
+            !(step > 0)) {
+            const RWCString name = Model::sGetParamName(body->ParamAt(j)->GetId());
+            xvt_dm_post_error("The range of << %s >> is not valid: its minimum has to lie below its maximum and its "
+                              "increment has to be positive. The ranges are kept.",
+                              name.data());
+            return;
+        }
+    }
+    body->SetParamTable(table, true);
+    RefillGrid();
+}
+
+// The cells a surface-current body is divided into (at least one).
+void xInvWin::EditCells() {
+    auto* body = dynamic_cast<xSCBody*>(current_ ? current_->GetCurrentBody() : nullptr);
+    if (!body || body->GetType() < 103 || body->GetType() > 105)
+        return;
+    const CRect f = GetFrame();
+    std::int32_t v = body->GetRequestedCells();
+    auto* dlg = new xIterGridEdWin(GetDocument(), CPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2),
+                                   "Number of cells to divide the body into:");
+    dlg->SetUpUserItem(&v);
+    dlg->DoModal();
+    if (xGridEdWin::GetCancelled() || v == body->GetRequestedCells())
+        return;
+    if (v < 1) {
+        xvt_dm_post_error("The number of cells has to be at least 1.");
+        return;
+    }
+    body->SetCellCount(v);
+    RefillCurves();
+    current_->SetStatus(0);
+    ShowStatus();
+    ClearIteration();
 }
 
 void xInvWin::DeleteModel() {

@@ -164,6 +164,8 @@ private:
     void AddBody();
     void DeleteBody();
     void FixAllButSelected();
+    void EditRanges();
+    void EditCells();
     void SetInvertOn(bool response);
     void ToggleComponent(CText* text);
     void ToggleRawData();

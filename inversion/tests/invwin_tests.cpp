@@ -9,6 +9,9 @@
 #include "core/xReport.h"
 #include "ui/xEditBox.h"
 #include "ui/xMultiEditBox.h"
+#include "ui/xEdGrid.h"
+#include "ui/xGridEdWin.h"
+#include "inversion/engine/xSCBody.h"
 #include "powerpp/menu.h"
 #include "powerpp/powerpp.h"
 #include "powerpp/testkit.h"
@@ -438,6 +441,152 @@ TEST_F(InvWinTest, TheGridAndTheBodyFollowEachOther) {
     win->DoCommand(10059);
     ASSERT_EQ(m->GetBodies().size(), 1u);
     EXPECT_EQ(win->CountParamLinks(), 3u * static_cast<std::size_t>(m->GetBodies()[0]->GetNParams()));
+}
+
+// The ranges dialog: one row per parameter; a row with a NaN, a minimum
+// above its maximum or an increment not above 0 is refused and the body
+// keeps its table; Cancel keeps it too.
+TEST_F(InvWinTest, TheRangesDialogTakesOnlySoundRows) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    xBody* b = win->GetCurrentModel()->GetCurrentBody();
+    const FloatMatrix old = b->GetParamTable();
+    const int r0 = old.GetRowFirst(), c0 = old.GetColFirst();
+    const float hi = old(r0 + 2, c0 + 1);
+    struct Case {
+        int row, col;
+        std::string text;
+        bool ok;  // OK pressed
+        bool taken;
+    } cases[] = {
+        {2, 0, "nan", true, false},
+        {2, 0, kst::Format("%g", static_cast<double>(hi + 10)), true, false},
+        {2, 2, "0", true, false},
+        {2, 2, "-1", true, false},
+        {2, 1, kst::Format("%g", static_cast<double>(hi + 10)), false, false},
+        {2, 1, kst::Format("%g", static_cast<double>(hi + 10)), true, true},
+    };
+    for (const Case& k : cases) {
+        seam::ClearPosted();
+        pp::test::ModalScript script;
+        script.Next([&](CWindow* w) {
+            auto* d = dynamic_cast<xMtGridEdWin*>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->GetTitle(), RWCString("Model Parameters Min/Max"));
+            ASSERT_NE(d->GetGrid(), nullptr);
+            EXPECT_EQ(d->GetGrid()->GetNumRows(), b->GetNParams());
+            d->GetGrid()->GetCell(k.row, k.col)->TypeText(k.text.c_str());
+            static_cast<NButton*>(d->FindSubview(k.ok ? 1 : 2))->Click();
+        });
+        pp::test::MenuCommand(win, 5609);
+        EXPECT_EQ(script.Ran(), 1);
+        const FloatMatrix now = b->GetParamTable();
+        if (k.taken) {
+            EXPECT_FLOAT_EQ(now(r0 + 2, c0 + 1), hi + 10) << k.text;
+        } else {
+            EXPECT_TRUE(now == old) << k.row << " " << k.col << " " << k.text;
+        }
+        EXPECT_EQ(seam::Texts(xvt::Gravity::Error).size(), k.ok && !k.taken ? 1u : 0u) << k.text;
+    }
+}
+
+// The number editors and the body selection open and go on their own:
+// a tolerance that is not positive and finite is refused; Add and New take
+// the chosen body type.
+TEST_F(InvWinTest, TheSmallEditorsAnswerAndGo) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    auto type = [](const char* text) {
+        return [text](CWindow* w) {
+            auto* box = dynamic_cast<xEditBox*>(w->FindSubview(kUserItemId));
+            ASSERT_NE(box, nullptr);
+            box->GetEdit()->TypeText(text);
+            static_cast<NButton*>(w->FindSubview(1))->Click();
+        };
+    };
+    for (const char* text : {"0", "-1", "nan", "inf", "0.5"}) {
+        seam::ClearPosted();
+        pp::test::ModalScript script;
+        script.Next(type(text));
+        pp::test::MenuCommand(win, 5607);
+        EXPECT_EQ(script.Ran(), 1);
+        const bool taken = std::string(text) == "0.5";
+        EXPECT_FLOAT_EQ(win->GetTolerance(), taken ? 0.5f : 1.0f) << text;
+        EXPECT_EQ(seam::Texts(xvt::Gravity::Error).size(), taken ? 0u : 1u) << text;
+    }
+    {
+        pp::test::ModalScript script;
+        script.Next(type("40"));
+        pp::test::MenuCommand(win, 5608);
+        EXPECT_EQ(win->GetMaxIterations(), 40);
+    }
+    auto choose = [](int index) {
+        return [index](CWindow* w) {
+            auto* list = dynamic_cast<NListButton*>(w->FindSubview(kSelListId));
+            ASSERT_NE(list, nullptr);
+            list->SelectItem(index);
+            static_cast<NButton*>(w->FindSubview(1))->Click();
+        };
+    };
+    {
+        pp::test::ModalScript script;
+        script.Next(choose(1));   // "Rect. Loop Prism"
+        win->DoCommand(10058);
+        EXPECT_EQ(script.Ran(), 1);
+        ASSERT_EQ(win->GetCurrentModel()->GetBodies().size(), 2u);
+        EXPECT_EQ(win->GetCurrentModel()->GetCurrentBody()->GetType(), 102u);
+    }
+    {
+        pp::test::ModalScript script;
+        script.Next(choose(0));
+        pp::test::MenuCommand(win, 5717);
+        EXPECT_EQ(script.Ran(), 1);
+        ASSERT_EQ(win->CountModels(), 2);
+        EXPECT_EQ(win->GetCurrentModel(), win->GetModel(1));
+        EXPECT_EQ(win->GetCurrentModel()->GetCurrentBody()->GetType(), 101u);
+    }
+}
+
+// 5611 asks a surface-current body for its cells (at least one) and
+// recomputes; a loop plate has none to give.
+TEST_F(InvWinTest, TheCellCountOfASurfaceCurrentBody) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    StoreModel(a, "sc", 15, {}, 103);
+    Open(a);
+    auto* b = dynamic_cast<xSCBody*>(win->GetCurrentModel()->GetCurrentBody());
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(win->GetMenuBar()->FindItem(5611)->IsEnabled());
+    const int before = b->GetRequestedCells();
+    for (const char* text : {"0", "-3", "12"}) {
+        seam::ClearPosted();
+        pp::test::ModalScript script;
+        script.Next([&](CWindow* w) {
+            auto* box = dynamic_cast<xEditBox*>(w->FindSubview(kUserItemId));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->GetLabel()->GetText(), RWCString("Number of cells to divide the body into:"));
+            box->GetEdit()->TypeText(text);
+            static_cast<NButton*>(w->FindSubview(1))->Click();
+        });
+        const long calc = win->GetCalcCount();
+        pp::test::MenuCommand(win, 5611);
+        EXPECT_EQ(script.Ran(), 1);
+        if (std::string(text) == "12") {
+            EXPECT_EQ(b->GetRequestedCells(), 12);
+            EXPECT_GT(win->GetCalcCount(), calc);
+            EXPECT_TRUE(seam::Texts(xvt::Gravity::Error).empty());
+        } else {
+            EXPECT_EQ(b->GetRequestedCells(), before) << text;
+            EXPECT_EQ(seam::Texts(xvt::Gravity::Error).size(), 1u) << text;
+        }
+    }
+    // A loop plate: the item is off.
+    seam::QueueAnswer(1);
+    win->Close();
+    win = nullptr;
+    pp::test::Pump();
+    xAnomaly& plate = Anomaly(1016, 1026, 0x1010000);
+    Open(plate);
+    EXPECT_FALSE(win->GetMenuBar()->FindItem(5611)->IsEnabled());
 }
 
 } // namespace
