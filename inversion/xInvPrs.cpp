@@ -5,6 +5,7 @@
 #include "powerpp/application.h"
 #include "graphs/xPrintPreviewGraphWin.h"
 #include "rw/collstr.h"
+#include "surveydata/xMData.h"
 #include "surveydata/xMFile.h"
 #include "shell/project/xProject.h"
 #include "xvt/xvt_dm.h"
@@ -288,8 +289,16 @@ void xInvPrs::OpenInversionWindow(xAnomaly* anomaly) {
     settings.tolerance = v.convergence;
     settings.maxIterations = v.maxIterations;
     settings.limitType = v.invertOn;
+    settings.firstTau = v.firstTau;
+    settings.lastTau = v.lastTau;
+    if (const xAPParams* p = GetAPParams())
+        settings.horizontalScale = static_cast<float>(p->horizontalScale);
     settings.description = descriptorOpen_ ? GetEMDescriptor() : nullptr;
     settings.dataFileName = amp->GetFileName();
+    // The window takes the raw channels of its anomaly from the project's
+    // survey file; without one (after its warning) it shows none.
+    std::unique_ptr<xMData> raw(OpenRawData());
+    settings.rawFile = raw.get();
     new xInvWin(this, *anomaly, *amp, settings, this);
 }
 

@@ -69,6 +69,36 @@ std::vector<std::int32_t> SelectedIds(const xInvProfile& p) {
     return ids;
 }
 
+// The distance along the profile of each raw record, from its FID: linear
+// between the profile's samples, held at the ends.
+FloatArray RawDistances(const xInvProfile& p) {
+    const FloatArray& rawFid = p.GetRawFid();
+    const FloatArray& fid = p.GetFid();
+    const FloatArray& d = p.GetDistance();
+    FloatArray at(1, rawFid.GetLength());
+    const int n = std::min(fid.GetLength(), d.GetLength());
+    if (n < 1)
+        return FloatArray(1, 0);
+    const int f0 = fid.GetFirst(), d0 = d.GetFirst();
+    const float sign = n > 1 && fid(f0 + n - 1) < fid(f0) ? -1.0f : 1.0f;
+    int k = 0;
+    for (int j = 1; j <= rawFid.GetLength(); ++j) {
+        const float f = sign * rawFid(j);
+        while (k > 0 && sign * fid(f0 + k) > f)
+            --k;
+        while (k < n - 1 && sign * fid(f0 + k + 1) < f)
+            ++k;
+        float v = d(d0 + k);
+        if (k < n - 1) {
+            const float a = sign * fid(f0 + k), b = sign * fid(f0 + k + 1);
+            const float t = b > a ? std::clamp((f - a) / (b - a), 0.0f, 1.0f) : 0.0f;
+            v = d(d0 + k) + t * (d(d0 + k + 1) - d(d0 + k));
+        }
+        at(j) = v;
+    }
+    return at;
+}
+
 RWCString Number(long v) {
     char b[32];
     std::snprintf(b, sizeof b, "%ld", v);
@@ -537,20 +567,25 @@ void xInvWin::DrawData() {
         rlilPort_->SetYRange(lo, hi);
     rlilPort_->Refresh(TRUE);
 
+    // The raw records need not be the profile's samples (the survey file
+    // may hold other records, and its window starts at the record after the
+    // first FID): each is placed at the distance of its FID on the profile.
     any = false;
+    const FloatArray rawAt = RawDistances(*invAnomaly_);
     for (std::int32_t id : SelectedIds(*invAnomaly_)) {
         const FloatMatrix* m = invAnomaly_->GetRawData(id);
-        if (!m || !invAnomaly_->IsComponentSelected(id) || m->GetNCols() != d.GetLength())
+        if (!m || !invAnomaly_->IsComponentSelected(id) || m->GetNCols() != rawAt.GetLength())
             continue;
-        for (int r = m->GetRowFirst(); r <= m->GetRowLast(); ++r) {
-            FloatArray y(1, d.GetLength());
-            for (int j = 0; j < d.GetLength(); ++j) {
+        // Every second channel.
+        for (int r = m->GetRowFirst(); r <= m->GetRowLast(); r += 2) {
+            FloatArray y(1, rawAt.GetLength());
+            for (int j = 0; j < rawAt.GetLength(); ++j) {
                 const float v = (*m)(r, m->GetColFirst() + j);
                 y(j + 1) = v;
                 take(v);
             }
             auto* c = new x2DCurve(rawPort_);
-            c->SetXArray(const_cast<FloatArray*>(&d), TRUE);
+            c->SetXArray(const_cast<FloatArray*>(&rawAt), TRUE);
             c->SetYArray(&y, TRUE);
             c->SetColor(xTRClasf::ComponentColor(id));
             rawPort_->AddCurve(c, FALSE);

@@ -102,6 +102,9 @@ bool xInvProfile::ReadRawData(xMFile& rawFile) {
     auto* data = dynamic_cast<xMData*>(&rawFile);
     if (!data)
         return false;
+    rawFid_.ResizeBounds(1, m.GetNRows());
+    for (int r = m.GetRowFirst(); r <= m.GetRowLast(); ++r)
+        rawFid_(r - m.GetRowFirst() + 1) = m(r, m.GetColFirst());
     const LongArray counts = rawFile.GetChannelCounts();
     std::int32_t widest = 0;
     for (std::int32_t id = 101; id <= 109; ++id)

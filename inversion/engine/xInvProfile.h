@@ -68,6 +68,8 @@ public:
     const FloatArray* GetIL(std::int32_t id) const;
     const FloatArray* GetBackgroundRL(std::int32_t id) const;
     const FloatMatrix* GetRawData(std::int32_t id) const;
+    // The FIDs of the raw records read (one per raw column).
+    const FloatArray& GetRawFid() const { return rawFid_; }
     float GetRawMin() const { return rawMin_; }
     float GetRawMax() const { return rawMax_; }
     float GetMeanAltitude() const { return meanAltitude_; }
@@ -112,6 +114,7 @@ protected:
     std::map<std::int32_t, FloatArray> rl_, il_, bgRl_;
     std::map<std::int32_t, float> scale_;
     std::map<std::int32_t, FloatMatrix> raw_;
+    FloatArray rawFid_{1, 0};
     FloatArray data_{1, 0};
     float slope_ = 0.0f;
     float intercept_ = 0.0f;

@@ -10,6 +10,8 @@
 #include "graphs/xPrintPreviewGraphWin.h"
 #include "powerpp/testkit.h"
 #include "shell/project/xProject.h"
+#include "surveydata/tests/Fixtures.h"
+#include "surveydata/xMData.h"
 #include "sysdesc/xEMDesc.h"
 #include "testsupport.h"
 #include "xvt/xvt_fsys.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 using kst::test::TempDir;
@@ -293,6 +296,61 @@ TEST_F(Inverter, TheLineAnomalyOpensInItsInversionWindowWhichInvertsThroughThePr
     xvt::seam::QueueAnswer(1);
     w->Close();
     EXPECT_EQ(p->FindInversionWindow(nullptr), nullptr);
+}
+
+// The window shows the raw channels of its anomaly from the project's
+// survey file; without the file it warns and opens with what it has.
+TEST_F(Inverter, TheWindowTakesTheRawChannelsFromTheProjectsSurveyFile) {
+    for (bool withBin : {true, false}) {
+        std::filesystem::remove(dir.file("T.BIN"));
+        if (withBin) {
+            // Three channels per component, channel c of record r = 10 c + r / 100.
+            xMData f;
+            f.DefineUniformLayout(3, kst::fixture::Components({107, 109}), 0);
+            const std::int32_t width = f.xMFile::GetRecordLength();
+            kst::fixture::LineSpec spec{10, {}};
+            for (int r = 1; r <= kst::inv_test::TwoPlateSurvey::kRecords; ++r) {
+                std::vector<float> row(static_cast<std::size_t>(width), 0.0f);
+                row[0] = static_cast<float>(1000 + r);
+                row[1] = kst::inv_test::TwoPlateSurvey::kX0 + 10.0f * static_cast<float>(r - 1);
+                row[2] = kst::inv_test::TwoPlateSurvey::kY0;
+                for (int c = 0; c < 6; ++c)
+                    row[static_cast<std::size_t>(6 + c)] = 10.0f * static_cast<float>(c % 3 + 1) + static_cast<float>(r) / 100.0f;
+                spec.rows.push_back(row);
+            }
+            kst::fixture::WriteFile(f, dir.file("T.BIN"), {spec});
+        }
+        xvt::seam::ClearPosted();
+        auto p = Process();
+        Select(*p, {10});
+        p->DoCommand(xInvPrs::kPickCmd);
+        p->DoCommand(641, p->GetEngine().FindLineAnomaly(10));
+        xInvWin* w = p->FindInversionWindow(nullptr);
+        ASSERT_NE(w, nullptr);
+        const std::vector<std::string> errors = xvt::seam::Texts(G::Error);
+        if (withBin) {
+            EXPECT_TRUE(errors.empty());
+            // Every second channel: two curves per component, each record at
+            // the distance of its FID (the survey file's window starts at the
+            // record after the first FID).
+            ASSERT_EQ(w->GetRawPort()->GetCurves().size(), 4u);
+            const FloatArray& x = *w->GetRawPort()->GetCurves()[0]->GetXArray();
+            const FloatArray& y = *w->GetRawPort()->GetCurves()[1]->GetYArray();
+            EXPECT_FLOAT_EQ(x(x.GetFirst()), 10.0f);
+            EXPECT_FLOAT_EQ(x(x.GetLast()), 3990.0f);
+            EXPECT_NEAR(y(y.GetFirst()), 30.02f, 1e-3);
+            EXPECT_NEAR(w->GetInvAnomaly()->GetRawMin(), 10.02f, 1e-3);
+            pp::test::Pump(2);
+            EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / "inversion_window_raw.png").string()));
+            EXPECT_NEAR(w->GetInvAnomaly()->GetRawMax(), 34.0f, 1e-3);
+        } else {
+            EXPECT_THAT(errors, ElementsAre("WARNING: File <T.BIN> containing raw data could not be opened."));
+            EXPECT_TRUE(w->GetRawPort()->GetCurves().empty());
+            EXPECT_FALSE(w->GetRlilPort()->GetCurves().empty());
+        }
+        xvt::seam::QueueAnswer(1);
+        w->Close();
+    }
 }
 
 // The parameter dialog edits the values and a copy of the body types: OK
