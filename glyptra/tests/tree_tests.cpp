@@ -356,3 +356,77 @@ TEST(GlyptraTree, HostileTreeArchives) {
         if (std::memcmp(bytes.data() + i, "CGDLayer", 8) == 0) bytes[i + 7] = 'X';
     EXPECT_THROW(delete LoadObject(bytes), CArchiveException*);
 }
+
+TEST(GlyptraTree, VersionZeroNodesAndDocuments) {
+    // A version-0 node: no tree-holder part, no name and no identifier
+    // range; the range stays at its defaults.
+    CGDObject source(6, nullptr, 2, 0);
+    source.SetTitle("old");
+    source.EnableMove(0);
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        ar << 0;
+        source.CGO::DoSerialize(ar);
+        source.GetMinSize().DoSerialize(ar);
+        ar << CString("old");
+        for (WORD flag : {0, 1, 1, 1, 0, 1, 0, 0, 1}) ar << flag;
+        ar << 3 << CString("data");
+        CGDObjectList none;
+        none.Serialize(ar);
+        ar.Close();
+    }
+    CGDObject old;
+    old.SetIDRange(2, 9);
+    old.SetName("kept");
+    {
+        CMemFile in(f.Bytes());
+        CArchive ar(&in, CArchive::load);
+        old.Serialize(ar);
+    }
+    EXPECT_EQ(old.GetID(), 6u);
+    EXPECT_EQ(old.GetTitle(), "old");
+    EXPECT_EQ(old.GetName(), "kept");
+    EXPECT_EQ(old.CanMove(), 0);
+    EXPECT_EQ(old.GetDrawMode(), 3);
+    EXPECT_EQ(old.GetDataName(), "data");
+    EXPECT_EQ(old.GetMinID(), 2u);   // not in a version-0 record
+    EXPECT_EQ(old.GetMaxID(), 9u);
+    EXPECT_EQ(old.GetObjectCount(), 0);
+
+    // A version-0 document has the identifier range behind its page-setup
+    // block.
+    CGDocument doc;
+    doc.AddObject(Node(4));
+    doc.GetPageSetupInfo().ptPaperSize.x = 21000;
+    CMemFile d;
+    {
+        CArchive ar(&d, CArchive::store);
+        doc.Serialize(ar);
+        ar << 10u << 500u << 42u;
+        ar.Close();
+    }
+    auto bytes = d.Bytes();
+    const std::int32_t zero = 0;
+    std::memcpy(bytes.data(), &zero, 4);
+    CGDocument back;
+    {
+        CMemFile in(bytes);
+        CArchive ar(&in, CArchive::load);
+        back.Serialize(ar);
+    }
+    EXPECT_EQ(back.GetMinID(), 10u);
+    EXPECT_EQ(back.GetMaxID(), 500u);
+    EXPECT_EQ(back.GetLastID(), 42u);
+    EXPECT_EQ(back.GetPageSetupInfo().ptPaperSize.x, 21000);
+    ASSERT_EQ(back.GetObjectCount(), 1);
+    EXPECT_EQ(back.GetNextID(), 43u);
+    // A version-1 document stores nothing after the block.
+    CMemFile v1;
+    {
+        CArchive ar(&v1, CArchive::store);
+        doc.Serialize(ar);
+        ar.Close();
+    }
+    EXPECT_EQ(v1.Bytes().size() + 12, bytes.size());
+}
