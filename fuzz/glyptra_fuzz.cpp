@@ -1,13 +1,18 @@
 // Fuzz target: the readers of the graphics library. The first byte chooses
 // one, the rest is its input: 0 a colour look-up table file (CLT), 1 a
 // value look-up table file (VLT), 2 a stored colour scale, 3 a stored array
-// of data sets. A crash, a hang or a leak is a finding; FALSE or the
-// archive exception for a refused input is not. What loads is used: the
-// scale maps values through its tables, the data sets are stored again.
+// of data sets, 4 a stored document with its object tree. A crash, a hang
+// or a leak is a finding; FALSE or the archive exception for a refused
+// input is not. What loads is used: the scale maps values through its
+// tables, the data sets are stored again, the document's nodes are found
+// by their full identifiers, take mouse hits, are stored again and the
+// active one is deleted.
 #include "ScratchFile.h"
 
 #include "glyptra/ColorScale.h"
 #include "glyptra/GDataSet.h"
+#include "glyptra/GDocument.h"
+#include "glyptra/Glyptra.h"
 
 #include "mfc/afx.h"
 #include "mfc/msgbox.h"
@@ -32,13 +37,35 @@ void UseScale(CColorScale& s) {
     (void)s.GetColorSel();
 }
 
+// Every node is found again by its full identifier (loading bounds the
+// depth, so the walk's recursion is bounded too).
+void Walk(CGDocument& doc, CGDObject* node) {
+    if (doc.GetObject(node->GetFullID()) == nullptr && node->GetParent()) __builtin_trap();
+    for (CGDObject* c = node->GetNextObject(1); c; c = node->GetNextObject(0)) Walk(doc, c);
+}
+
+void UseDocument(CGDocument& doc) {
+    Walk(doc, &doc);
+    CGlyptra g;
+    for (int level : {1, 2, 3})
+        for (int event : {1, 7, 2, 5, 6})
+            for (double xy : {0.0, 15.0, 1e300}) (void)doc.ProcessHit(CGPoint(xy, xy, 0), level, &g, event, 1u);
+    CMemFile out;
+    {
+        CArchive ar(&out, CArchive::store);
+        ar << static_cast<const CObject*>(&doc);
+        ar.Close();
+    }
+    doc.OnEvent(5, nullptr, "", 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Silent silent;
     SetMessageBoxBackend(&silent);
     if (size < 1) return 0;
-    const std::uint8_t kind = data[0] % 4;
+    const std::uint8_t kind = data[0] % 5;
     ++data;
     --size;
     if (kind <= 1) {
@@ -59,6 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         UseScale(s);
+        return 0;
+    }
+    if (kind == 4) {
+        CObject* loaded = nullptr;
+        try {
+            CMemFile f(data, size);
+            CArchive ar(&f, CArchive::load);
+            ar >> loaded;
+        } catch (CException* e) {
+            e->Delete();
+            return 0;
+        }
+        if (auto* doc = dynamic_cast<CGDocument*>(loaded)) UseDocument(*doc);
+        delete loaded;
         return 0;
     }
     CObject* loaded = nullptr;
