@@ -384,7 +384,10 @@ POINT a4(DWORD flags) {
 
 INT_PTR CPageSetupDialog::DoModal() {
     if (m_psd.Flags & PSD_RETURNDEFAULT) {
-        // No printer is set up for the framework: the default page is A4.
+        // No printer is set up for the framework: the default page is A4,
+        // and the flags say in which units.
+        if (!(m_psd.Flags & (PSD_INTHOUSANDTHSOFINCHES | PSD_INHUNDREDTHSOFMILLIMETERS)))
+            m_psd.Flags |= PSD_INHUNDREDTHSOFMILLIMETERS;
         m_psd.ptPaperSize = a4(m_psd.Flags);
         return IDOK;
     }
