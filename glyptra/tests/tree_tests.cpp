@@ -430,3 +430,65 @@ TEST(GlyptraTree, VersionZeroNodesAndDocuments) {
     }
     EXPECT_EQ(v1.Bytes().size() + 12, bytes.size());
 }
+
+TEST(GlyptraTree, PageSetupAndTheDocumentsMenu) {
+    struct Laid : RecordingDocument {
+        void UpdateLayout() override { ++layouts; }
+        int layouts = 0;
+    };
+    Laid doc;
+    CGRect page(0, 0, 0, 0, 5, 6);
+    doc.SetPageRect(page);
+    doc.SetMargRect(page);
+    // A4 in hundredths of millimetres; margins of 1 and 2 cm.
+    seam::QueuePage(seam::PageAnswer{21000, 29700, 1000, 2000, 1000, 2000});
+    ASSERT_EQ(doc.PageSetup(0), 1);
+    EXPECT_EQ(seam::Dialogs().back().kind, "page setup");
+    const PAGESETUPDLG& block = doc.GetPageSetupInfo();
+    EXPECT_EQ(block.Flags, 0x0Au | 0x2000u);
+    CGRect r = doc.GetPageRect();
+    EXPECT_NEAR(r.left, 0, 1e-5);
+    EXPECT_NEAR(r.right, 210, 1e-4);
+    EXPECT_NEAR(r.top, 297, 1e-4);
+    EXPECT_NEAR(r.bottom, 0, 1e-5);
+    EXPECT_DOUBLE_EQ(r.near_, 5);   // near and far are kept
+    EXPECT_DOUBLE_EQ(r.far_, 6);
+    CGRect m = doc.GetMargRect();
+    EXPECT_NEAR(m.left, 10, 1e-5);
+    EXPECT_NEAR(m.top, 20, 1e-5);
+    EXPECT_NEAR(m.right, 10, 1e-5);
+    EXPECT_NEAR(m.bottom, 20, 1e-5);
+    EXPECT_EQ(doc.layouts, 1);
+    // Cancelled: nothing changes.
+    seam::QueuePage(std::nullopt);
+    EXPECT_EQ(doc.PageSetup(0), 0);
+    EXPECT_NEAR(doc.GetPageRect().right, 210, 1e-4);
+    EXPECT_EQ(doc.layouts, 1);
+    // Reset: the default printer's page without a dialog.
+    ASSERT_EQ(doc.PageSetup(1), 1);
+    EXPECT_EQ(doc.GetPageSetupInfo().lStructSize, 84u);
+    EXPECT_TRUE(doc.GetPageSetupInfo().Flags & 0x400u);
+    EXPECT_TRUE(doc.GetPageSetupInfo().Flags & 0x2000u);
+    EXPECT_NEAR(doc.GetPageRect().right, 210, 1e-4);
+    EXPECT_NEAR(doc.GetPageRect().top, 297, 1e-4);
+
+    // The menu: Page Setup, Default Layout, a separator, Document Properties.
+    CMenu menu;
+    menu.CreatePopupMenu();
+    doc.ComposeMenu(&menu, 0);
+    std::vector<UINT_PTR> ids;
+    for (const auto& i : menu.Items()) ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<UINT_PTR>{20, 21, 0, 22}));
+    EXPECT_EQ(menu.Items()[0].text, "Page Setup");
+    EXPECT_EQ(menu.Items()[3].text, "Document Properties");
+    doc.hints.clear();
+    seam::QueuePage(seam::PageAnswer{29700, 21000, 0, 0, 0, 0});
+    EXPECT_EQ(doc.ProcessMenu(20, 0), 1);
+    ASSERT_EQ(doc.hints.size(), 1u);
+    EXPECT_EQ(doc.hints[0].hint, 0);
+    EXPECT_NEAR(doc.GetPageRect().right, 297, 1e-4);
+    seam::ClearMessages();
+    EXPECT_EQ(doc.ProcessMenu(21, 0), 0);
+    EXPECT_TRUE(seam::WasShown("Not implemented"));
+    EXPECT_EQ(doc.ProcessMenu(23, 0), 0);
+}
