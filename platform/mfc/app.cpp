@@ -751,6 +751,17 @@ HTREEITEM handleOf(QTreeWidgetItem* i) { return reinterpret_cast<HTREEITEM>(i); 
 constexpr int kImageRole = Qt::UserRole + 1, kSelectedImageRole = Qt::UserRole + 2, kDataRole = Qt::UserRole + 3;
 } // namespace
 
+namespace {
+// The item shows the picture of its image index from the tree's image list.
+void showImage(QTreeWidget* t, QTreeWidgetItem* item) {
+    auto* list = reinterpret_cast<CImageList*>(t->property("mfcImages").value<qulonglong>());
+    if (!list || !list->impl()) return;
+    const int i = item->data(0, kImageRole).toInt();
+    if (i >= 0 && i < static_cast<int>(list->impl()->images.size()))
+        item->setIcon(0, QIcon(QPixmap::fromImage(list->impl()->images[static_cast<std::size_t>(i)])));
+}
+} // namespace
+
 HTREEITEM CTreeCtrl::InsertItem(const char* text, int image, int selectedImage, HTREEITEM parent, HTREEITEM after) {
     QTreeWidget* t = treeOf(this);
     if (!t) return nullptr;
@@ -772,6 +783,7 @@ HTREEITEM CTreeCtrl::InsertItem(const char* text, int image, int selectedImage, 
     }
     if (p) p->insertChild(at, item);
     else t->insertTopLevelItem(at, item);
+    showImage(t, item);
     return handleOf(item);
 }
 
@@ -845,6 +857,7 @@ BOOL CTreeCtrl::SetItemImage(HTREEITEM h, int image, int selectedImage) {
     if (!i) return FALSE;
     i->setData(0, kImageRole, image);
     i->setData(0, kSelectedImageRole, selectedImage);
+    if (QTreeWidget* t = i->treeWidget()) showImage(t, i);
     return TRUE;
 }
 
