@@ -117,11 +117,14 @@ TEST(CommonDialogs, PageSetupAnswersTheDefaultPageInEitherUnitWithoutADialog) {
         DWORD flags;
         LONG w, h;
     } cases[] = {{PSD_RETURNDEFAULT | PSD_INHUNDREDTHSOFMILLIMETERS, 21000, 29700},
-                 {PSD_RETURNDEFAULT | PSD_INTHOUSANDTHSOFINCHES, 8268, 11693}};
+                 {PSD_RETURNDEFAULT | PSD_INTHOUSANDTHSOFINCHES, 8268, 11693},
+                 {PSD_RETURNDEFAULT, 21000, 29700}};
     for (const Case& c : cases) {
         CPageSetupDialog page(c.flags);
         EXPECT_EQ(page.DoModal(), IDOK);
         EXPECT_EQ(page.GetPaperSize(), CSize(c.w, c.h));
+        // The flags say the unit of the answer, also when none was asked.
+        EXPECT_NE(page.m_psd.Flags & (PSD_INHUNDREDTHSOFMILLIMETERS | PSD_INTHOUSANDTHSOFINCHES), 0u);
     }
     EXPECT_TRUE(seam::Dialogs().empty());
     CPageSetupDialog asked(PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS);
