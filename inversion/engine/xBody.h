@@ -128,6 +128,10 @@ protected:
     void WindowAroundCentre();
     // Picture points changed: creates the picture or moves it.
     void PlacePicture(xPictureHost& host, const std::vector<CPoint>& points);
+    // The cross-section of a body with a width (parameter 12): its top edge
+    // at the depth (3) and the two edges running its extent (5) down the dip
+    // (4), closed, scaled to the host's width over the line's distance range.
+    void ShowWidthSection(xPictureHost& host);
 
     ParamList params_;
     std::int16_t outOfDate_ = 1;

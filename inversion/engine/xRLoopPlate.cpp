@@ -224,20 +224,4 @@ void xRLoopPrism::ComputeResponse() {
     }
 }
 
-void xRLoopPrism::ShowPicture(xPictureHost& host) {
-    const xInvProfile* a = GetProfile();
-    if (!a || a->GetNSamples() < 1)
-        return;
-    const FloatArray& d = a->GetDistance();
-    const float range = d.GetMax() - d.GetMin();
-    if (!(range > 0.0f))
-        return;
-    const float s = host.GetWidth() / range, top = host.GetTop();
-    const float dip = GetParamValue(4) * kInvPi / 180.0f;
-    const float E = GetParamValue(5), W = GetParamValue(12), x0 = DistanceAlongLine();
-    const float ex = E * std::cos(dip) * s, ey = E * std::sin(dip) * s;
-    const CPoint p0((x0 - W / 2) * s, GetParamValue(3) * s + top);
-    const CPoint p3((x0 + W / 2) * s, GetParamValue(3) * s + top);
-    const CPoint p1(p0.x + ex, p0.y + ey), p2(p3.x + ex, p3.y + ey);
-    PlacePicture(host, {p0, p1, p2, p3, p0});
-}
+void xRLoopPrism::ShowPicture(xPictureHost& host) { ShowWidthSection(host); }
