@@ -1,18 +1,13 @@
 // The Inverter on the demo project: after the conversion, the wave basis
 // and the deconvolution, its survey map picks and inverts the four lines,
 // leaving one plate per line over the demo's conductor.
-#include "apps/kestrane/tests/AppRun.h"
+#include "apps/kestrane/tests/DemoSteps.h"
 
 #include "anomaly/engine/xMParams.h"
-#include "deconvolution/xFitParams.h"
-#include "deconvolution/xWavParams.h"
 #include "graphs/xPrintPreviewGraphWin.h"
 #include "inversion/engine/Model.h"
 #include "inversion/engine/xInvAnom.h"
 #include "inversion/xInvPrs.h"
-#include "shell/xPrsNodeButton.h"
-#include "surveydata/conversion/xCnvParams.h"
-#include "surveydata/conversion/xFileDialog.h"
 #include "surveydata/xMAmp.h"
 
 #include <gmock/gmock.h>
@@ -24,28 +19,8 @@ namespace fs = std::filesystem;
 using kst::test::AmpleFreeSpace;
 using kst::test::AppRun;
 using kst::test::CopyDemoProject;
-
-namespace {
-
-void LaunchFromItsNode(AppRun& run, long id) {
-    xPrsNodeButton* n = run.MainWindow()->GetNode(id);
-    n->MarkParametersSet();
-    run.app()->DoCommand(id, n);
-}
-
-void ShowProgressOnly() {
-    auto noDisplay = [](xPrsCont&& c) {
-        c.LoadParameters(GetParFileName(), &GetParDirectory());
-        c.GetRecord()->showDisplay = 0;
-        if (auto* fit = dynamic_cast<xFitParams*>(&c)) fit->GetFitRecord()->selectLines = 0;
-        EXPECT_TRUE(c.SaveParameters());
-    };
-    noDisplay(xCnvParams());
-    noDisplay(xWavParams());
-    noDisplay(xFitParams());
-}
-
-} // namespace
+using kst::test::LaunchFromItsNode;
+using kst::test::RunToTheAmplitudes;
 
 TEST(DemoInverter, PickAndInvertLeaveOnePlatePerLineOverTheConductor) {
     kst::test::TempDir dir;
@@ -54,17 +29,9 @@ TEST(DemoInverter, PickAndInvertLeaveOnePlatePerLineOverTheConductor) {
     AppRun run({dir.file("DEMO.PAR")});
     run.StartUp();
     ASSERT_NE(run.MainWindow(), nullptr);
-    ShowProgressOnly();
     {
         pp::test::ModalScript script;
-        script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
-            d->DoCommand(xFileDialog::kAddAllCmd, d);
-            pp::test::Key(d, K_ENTER);
-        });
-        for (long id : {701L, 702L, 703L}) {
-            LaunchFromItsNode(run, id);
-            pp::test::Pump();
-        }
+        RunToTheAmplitudes(run, script);
     }
     ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
     xvt::seam::ClearPosted();

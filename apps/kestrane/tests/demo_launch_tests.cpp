@@ -1,7 +1,7 @@
 // The processing chain on the demo project, started from the main window as
 // the user does: conversion, wave basis, deconvolution and CDI run one after
 // another and each leaves a file the next one reads.
-#include "apps/kestrane/tests/AppRun.h"
+#include "apps/kestrane/tests/DemoSteps.h"
 
 #include "deconvolution/xDeconvMonitorWin.h"
 
@@ -35,6 +35,9 @@ namespace fs = std::filesystem;
 using kst::test::AmpleFreeSpace;
 using kst::test::AppRun;
 using kst::test::CopyDemoProject;
+using kst::test::LaunchFromItsNode;
+using kst::test::RunToTheAmplitudes;
+using kst::test::ShowProgressOnly;
 
 namespace {
 
@@ -170,41 +173,11 @@ struct CloseProgressWhenShown {
     }
 };
 
-// A step started from its node of the main window, its parameters taken as set.
-void LaunchFromItsNode(AppRun& run, long id) {
-    xPrsNodeButton* n = run.MainWindow()->GetNode(id);
-    n->MarkParametersSet();
-    run.app()->DoCommand(id, n);
-}
-
-// The steps show their progress window, not their displays or maps.
-void ShowProgressOnly() {
-    auto noDisplay = [](xPrsCont&& c) {
-        c.LoadParameters(GetParFileName(), &GetParDirectory());
-        c.GetRecord()->showDisplay = 0;
-        if (auto* fit = dynamic_cast<xFitParams*>(&c)) fit->GetFitRecord()->selectLines = 0;
-        EXPECT_TRUE(c.SaveParameters());
-    };
-    noDisplay(xCnvParams());
-    noDisplay(xWavParams());
-    noDisplay(xFitParams());
-    noDisplay(xCondaParams());
-}
-
-// Conversion (taking every ASCII file), wave basis and deconvolution run
-// with their progress windows only, as far as the CDI's input; the virtual
-// clock then advances with every pass of events.
+// Up to the CDI's input, the virtual clock advancing with every pass of
+// events.
 void RunUpToTheCdi(AppRun& run, pp::test::ModalScript& script) {
-    ShowProgressOnly();
     xvt::test::SetAdvancePerPass(10);
-    script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
-        d->DoCommand(xFileDialog::kAddAllCmd, d);
-        pp::test::Key(d, K_ENTER);
-    });
-    for (long id : {701L, 702L, 703L}) {
-        LaunchFromItsNode(run, id);
-        pp::test::Pump();
-    }
+    RunToTheAmplitudes(run, script);
 }
 
 } // namespace
