@@ -12,6 +12,7 @@
 #include "ui/xNumTable.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 constexpr long kFileSaveTag = 32004;
@@ -85,30 +86,42 @@ xAnmSign* xAnmListWin::AddAnomalySign(xAPAnomaly* anomaly, const xWorldPoint& po
 
 xAnmSign* xAnmListWin::AddAnomalySignOnGraph(xAPAnomaly* anomaly, const xWorldPoint& p, xGraphFrame* graph) {
     if (!graph || !anomaly) return nullptr;
-    // An anomaly placed again (after a pick of its line) keeps the symbols
-    // it has on the graph.
-    for (CNotifier* d : anomaly->GetDependents())
-        if (auto* sign = dynamic_cast<xAnmSign*>(d); sign && sign->GetEnclosure() == graph) return sign;
     xWorldPoint c = anomaly->GetCentrePoint();
     if (p.GetX() != 0) c.SetX(p.GetX());
     if (p.GetY() != 0) c.SetY(p.GetY());
     const bool userDefined = (anomaly->GetShape() & 0x10000) != 0;
-    if (TheAnmFamily().GetFamily() == xAnmFamily::kBodies && !userDefined && anomaly->HasModels()) {
-        // A fitted model: a symbol at each of its bodies, always shown.
+    // A fitted model: a symbol at each of its bodies, always shown. A
+    // user-defined anomaly, one of another family, or a picked one without
+    // a model: one symbol, shown by the mask.
+    const bool bodies = TheAnmFamily().GetFamily() == xAnmFamily::kBodies && !userDefined && anomaly->HasModels();
+    std::vector<xWorldPoint> points;
+    if (bodies) {
         RWOrdered positions;
         anomaly->ListBodyPositions(positions);
-        xAnmSign* last = nullptr;
         for (std::size_t i = 0; i < positions.entries(); ++i)
-            if (auto* at = dynamic_cast<xWorldPointRWC*>(positions[i])) {
-                last = MakeSign(anomaly, *at, graph, true);
-                last->SetKept(true);
-            }
+            if (auto* at = dynamic_cast<xWorldPointRWC*>(positions[i])) points.push_back(*at);
         positions.clearAndDestroy();
-        return last;
+    } else {
+        points.push_back(c);
     }
-    // A user-defined anomaly, one of another family, or a picked one
-    // without a model: one symbol, shown by the mask.
-    return MakeSign(anomaly, c, graph, Shows(*anomaly));
+    // An anomaly placed again (after a pick of its line) keeps the symbols
+    // it has on the graph while they stand where it asks for them; those of
+    // an earlier form (before its line was picked or inverted) leave.
+    std::vector<xAnmSign*> had;
+    for (CNotifier* d : anomaly->GetDependents())
+        if (auto* sign = dynamic_cast<xAnmSign*>(d); sign && sign->GetEnclosure() == graph) had.push_back(sign);
+    bool same = had.size() == points.size();
+    for (std::size_t i = 0; same && i < had.size(); ++i)
+        same = had[i]->IsKept() == bodies && had[i]->GetWorldX() == points[i].GetX() &&
+               had[i]->GetWorldY() == points[i].GetY();
+    if (same && !had.empty()) return had.back();
+    for (xAnmSign* sign : had) sign->Leave();
+    xAnmSign* last = nullptr;
+    for (const xWorldPoint& at : points) {
+        last = MakeSign(anomaly, at, graph, bodies || Shows(*anomaly));
+        last->SetKept(bodies);
+    }
+    return last;
 }
 
 // --- the legend ------------------------------------------------------------------------------

@@ -151,6 +151,7 @@ xGraph::xGraph(const xGraph& o) : xGraphFrame(o.GetEnclosure(), o.GetFrame()) {
     yIndex_ = o.yIndex_;
     byRows_ = o.byRows_;
     state_ = o.state_;
+    autoRange_ = o.autoRange_;
     paletteType_ = o.paletteType_;
     SetTitle(o.CView::GetTitle());
     if (o.linList_) linList_ = new xColorList(*o.linList_);
@@ -330,7 +331,7 @@ float xGraph::GetCurveYByColumns(std::int32_t i) {
 }
 
 void xGraph::ComputeXRange() {
-    if (xStart_ != kUndef && xEnd_ != kUndef) {
+    if (!autoRange_ || (xStart_ != kUndef && xEnd_ != kUndef)) {
         if (align_) Align(true);
         return;
     }
@@ -354,7 +355,7 @@ void xGraph::ComputeXRange() {
 }
 
 void xGraph::ComputeYRange() {
-    if (yStart_ != kUndef && yEnd_ != kUndef) {
+    if (!autoRange_ || (yStart_ != kUndef && yEnd_ != kUndef)) {
         if (align_) Align(false);
         return;
     }
@@ -379,7 +380,9 @@ void xGraph::ComputeYRange() {
     if (align_) Align(false);
 }
 
-void xGraph::SetAutoRange() {
+void xGraph::SetAutoRange(short flag) {
+    autoRange_ = flag;
+    if (!flag) return;
     SetWorldFrame(xWorldRect(kUndef, kUndef, kUndef, kUndef));
     ComputeXRange();
     ComputeYRange();

@@ -127,9 +127,12 @@ public:
     bool XIndexUsable() const;
     bool YIndexUsable() const;
 
-    // The least other parts ask of a graph: a world frame computed again
-    // from the data, one colour of the own list, and a client object.
-    void SetAutoRange();
+    // The least other parts ask of a graph: its ranges taken from the data
+    // (1: the world frame computed again from them now and whenever the data
+    // change) or kept as they were set (0), one colour of the own list, and
+    // a client object.
+    void SetAutoRange(short flag = 1);
+    short GetAutoRange() const { return autoRange_; }
     void SetColorAt(int index, std::int32_t colour);
     void SetClient(void* client) { client_ = client; }
     void* GetClient() const { return client_; }
@@ -161,6 +164,7 @@ protected:
     std::int32_t yIndex_ = Undefined;
     std::int32_t state_ = 0;
     short align_ = 0;
+    short autoRange_ = 1;
     xGraphPainter* painter_ = nullptr;
     xGraphMapper* mapper_ = nullptr;
     std::int32_t current_ = 0;

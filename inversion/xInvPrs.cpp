@@ -1,6 +1,8 @@
 #include "inversion/xInvPrs.h"
 
+#include "anomaly/xAnmListWin.h"
 #include "core/xReport.h"
+#include "graphs/xPlot.h"
 #include "inversion/xDlgPicker.h"
 #include "powerpp/application.h"
 #include "graphs/xPrintPreviewGraphWin.h"
@@ -189,6 +191,10 @@ void xInvPrs::Execute(int flag) {
     }
     // The list and the map; the lines are picked only on the user's word.
     xAPPrs::Execute(flag);
+    // The map keeps the range its lines were laid out on.
+    if (xAnmListWin* map = GetMapWindow())
+        if (xPlot* graph = map->GetMapGraph())
+            graph->SetAutoRange(0);
     CreateRLFile();
     PrepareEngine();
 }

@@ -41,6 +41,17 @@ void xAnmSign::DropAnomaly() {
     anomaly_ = nullptr;
 }
 
+void xAnmSign::Leave() {
+    DoHide();
+    DropAnomaly();
+    if (CSubview* e = GetEnclosure()) {
+        const CRect where = GetGlobalFrame();
+        e->RemoveSubview(this);
+        e->DoDraw(where);
+        pp::DeferDelete(this);
+    }
+}
+
 void xAnmSign::Connect() {
     if (!anomaly_) return;
     CTdiConnection(anomaly_, this);
@@ -96,18 +107,10 @@ void xAnmSign::RedrawInEnclosure() {
 BOOLEAN xAnmSign::DoUpdateModel(long controllerId, long event, CTdiValue* value) {
     if (controllerId != 0 || !value) return CSubview::DoUpdateModel(controllerId, event, value);
     switch (event) {
-    case kSignGoneEvent: {
+    case kSignGoneEvent:
         // The anomaly goes: the symbol leaves it and its graph, once.
-        DoHide();
-        DropAnomaly();
-        if (CSubview* e = GetEnclosure()) {
-            const CRect where = GetGlobalFrame();
-            e->RemoveSubview(this);
-            e->DoDraw(where);
-            pp::DeferDelete(this);
-        }
+        Leave();
         return TRUE;
-    }
     case kSignSelectEvent: return TRUE;
     case kSignStateEvent:
     case kSignItemStateEvent: {

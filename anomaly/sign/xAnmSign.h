@@ -80,6 +80,9 @@ public:
     float GetWorldY() const { return worldY_; }
     // Binds the symbol to its anomaly both ways.
     void Connect();
+    // Hidden, no longer bound to its anomaly and out of its graph, which
+    // redraws where it stood; deleted on the next pass of events.
+    void Leave();
     // Tells the bound objects the state (event 702).
     void SendSelectCommand();
     // Whether it lies wholly inside its graph's frame rectangle (always

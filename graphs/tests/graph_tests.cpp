@@ -92,6 +92,22 @@ TEST_F(GraphWindow, RangesFromIndicesSkipMissingAndKeepWhatTheCallerFixed) {
         EXPECT_EQ(g.GetWStartX(), -3);
         EXPECT_EQ(g.GetWEndX(), 4);
     }
+    {
+        // A fixed range: neither the data nor a new X column fill in the
+        // open end; back to automatic, the ranges follow the data again.
+        xGraph g(win, CRect(100, 100, 300, 200), xWorldRect(0, 0, 0, 0));
+        g.SetAutoRange(0);
+        g.SetXRange(-3, static_cast<float>(U));
+        g.SetDataSet(&m, U, U, U, U, 1);
+        g.SelectXArray(1);
+        g.ArrangeAll(3);
+        EXPECT_EQ(g.GetAutoRange(), 0);
+        EXPECT_EQ(g.GetWStartX(), -3);
+        EXPECT_EQ(g.GetWEndX(), static_cast<float>(U));
+        g.SetAutoRange(1);
+        EXPECT_EQ(g.GetWStartX(), 11);
+        EXPECT_EQ(g.GetWEndX(), 40);
+    }
 }
 
 // An index outside the matrix is reported and kept, but positions never

@@ -6,6 +6,9 @@
 #include "inversion/engine/tests/InvFixture.h"
 
 #include "anomaly/engine/xMParams.h"
+#include "anomaly/sign/xAnmSign.h"
+#include "anomaly/xAnmListWin.h"
+#include "graphs/xPlot.h"
 #include "core/xEventPump.h"
 #include "graphs/xPrintPreviewGraphWin.h"
 #include "powerpp/testkit.h"
@@ -95,6 +98,28 @@ TEST_F(Inverter, TheMapOffersPickAndInvert) {
     EXPECT_EQ(map->FindToolbarControl(606)->GetTitle(), "Pick");
     EXPECT_EQ(map->FindToolbarControl(607)->GetTitle(), "Invert");
     EXPECT_TRUE(p->GetEngine().IsXZAvailable());
+    // The picker's map, its graph kept at the range of the lines it was
+    // laid out on.
+    auto* list = dynamic_cast<xAnmListWin*>(map);
+    ASSERT_NE(list, nullptr);
+    xPlot* graph = list->GetMapGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetAutoRange(), 0);
+    const xWorldRect laidOut = graph->GetWorldFrame();
+    EXPECT_EQ(laidOut, list->GetFullExtent());
+    // A pick shows the line anomaly's plates on the map, one symbol each,
+    // and the range stays.
+    Select(*p, {10});
+    p->DoCommand(xInvPrs::kPickCmd);
+    xAPAnomaly* line = p->GetEngine().FindLineAnomaly(10);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->GetFirstModel(), nullptr);
+    std::size_t symbols = 0;
+    for (CView* v : graph->GetSubviews())
+        if (PPCanCast<xAnmSign>(v) && static_cast<xAnmSign*>(v)->GetAnomaly() == line)
+            ++symbols;
+    EXPECT_EQ(symbols, line->GetFirstModel()->GetNumberOfBodies());
+    EXPECT_EQ(graph->GetWorldFrame(), laidOut);
 }
 
 TEST_F(Inverter, PickAndInvertTheSelectedLinesAndKeepTheModels) {
