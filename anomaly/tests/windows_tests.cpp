@@ -23,6 +23,8 @@
 #include "powerpp/testkit.h"
 #include "shell/project/xProject.h"
 #include "surveydata/windows/xStatTextWin.h"
+#include "surveydata/xMData.h"
+#include "sysdesc/xEMDesc.h"
 #include "surveydata/xSurveyCounters.h"
 #include "testsupport.h"
 #include "ui/xNumTable.h"
@@ -498,4 +500,237 @@ TEST_F(AnomalyWindows, AWindowOrTheProcessClosedWhileALineLoadsIsNotTouchedAgain
         EXPECT_TRUE(p->IsStopRequested());
         pp::test::Pump();
     }
+}
+
+// --- "Auto", the description view and the statistics ----------------------------------------------
+
+TEST_F(AnomalyWindows, OnlyTheAnomalyPickerGetsPickOnItsMapAndAutoOnItsProfiles) {
+    for (long id : {705L, 706L}) {
+        SCOPED_TRACE(id);
+        auto p = Started(id);
+        ASSERT_NE(p->GetMapWindow(), nullptr);
+        EXPECT_EQ(p->GetMapWindow()->FindToolbarControl(606) != nullptr, id == 705);
+        std::int32_t number = 12;
+        p->DoCommand(631, &number);
+        auto* w = dynamic_cast<xRLProfileWin*>(p->FindWindow(711));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->FindToolbarControl(606) != nullptr, id == 705);
+        EXPECT_NE(w->FindToolbarControl(kManualButtonId), nullptr);
+        for (CWindow* x : std::vector<CWindow*>(p->GetWindows())) x->Close();
+    }
+}
+
+namespace {
+std::string CellText(xNumTable* t, int row) {
+    auto* text = dynamic_cast<CText*>(t->GetRow(row));
+    return text ? std::string(text->GetText().data()) : std::string();
+}
+std::string Printed(const char* format, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, format, v);
+    return b;
+}
+} // namespace
+
+TEST_F(AnomalyWindows, ADoubleClickOpensTheDescriptionWhoseViewsStepDownAndWrapAndWhoseProfileOpensTheDecays) {
+    // The project's descriptor and BIN: the lines' records with four
+    // channels of TzRz.
+    {
+        DIRECTORY d;
+        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(dir.path().string().c_str(), &d));
+        SetDescriptorDirectory(d);
+        SetDescriptorFileName("T.DSC");
+        xEMDesc desc;
+        desc.SetPath(dir.file("T.DSC").c_str());
+        ASSERT_TRUE(desc.Store());
+    }
+    {
+        xMData bin;
+        bin.DefineUniformLayout(4, kst::fixture::Components({109}), 0);
+        const std::size_t width = static_cast<std::size_t>(bin.xMFile::GetRecordLength());
+        const std::size_t first = static_cast<std::size_t>(bin.GetFirstChannel(109));
+        std::vector<kst::fixture::LineSpec> raw;
+        for (const auto& l : lines) {
+            kst::fixture::LineSpec s{l.number, {}};
+            for (const auto& r : l.rows) {
+                std::vector<float> v(width, 0.0f);
+                std::copy_n(r.begin(), 6, v.begin());
+                for (std::size_t k = 0; k < 4; ++k) v[first + k] = r[first + k] / static_cast<float>(k + 1);
+                s.rows.push_back(std::move(v));
+            }
+            raw.push_back(std::move(s));
+        }
+        kst::fixture::WriteFile(bin, dir.file("T.BIN"), raw);
+    }
+    xvt_vobj_set_attr(NULL_WIN, ATTR_TITLE_HEIGHT, 15);
+    xAnmDescView::ResetPlacement();
+    auto p = Started();
+    p->DoCommand(670, nullptr);
+    pp::test::Pump();
+    xAnmListWin* map = p->GetMapWindow();
+    ASSERT_NE(map, nullptr);
+    xPlot* graph = map->GetMapGraph();
+    std::vector<xAPAnomaly*> picked;
+    for (std::size_t i = 0; i < p->GetAnomalyList().entries(); ++i)
+        if (p->GetAnomalyList().At(i)->GetShape() == 0x2020000) picked.push_back(p->GetAnomalyList().At(i));
+    ASSERT_GE(picked.size(), 4u);
+
+    // A double click on a picked anomaly's symbol.
+    xAPAnomaly* a = picked[0];
+    ASSERT_EQ(SignsOf(graph, a).size(), 1u);
+    xAnmSign* sign = SignsOf(graph, a)[0];
+    pp::test::MouseDouble(sign, CPoint(4, 4));
+    auto* view = dynamic_cast<xAnmDescView*>(a->GetWindow());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(xAnmDescView::OpenViews(), 1);
+    EXPECT_EQ(std::string(view->GetTitle().data()), "Anomaly Description " + std::to_string(a->GetId()));
+    const CRect f = view->GetFrame();
+    EXPECT_EQ(f.Width(), 490);
+    EXPECT_EQ(f.Height(), 270);
+    EXPECT_EQ(f.top, 30);
+    RCT task{};
+    xvt_vobj_get_client_rect(reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW)), &task);
+    EXPECT_EQ(f.right, task.right);
+    // The rows, each in its format.
+    xNumTable* table = view->GetTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetNumRows(), 13);
+    EXPECT_EQ(std::string(table->GetLabel(0)->GetText().data()), "   Description: ");
+    EXPECT_EQ(std::string(table->GetLabel(12)->GetText().data()), "Component");
+    const xAnomalyRecord& r = a->GetRecord();
+    const std::vector<std::pair<int, std::string>> rows = {
+        {1, Printed("%14.0f", a->GetLineId())},
+        {2, Printed("%14.1f", a->GetX())},
+        {3, Printed("%14.1f", a->GetY())},
+        {4, Printed("%14.3f", a->GetCentreFid())},
+        {5, Printed("%14.1f", std::hypot(r.startX - r.endX, r.startY - r.endY))},
+        {6, "Bodies"},
+        {8, "Total"},
+        {10, Printed("%14.1f", 0.0)},
+        {11, Printed("%14.0f", a->GetRating())},
+        {12, "TzRz"},
+    };
+    for (const auto& [row, text] : rows) EXPECT_EQ(CellText(table, row), text) << row;
+    // The profile over the anomaly's records, logarithmic, "Lin/Log"
+    // toggling it.
+    xPlot* profile = view->GetPlot();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_NEAR(profile->GetXLow(), a->GetStartFid(), 1.0f);
+    EXPECT_NEAR(profile->GetXHigh(), a->GetEndFid(), 1.0f);
+    EXPECT_EQ(view->GetVerticalLog(), 1);
+    view->DoCommand(kLinLogCmd, nullptr);
+    EXPECT_EQ(view->GetVerticalLog(), 0);
+    view->DoCommand(kLinLogCmd, nullptr);
+    EXPECT_EQ(view->GetVerticalLog(), 1);
+    {
+        xvt::test::RealFontMetrics look;
+        view->Invalidate();
+        pp::test::Pump(2);
+        EXPECT_TRUE(pp::test::GrabToPng(view, Png("anomaly_description.png")));
+    }
+    // A second request raises the same view.
+    pp::test::MouseDouble(sign, CPoint(4, 4));
+    EXPECT_EQ(a->GetWindow(), view);
+    EXPECT_EQ(xAnmDescView::OpenViews(), 1);
+
+    // A click in the profile: the decay viewer of that line.
+    const std::size_t before = fx.app()->GetTaskDocument()->GetWindows().size();
+    view->DoCommand(kProfileClickCmd, profile);
+    xDecayViewer* viewer = nullptr;
+    for (CWindow* w : fx.app()->GetTaskDocument()->GetWindows())
+        if (auto* d = dynamic_cast<xDecayViewer*>(w)) viewer = d;
+    for (const auto& m : xvt::seam::PostedMessages()) ADD_FAILURE() << m.text;
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(fx.app()->GetTaskDocument()->GetWindows().size(), before + 1);
+    EXPECT_EQ(std::string(viewer->GetTitle().data()),
+              "Line " + std::to_string(a->GetLineId()) + " <Anomaly " + std::to_string(a->GetId()) + ">");
+    EXPECT_EQ(viewer->GetFrame(), CRect(100, 100, 600, 500));
+    viewer->Close();
+
+    // Each further view 20 lower, back at the first top once past the
+    // screen's height less 270.
+    xvt_vobj_set_attr(NULL_WIN, ATTR_SCREEN_HEIGHT, 30 + 270 + 45);
+    std::vector<float> tops;
+    for (std::size_t k = 1; k < 4; ++k) {
+        p->DoCommand(641, static_cast<CNotifier*>(picked[k]));
+        auto* v = dynamic_cast<xAnmDescView*>(picked[k]->GetWindow());
+        ASSERT_NE(v, nullptr);
+        tops.push_back(v->GetFrame().top);
+    }
+    EXPECT_THAT(tops, testing::ElementsAre(50, 70, 30));
+    EXPECT_EQ(xAnmDescView::OpenViews(), 4);
+    // The anomaly's going closes its view.
+    p->GetAnomalyList().removeAndDestroy(picked[3]);
+    EXPECT_EQ(xAnmDescView::OpenViews(), 3);
+    xvt::seam::ClearPosted();
+    for (CWindow* x : std::vector<CWindow*>(p->GetWindows())) x->Close();
+}
+
+namespace {
+// The number shown in field k ("#Nk" ... "#Nk") of a markup text.
+long Field(const std::string& text, int k) {
+    const std::string tag = "#N" + std::to_string(k);
+    const std::size_t a = text.find(tag);
+    const std::size_t b = a == std::string::npos ? a : text.find(tag, a + tag.size());
+    if (b == std::string::npos) return -1;
+    return std::stol(text.substr(a + tag.size(), b - a - tag.size()));
+}
+} // namespace
+
+TEST_F(AnomalyWindows, TheStatisticsCountTheLinesAndTheAnomaliesByTypeTotalAndSelected) {
+    {
+        xAnmList list;
+        list.SetName("T.AMP");
+        auto* u = new xAPAnomaly(13);
+        u->SetTypeWord(0x10400);
+        list.append(u);
+        ASSERT_TRUE(kst::anm::WriteList(dir.file("T.ANM"), list));
+        list.clearAndDestroy();
+    }
+    auto p = Started();
+    p->DoCommand(670, nullptr);
+    pp::test::Pump();
+    // Line 12 alone selected; its anomalies and the user one selected.
+    p->SelectAllLines(false);
+    p->FindSurveyLine(12)->SetState(true);
+    p->DoMenuCommand(605, FALSE, FALSE);
+    p->GetAnomalyList().At(0)->SetSelectedState(1);
+    pp::test::MenuCommand(p->GetMapWindow(), kStatisticsTag);
+    auto* stats = dynamic_cast<xStatTextWin*>(p->FindWindow(603));
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(std::string(stats->GetTitle().data()), "Survey Statistics");
+    EXPECT_EQ(stats->GetFrame(), CRect(20, 50, 320, 350));
+    // Counted by hand from the list.
+    long total = 0, bodies = 0, users = 0, selected = 0, selBodies = 0, selUsers = 0;
+    for (std::size_t i = 0; i < p->GetAnomalyList().entries(); ++i) {
+        const xAPAnomaly* a = p->GetAnomalyList().At(i);
+        ++total;
+        const bool s = a->IsSelected() != 0;
+        selected += s;
+        if (a->GetShape() == 0x2020000) bodies += 1, selBodies += s;
+        if (a->GetShape() == 0x10000) users += 1, selUsers += s;
+    }
+    ASSERT_EQ(users, 1);
+    ASSERT_GT(selBodies, 0);
+    ASSERT_LT(selBodies, bodies);
+    EXPECT_EQ(Field(stats->GetItemText(0), 0), 3);
+    EXPECT_EQ(Field(stats->GetItemText(0), 1), 1);
+    EXPECT_EQ(Field(stats->GetItemText(1), 0), total);
+    EXPECT_EQ(Field(stats->GetItemText(1), 1), selected);
+    EXPECT_EQ(Field(stats->GetItemText(2), 1), users);
+    EXPECT_EQ(Field(stats->GetItemText(2), 2), bodies);
+    EXPECT_EQ(Field(stats->GetItemText(2), 3), selUsers);
+    EXPECT_EQ(Field(stats->GetItemText(2), 4), selBodies);
+    {
+        xvt::test::RealFontMetrics look;
+        stats->Invalidate();
+        pp::test::Pump(2);
+        EXPECT_TRUE(pp::test::GrabToPng(stats, Png("anomaly_statistics.png")));
+    }
+    // 601 again hides it.
+    pp::test::MenuCommand(p->GetMapWindow(), kStatisticsTag);
+    EXPECT_FALSE(stats->IsVisible());
+    pp::test::MenuCommand(p->GetMapWindow(), kStatisticsTag);
+    xvt::seam::ClearPosted();
+    for (CWindow* x : std::vector<CWindow*>(p->GetWindows())) x->Close();
 }
