@@ -238,13 +238,18 @@ void xAPPrs::PlaceLineAnomalies(std::int32_t lineNumber) {
 
 void xAPPrs::UpdateSelection(std::int32_t mask, bool notify) {
     xAnmFamily& family = TheAnmFamily();
+    // The symbols change without drawing, and the windows are drawn again
+    // once: a symbol drawing itself as it hides redraws its graph under it,
+    // which for every symbol of a large list costs the square of their
+    // number.
     for (std::size_t i = 0; i < list_.entries(); ++i) {
         xAPAnomaly* a = list_.At(i);
         if (family.Matches(mask, a->GetShape()) && (mask & a->GetTimeRange() & 0xFFFF) != 0)
-            a->ShowViews(1);
+            a->ShowViews(0);
         else
-            a->HideViews(1);
+            a->HideViews(0);
     }
+    SendToWindows(kGraphRedrawCmd, this);
     if (notify) SendToWindows(kAnomaliesChangedCmd, nullptr);
 }
 
