@@ -19,13 +19,27 @@
 #include "inversion/engine/xRibbon.h"
 #include "inversion/engine/xSCBody.h"
 #include "inversion/engine/xSDPlate.h"
+#include "inversion/engine/tests/InvFixture.h"
+#include "inversion/engine/xInvAnom.h"
+#include "inversion/engine/xInvEngine.h"
+
+#include "anomaly/engine/xAnomaly.h"
+#include "anomaly/engine/xAnmList.h"
+#include "anomaly/engine/xMParams.h"
+#include "anomaly/engine/xPeakPicker.h"
+#include "numeric/FloatFMatrix.h"
+#include "surveydata/xMAmp.h"
+#include "surveydata/xMLine.h"
 
 #include "sysdesc/xEMDesc.h"
 
 #include <Eigen/LU>
 #include <Eigen/SVD>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -519,5 +533,263 @@ void BM_PeakFilterLine(benchmark::State& state) {
     state.SetItemsProcessed(n * kLineRecords);
 }
 BENCHMARK(BM_PeakFilterLine)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// --- one line picked, stage by stage, and one line inverted ---------------------------
+//
+// An AMP of one line of 5,000 records at 10 m, TzRx and TzRz over 16 taus,
+// over three loop plates (records 1000, 2500 and 4000, depth 40, dip 60;
+// the amplitudes of tau k are the plates' response divided by k).
+//   PickLineMatrix: the line's RL matrix (Σ a τ and Σ b τ per component over
+//   all taus, read from the file), beside the same sums as plain loops over
+//   a contiguous copy of the records; read_us is the read of the line's
+//   records alone.
+//   PickLookupPlates: the 6 × 5 test plates of the look-up table (each a
+//   response and its peaks), beside 30 responses of the same plate.
+//   PickPeaksPaged: the peak picker over the filtered line in its paged
+//   matrix (pages of 500 rows) with the line's pick window, beside the same
+//   windows' maxima as plain loops over a contiguous copy.
+//   InvertLine3x2: the line anomaly's three plates inverted with the types
+//   101 and 102 (a fresh copy of the picked model each call), beside the six
+//   inversions it makes, each run alone on the same profile from the same
+//   start.
+
+namespace {
+
+constexpr int kPickRecords = 5000, kPickTaus = 16;
+constexpr float kPlateRecords[3] = {1000.0f, 2500.0f, 4000.0f};
+
+const std::string& PickAmpPath() {
+    static const std::string path = [] {
+        const std::string p = (std::filesystem::temp_directory_path() / "kst-inversion-bench-line.AMP").string();
+        kst::inv_test::TestProfile profile(kPickRecords, 10.0f, 0.0f, 0.0f, 1, 0, {107, 109}, 100.0f);
+        Model m(&profile, nullptr);
+        for (float record : kPlateRecords) {
+            auto body = Model::NewBody(&m, 101);
+            body->SetParamValue(1, 10.0f * (record - 1));
+            body->SetParamValue(2, 0.0f);
+            body->SetParamValue(3, 40.0f);
+            body->SetParamValue(4, 60.0f);
+            m.AddBody(std::move(body));
+        }
+        const FloatArray& r = m.GetResponse();
+        std::vector<float> taus;
+        for (int k = 1; k <= kPickTaus; ++k)
+            taus.push_back(static_cast<float>(k));
+        kst::inv_test::AmpFile f(taus);
+        std::vector<kst::inv_test::Rec> recs;
+        for (int i = 1; i <= kPickRecords; ++i) {
+            kst::inv_test::Rec rec;
+            rec.fid = static_cast<float>(i);
+            rec.x = 10.0f * static_cast<float>(i - 1);
+            rec.distance = rec.x;
+            for (int k = 1; k <= kPickTaus; ++k) {
+                rec.a107.push_back(r(r.GetFirst() + i - 1) / static_cast<float>(k));
+                rec.a109.push_back(r(r.GetFirst() + kPickRecords + i - 1) / static_cast<float>(k));
+            }
+            recs.push_back(std::move(rec));
+        }
+        f.Write(p, {{1, recs}});
+        return p;
+    }();
+    return path;
+}
+
+struct ListHost : xInvEngineHost {
+    xAnmList& list;
+    explicit ListHost(xAnmList& l) : list(l) {}
+    void AddAnomaly(xAPAnomaly* a) override { list.append(a); }
+};
+
+// The engine over the line's file, its line anomaly made and its line
+// matrix built.
+struct PickSetup {
+    xMAmp amp;
+    std::unique_ptr<xEMDesc> desc = Demo();
+    xAnmList list;
+    ListHost host{list};
+    xInvEngine engine{list, host};
+    PickSetup() {
+        kst::inv_test::Open(amp, PickAmpPath());
+        engine.SetDataFile(&amp);
+        engine.SetDescription(desc.get());
+        xInvValues v;
+        v.amplitudeThreshold = 20.0f;
+        v.bodyTypes = {101, 102};
+        engine.SetValues(v);
+        engine.SetRunning(1);
+        engine.PrepareLineAnomaly(1);
+        engine.BuildLineMatrix(1, -1, -1);
+    }
+    ~PickSetup() { list.clearAndDestroy(); }
+    xAPAnomaly* Line() const { return engine.FindLineAnomaly(1); }
+};
+
+void BM_PickLineMatrix(benchmark::State& state) {
+    PickSetup s;
+    // The records read once, one after the other.
+    xMLine line(&s.amp);
+    s.amp.FindLine(1, line);
+    const int width = line.GetNCols(), n = line.GetNRecords();
+    std::vector<float> records(static_cast<std::size_t>(width) * n);
+    for (int r = 0; r < n; ++r)
+        std::copy_n(line.RowAt(line.GetRowFirst() + r)->GetData(), width, records.begin() + std::ptrdiff_t(r) * width);
+    const FloatArray taus = s.amp.GetTaus();
+    const LongArray map = s.amp.GetSetComponentMap();
+    std::vector<float> out(static_cast<std::size_t>(n) * 9);
+    // The read of the line's records alone, which the build includes.
+    std::vector<double> reads;
+    for (int k = 0; k < 21; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        xMLine again(&s.amp);
+        s.amp.FindLine(1, again);
+        float first = 0.0f;
+        for (int r = again.GetRowFirst(); r <= again.GetRowLast(); ++r)
+            first += again.RowAt(r)->GetData()[0];
+        benchmark::DoNotOptimize(first);
+        reads.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::nth_element(reads.begin(), reads.begin() + 10, reads.end());
+    state.counters["read_us"] = reads[10];
+    const std::int64_t calls = kst::bench::BesideBaseline(
+        state, [&] { s.engine.BuildLineMatrix(1, -1, -1); },
+        [&] {
+            for (int r = 0; r < n; ++r) {
+                const float* v = records.data() + std::ptrdiff_t(r) * width;
+                float* o = out.data() + std::ptrdiff_t(r) * 9;
+                o[0] = v[0], o[1] = v[1], o[2] = v[2], o[3] = v[5], o[4] = v[4];
+                for (int u = 0; u < map.GetLength(); ++u) {
+                    const int first = map(map.GetFirst() + u);
+                    float rl = 0.0f, bg = 0.0f;
+                    for (int k = 0; k < kPickTaus; ++k) {
+                        rl += v[first + k] * taus(taus.GetFirst() + k);
+                        bg += v[first + kPickTaus + k] * taus(taus.GetFirst() + k);
+                    }
+                    o[5 + 2 * u] = rl, o[6 + 2 * u] = bg;
+                }
+            }
+            benchmark::DoNotOptimize(out.data());
+        });
+    state.SetItemsProcessed(calls * kPickRecords);
+}
+BENCHMARK(BM_PickLineMatrix)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PickLookupPlates(benchmark::State& state) {
+    PickSetup s;
+    xInvAnom a(*s.Line(), 0, -1, -1);
+    a.Init(s.amp);
+    Model m(&a, s.desc.get());
+    const FloatArray& F = a.GetFid();
+    std::unique_ptr<xBody> plate = s.engine.CreatePlate(m, (F(F.GetFirst()) + F(F.GetLast())) / 2, 25000.0f, 0.0f);
+    plate->UpdateCentre();
+    float depth = 50.0f;
+    kst::bench::BesideBaseline(
+        state, [&] { s.engine.BuildLookupTable(a); },
+        [&] {
+            for (int i = 0; i < 30; ++i) {
+                depth = depth == 50.0f ? 50.5f : 50.0f;
+                plate->SetParamValue(3, depth);
+                plate->CalcResponse();
+            }
+        });
+    state.counters["samples"] = a.GetNSamples();
+}
+BENCHMARK(BM_PickLookupPlates)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PickPeaksPaged(benchmark::State& state) {
+    PickSetup s;
+    LongArray widths(0, 7);
+    for (int i = 0; i <= 7; ++i)
+        widths(i) = 4 * (i + 1);
+    const xRLILMatrix& lm = s.engine.GetLineMatrix();
+    const int cols = (lm.GetNCols() - xInvEngine::kLeading) * 8 + xInvEngine::kLeading;
+    FloatFMatrix filtered(xInvEngine::kPage, 0, cols, nullptr);
+    {
+        xPeakFilterIterator it(lm, widths, 1024, xInvEngine::kLeading);
+        while (const FloatArray* row = it.Next())
+            filtered.AppendRow(row);
+    }
+    const int rows = filtered.GetNRows(), window = s.engine.GetPickWindow();
+    std::vector<float> copy(static_cast<std::size_t>(rows) * cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            copy[std::size_t(r) * cols + c] = filtered(filtered.GetRowFirst() + r, filtered.GetColFirst() + c);
+    float sink = 0.0f;
+    const std::int64_t calls = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            xPeakPicker picker(filtered, widths, window, xInvEngine::kLeading);
+            while (const FloatArray* p = picker.Next())
+                sink += (*p)(4);
+            benchmark::DoNotOptimize(sink);
+        },
+        [&] {
+            const int w = std::min(window, rows), step = std::max(1, w / 2);
+            for (int first = 0; w >= 3 && first + w <= rows; first += step) {
+                float best = -32767.0f;
+                int br = -1;
+                for (int r = first; r < first + w; ++r) {
+                    const float* row = copy.data() + std::size_t(r) * cols;
+                    for (int c = xInvEngine::kLeading; c < cols; ++c)
+                        if (row[c] > best)
+                            best = row[c], br = r;
+                }
+                if (br > first && br < first + w - 1)
+                    sink += best;
+            }
+            benchmark::DoNotOptimize(sink);
+        });
+    state.counters["rows"] = rows;
+    state.counters["window"] = window;
+    state.SetItemsProcessed(calls * rows);
+}
+BENCHMARK(BM_PickPeaksPaged)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_InvertLine3x2(benchmark::State& state) {
+    PickSetup s;
+    xAPAnomaly* line = s.Line();
+    xInvAnom a(*line, 0, -1, -1);
+    a.Init(s.amp);
+    // The picked model: a plate at each planted one, 15 % off in X.
+    Model picked(&a, s.desc.get());
+    picked.SetName("1");
+    for (float record : kPlateRecords) {
+        const float fid = record + 15.0f;
+        std::unique_ptr<xBody> b = s.engine.CreatePlate(picked, fid, 10.0f * (fid - 1), 0.0f);
+        s.engine.SetStartParameters(*b, fid);
+        picked.AddBody(std::move(b));
+    }
+    a.SetModel(picked);
+    const xMParams saved(*line->GetFirstModel());
+    if (picked.CountBodies() != 3) {
+        state.SkipWithError("the model does not hold three plates");
+        return;
+    }
+    // Each of the six inversions alone, on a model of its own.
+    auto alone = [&] {
+        for (const auto& b : picked.GetBodies())
+            for (std::int32_t code : {101, 102}) {
+                Model m(&a, s.desc.get());
+                std::unique_ptr<xBody> t = Model::NewBody(&m, code);
+                t->CopyParamsFrom(b->GetParams(), false);
+                t->CentreAndBoundPosition();
+                xBody* body = t.get();
+                m.AddBody(std::move(t));
+                m.FitToBody(*body);
+                s.engine.InvertModel(m);
+            }
+    };
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            *line->GetFirstModel() = saved;
+            s.engine.InvertLine(1);
+        },
+        alone);
+    state.counters["bodies"] = 3;
+    state.counters["types"] = 2;
+}
+BENCHMARK(BM_InvertLine3x2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
