@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QImage>
@@ -494,8 +495,29 @@ BOOL CWnd::ShowWindow(int command) {
 
 BOOL CWnd::IsWindowVisible() const { return m_hWnd && qt::WidgetOf(m_hWnd)->isVisible(); }
 
+namespace {
+// Takes the widget out of the layout (or a layout nested in it) that places
+// it; true when one did.
+bool takeOutOfLayout(QLayout* layout, QWidget* w) {
+    if (!layout) return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) {
+            delete layout->takeAt(i);
+            return true;
+        }
+        if (item->layout() && takeOutOfLayout(item->layout(), w)) return true;
+    }
+    return false;
+}
+} // namespace
+
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
-    if (m_hWnd) qt::WidgetOf(m_hWnd)->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+    if (!m_hWnd) return;
+    QWidget* w = qt::WidgetOf(m_hWnd);
+    // A child placed by a layout is placed where it is put from now on.
+    if (!w->isWindow() && w->parentWidget()) takeOutOfLayout(w->parentWidget()->layout(), w);
+    w->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
 }
 
 void CWnd::GetWindowRect(LPRECT r) const {

@@ -149,6 +149,11 @@ BOOL CPropertySheet::build(CWnd* parent, bool modeless) {
     auto* layout = new QVBoxLayout(w);
     auto* tabs = new QTabWidget(w);
     layout->addWidget(tabs);
+    {
+        auto object = std::make_unique<CWnd>();
+        qt::Bind(object.get(), tabs);
+        AdoptChild(AFX_IDC_TAB_CONTROL, std::move(object));
+    }
     int width = 0, height = 0;
     for (CPropertyPage* page : pages_) {
         const DialogTemplate* t = FindDialogTemplate(page->m_nIDHelp);

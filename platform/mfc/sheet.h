@@ -89,6 +89,8 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL IsModeless() const { return modeless_; }
+    // The tab control that shows the pages (child AFX_IDC_TAB_CONTROL).
+    CWnd* GetTabControl() const { return GetDlgItem(AFX_IDC_TAB_CONTROL); }
 
     struct {
         DWORD dwFlags = 0;

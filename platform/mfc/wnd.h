@@ -51,7 +51,7 @@ enum : UINT {
     UDN_DELTAPOS = static_cast<UINT>(-722), TVN_SELCHANGED = static_cast<UINT>(-402),
     TVN_ITEMEXPANDED = static_cast<UINT>(-406), LVN_ITEMCHANGED = static_cast<UINT>(-101)
 };
-enum : int { IDC_STATIC = -1, IDHELP = 9, ID_APPLY_NOW = 0x3021 };
+enum : int { IDC_STATIC = -1, IDHELP = 9, AFX_IDC_TAB_CONTROL = 0x3020, ID_APPLY_NOW = 0x3021 };
 // The edge dragged (OnSizing) and the kind of a size change (OnSize).
 enum : UINT {
     WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5, WMSZ_BOTTOM = 6,
