@@ -43,6 +43,7 @@ int CGDPropHolder::ShowProperties(CWnd* parent) {
         return 0;
     }
     sheet.release();
+    sheet_->ArrangeModeless();
     return 1;
 }
 
@@ -84,6 +85,34 @@ CGDPropSheet::~CGDPropSheet() {
 }
 
 BOOL CGDPropSheet::OnInitDialog() { return CPropertySheet::OnInitDialog(); }
+
+void CGDPropSheet::ArrangeModeless() {
+    if (modal_ || !m_hWnd) return;
+    RECT window;
+    GetWindowRect(&window);
+    const int width = window.right - window.left + 60, height = window.bottom - window.top;
+    // The pages keep their place and size.
+    RECT tabs{};
+    CWnd* tabControl = GetTabControl();
+    if (tabControl) {
+        tabControl->GetWindowRect(&tabs);
+        ScreenToClient(&tabs);
+    }
+    MoveWindow(window.left, window.top, width, height);
+    if (tabControl) tabControl->MoveWindow(tabs.left, tabs.top, tabs.right - tabs.left, tabs.bottom - tabs.top);
+    if (CWnd* ok = GetDlgItem(IDOK)) ok->ShowWindow(SW_HIDE);
+    if (CWnd* apply = GetDlgItem(ID_APPLY_NOW)) {
+        apply->MoveWindow(width - 65, height - 100, 50, 25);
+        apply->ShowWindow(SW_SHOW);
+        apply->EnableWindow(TRUE);
+    }
+    if (CWnd* close = GetDlgItem(IDCANCEL)) {
+        close->MoveWindow(width - 65, height - 70, 50, 25);
+        close->SetWindowText("&Close");
+        close->ShowWindow(SW_SHOW);
+        close->EnableWindow(TRUE);
+    }
+}
 
 void CGDPropSheet::OnCancel() {
     if (modal_) {

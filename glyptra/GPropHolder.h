@@ -70,6 +70,10 @@ public:
     void SetModal(int modal) { modal_ = modal; }
 
     mfc::BOOL OnInitDialog() override;
+    // A modeless sheet, once its window is up, is 60 pixels wider and has
+    // Apply and "&Close" in a column at its right (OK is hidden); a modal
+    // sheet keeps the framework's layout.
+    void ArrangeModeless();
     // A modeless sheet destroys its window instead of ending a modal run.
     void OnCancel() override;
     mfc::BOOL DestroyWindow() override;

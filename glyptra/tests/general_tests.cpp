@@ -115,7 +115,37 @@ TEST(GlyptraGeneralPage, AModelessSheetShowsIt) {
     ASSERT_TRUE(sheet);
     EXPECT_EQ(Text(*sheet->GetPage(0), IDC_GENERAL_OBJECT_ID), "4");
     mfc::test::Pump();
+    // 60 pixels wider than the framework's sheet, Apply and "&Close" in a
+    // column at the right, OK hidden.
+    RECT whole;
+    sheet->GetWindowRect(&whole);
+    const LONG w = whole.right - whole.left, h = whole.bottom - whole.top;
+    auto placeOf = [&](int id) {
+        RECT r;
+        sheet->GetDlgItem(id)->GetWindowRect(&r);
+        sheet->ScreenToClient(&r);
+        return r;
+    };
+    const RECT apply = placeOf(ID_APPLY_NOW), close = placeOf(IDCANCEL), tabs = placeOf(AFX_IDC_TAB_CONTROL);
+    EXPECT_EQ(apply.left, w - 65);
+    EXPECT_EQ(apply.top, h - 100);
+    EXPECT_EQ(apply.right - apply.left, 50);
+    EXPECT_EQ(apply.bottom - apply.top, 25);
+    EXPECT_EQ(close.left, w - 65);
+    EXPECT_EQ(close.top, h - 70);
+    EXPECT_LE(tabs.right, w - 60);
+    EXPECT_TRUE(sheet->GetDlgItem(ID_APPLY_NOW)->IsWindowEnabled());
+    EXPECT_FALSE(sheet->GetDlgItem(IDOK)->IsWindowVisible());
+    EXPECT_EQ(Text(*sheet, IDCANCEL), "&Close");
     EXPECT_TRUE(mfc::test::GrabToPng(*sheet, Picture("general_modeless.png")));
+    // A modal sheet keeps the framework's layout.
+    mfc::test::QueueModal([&](CWnd& m) {
+        EXPECT_TRUE(m.GetDlgItem(IDOK)->IsWindowVisible());
+        EXPECT_EQ(Text(m, IDCANCEL), "Cancel");
+        mfc::test::Click(m, IDCANCEL);
+    });
+    Named other(5, "Other");
+    EXPECT_EQ(other.EditProperties(0), 0);
     node.HideProperties(1);
     EXPECT_EQ(node.GetPropSheet(), nullptr);
     // The page and the dialog are the library's, made by name.
