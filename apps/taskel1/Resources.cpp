@@ -1,5 +1,6 @@
-// taskel1's dialog templates: the four pages of its sheet and the "Data
-// Field Format" dialog.
+// taskel1's dialog templates: the four pages of its sheet, the "Data Field
+// Format" dialog, "Waveform Definition" with "Waveform Name" and "Insert n
+// rows".
 #include "apps/taskel1/Resources.h"
 
 #include "mfc/wnd.h"
@@ -142,8 +143,15 @@ const DialogTemplate kWaveformName = {
      {mfc::IDOK, "BUTTON", "OK", 72, 41, 50, 14, mfc::BS_DEFPUSHBUTTON | mfc::WS_TABSTOP},
      {mfc::IDCANCEL, "BUTTON", "Cancel", 129, 41, 50, 14, kPush}}};
 
+const DialogTemplate kInsertNRows = {
+    IDD_INSERT_N_ROWS, "Insert n rows", 183, 71, "MS Sans Serif", 8,
+    {{S, "BUTTON", "number Rows", 7, 7, 110, 34, mfc::BS_GROUPBOX},
+     {IDC_INSERT_ROWS, "EDIT", "", 16, 20, 90, 12, kEdit},
+     {mfc::IDOK, "BUTTON", "OK", 126, 7, 50, 14, mfc::BS_DEFPUSHBUTTON | mfc::WS_TABSTOP},
+     {mfc::IDCANCEL, "BUTTON", "Cancel", 126, 26, 50, 14, kPush}}};
+
 mfc::DialogTemplateRegistration r1(&kGeneral), r2(&kDescription), r3(&kGeometry), r4(&kNormalisation), r5(&kImport),
-    r6(&kWaveformDefinition), r7(&kWaveformName);
+    r6(&kWaveformDefinition), r7(&kWaveformName), r8(&kInsertNRows);
 
 } // namespace
 

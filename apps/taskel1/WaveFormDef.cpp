@@ -4,6 +4,8 @@
 
 #include "mfc/msgbox.h"
 
+#include <algorithm>
+
 using namespace mfc;
 using namespace taskel1;
 
@@ -12,6 +14,17 @@ using namespace taskel1;
 CNewWaveFormNameDlg::CNewWaveFormNameDlg(CWnd* parent) : CDialog(IDD_WAVEFORM_NAME, parent) {}
 
 void CNewWaveFormNameDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, IDC_WAVEFORM_NAME, m_strWaveformName); }
+
+// ------------------------------------------------------- insert n rows
+
+CInsertNRows::CInsertNRows(CWnd* parent) : CDialog(IDD_INSERT_N_ROWS, parent) {}
+
+void CInsertNRows::DoDataExchange(CDataExchange* pDX) {
+    DDX_Text(pDX, IDC_INSERT_ROWS, m_nRows);
+    // Each row is made at once: a bound keeps a slip of the finger from
+    // making millions.
+    DDV_MinMaxInt(pDX, m_nRows, 0, kMostInsertedRows);
+}
 
 // ------------------------------------------------------ definition dialog
 
@@ -24,8 +37,20 @@ ON_BN_CLICKED(IDC_WF_PLOT_INDIVIDUAL, OnPlotOption)
 ON_BN_CLICKED(IDC_WF_PLOT_SUM, OnPlotOption)
 ON_EN_KILLFOCUS(IDC_WF_REAL_AMP, OnKillfocusRealAmp)
 ON_EN_KILLFOCUS(IDC_WF_NOMINAL_AMP, OnKillfocusNominalAmp)
+ON_NOTIFY(GN_SETUP, IDC_WF_WAVEFORM_GRID, OnGridSetup)
+ON_NOTIFY(GN_SETUP, IDC_WF_WINDOWS_GRID, OnGridSetup)
 ON_NOTIFY(GN_CELLCHANGE, IDC_WF_WAVEFORM_GRID, OnGridCellChange)
 ON_NOTIFY(GN_CELLCHANGE, IDC_WF_WINDOWS_GRID, OnGridCellChange)
+ON_NOTIFY(GN_CHARDOWN, IDC_WF_WAVEFORM_GRID, OnGridCharDown)
+ON_NOTIFY(GN_CHARDOWN, IDC_WF_WINDOWS_GRID, OnGridCharDown)
+ON_NOTIFY(GN_DCLICKED, IDC_WF_WAVEFORM_GRID, OnGridDClicked)
+ON_NOTIFY(GN_DCLICKED, IDC_WF_WINDOWS_GRID, OnGridDClicked)
+ON_NOTIFY(GN_EDITSTART, IDC_WF_WAVEFORM_GRID, OnGridEditStart)
+ON_NOTIFY(GN_EDITSTART, IDC_WF_WINDOWS_GRID, OnGridEditStart)
+ON_NOTIFY(GN_EDITFINISH, IDC_WF_WAVEFORM_GRID, OnGridEditFinish)
+ON_NOTIFY(GN_EDITFINISH, IDC_WF_WINDOWS_GRID, OnGridEditFinish)
+ON_NOTIFY(GN_MENUCOMMAND, IDC_WF_WAVEFORM_GRID, OnGridMenuCommand)
+ON_NOTIFY(GN_MENUCOMMAND, IDC_WF_WINDOWS_GRID, OnGridMenuCommand)
 END_MESSAGE_MAP()
 
 CWaveFormDef::CWaveFormDef(const std::string& databasePath, DescriptorData& desc, bool frequencyDomain,
@@ -150,33 +175,80 @@ GridRows CWaveFormDef::ReadGrid(const CGridCtrl& grid) {
 }
 
 void CWaveFormDef::ShowGrid(CGridCtrl& grid, const GridRows& rows, const std::vector<std::string>& captions) {
+    // Filling the grid moves its current cell and may close an editor:
+    // neither is the user's, and an edit not yet stored is given up.
+    loading_ = true;
+    if (grid.IsEditing()) grid.EndEdit();
+    EditedFlag(grid) = FALSE;
     const int cols = static_cast<int>(captions.size());
     grid.EnableUpdate(FALSE);
+    grid.SetNumberRows(0);
     grid.SetNumberCols(cols);
+    if (cols > 0) FitColumnWidths(grid);
     grid.SetNumberRows(static_cast<long>(rows.size()));
     for (int c = 0; c < cols; ++c) grid.QuickSetText(c, -1, captions[static_cast<std::size_t>(c)].c_str());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const long row = static_cast<long>(r);
-        grid.QuickSetText(-1, row, r + 1 < rows.size() ? std::to_string(r + 1).c_str() : "");
+    for (std::size_t r = 0; r < rows.size(); ++r)
         for (int c = 0; c < cols; ++c)
-            grid.QuickSetText(c, row, static_cast<std::size_t>(c) < rows[r].size() ? rows[r][static_cast<std::size_t>(c)].c_str() : "");
-    }
+            grid.QuickSetText(c, static_cast<long>(r),
+                              static_cast<std::size_t>(c) < rows[r].size() ? rows[r][static_cast<std::size_t>(c)].c_str() : "");
+    NumberGridRows(grid);
+    if (&grid == &m_gridWindows && cols >= 3) grid.SetColWidth(2, 70);
     grid.EnableUpdate(TRUE);
     grid.RedrawAll();
-    (&grid == &m_gridWaveform ? shownWaveform_ : shownWindows_) = ReadGrid(grid);
+    loading_ = false;
 }
 
-void CWaveFormDef::StoreWaveformGrid() {
-    const GridRows rows = ReadGrid(m_gridWaveform);
-    m_lib.SaveWaveformGrid(rows);
-    shownWaveform_ = rows;
+void CWaveFormDef::FitColumnWidths(CGridCtrl& grid) {
+    // The side headings' width as it was is taken off the data columns.
+    const int side = grid.GetColWidth(-1);
+    grid.SetColWidth(-1, 20);
+    RECT r{};
+    grid.GetWindowRect(&r);
+    const int cols = grid.GetNumberCols();
+    for (int c = 0; c < cols; ++c) grid.SetColWidth(c, std::max(0, (static_cast<int>(r.right - r.left) - side - 24) / cols));
 }
+
+void CWaveFormDef::NumberGridRows(CGridCtrl& grid) {
+    const long rows = grid.GetNumberRows();
+    for (long r = 0; r < rows; ++r) grid.QuickSetText(-1, r, r + 1 < rows ? std::to_string(r + 1).c_str() : "");
+}
+
+void CWaveFormDef::SetUpGridMenu(CGridCtrl& grid) {
+    static const std::pair<int, const char*> items[] = {
+        {ID_GRID_INSERT_ROW, "Insert New Row"}, {ID_GRID_INSERT_N_ROWS, "Insert N Rows"}, {ID_GRID_SEPARATOR1, ""},
+        {ID_GRID_DELETE_ROWS, "Delete Row(s)"}, {ID_GRID_SEPARATOR2, ""},                 {ID_GRID_COPY, "Copy"},
+        {ID_GRID_CUT, "Cut"},                   {ID_GRID_PASTE, "Paste"},                   {ID_GRID_SEPARATOR3, ""},
+        {ID_GRID_SORT, "Sort"},                 {ID_GRID_FIND, "Find"},                     {ID_GRID_FIND_REPLACE, "Find Replace"}};
+    grid.EnableMenu(TRUE);
+    grid.EmptyMenu();
+    for (const auto& [command, text] : items) grid.AddMenuItem(command, text);
+}
+
+CGridCtrl& CWaveFormDef::GridOf(const NMHDR* h) {
+    return h->idFrom == static_cast<UINT_PTR>(IDC_WF_WINDOWS_GRID) ? m_gridWindows : m_gridWaveform;
+}
+
+BOOL& CWaveFormDef::EditedFlag(const CGridCtrl& grid) {
+    return &grid == &m_gridWindows ? m_bWindowsEdited : m_bWaveformEdited;
+}
+
+void CWaveFormDef::StoreWaveformGrid() { m_lib.SaveWaveformGrid(ReadGrid(m_gridWaveform)); }
 
 void CWaveFormDef::StoreWindowGrid() {
     if (freq_) return;
     GridRows rows = ReadGrid(m_gridWindows);
     m_lib.SaveWindowGrid(rows);
-    ShowGrid(m_gridWindows, rows, WindowCaptions());
+    // Empty weights were stored as "1.0"; the grid shows them so.
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (m_gridWindows.GetNumberCols() >= 3 && m_gridWindows.QuickGetText(2, static_cast<long>(r)).IsEmpty())
+            m_gridWindows.QuickSetText(2, static_cast<long>(r), rows[r][2].c_str());
+}
+
+void CWaveFormDef::StoreGrid(CGridCtrl& grid) {
+    if (&grid == &m_gridWindows)
+        StoreWindowGrid();
+    else
+        StoreWaveformGrid();
 }
 
 void CWaveFormDef::PlotWaveform() {
@@ -185,24 +257,139 @@ void CWaveFormDef::PlotWaveform() {
     m_lib.PlotWaveform(m_chart, m_bPlotIndividual != 0, m_bPlotSum != 0, timeUnits_, r.right - r.left, r.bottom - r.top);
 }
 
+void CWaveFormDef::OnGridSetup(NMHDR* h, LRESULT*) {
+    // The grids are made before the dialog's members are bound to them.
+    if (auto* grid = dynamic_cast<CGridCtrl*>(GetDlgItem(static_cast<int>(h->idFrom)))) SetUpGridMenu(*grid);
+}
+
 void CWaveFormDef::OnGridCellChange(NMHDR* h, LRESULT*) {
+    if (loading_) return;
     const auto* n = reinterpret_cast<const NMGRID*>(h);
-    CGridCtrl& grid = h->idFrom == IDC_WF_WINDOWS_GRID ? m_gridWindows : m_gridWaveform;
-    const GridRows rows = ReadGrid(grid);
+    CGridCtrl& grid = GridOf(h);
+    // A row left after an edit is stored and the chart redrawn.
+    if (n->oldRow != n->row && EditedFlag(grid)) {
+        EditedFlag(grid) = FALSE;
+        StoreGrid(grid);
+        PlotWaveform();
+    }
+}
+
+void CWaveFormDef::OnGridCharDown(NMHDR* h, LRESULT* r) {
+    const int key = reinterpret_cast<const NMGRID*>(h)->key;
+    // Only what a number may start with opens the cell's editor.
+    if ((key >= '0' && key <= '9') || key == '-' || key == '.') GridOf(h).StartEdit(key);
+    *r = 1;
+}
+
+void CWaveFormDef::OnGridDClicked(NMHDR* h, LRESULT* r) {
+    const auto* n = reinterpret_cast<const NMGRID*>(h);
+    CGridCtrl& grid = GridOf(h);
+    grid.GotoCell(n->col, n->row);
+    grid.StartEdit();
+    *r = 1;
+}
+
+void CWaveFormDef::OnGridEditStart(NMHDR* h, LRESULT*) {
+    if (loading_) return;
+    const auto* n = reinterpret_cast<const NMGRID*>(h);
+    CGridCtrl& grid = GridOf(h);
+    EditedFlag(grid) = TRUE;
     // Typing into the blank entry row makes a new blank row below it.
-    if (!rows.empty() && !rows.back().empty() && !rows.back()[0].empty()) {
-        grid.SetNumberRows(grid.GetNumberRows() + 1);
-        for (long r = 0; r < grid.GetNumberRows(); ++r)
-            grid.QuickSetText(-1, r, r + 1 < grid.GetNumberRows() ? std::to_string(r + 1).c_str() : "");
+    if (n->row == grid.GetNumberRows() - 1 && n->col == 0) {
+        grid.AppendRow();
+        NumberGridRows(grid);
         grid.RedrawAll();
     }
-    // A row left after an edit is stored and the chart redrawn.
-    const GridRows& shown = &grid == &m_gridWaveform ? shownWaveform_ : shownWindows_;
-    if (n->oldRow != n->row && rows != shown) {
-        if (&grid == &m_gridWaveform)
-            StoreWaveformGrid();
+}
+
+void CWaveFormDef::OnGridEditFinish(NMHDR* h, LRESULT*) {
+    if (loading_) return;
+    const auto* n = reinterpret_cast<const NMGRID*>(h);
+    CGridCtrl& grid = GridOf(h);
+    if (n->row == grid.GetNumberRows() - 1 && !grid.QuickGetText(0, n->row).IsEmpty()) {
+        grid.AppendRow();
+        NumberGridRows(grid);
+        grid.RedrawAll();
+    }
+}
+
+void CWaveFormDef::DeleteSelectedRows(CGridCtrl& grid) {
+    // The first selected cell, column by column from the left, above the
+    // blank entry row; its column's run of selected cells from there down
+    // gives the rows.
+    const long last = grid.GetNumberRows() - 1;
+    for (int c = 0; c < grid.GetNumberCols(); ++c)
+        for (long s = 0; s < last; ++s)
+            if (grid.IsSelected(c, s)) {
+                long e = s;
+                while (e + 1 < last && grid.IsSelected(c, e + 1)) ++e;
+                for (long r = e; r >= s; --r) grid.DeleteRow(r);
+                return;
+            }
+}
+
+void CWaveFormDef::OnGridMenuCommand(NMHDR* h, LRESULT*) {
+    const auto* n = reinterpret_cast<const NMGRID*>(h);
+    CGridCtrl& grid = GridOf(h);
+    const bool windows = &grid == &m_gridWindows;
+    const long at = n->row < 0 ? 0 : n->row;
+    bool changed = true;
+    switch (n->command) {
+    case ID_GRID_SORT:
+        StoreGrid(grid);
+        if (windows)
+            ShowGrid(grid, m_lib.LoadWindowGrid(), WindowCaptions());
         else
-            StoreWindowGrid();
+            ShowGrid(grid, m_lib.LoadWaveformGrid(), WaveformCaptions());
+        return;
+    case ID_GRID_INSERT_ROW:
+        grid.InsertRow(at);
+        if (windows) grid.QuickSetText(2, at, "1.0");
+        NumberGridRows(grid);
+        grid.RedrawAll();
+        break;
+    case ID_GRID_INSERT_N_ROWS: {
+        CInsertNRows dlg(this);
+        dlg.m_nRows = 1;
+        if (dlg.DoModal() != IDOK || dlg.m_nRows < 1) return;
+        grid.InsertRows(at, dlg.m_nRows);
+        if (windows)
+            for (long r = at; r < at + dlg.m_nRows; ++r) grid.QuickSetText(2, r, "1.0");
+        NumberGridRows(grid);
+        grid.RedrawAll();
+        break;
+    }
+    case ID_GRID_DELETE_ROWS:
+        DeleteSelectedRows(grid);
+        NumberGridRows(grid);
+        grid.RedrawAll();
+        break;
+    case ID_GRID_COPY:
+        grid.CopySelected();
+        changed = false;
+        break;
+    case ID_GRID_CUT: grid.CutSelected(); break;
+    case ID_GRID_PASTE: {
+        grid.Paste();
+        // The blank entry row stays blank.
+        const long last = grid.GetNumberRows() - 1;
+        for (int c = 0; c < grid.GetNumberCols(); ++c) grid.QuickSetText(c, last, "");
+        grid.RedrawRow(last);
+        grid.RedrawAll();
+        break;
+    }
+    case ID_GRID_FIND:
+        grid.FindDialog();
+        changed = false;
+        break;
+    case ID_GRID_FIND_REPLACE:
+        grid.ReplaceDialog();
+        changed = false;
+        break;
+    default: changed = false; break;
+    }
+    if (changed) {
+        StoreGrid(grid);
         PlotWaveform();
     }
 }
@@ -280,9 +467,15 @@ void CWaveFormDef::OnOK() {
     }
     // A failed exchange stops here, before anything is copied.
     if (!UpdateData(TRUE)) return;
-    // An edit still in its row is stored first, so that the copy holds it.
-    if (ReadGrid(m_gridWaveform) != shownWaveform_) StoreWaveformGrid();
-    if (!freq_ && ReadGrid(m_gridWindows) != shownWindows_) StoreWindowGrid();
+    // An edit still open or still in its row is stored first, so that the
+    // copy holds it.
+    for (CGridCtrl* grid : {&m_gridWaveform, &m_gridWindows}) {
+        if (grid->IsEditing()) grid->EndEdit();
+        if (EditedFlag(*grid)) {
+            EditedFlag(*grid) = FALSE;
+            StoreGrid(*grid);
+        }
+    }
     m_lib.m_strAmpUnits = m_strAmpUnits.str();
     m_lib.CopyToDescriptor(desc_, m_nSlot, m_strGeometryName);
     EndDialog(IDOK);

@@ -3,7 +3,12 @@
 // names, the selected waveform in grids whose last row is a blank entry
 // row, the amplitudes, New, Save As and Delete; OK copies the selected
 // waveform, its name and the amplitudes into the slot. "Waveform Name"
-// asks for a name.
+// asks for a name, "Insert n rows" for a number of rows (at most 100,000).
+//
+// A grid is stored into the library when the current cell leaves a row
+// after an edit, after each context-menu command that changes it, and by
+// OK; its context menu inserts, deletes, copies, cuts, pastes, sorts,
+// finds and replaces.
 #pragma once
 
 #include "apps/taskel1/wavelib/WaveLib.h"
@@ -20,6 +25,15 @@ public:
     mfc::CString m_strWaveformName;
     void DoDataExchange(mfc::CDataExchange* pDX) override;
 };
+
+class CInsertNRows : public mfc::CDialog {
+public:
+    explicit CInsertNRows(mfc::CWnd* parent = nullptr);
+    int m_nRows = 0;
+    void DoDataExchange(mfc::CDataExchange* pDX) override;
+};
+
+inline constexpr int kMostInsertedRows = 100000;
 
 class CWaveFormDef : public mfc::CDialog {
     DECLARE_MESSAGE_MAP()
@@ -58,16 +72,29 @@ public:
     void OnNew();
     void OnSaveAs();
     void OnDelete();
+    // The grids' events (either grid; the header tells which).
+    void OnGridSetup(mfc::NMHDR* h, mfc::LRESULT* r);
     void OnGridCellChange(mfc::NMHDR* h, mfc::LRESULT* r);
-    void OnGridSetup(mfc::NMHDR*, mfc::LRESULT*) {}
+    void OnGridCharDown(mfc::NMHDR* h, mfc::LRESULT* r);
+    void OnGridDClicked(mfc::NMHDR* h, mfc::LRESULT* r);
+    void OnGridEditStart(mfc::NMHDR* h, mfc::LRESULT* r);
+    void OnGridEditFinish(mfc::NMHDR* h, mfc::LRESULT* r);
+    void OnGridMenuCommand(mfc::NMHDR* h, mfc::LRESULT* r);
 
     // A grid's rows as texts, and the reverse (side headings numbered, the
     // blank entry row without one).
     static taskel1::GridRows ReadGrid(const mfc::CGridCtrl& grid);
     void ShowGrid(mfc::CGridCtrl& grid, const taskel1::GridRows& rows, const std::vector<std::string>& captions);
+    void SetUpGridMenu(mfc::CGridCtrl& grid);
+    void FitColumnWidths(mfc::CGridCtrl& grid);
+    static void NumberGridRows(mfc::CGridCtrl& grid);
     void StoreWaveformGrid();
     void StoreWindowGrid();
     void PlotWaveform();
+
+    // The grid was edited since it was last stored.
+    mfc::BOOL m_bWaveformEdited = FALSE;
+    mfc::BOOL m_bWindowsEdited = FALSE;
 
 private:
     void FillList();
@@ -75,9 +102,14 @@ private:
     void LoadGrids();
     std::vector<std::string> WaveformCaptions() const;
     std::vector<std::string> WindowCaptions() const;
+    mfc::CGridCtrl& GridOf(const mfc::NMHDR* h);
+    mfc::BOOL& EditedFlag(const mfc::CGridCtrl& grid);
+    void StoreGrid(mfc::CGridCtrl& grid);
+    void DeleteSelectedRows(mfc::CGridCtrl& grid);
 
     taskel1::DescriptorData& desc_;
     bool freq_;
     std::string timeUnits_;
-    taskel1::GridRows shownWaveform_, shownWindows_;
+    // A grid being filled: its events are not the user's.
+    bool loading_ = false;
 };

@@ -54,4 +54,14 @@ bool EditGridCell(CWnd& parent, int id, int col, long row, const std::string& te
 // The choices the open editor of the grid's current cell offers; empty
 // when no drop-down editor is open.
 std::vector<std::string> GridEditorChoices(CWnd& parent, int id);
+// A character typed into the grid (a key press with that text).
+bool GridKey(CWnd& parent, int id, char key);
+// A double click on a cell.
+bool GridDoubleClick(CWnd& parent, int id, int col, long row);
+// A right click on a cell, or on a heading (row -1: the column heading,
+// column -1: the side heading); the menu takes its answer from
+// QueueMenuChoice.
+bool GridContextMenu(CWnd& parent, int id, int col, long row);
+// The text of the open editor of the grid, empty when none is open.
+std::string GridEditorText(CWnd& parent, int id);
 } // namespace mfc::test

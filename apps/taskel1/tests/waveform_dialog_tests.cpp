@@ -114,7 +114,7 @@ TEST_F(WaveformDialogTest, OkCopiesTheSelectedWaveformAndItsNameIntoTheSlot) {
     Define(
         [&](CWaveFormDef& d) {
             // An edit still in its row reaches the library before the copy.
-            d.m_gridWaveform.QuickSetText(1, 0, "42");
+            test::EditGridCell(d, IDC_WF_WAVEFORM_GRID, 1, 0, "42");
             test::Type(d, IDC_WF_REAL_AMP, "2.5");
             test::Click(d, IDOK);
         },
@@ -192,4 +192,254 @@ TEST_F(WaveformDialogTest, TheFrequencyDomainHidesTheWindowsAndNarrowsTheWavefor
     EXPECT_TRUE(ran);
     EXPECT_EQ(desc.pFreq->waveformName[5], "Current");
     EXPECT_EQ(desc.pFreq->inPhasePos[4].size(), 3u);
+}
+
+// ----------------------------------------------------- grid editing
+
+namespace {
+
+// The dialog on slot 1 of a new time-domain descriptor with three points
+// and two windows, handed over as "Current".
+struct GridEditingTest : WaveformDialogTest {
+    DescriptorData desc;
+    GridEditingTest() {
+        NewDescriptor(desc);
+        desc.pTime->waveform[1] = {{0, 0, 0}, {1, 3, 0}, {2, -2, 0}};
+        desc.pTime->windows[1] = {{0.5, 0.75, 1}, {1.5, 1.75, 2}};
+    }
+    void Run(const std::function<void(CWaveFormDef&)>& script) {
+        CWaveFormDef d(library, desc, false, "", "ms");
+        d.m_nSlot = 1;
+        test::QueueModal([&](CWnd&) {
+            script(d);
+            test::Click(d, IDCANCEL);
+        });
+        d.DoModal();
+    }
+    // What the library holds for "Current" now.
+    GridRows Stored(bool windows) {
+        WaveformLibrary lib(library);
+        lib.PrepareDomain(false);
+        lib.SetSelected(lib.FindName("Current"));
+        return windows ? lib.LoadWindowGrid() : lib.LoadWaveformGrid();
+    }
+};
+
+std::vector<std::string> Col(const CGridCtrl& g, int c) {
+    std::vector<std::string> out;
+    for (long r = 0; r < g.GetNumberRows(); ++r) out.push_back(g.QuickGetText(c, r).str());
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(GridEditingTest, GridsShowFiveDecimalsNumberedRowsABlankRowTheirMenuAndWidths) {
+    Run([&](CWaveFormDef& d) {
+        CGridCtrl& w = d.m_gridWaveform;
+        EXPECT_EQ(Col(w, 1), (Strings{"0.00000", "3.00000", "-2.00000", ""}));
+        EXPECT_EQ(Col(w, -1), (Strings{"1", "2", "3", ""}));
+        EXPECT_EQ(w.QuickGetText(0, -1), CString("Time(ms)"));
+        EXPECT_EQ(d.m_gridWindows.QuickGetText(1, -1), CString("Time2 (ms)"));
+        // Side headings 20 wide; the windows' weights 70.
+        EXPECT_EQ(w.GetColWidth(-1), 20);
+        EXPECT_EQ(d.m_gridWindows.GetColWidth(2), 70);
+        RECT r{};
+        w.GetWindowRect(&r);
+        EXPECT_LT(w.GetColWidth(0), (r.right - r.left - 20) / 2);
+        EXPECT_GT(w.GetColWidth(0), 0);
+        const auto menu = d.m_gridWindows.GetMenuItems();
+        ASSERT_EQ(menu.size(), 12u);
+        EXPECT_EQ(menu[1], (std::pair<int, CString>{11000, "Insert N Rows"}));
+        EXPECT_EQ(menu[2], (std::pair<int, CString>{7000, ""}));
+        EXPECT_EQ(menu[11], (std::pair<int, CString>{14000, "Find Replace"}));
+        EXPECT_EQ(d.m_gridWaveform.GetMenuItems(), menu);
+    });
+}
+
+TEST_F(GridEditingTest, TypingStartsOnlyWithANumbersCharacterAndTheBlankRowGrowsTheGrid) {
+    Run([&](CWaveFormDef& d) {
+        CGridCtrl& w = d.m_gridWaveform;
+        w.GotoCell(1, 0);
+        test::GridKey(d, IDC_WF_WAVEFORM_GRID, 'e');
+        EXPECT_FALSE(w.IsEditing());
+        EXPECT_FALSE(d.m_bWaveformEdited);
+        test::GridKey(d, IDC_WF_WAVEFORM_GRID, '-');
+        EXPECT_TRUE(w.IsEditing());
+        EXPECT_EQ(test::GridEditorText(d, IDC_WF_WAVEFORM_GRID), "-");
+        EXPECT_TRUE(d.m_bWaveformEdited);
+        w.EndEdit();
+
+        // The first cell of the blank row: a new blank row at once.
+        w.GotoCell(0, 3);
+        test::GridKey(d, IDC_WF_WAVEFORM_GRID, '4');
+        EXPECT_EQ(w.GetNumberRows(), 5);
+        EXPECT_EQ(Col(w, -1), (Strings{"1", "2", "3", "4", ""}));
+        w.EndEdit();
+        // Not yet stored: the row was not left.
+        EXPECT_EQ(Stored(false).size(), 4u);
+        // Leaving the row stores the grid and redraws the chart.
+        w.GotoCell(0, 2);
+        EXPECT_FALSE(d.m_bWaveformEdited);
+        EXPECT_EQ(Stored(false).size(), 5u);
+        EXPECT_EQ(d.m_chart.rows, 4 + 3 * 2);
+        // A move within a row after an edit stores nothing.
+        test::EditGridCell(d, IDC_WF_WAVEFORM_GRID, 1, 2, "7");
+        w.GotoCell(0, 2);
+        EXPECT_EQ(Stored(false)[2][1], "-2.00000");
+        // A double click opens the cell's editor.
+        test::GridDoubleClick(d, IDC_WF_WAVEFORM_GRID, 1, 1);
+        EXPECT_TRUE(w.IsEditing());
+        w.EndEdit();
+    });
+}
+
+TEST_F(GridEditingTest, InsertingRowsAtTheClickedRowStoresThemWithWeightOne) {
+    Run([&](CWaveFormDef& d) {
+        CGridCtrl& g = d.m_gridWindows;
+        // On the column heading: at the top.
+        test::QueueMenuChoice(1000);
+        test::GridContextMenu(d, IDC_WF_WINDOWS_GRID, 0, -1);
+        EXPECT_EQ(Col(g, 0), (Strings{"", "0.50000", "1.50000", ""}));
+        // A store gives every empty weight, the blank row's too, "1.0".
+        EXPECT_EQ(Col(g, 2), (Strings{"1.0", "1.00000", "2.00000", "1.0"}));
+        EXPECT_EQ(Stored(true).size(), 4u);
+        EXPECT_EQ(d.m_chart.rows, 3 + 3 * 3);
+
+        // "Insert N Rows": 3 at the clicked row; 0, Cancel and more than
+        // 100,000 change nothing.
+        test::QueueModal([](CWnd& n) {
+            EXPECT_EQ(n.GetDlgItem(IDC_INSERT_ROWS) != nullptr, true);
+            CString t;
+            n.GetDlgItemText(IDC_INSERT_ROWS, t);
+            EXPECT_EQ(t, CString("1"));
+            test::GrabToPng(n, Picture("insert_n_rows"));
+            test::Type(n, IDC_INSERT_ROWS, "3");
+            test::Click(n, IDOK);
+        });
+        test::QueueMenuChoice(11000);
+        test::GridContextMenu(d, IDC_WF_WINDOWS_GRID, 1, 2);
+        EXPECT_EQ(Col(g, 0), (Strings{"", "0.50000", "", "", "", "1.50000", ""}));
+        EXPECT_EQ(Col(g, -1), (Strings{"1", "2", "3", "4", "5", "6", ""}));
+        EXPECT_EQ(Stored(true).size(), 7u);
+        for (const char* answer : {"0", "100001", ""}) {
+            test::QueueModal([answer](CWnd& n) {
+                seam::ClearMessages();
+                test::Type(n, IDC_INSERT_ROWS, answer);
+                test::Click(n, IDOK);
+                if (std::string(answer) == "100001") {
+                    EXPECT_FALSE(seam::Texts().empty());   // refused: still open
+                    test::Click(n, IDCANCEL);
+                }
+            });
+            test::QueueMenuChoice(11000);
+            test::GridContextMenu(d, IDC_WF_WINDOWS_GRID, 1, 2);
+            EXPECT_EQ(g.GetNumberRows(), 7) << answer;
+        }
+    });
+}
+
+TEST_F(GridEditingTest, DeleteTakesTheUpperBlockOfTheLeftmostSelectedColumn) {
+    desc.pTime->waveform[1] = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 5, 0}};
+    Run([&](CWaveFormDef& d) {
+        CGridCtrl& g = d.m_gridWaveform;
+        g.ClearSelections();
+        g.SelectRange(0, 1, 0, 2);   // the upper block of the leftmost column
+        g.SelectRange(0, 4, 0, 5);
+        g.SelectRange(1, 0, 1, 0);
+        test::QueueMenuChoice(2000);
+        test::GridContextMenu(d, IDC_WF_WAVEFORM_GRID, 1, 0);
+        EXPECT_EQ(Col(g, 0), (Strings{"0.00000", "3.00000", "4.00000", "5.00000", ""}));
+        EXPECT_EQ(Col(g, -1), (Strings{"1", "2", "3", "4", ""}));
+        EXPECT_EQ(Stored(false).size(), 5u);
+        // A block running into the blank row stops above it.
+        g.ClearSelections();
+        g.SelectRange(0, 3, 0, 4);
+        test::QueueMenuChoice(2000);
+        test::GridContextMenu(d, IDC_WF_WAVEFORM_GRID, 0, 3);
+        EXPECT_EQ(Col(g, 0), (Strings{"0.00000", "3.00000", "4.00000", ""}));
+        // Only the blank row selected: nothing deleted, still stored.
+        test::EditGridCell(d, IDC_WF_WAVEFORM_GRID, 1, 0, "9");
+        g.ClearSelections();
+        g.SelectRange(0, 3, 1, 3);
+        test::QueueMenuChoice(2000);
+        test::GridContextMenu(d, IDC_WF_WAVEFORM_GRID, 0, 3);
+        EXPECT_EQ(g.GetNumberRows(), 4);
+        EXPECT_EQ(Stored(false)[0][1], "9.00000");
+    });
+}
+
+TEST_F(GridEditingTest, CopyCutPasteKeepTheBlankRowBlankAndSortReloadsInOrder) {
+    Run([&](CWaveFormDef& d) {
+        CGridCtrl& g = d.m_gridWaveform;
+        g.ClearSelections();
+        g.SelectRange(0, 1, 1, 2);
+        test::QueueMenuChoice(3000);
+        test::GridContextMenu(d, IDC_WF_WAVEFORM_GRID, 0, 1);
+        // Pasted from the row above the blank one: the second line would
+        // land in the blank row, which stays blank.
+        g.GotoCell(0, 2);
+        g.ClearSelections();
+        test::QueueMenuChoice(4000);
+        test::GridContextMenu(d, IDC_WF_WAVEFORM_GRID, 0, 2);
+        EXPECT_EQ(Col(g, 0), (Strings{"0.00000", "1.00000", "1.00000", ""}));
+        EXPECT_EQ(Col(g, 1), (Strings{"0.00000", "3.00000", "3.00000", ""}));
+        EXPECT_EQ(Stored(false)[2][1], "3.00000");
+
+        // A cut empties the cells and stores them as 0.
+        g.ClearSelections();
+        g.SelectRange(0, 0, 0, 0);
+        test::QueueMenuChoice(5000);
+        test::GridContextMenu(d, IDC_WF_WAVEFORM_GRID, 0, 0);
+        EXPECT_EQ(g.QuickGetText(0, 0), CString(""));
+
+        // Sort: stored and shown again in the sorted query's order.
+        test::EditGridCell(d, IDC_WF_WAVEFORM_GRID, 0, 1, "9");
+        test::QueueMenuChoice(12000);
+        test::GridContextMenu(d, IDC_WF_WAVEFORM_GRID, 0, 1);
+        EXPECT_EQ(Col(g, 0), (Strings{"0.00000", "1.00000", "9.00000", ""}));
+        EXPECT_FALSE(d.m_bWaveformEdited);
+    });
+}
+
+TEST_F(GridEditingTest, FindAndReplaceChangeTheGridButStoreNothingByThemselves) {
+    Run([&](CWaveFormDef& d) {
+        CGridCtrl& g = d.m_gridWaveform;
+        g.GotoCell(0, 0);
+        test::QueueModal([&](CWnd& f) {
+            test::Type(f, IDC_GRID_FIND_WHAT, "-2.0");
+            test::Click(f, IDOK);
+            EXPECT_EQ(g.GetCurrentRow(), 2);
+            test::Click(f, IDCANCEL);
+        });
+        test::QueueMenuChoice(13000);
+        test::GridContextMenu(d, IDC_WF_WAVEFORM_GRID, 0, 0);
+        test::QueueModal([&](CWnd& f) {
+            test::Type(f, IDC_GRID_FIND_WHAT, "3.0");
+            test::Type(f, IDC_GRID_REPLACE_WITH, "4.0");
+            test::Click(f, IDC_GRID_REPLACE_ALL);
+            test::Click(f, IDCANCEL);
+        });
+        test::QueueMenuChoice(14000);
+        test::GridContextMenu(d, IDC_WF_WAVEFORM_GRID, 0, 0);
+        EXPECT_EQ(g.QuickGetText(1, 1), CString("4.00000"));
+        EXPECT_EQ(Stored(false)[1][1], "3.00000");
+    });
+}
+
+TEST_F(WaveformDialogTest, OkEndsAnOpenEditAndStoresItBeforeCopying) {
+    Define(
+        [&](CWaveFormDef& d) {
+            d.m_gridWindows.GotoCell(2, 0);
+            test::GridKey(d, IDC_WF_WINDOWS_GRID, '5');
+            test::GridKey(d, IDC_WF_WINDOWS_GRID, '.');
+            test::GridKey(d, IDC_WF_WINDOWS_GRID, '5');
+            ASSERT_TRUE(d.m_gridWindows.IsEditing());
+            test::Click(d, IDOK);
+        },
+        [](CMainSheet& s) {
+            EXPECT_EQ(TaskelApp()->m_desc.pTime->windows[0].front().weight, 5.5);
+            s.PressButton(PSBTN_CANCEL);
+        });
 }
