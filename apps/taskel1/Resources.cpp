@@ -122,7 +122,7 @@ const DialogTemplate kWaveformDefinition = {
      {IDC_WF_SAVE_AS, "BUTTON", "Save &As", 38, 131, 31, 14, kPush},
      {IDC_WF_DELETE, "BUTTON", "&Delete", 72, 131, 25, 14, kPush},
      {S, "BUTTON", "", 102, 3, 257, 125, mfc::BS_GROUPBOX},
-     {IDC_WF_CHART, "STATIC", "", 106, 10, 249, 114, 0},
+     {IDC_WF_CHART, "KstChart", "Time (ms)", 106, 10, 249, 114, 0},
      {IDC_WF_PLOT_INDIVIDUAL, "BUTTON", "plot indiv freq", 7, 152, 90, 10, kCheck},
      {IDC_WF_PLOT_SUM, "BUTTON", "plot sum freq", 7, 164, 90, 10, kCheck},
      {IDC_WF_UNITS_LABEL, "STATIC", "Amplitude units", 7, 152, 90, 8, 0},

@@ -81,6 +81,7 @@ void CWaveFormDef::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_WF_LIST, m_listWaveforms);
     DDX_Control(pDX, IDC_WF_WINDOWS_GRID, m_gridWindows);
     DDX_Control(pDX, IDC_WF_WAVEFORM_GRID, m_gridWaveform);
+    DDX_Control(pDX, IDC_WF_CHART, m_chart);
     DDX_Check(pDX, IDC_WF_PLOT_INDIVIDUAL, m_bPlotIndividual);
     DDX_Check(pDX, IDC_WF_PLOT_SUM, m_bPlotSum);
     DDX_Text(pDX, IDC_WF_REAL_AMP, m_lib.m_dRealAmp);
@@ -100,7 +101,8 @@ BOOL CWaveFormDef::OnInitDialog() {
             if (CWnd* w = GetDlgItem(id)) w->EnableWindow(FALSE);
         return FALSE;
     }
-    m_chart.Clear();
+    m_chartData.Clear();
+        ShowChart();
     ShowGrid(m_gridWaveform, {}, {});
     ShowGrid(m_gridWindows, {}, {});
     // The domain.
@@ -254,7 +256,28 @@ void CWaveFormDef::StoreGrid(CGridCtrl& grid) {
 void CWaveFormDef::PlotWaveform() {
     RECT r{};
     if (CWnd* c = GetDlgItem(IDC_WF_CHART)) c->GetWindowRect(&r);
-    m_lib.PlotWaveform(m_chart, m_bPlotIndividual != 0, m_bPlotSum != 0, timeUnits_, r.right - r.left, r.bottom - r.top);
+    m_lib.PlotWaveform(m_chartData, m_bPlotIndividual != 0, m_bPlotSum != 0, timeUnits_, r.right - r.left,
+                       r.bottom - r.top);
+    ShowChart();
+}
+
+void CWaveFormDef::ShowChart() {
+    const ChartData& c = m_chartData;
+    // Series settings go with their columns: the new ones start afresh.
+    m_chart.SetColumnCount(0);
+    m_chart.SetRowCount(c.rows);
+    m_chart.SetColumnCount(c.cols);
+    for (int r = 1; r <= c.rows; ++r)
+        for (int col = 1; col <= c.cols; ++col) m_chart.SetData(r, col, c.At(r, col), c.IsNull(r, col));
+    m_chart.SetShowLegend(c.legend);
+    m_chart.SetAutoLayout(FALSE);
+    m_chart.SetLocationRect(0.0f, 0.0f, c.plotRight, c.plotBottom);
+    for (const auto& [col, look] : c.series) {
+        m_chart.SetSeriesLegendText(col, look.legend.c_str());
+        m_chart.SetSeriesPenWidth(col, look.penWidth);
+        if (look.black) m_chart.SetSeriesPenColor(col, 0, 0, 0);
+    }
+    m_chart.Refresh();
 }
 
 void CWaveFormDef::OnGridSetup(NMHDR* h, LRESULT*) {
@@ -453,7 +476,8 @@ void CWaveFormDef::OnDelete() {
     if (m_lib.Selected() < 0) {
         ShowGrid(m_gridWaveform, {}, {});
         ShowGrid(m_gridWindows, {}, {});
-        m_chart.Clear();
+        m_chartData.Clear();
+        ShowChart();
     } else {
         SelectWaveform(m_lib.Selected());
     }

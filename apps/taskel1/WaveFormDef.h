@@ -13,6 +13,7 @@
 
 #include "apps/taskel1/wavelib/WaveLib.h"
 
+#include "mfc/chart.h"
 #include "mfc/controls.h"
 #include "mfc/dialogs.h"
 #include "mfc/grid.h"
@@ -54,7 +55,9 @@ public:
     mfc::CListBox m_listWaveforms;
     mfc::CGridCtrl m_gridWindows;
     mfc::CGridCtrl m_gridWaveform;
-    taskel1::ChartData m_chart;
+    mfc::CChartCtrl m_chart;
+    // What the chart shows, as the library computed it.
+    taskel1::ChartData m_chartData;
     mfc::CString m_strAmpUnits;
     // The generation check failed: nothing but closing is offered.
     bool m_bNoLibrary = false;
@@ -91,6 +94,8 @@ public:
     void StoreWaveformGrid();
     void StoreWindowGrid();
     void PlotWaveform();
+    // Puts the chart's data and the look of its series into the chart.
+    void ShowChart();
 
     // The grid was edited since it was last stored.
     mfc::BOOL m_bWaveformEdited = FALSE;

@@ -3,6 +3,7 @@
 #include "mfc/controls.h"
 #include "mfc/dc.h"
 #include "mfc/qtbridge.h"
+#include "mfc/chart.h"
 #include "mfc/grid.h"
 #include "mfc/seam.h"
 #include "mfc/testkit.h"
@@ -788,6 +789,10 @@ CWnd* CWnd::CreateControl(const DialogItem& item, int ux, int uy) {
     } else if (kind == "KSTGRID") {
         void* made = nullptr;
         object.reset(CGridCtrl::Make(parent, &made));
+        w = static_cast<QWidget*>(made);
+    } else if (kind == "KSTCHART") {
+        void* made = nullptr;
+        object.reset(CChartCtrl::Make(parent, &made, item.caption));
         w = static_cast<QWidget*>(made);
     } else {
         w = new QWidget(parent);

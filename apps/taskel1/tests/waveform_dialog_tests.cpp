@@ -8,6 +8,7 @@
 #include "apps/taskel1/Taskel1App.h"
 #include "apps/taskel1/WaveFormDef.h"
 
+#include "mfc/chart.h"
 #include "mfc/seam.h"
 #include "mfc/testkit.h"
 #include "testsupport.h"
@@ -81,7 +82,15 @@ TEST_F(WaveformDialogTest, DefineOpensTheLibraryWithTheDescriptorsWaveformAsCurr
             EXPECT_EQ(d.m_gridWindows.QuickGetText(-1, d.m_gridWindows.GetNumberRows() - 1), CString(""));
             EXPECT_EQ(d.m_gridWindows.QuickGetText(2, -1), CString("Factor"));
             EXPECT_FALSE(d.GetDlgItem(IDC_WF_PLOT_SUM)->IsWindowVisible());
-            EXPECT_GT(d.m_chart.rows, 0);
+            EXPECT_GT(d.m_chartData.rows, 0);
+            // The chart: the signal's line and a bar per window.
+            const auto lines = test::ChartLines(d, IDC_WF_CHART);
+            ASSERT_EQ(lines.size(), 1 + desc.pTime->windows[0].size());
+            EXPECT_EQ(lines[0].legend, "Signal (amp/m)");
+            EXPECT_EQ(lines[0].points.size(), desc.pTime->waveform[0].size());
+            EXPECT_EQ(lines[1].legend, "Windows (mSec)");
+            EXPECT_EQ(lines[1].points.size(), 2u);
+            EXPECT_EQ(lines[2].legend, "");
             test::GrabToPng(d, Picture("waveform_definition_time"));
 
             // New: "Waveform Name" asks; the new waveform starts empty.
@@ -184,7 +193,27 @@ TEST_F(WaveformDialogTest, TheFrequencyDomainHidesTheWindowsAndNarrowsTheWavefor
         d.m_gridWaveform.GetWindowRect(&grid);
         EXPECT_EQ(grid.right - grid.left, (outer.right - outer.left) / 3);
         EXPECT_EQ(d.m_gridWaveform.GetNumberRows(), 4);
-        EXPECT_EQ(d.m_chart.cols, 2);
+        EXPECT_EQ(d.m_chartData.cols, 2);
+        auto lines = test::ChartLines(d, IDC_WF_CHART);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].legend, "Sum Of Freq");
+        EXPECT_EQ(lines[0].colour, RGB(0, 0, 0));
+        EXPECT_EQ(lines[0].points.size(), 100u);
+        EXPECT_TRUE(test::ChartLegendShown(d, IDC_WF_CHART));
+        // Each frequency too: f1, f2, f3 in their own colours, the sum last.
+        test::Click(d, IDC_WF_PLOT_INDIVIDUAL);
+        lines = test::ChartLines(d, IDC_WF_CHART);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0].legend, "f1");
+        EXPECT_EQ(lines[2].legend, "f3");
+        EXPECT_NE(lines[0].colour, RGB(0, 0, 0));
+        EXPECT_EQ(lines[3].legend, "Sum Of Freq");
+        test::GrabToPng(d, Picture("waveform_definition_frequency_each"));
+        // Neither: an empty chart.
+        test::Click(d, IDC_WF_PLOT_INDIVIDUAL);
+        test::Click(d, IDC_WF_PLOT_SUM);
+        EXPECT_TRUE(test::ChartLines(d, IDC_WF_CHART).empty());
+        test::Click(d, IDC_WF_PLOT_SUM);
         test::GrabToPng(d, Picture("waveform_definition_frequency"));
         test::Click(d, IDOK);
     });
@@ -283,7 +312,7 @@ TEST_F(GridEditingTest, TypingStartsOnlyWithANumbersCharacterAndTheBlankRowGrows
         w.GotoCell(0, 2);
         EXPECT_FALSE(d.m_bWaveformEdited);
         EXPECT_EQ(Stored(false).size(), 5u);
-        EXPECT_EQ(d.m_chart.rows, 4 + 3 * 2);
+        EXPECT_EQ(d.m_chartData.rows, 4 + 3 * 2);
         // A move within a row after an edit stores nothing.
         test::EditGridCell(d, IDC_WF_WAVEFORM_GRID, 1, 2, "7");
         w.GotoCell(0, 2);
@@ -305,7 +334,7 @@ TEST_F(GridEditingTest, InsertingRowsAtTheClickedRowStoresThemWithWeightOne) {
         // A store gives every empty weight, the blank row's too, "1.0".
         EXPECT_EQ(Col(g, 2), (Strings{"1.0", "1.00000", "2.00000", "1.0"}));
         EXPECT_EQ(Stored(true).size(), 4u);
-        EXPECT_EQ(d.m_chart.rows, 3 + 3 * 3);
+        EXPECT_EQ(d.m_chartData.rows, 3 + 3 * 3);
 
         // "Insert N Rows": 3 at the clicked row; 0, Cancel and more than
         // 100,000 change nothing.
