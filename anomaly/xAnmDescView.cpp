@@ -28,7 +28,6 @@ constexpr COLOR kLightGrey = 0x0AC0C0C0;
 constexpr COLOR kWhite = 0x0BFFFFFF;
 constexpr COLOR kBlack = 0x07000000;
 constexpr COLOR kGrey = 0x09808080;
-constexpr float kPlotMargin = 5;
 
 // The placement shared by every view.
 struct Placement {
@@ -49,6 +48,17 @@ Placement& Place() {
     static Placement p;
     if (!p.started) p.Start();
     return p;
+}
+
+// The plot's rectangle in the profile area: room for the value labels on
+// the left, the title above, the axis labels and title below, and the
+// legend on the right when there is one.
+CRect PlotRectIn(CRect area, bool legend) {
+    area.left += 55;
+    area.top += 20;
+    area.bottom -= 34;
+    area.right -= legend ? kLegendWidth + 15 : 10;
+    return area;
 }
 
 RWCString Fmt(const char* format, double v) { return kst::Format(format, v).c_str(); }
@@ -122,6 +132,7 @@ xAnmDescView::xAnmDescView(CDocument* doc, xAPAnomaly* anomaly)
     const CRect f = GetLocalFrame();
     auto* linLog = new xButton(this, CRect(f.left + 5, f.bottom - 32, f.Width() / 2 - 2, f.bottom - 5));
     linLog->SetTitle("Lin/Log");
+    linLog->BuildTitleView("Lin/Log");
     linLog->SetCommand(kLinLogCmd);
     linLog->SetGlue(0xFFFF);
     SetProfileAxisType(xProfileAxisType(RWCString("FID")));
@@ -198,17 +209,17 @@ void xAnmDescView::BuildProfile(xMLine& line) {
     if (first < 0 || count <= 0 || from < line.GetRowFirst() || to > line.GetRowLast()) return;
     const int column = axis_.GetCode();
     const float x0 = line(from, column), x1 = line(to, column);
-    CRect area = profileArea_;
-    area.Inflate(-kPlotMargin);
-    plot_ = CreateDefaultPlot(this, &line, from, to, first, first + count - 1, area,
+    // With the descriptor the plot gets a legend beside it.
+    const bool described = OpenEMDescriptor();
+    xEMDesc* desc = described ? GetEMDescriptor() : nullptr;
+    plot_ = CreateDefaultPlot(this, &line, from, to, first, first + count - 1, PlotRectIn(profileArea_, desc),
                               xTRClasf::ComponentName(component), x0, x1, 0, 0, 0, 0, -32767.0f, -32767.0f, 0,
                               static_cast<short>(vertLog_), axis_);
-    if (!plot_) return;
-    plot_->SetId(line.GetLineNumber());
-    plot_->SetMouseCommand(kProfileClickCmd);
-    plot_->EnableTracking(1);
-    if (OpenEMDescriptor()) {
-        if (xEMDesc* desc = GetEMDescriptor()) {
+    if (plot_) {
+        plot_->SetId(line.GetLineNumber());
+        plot_->SetMouseCommand(kProfileClickCmd);
+        plot_->EnableTracking(1);
+        if (desc) {
             const RWCString label = desc->GetChannelLabel();
             plot_->SetTitle(label);
             if (IsEMDescriptorFrequencyDomain()) {
@@ -219,8 +230,10 @@ void xAnmDescView::BuildProfile(xMLine& line) {
                 legend_ = CreateChannelLegend(plot_, count);
             }
         }
-        ReleaseEMDescriptor();
     }
+    if (described) ReleaseEMDescriptor();
+    if (!plot_) return;
+    PlaceLegend();
     auto* bar = new xSlidingBar(plot_);
     bar->SetLow(std::min(plot_->GetWStartX(), plot_->GetWEndX()));
     bar->SetHigh(std::max(plot_->GetWStartX(), plot_->GetWEndX()));
@@ -237,12 +250,24 @@ void xAnmDescView::BuildProfile(xMLine& line) {
 void xAnmDescView::Relayout() {
     if (!plot_ || !anomaly_) return;
     Layout(true);
-    CRect area = profileArea_;
-    area.Inflate(-kPlotMargin);
-    plot_->ResizeAll(area);
+    // The plot's rectangle as it was made, its margins kept around it.
+    const CRect want = PlotRectIn(profileArea_, legend_ != nullptr);
+    const CRect f = plot_->GetFrame(), p = plot_->GetFrameRect();
+    plot_->ResizeAll(CRect(want.left - (p.left - f.left), want.top - (p.top - f.top), want.right + (f.right - p.right),
+                           want.bottom + (f.bottom - p.bottom)));
     plot_->SetYScaleTypeAll(vertLog_ ? kLogScale : kLinearScale);
     plot_->ArrangeAll(3);
+    PlaceLegend();
     Invalidate();
+}
+
+void xAnmDescView::PlaceLegend() {
+    if (!plot_ || !legend_) return;
+    // In the plot's own co-ordinates: from the plot's top, beside it, down
+    // to the axis labels.
+    const CRect f = plot_->GetFrame(), p = plot_->GetFrameRect();
+    const float left = p.right - f.left + 15, top = p.top - f.top;
+    legend_->Size(CRect(left, top, left + legend_->GetFrame().Width(), p.bottom - f.top + 30));
 }
 
 void xAnmDescView::ShowDecay(xGraph* graph) {

@@ -70,6 +70,8 @@ public:
 
 private:
     static float NextLeft();
+    // The legend beside the plot, from its top.
+    void PlaceLegend();
     // The anomaly's line read from the file, null when it has none.
     xMLine* ReadLine(xMFile* file);
 

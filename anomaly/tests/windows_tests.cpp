@@ -300,8 +300,11 @@ TEST_F(AnomalyWindows, TheMapShowsEachPickedAnomalyAndTheBodiesOfAStoredModelAnd
         for (xAnmSign* s : SignsOf(graph, a))
             EXPECT_EQ(s->IsVisible() != 0, a == user || a == modelled) << i;
     }
-    for (CWindow* w : p->GetWindows())
-        if (auto* l = dynamic_cast<xAnmListWin*>(w)) EXPECT_EQ(l->GetTypeMask(), map->GetTypeMask());
+    for (CWindow* w : p->GetWindows()) {
+        if (auto* l = dynamic_cast<xAnmListWin*>(w)) {
+            EXPECT_EQ(l->GetTypeMask(), map->GetTypeMask());
+        }
+    }
     // Back on; the Total row twice restores the mask.
     map->DoCommand(kLegendCmd + 2, nullptr);
     const std::int32_t mask = map->GetTypeMask();
