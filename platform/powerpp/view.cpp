@@ -327,9 +327,15 @@ void CSubview::DoDraw(const CRect& clip) {
     CRect saved = current;
     current = current.Intersect(area);
     Draw(area);
+    // A view that left during the drawing is not drawn. While none come or
+    // go, each still stands in its place, and a view with thousands of
+    // subviews is not searched once per subview.
     std::vector<CView*> views = subviews_;
-    for (CView* v : views)
-        if (std::find(subviews_.begin(), subviews_.end(), v) != subviews_.end()) v->DoDraw(area);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        CView* v = views[i];
+        const bool inPlace = i < subviews_.size() && subviews_[i] == v;
+        if (inPlace || std::find(subviews_.begin(), subviews_.end(), v) != subviews_.end()) v->DoDraw(area);
+    }
     current = saved;
 }
 
