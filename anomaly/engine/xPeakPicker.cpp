@@ -16,13 +16,20 @@ FloatArray* xPeakPicker::Next() {
     result_.Fill(0.0f);
     float maximum = -32767.0f;
     std::int32_t mr = -1, mc = -1;
-    for (std::int32_t r = current_; r < current_ + rows_; ++r)
+    // Row by row: a paged matrix brings a row's page in once, not once per
+    // value.
+    auto& m = const_cast<FloatMatrix&>(m_);
+    for (std::int32_t r = current_; r < current_ + rows_; ++r) {
+        const FloatArray* row = m.GetRow(r);
+        if (!row) continue;
+        const float* v = row->GetData() - row->GetFirst();
         for (std::int32_t c = m_.GetColFirst() + leading_; c <= m_.GetColLast(); ++c)
-            if (m_(r, c) > maximum) {
-                maximum = m_(r, c);
+            if (v[c] > maximum) {
+                maximum = v[c];
                 mr = r;
                 mc = c;
             }
+    }
     if (mr > current_ && mr < current_ + rows_ - 1) {
         for (std::int32_t j = 0; j < 3; ++j)
             result_(j) = m_.GetColFirst() + j <= m_.GetColLast() ? m_(mr, m_.GetColFirst() + j) : 0.0f;
