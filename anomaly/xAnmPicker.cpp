@@ -482,7 +482,10 @@ void xAnmPicker::BuildWindow() {
         if (CWindow* map = FindWindow(kSurveyMapWindowId)) map->DoCommand(kAddDeleteMenuCmd, nullptr);
         AddMapButton(kMapPickButtonId, "Pick", "Pick anomalies on selected lines", kPickCmd);
     }
-    // The legend below the buttons.
+    PutLegendBelowButtons();
+}
+
+void xAnmPicker::PutLegendBelowButtons() {
     if (xAnmListWin* map = GetMapWindow())
         if (xLayoutView* bar = map->GetToolbar(); bar && map->GetLegend()) {
             bar->MoveTo(map->GetLegend(), bar->GetSubviews().size() - 1);

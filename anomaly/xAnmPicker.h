@@ -184,6 +184,8 @@ public:
     void LastWindowClosed() override;
 
 protected:
+    // The map's legend of types below its buttons.
+    void PutLegendBelowButtons();
     // The title and the operation a "not implemented" report names.
     virtual RWCString StubTitle() const { return "Anomaly Picker"; }
     virtual RWCString StubWhere() const { return "xAnmPicker::Execute"; }

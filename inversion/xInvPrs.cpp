@@ -206,6 +206,7 @@ void xInvPrs::BuildWindow() {
         xSurveyPrs::BuildWindow();
     AddMapButton(kPickButton, "Pick", "Pick selected survey lines.", kPickCmd);
     AddMapButton(kInvertButton, "Invert", "Invert selected survey lines.", kInvertCmd);
+    PutLegendBelowButtons();
     ShowMapNote("Pick and Invert selected survey lines.");
 }
 

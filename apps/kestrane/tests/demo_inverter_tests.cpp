@@ -1,9 +1,13 @@
 // The Inverter on the demo project: after the conversion, the wave basis
-// and the deconvolution, its survey map picks and inverts the four lines,
-// leaving one plate per line over the demo's conductor.
+// and the deconvolution, its survey map (the picker's, with its symbols)
+// picks and inverts the four lines, leaving one plate per line over the
+// demo's conductor.
 #include "apps/kestrane/tests/DemoSteps.h"
 
 #include "anomaly/engine/xMParams.h"
+#include "anomaly/sign/xAnmSign.h"
+#include "anomaly/xAnmListWin.h"
+#include "graphs/xPlot.h"
 #include "graphs/xPrintPreviewGraphWin.h"
 #include "inversion/engine/Model.h"
 #include "inversion/engine/xInvAnom.h"
@@ -44,6 +48,8 @@ TEST(DemoInverter, PickAndInvertLeaveOnePlatePerLineOverTheConductor) {
     ASSERT_NE(map, nullptr);
     ASSERT_NE(map->FindToolbarControl(606), nullptr);
     ASSERT_NE(map->FindToolbarControl(607), nullptr);
+    auto* list = dynamic_cast<xAnmListWin*>(map);
+    ASSERT_NE(list, nullptr);
     inverter->SelectAllLines(true);
     map->DoCommand(xInvPrs::kPickCmd);
     map->DoCommand(xInvPrs::kInvertCmd);
@@ -57,6 +63,12 @@ TEST(DemoInverter, PickAndInvertLeaveOnePlatePerLineOverTheConductor) {
         ASSERT_EQ(m->GetNumberOfBodies(), 1u) << line;
         // X of the plate, over the conductor at east 500,000 m.
         EXPECT_NEAR(m->parameters(m->parameters.GetFirst()), 500000.0f, 60.0f) << line;
+        // Its symbol on the picker's map.
+        std::size_t symbols = 0;
+        for (CView* v : list->GetMapGraph()->GetSubviews())
+            if (PPCanCast<xAnmSign>(v) && static_cast<xAnmSign*>(v)->GetAnomaly() == a)
+                ++symbols;
+        EXPECT_EQ(symbols, 1u) << line;
     }
     map->Invalidate();
     pp::test::Pump(2);
