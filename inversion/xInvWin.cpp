@@ -1023,7 +1023,10 @@ BOOLEAN xInvWin::DoUpdateModel(long controllerId, long event, CTdiValue* value) 
             errorText_->SetText(value->ToString());
         return TRUE;
     case 10030:
-        DoCommand(kRecalcCmd, nullptr);
+        // While the process inverts, the inverter sets the parameters and
+        // shows each iteration itself; the status it leaves stays.
+        if (!process_ || !process_->IsInverting())
+            DoCommand(kRecalcCmd, nullptr);
         return TRUE;
     case 13002:
         if (invertOnResponse_ == 0 && !current_->GetSingleFreeBody()) {

@@ -4,6 +4,7 @@
 // demo's conductor.
 #include "apps/kestrane/tests/DemoSteps.h"
 
+#include "anomaly/engine/xAnmList.h"
 #include "anomaly/engine/xMParams.h"
 #include "anomaly/sign/xAnmSign.h"
 #include "anomaly/xAnmListWin.h"
@@ -73,4 +74,96 @@ TEST(DemoInverter, PickAndInvertLeaveOnePlatePerLineOverTheConductor) {
     map->Invalidate();
     pp::test::Pump(2);
     EXPECT_TRUE(pp::test::GrabToPng(map, (kst::test::OutputDir() / "inverter_demo_map.png").string()));
+}
+
+namespace {
+// The symbols of the anomaly among the view's subviews, at any depth.
+void FindSigns(CView* v, const xAnomaly* a, std::vector<xAnmSign*>& out) {
+    if (auto* s = dynamic_cast<xAnmSign*>(v); s && s->GetAnomaly() == a)
+        out.push_back(s);
+    if (auto* sub = dynamic_cast<CSubview*>(v))
+        for (CView* c : sub->GetSubviews())
+            FindSigns(c, a, out);
+}
+} // namespace
+
+// After Pick, a double click on a line's anomaly on the map opens the
+// inversion window with its plate; INVERT converges; closing asks to save
+// the changed model, and the anomaly list file keeps it.
+TEST(DemoInverter, ALinesAnomalyIsInvertedInItsWindowAndKept) {
+    kst::test::TempDir dir;
+    CopyDemoProject(dir);
+    AmpleFreeSpace space;
+    AppRun run({dir.file("DEMO.PAR")});
+    run.StartUp();
+    ASSERT_NE(run.MainWindow(), nullptr);
+    {
+        pp::test::ModalScript script;
+        RunToTheAmplitudes(run, script);
+    }
+    xvt::seam::ClearPosted();
+    LaunchFromItsNode(run, 706);
+    pp::test::Pump();
+    auto* inverter = dynamic_cast<xInvPrs*>(run.app()->FindDocument(706));
+    ASSERT_NE(inverter, nullptr);
+    auto* map = dynamic_cast<xPrintPreviewGraphWin*>(inverter->FindWindow(601));
+    ASSERT_NE(map, nullptr);
+    inverter->FindSurveyLine(1010)->SetState(true);
+    map->DoCommand(xInvPrs::kPickCmd);
+    pp::test::Pump(2);
+    xAPAnomaly* a = inverter->GetEngine().FindLineAnomaly(1010);
+    ASSERT_NE(a, nullptr);
+    const xMParams picked(*a->GetFirstModel());
+
+    std::vector<xAnmSign*> signs;
+    FindSigns(map, a, signs);
+    ASSERT_FALSE(signs.empty());
+    const CRect f = signs.front()->GetLocalFrame();
+    pp::test::MouseDouble(signs.front(), CPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2));
+    pp::test::Pump(2);
+    xInvWin* w = inverter->FindInversionWindow(nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->GetCurrentModel()->FindBodyByType(101), nullptr);
+    EXPECT_TRUE(w->IsWholeLineMode());
+    EXPECT_FALSE(w->GetRawPort()->GetCurves().empty());
+    EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / "inverter_demo_window.png").string()));
+
+    // The picked plate needs more than the 25 iterations of the demo's
+    // parameters; a second INVERT goes on from there and converges.
+    Model* m = w->GetCurrentModel();
+    const float start = m->GetErrorOfFit();
+    auto* invert = static_cast<NButton*>(w->FindSubview(xInvWin::kInvertId));
+    invert->Click();
+    pp::test::Pump(2);
+    const float first = m->GetErrorOfFit();
+    EXPECT_LE(first, start);
+    EXPECT_TRUE(m->GetStatus() == 2 || m->GetStatus() == 4) << m->GetStatusName().data();
+    if (m->GetStatus() != 2) {
+        invert->Click();
+        pp::test::Pump(2);
+    }
+    EXPECT_EQ(m->GetStatusName(), RWCString("Converged"));
+    EXPECT_LE(m->GetErrorOfFit(), first);
+    EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / "inverter_demo_inverted.png").string()));
+    for (const auto& m : xvt::seam::PostedMessages())
+        ADD_FAILURE() << m.text;
+
+    // Close: "Save changes to model << ... >> before closing?" - Save.
+    xvt::seam::QueueAnswer(0);
+    EXPECT_TRUE(w->Close());
+    ASSERT_EQ(xvt::seam::Texts(xvt::Gravity::Ask).size(), 1u);
+    EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Ask)[0].rfind("Save changes to model << ", 0), 0u);
+    const xMParams inverted(*a->GetFirstModel());
+    EXPECT_FALSE(inverted.IsSameParameters(picked));
+    inverter->SaveAnomalyList();
+    xAnmList list;
+    xAnmFile file;
+    file.Restore(inverter->GetAnomalyFilePath().data(), list);
+    const xMParams* kept = nullptr;
+    for (std::size_t i = 0; i < list.entries(); ++i)
+        if (list.At(i)->GetLineId() == 1010 && list.At(i)->GetFirstModel())
+            kept = list.At(i)->GetFirstModel();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->IsSameParameters(inverted));
+    list.clearAndDestroy();
 }
