@@ -223,6 +223,7 @@ void CColorScale::Update() {
     default: break;
     }
     factor_ = (indexSize_ - 1) / span_;
+    indexLast_ = index_.empty() ? -1 : std::min(indexSize_, static_cast<int>(index_.size())) - 1;
     selIndex_ = std::clamp(selIndex_, 0, r - 1);
 }
 
@@ -245,21 +246,15 @@ void CColorScale::logRange(double& lo, double& hi) const {
     hi = slogMax_;
 }
 
-int CColorScale::GetColorIndex(double value) const {
+int CColorScale::scaledIndex(double value) const {
     double q;
     switch (mappingType_) {
-    case 0: q = (value - valueMin_) / (valueMax_ - valueMin_); break;
+    case 0: q = (value - valueMin_) / (valueMax_ - valueMin_); break;   // also defined in the header
     case 2: {
         double lo, hi;
         logRange(lo, hi);
         q = (SLog(value) - lo) / (hi - lo);
         break;
-    }
-    case 3: {
-        if (index_.empty()) return 0;
-        const int last = std::min(indexSize_, static_cast<int>(index_.size())) - 1;
-        const double g = (value - valueMin_) * factor_;
-        return index_[static_cast<std::size_t>(TruncWithin(g, last))];
     }
     default: return 0;
     }

@@ -17,6 +17,7 @@
 #include "mfc/archive.h"
 #include "mfc/cstring.h"
 
+#include <cmath>
 #include <vector>
 
 class CColorScale {
@@ -71,7 +72,21 @@ public:
     virtual void Update();
     virtual CGColor GetColor(int index) const;
     virtual CGColor GetColor(double value) const { return GetColor(GetColorIndex(value)); }
-    virtual int GetColorIndex(double value) const;
+    // The index of the value's colour: linear (mapping 0), signed
+    // logarithmic (2) or through the value look-up table's index table (3;
+    // 0 without one). Defined here so that a caller's loop over many values
+    // need not call into the library for the table look-up.
+    virtual int GetColorIndex(double value) const {
+        if (mappingType_ == 0) {
+            const double q = (value - valueMin_) / (valueMax_ - valueMin_);
+            if (!std::isfinite(q)) return 0;
+            return truncWithin(q * (resolution_ - 1), resolution_ - 1);
+        }
+        if (mappingType_ != 3) return scaledIndex(value);
+        const int last = indexLast_;
+        if (last < 0) return 0;
+        return index_.data()[truncWithin((value - valueMin_) * factor_, last)];
+    }
     virtual double GetValue(int index) const;
     virtual double GetValue(CGColor) const { return 0.0; }
     virtual void DoSerialize(mfc::CArchive& ar);
@@ -93,6 +108,15 @@ private:
     int GetSchemaVersion() const { return 1; }
     // slog of the value range, kept for the range it was computed for.
     void logRange(double& lo, double& hi) const;
+    // Mapping 2 (and 0 for the unknown ones).
+    int scaledIndex(double value) const;
+    // A real truncated toward zero and held within 0..last; what is not a
+    // number gives 0.
+    static int truncWithin(double v, int last) {
+        if (!(v > 0.0) || last <= 0) return 0;
+        if (v >= last) return last;
+        return static_cast<int>(v);
+    }
 
     int scaleType_ = 1;
     int mappingType_ = 0;
@@ -103,6 +127,7 @@ private:
     double span_ = 1.0;
     int resolution_ = 32;
     int indexSize_ = 0;
+    int indexLast_ = -1;   // the last entry GetColorIndex reads; -1 for none
     std::vector<CGColor> colors_;
     std::vector<int> index_;
     std::vector<CGColor> clt_;
