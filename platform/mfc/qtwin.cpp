@@ -736,11 +736,11 @@ CWnd* CWnd::CreateControl(const DialogItem& item, int ux, int uy) {
             arrows->addWidget(b);
         }
         for (auto [b, delta] : {std::pair{up, 1}, std::pair{down, -1}})
-            QObject::connect(b, &QToolButton::clicked, b, [self, delta]() {
+            QObject::connect(b, &QToolButton::clicked, b, [self, step = delta]() {
                 NMUPDOWN nm;
                 nm.hdr.code = UDN_DELTAPOS;
                 nm.iPos = self->GetPos();
-                nm.iDelta = delta;
+                nm.iDelta = step;
                 if (notifyWith(self, nm.hdr) == 0) self->SetPos(nm.iPos + nm.iDelta);
             });
         w = box;
