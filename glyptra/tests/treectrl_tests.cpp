@@ -3,12 +3,16 @@
 // node, switching a branch off, pruning and refreshing it.
 #include "glyptra/GDocument.h"
 
+#include "mfc/archive.h"
 #include "mfc/controls.h"
+#include "mfc/file.h"
 #include "mfc/testkit.h"
 
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace mfc;
 
@@ -105,4 +109,52 @@ TEST(GlyptraTreeControl, ADocumentGraftedIntoATreeControl) {
     EXPECT_EQ(tree->GetCount(), 5u);
     doc.ReleaseTree();
     window.DestroyWindow();
+}
+
+TEST(GlyptraTreeControl, TheHoldersStoredFormAndItsVersionZero) {
+    CGDTreeHolder h;
+    h.SetFlags(0x11);
+    h.SetItemName("Name");
+    h.SetItemTitle("Title");
+    h.SetShowObject(0);
+    h.SetShowLeaf(1);
+    h.SetShowBranch(0);
+    h.SetEnsureVisible(0);
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        h.Serialize(ar);
+        ar.Close();
+    }
+    const auto bytes = f.Bytes();
+    // Version 1, type, flags, two strings (the archive's length word and
+    // the characters), show object, leaf, branch, ensure visible.
+    ASSERT_EQ(bytes.size(), 4u + 4 + 4 + (4 + 4) + (4 + 5) + 16);
+    const auto word = [&](std::size_t at) {
+        std::int32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(word(0), 1);
+    EXPECT_EQ(word(8), 0x11);
+    const std::size_t shows = 12 + 8 + 9;
+    EXPECT_EQ(word(shows), 0);
+    EXPECT_EQ(word(shows + 4), 1);
+    EXPECT_EQ(word(shows + 8), 0);
+    EXPECT_EQ(word(shows + 12), 0);
+
+    // Version 0 has no "ensure visible": the loading holder keeps its own.
+    std::vector<BYTE> v0(bytes.begin(), bytes.end() - 4);
+    v0[0] = 0;
+    CGDTreeHolder back;
+    back.SetEnsureVisible(1);
+    CMemFile in(v0);
+    CArchive ar(&in, CArchive::load);
+    back.Serialize(ar);
+    EXPECT_EQ(back.GetItemName(), "Name");
+    EXPECT_EQ(back.GetItemTitle(), "Title");
+    EXPECT_EQ(back.GetFlags(), 0x11u);
+    EXPECT_EQ(back.GetShowObject(), 0);
+    EXPECT_EQ(back.GetShowBranch(), 0);
+    EXPECT_EQ(back.GetEnsureVisible(), 1);
 }
