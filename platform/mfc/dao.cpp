@@ -123,8 +123,26 @@ void CDaoDatabase::Open(const char* lpszName, BOOL, BOOL bReadOnly, const char*)
     name_ = path.c_str();
 }
 
+sqlite3_stmt* CDaoDatabase::Statement(const std::string& sql) {
+    if (!db_) throw CDaoException(3420, "Object invalid or no longer set.");
+    sqlite3_stmt*& s = statements_[sql];
+    if (s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return s;
+    }
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
+    if (rc != SQLITE_OK) {
+        statements_.erase(sql);
+        Throw(db_, rc);
+    }
+    return s;
+}
+
 void CDaoDatabase::Close() {
     if (!db_) return;
+    for (auto& [sql, s] : statements_) sqlite3_finalize(s);
+    statements_.clear();
     if (inTrans_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     inTrans_ = FALSE;
     sqlite3_close_v2(db_);
@@ -301,15 +319,16 @@ void CDaoRecordset::Update() {
             sets += (i ? ", \"" : "\"") + fields_[i] + "\" = ?" + std::to_string(i + 1);
         sql = "UPDATE \"" + table_ + "\" SET " + sets + " WHERE rowid = ?" + std::to_string(fields_.size() + 1);
     }
-    Stmt st;
-    Prepare(db, sql, st);
+    if (!db) throw CDaoException(3420, "Object invalid or no longer set.");
+    sqlite3_stmt* st = db_->Statement(sql);
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         // The row id's own field ("ID") is the database's to give.
         const COleVariant& v = edit_.values[i];
-        Bind(db, st.s, static_cast<int>(i) + 1, v);
+        Bind(db, st, static_cast<int>(i) + 1, v);
     }
-    if (editMode_ == 2) Check(db, sqlite3_bind_int64(st.s, static_cast<int>(fields_.size()) + 1, edit_.rowid));
-    const int rc = sqlite3_step(st.s);
+    if (editMode_ == 2) Check(db, sqlite3_bind_int64(st, static_cast<int>(fields_.size()) + 1, edit_.rowid));
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
     if (rc != SQLITE_DONE) Throw(db, rc);
     if (editMode_ == 1) {
         edit_.rowid = sqlite3_last_insert_rowid(db);
@@ -323,10 +342,11 @@ void CDaoRecordset::Update() {
 void CDaoRecordset::Delete() {
     const Row& r = Current();
     sqlite3* db = db_->Handle();
-    Stmt st;
-    Prepare(db, "DELETE FROM \"" + table_ + "\" WHERE rowid = ?1", st);
-    Check(db, sqlite3_bind_int64(st.s, 1, r.rowid));
-    const int rc = sqlite3_step(st.s);
+    if (!db) throw CDaoException(3420, "Object invalid or no longer set.");
+    sqlite3_stmt* st = db_->Statement("DELETE FROM \"" + table_ + "\" WHERE rowid = ?1");
+    Check(db, sqlite3_bind_int64(st, 1, r.rowid));
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
     if (rc != SQLITE_DONE) Throw(db, rc);
     rows_.erase(rows_.begin() + pos_);
     // The deleted row stays current in name: MoveNext reaches the one that

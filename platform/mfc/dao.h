@@ -18,11 +18,14 @@
 #include "mfc/variant.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace mfc {
 
@@ -70,9 +73,13 @@ public:
     void Execute(const char* sql);
 
     sqlite3* Handle() const { return db_; }
+    // The prepared statement of that SQL text, kept until Close, reset and
+    // without bindings; a record set's writes reuse theirs row after row.
+    sqlite3_stmt* Statement(const std::string& sql);
 
 private:
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
     CString name_;
     BOOL inTrans_ = FALSE;
 };
@@ -156,7 +163,9 @@ private:
     CDaoDatabase* db_;
     std::string table_;
     std::vector<std::string> fields_;
-    std::vector<Row> rows_;
+    // A deque: the rows of a query deleted from the first on go one by one
+    // without moving the rest.
+    std::deque<Row> rows_;
     long pos_ = 0;
     long visited_ = 0;
     BOOL open_ = FALSE;
