@@ -1,9 +1,9 @@
 // The class framework's archive: storing and loading 100,000 small objects
 // by class, half of them references to objects already stored, and 10^6
 // doubles (as an array and one by one), each beside a plain copy of the
-// same bytes into and out of a buffer (the objects' fields copied one by
-// one, and made with new when they are read back, as the archive makes
-// them). Within 3x for the objects and 1.5x for the doubles; the object map
+// same bytes into and out of a buffer (the objects' fields and the
+// references' indices copied one by one; objects made with new when they
+// are read back, as the archive makes them, and references looked up). Within 3x for the objects and 1.5x for the doubles; the object map
 // is hashed, so the time grows linearly with the objects (argument: their
 // number).
 #include "mfc/afx.h"
@@ -51,25 +51,29 @@ struct Graph {
     }
 };
 
-std::vector<BYTE> storeGraph(const Graph& g) {
-    CMemFile f;
+// Stores the graph into the memory file from its start.
+void storeGraph(const Graph& g, CMemFile& f) {
+    f.SetLength(0);
+    f.SeekToBegin();
     CArchive ar(&f, CArchive::store);
     ar.WriteCount(static_cast<DWORD>(g.order.size()));
     for (CObject* o : g.order) ar << o;
     ar.Close();
-    return f.Detach();
 }
 
 void BM_ObjectsStoreAndLoad(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const Graph g(n);
-    const std::vector<BYTE> bytes = storeGraph(g);
-    std::vector<unsigned char> buffer(bytes.size());
+    // The memory file keeps its room from one call to the next, as the
+    // baseline's buffer does.
+    CMemFile f;
+    storeGraph(g, f);
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(f.GetLength()));
     const std::int64_t calls = kst::bench::BesideBaseline(
         state,
         [&] {
-            const std::vector<BYTE> stored = storeGraph(g);
-            CMemFile f(stored);
+            storeGraph(g, f);
+            f.SeekToBegin();
             CArchive ar(&f, CArchive::load);
             const DWORD count = ar.ReadCount(2);
             std::vector<std::unique_ptr<CObject>> made;
@@ -81,25 +85,42 @@ void BM_ObjectsStoreAndLoad(benchmark::State& state) {
             benchmark::DoNotOptimize(made.data());
         },
         [&] {
-            // The same bytes copied field by field into the buffer and out
-            // of it into objects made with new.
+            // The same bytes copied field by field into the buffer (a new
+            // object's tag and fields; a reference's tag and index) and out
+            // of it into objects made with new and references to them.
+            const std::size_t half = g.owned.size();
             unsigned char* p = buffer.data();
-            for (std::size_t i = 0; i < g.owned.size(); ++i) {
+            for (std::size_t i = 0; i < half; ++i) {
                 const WORD tag = 0;
                 std::memcpy(p, &tag, 2);
                 std::memcpy(p + 2, &g.owned[i]->id, 4);
                 std::memcpy(p + 6, &g.owned[i]->value, 8);
                 p += 14;
             }
+            for (std::size_t i = 0; i < half; ++i) {
+                const WORD tag = 0xFFFE;
+                const DWORD index = static_cast<DWORD>(half - 1 - i);
+                std::memcpy(p, &tag, 2);
+                std::memcpy(p + 2, &index, 4);
+                p += 6;
+            }
             std::vector<std::unique_ptr<Plain>> made;
-            made.reserve(g.owned.size());
+            made.reserve(half);
             const unsigned char* q = buffer.data();
-            for (std::size_t i = 0; i < g.owned.size(); ++i) {
+            for (std::size_t i = 0; i < half; ++i) {
                 auto x = std::make_unique<Plain>();
                 std::memcpy(&x->id, q + 2, 4);
                 std::memcpy(&x->value, q + 6, 8);
                 q += 14;
                 made.push_back(std::move(x));
+            }
+            const Plain* last = nullptr;
+            for (std::size_t i = 0; i < half; ++i) {
+                DWORD index = 0;
+                std::memcpy(&index, q + 2, 4);
+                q += 6;
+                last = made[index].get();
+                benchmark::DoNotOptimize(last);
             }
             benchmark::DoNotOptimize(made.data());
         });
