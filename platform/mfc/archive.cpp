@@ -16,12 +16,88 @@ constexpr WORD kNullTag = 0xFFFF;
 constexpr WORD kObjectTag = 0xFFFE;
 constexpr WORD kNewClassTag = 0xFFFD;
 constexpr std::size_t kMinBuffer = 64;
+
+// The tables and lists the archives of this thread have let go, kept for
+// the next ones (a few, none of more than 2^20 entries).
+constexpr std::size_t kSpares = 4;
+constexpr std::size_t kLargestSpare = std::size_t{1} << 20;
+struct Spares {
+    std::vector<detail::PointerNumbers::Room> tables;
+    std::vector<std::vector<CObject*>> lists;
+};
+Spares& spares() {
+    thread_local Spares s;
+    return s;
+}
+
+// Keeps the thing among the spares, in place of the smallest when they are
+// all taken.
+template <class T, class SizeOf> void keepSpare(std::vector<T>& spare, T&& thing, SizeOf sizeOf) {
+    const std::size_t n = sizeOf(thing);
+    if (n == 0 || n > kLargestSpare) return;
+    if (spare.size() < kSpares) {
+        spare.push_back(std::move(thing));
+        return;
+    }
+    auto smallest = std::min_element(spare.begin(), spare.end(),
+                                     [&](const T& a, const T& b) { return sizeOf(a) < sizeOf(b); });
+    if (sizeOf(*smallest) < n) *smallest = std::move(thing);
+}
+
+// The spare of the most room (at least n), taken out of the spares.
+template <class T, class SizeOf> bool takeSpare(std::vector<T>& spare, T& into, std::size_t n, SizeOf sizeOf) {
+    auto best = spare.end();
+    for (auto it = spare.begin(); it != spare.end(); ++it)
+        if (sizeOf(*it) >= n && (best == spare.end() || sizeOf(*it) > sizeOf(*best))) best = it;
+    if (best == spare.end()) return false;
+    into = std::move(*best);
+    spare.erase(best);
+    return true;
+}
+
+std::size_t slotsOf(const detail::PointerNumbers::Room& r) { return r.slots.size(); }
+std::size_t capacityOf(const std::vector<CObject*>& v) { return v.capacity(); }
 } // namespace
+
+namespace detail {
+
+PointerNumbers::~PointerNumbers() {
+    if (pooled_) keepSpare(spares().tables, std::move(room_), slotsOf);
+}
+
+void PointerNumbers::grow() {
+    Room old = std::move(room_);
+    room_ = Room();
+    const std::size_t want = old.slots.empty() ? 64 : old.slots.size() * 2;
+    if (pooled_ && takeSpare(spares().tables, room_, want, slotsOf)) {
+        // A spare table is emptied by moving on to its next generation.
+        if (++room_.generation == 0) {
+            std::fill(room_.slots.begin(), room_.slots.end(), Slot{});
+            room_.generation = 1;
+        }
+    } else {
+        room_.slots.assign(want, Slot{});
+        room_.generation = 1;
+    }
+    mask_ = room_.slots.size() - 1;
+    for (const Slot& s : old.slots) {
+        if (s.generation != old.generation) continue;
+        std::size_t i = hash(s.key) & mask_;
+        while (room_.slots[i].generation == room_.generation) i = (i + 1) & mask_;
+        room_.slots[i] = {s.key, s.number, room_.generation};
+    }
+    if (pooled_) keepSpare(spares().tables, std::move(old), slotsOf);
+}
+
+} // namespace detail
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void*)
     : file_(file), loading_((mode & load) != 0) {
     buffer_.resize(std::max<std::size_t>(kMinBuffer, bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0));
     if (loading_) {
+        // The list of objects met keeps the room an earlier archive had.
+        takeSpare(spares().lists, loadedObjects_, 1, capacityOf);
+        loadedObjects_.clear();
         cur_ = end_ = buffer_.data();
         // Bytes in memory are read where they are, without a copy.
         if (auto* mem = dynamic_cast<CMemFile*>(file_)) {
@@ -48,6 +124,10 @@ CArchive::~CArchive() {
         } catch (CException* e) {
             e->Delete();
         }
+    }
+    if (loading_) {
+        loadedObjects_.clear();
+        keepSpare(spares().lists, std::move(loadedObjects_), capacityOf);
     }
 }
 

@@ -41,59 +41,67 @@ inline constexpr bool kRawNumber =
     std::is_same_v<T, float> || std::is_same_v<T, double>;
 
 // Numbers of pointers, hashed with open addressing: storing meets every
-// object once in it, so it must not allocate per entry.
+// object once in it, so it must not allocate per entry. A slot is in use
+// when it carries the table's generation, so emptying the table is one
+// increment. A pooled table takes its room from the thread's spare tables
+// and gives it back when it goes, so that an archive after the first one
+// neither grows its table again nor touches fresh memory.
 class PointerNumbers {
 public:
+    explicit PointerNumbers(bool pooled = false) : pooled_(pooled) {}
+    ~PointerNumbers();
+    PointerNumbers(const PointerNumbers&) = delete;
+    PointerNumbers& operator=(const PointerNumbers&) = delete;
+
     // The number of p, or -1 after giving p the number (one probe for both).
     long long FindOrInsert(const void* p, DWORD number) {
-        if ((size_ + 1) * 2 > slots_.size()) grow();
+        if ((size_ + 1) * 2 > room_.slots.size()) grow();
         std::size_t i = hash(p) & mask_;
-        for (; slots_[i].key; i = (i + 1) & mask_)
-            if (slots_[i].key == p) return slots_[i].number;
-        slots_[i] = {p, number};
+        for (; room_.slots[i].generation == room_.generation; i = (i + 1) & mask_)
+            if (room_.slots[i].key == p) return room_.slots[i].number;
+        room_.slots[i] = {p, number, room_.generation};
         ++size_;
         return -1;
     }
     // The number of p, or -1.
     long long Find(const void* p) const {
-        if (slots_.empty()) return -1;
-        for (std::size_t i = hash(p) & mask_;; i = (i + 1) & mask_) {
-            if (slots_[i].key == p) return slots_[i].number;
-            if (!slots_[i].key) return -1;
-        }
+        if (size_ == 0) return -1;
+        for (std::size_t i = hash(p) & mask_; room_.slots[i].generation == room_.generation; i = (i + 1) & mask_)
+            if (room_.slots[i].key == p) return room_.slots[i].number;
+        return -1;
     }
     void Insert(const void* p, DWORD number) {
-        if ((size_ + 1) * 2 > slots_.size()) grow();
+        if ((size_ + 1) * 2 > room_.slots.size()) grow();
         std::size_t i = hash(p) & mask_;
-        while (slots_[i].key && slots_[i].key != p) i = (i + 1) & mask_;
-        if (!slots_[i].key) ++size_;
-        slots_[i] = {p, number};
+        while (room_.slots[i].generation == room_.generation && room_.slots[i].key != p) i = (i + 1) & mask_;
+        if (room_.slots[i].generation != room_.generation) ++size_;
+        room_.slots[i] = {p, number, room_.generation};
     }
     std::size_t Size() const { return size_; }
 
-private:
     struct Slot {
         const void* key = nullptr;
         DWORD number = 0;
+        DWORD generation = 0;
     };
+    // A table's slots and the generation of the slots in use.
+    struct Room {
+        std::vector<Slot> slots;
+        DWORD generation = 1;
+    };
+
+private:
     static std::size_t hash(const void* p) {
         auto v = reinterpret_cast<std::uintptr_t>(p);
         v ^= v >> 29;
         v *= 0xBF58476D1CE4E5B9ull;
         return static_cast<std::size_t>(v ^ (v >> 32));
     }
-    void grow() {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-        mask_ = slots_.size() - 1;
-        size_ = 0;
-        for (const Slot& s : old)
-            if (s.key) Insert(s.key, s.number);
-    }
-    std::vector<Slot> slots_;
+    void grow();
+    Room room_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
+    bool pooled_;
 };
 } // namespace detail
 
@@ -234,7 +242,7 @@ private:
     unsigned char* end_ = nullptr;
     UINT schema_ = 0xFFFFFFFF;
     // Storing: numbers of the objects and classes written.
-    detail::PointerNumbers storedObjects_;
+    detail::PointerNumbers storedObjects_{true};
     detail::PointerNumbers storedClasses_;
     // The class written last and its tag: objects come in runs of a class.
     const CRuntimeClass* lastClass_ = nullptr;

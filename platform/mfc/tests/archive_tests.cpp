@@ -190,6 +190,29 @@ TEST(Archive, AGraphStoredAndLoadedIsEqualAndKeepsItsSharedObject) {
     EXPECT_EQ(store(pair), bytes);
 }
 
+// Archives of one thread reuse the room of the ones before: an object met
+// by an earlier archive is new to the next one, whose bytes are the same.
+TEST(Archive, EachArchiveNumbersOnlyTheObjectsItMeets) {
+    CPair pair;
+    for (int i = 0; i < 300; ++i) {
+        auto* leaf = new CLeaf;
+        leaf->text.Format("%d", i);
+        pair.leaves.push_back(leaf);
+    }
+    pair.peer = pair.leaves[299];
+    const std::vector<BYTE> first = store(&pair);
+    CPair small;
+    small.peer = pair.leaves[0];
+    const std::vector<BYTE> between = store(&small);
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(store(&pair), first) << "round " << round;
+    EXPECT_EQ(store(&small), between);
+    auto back = load(first);
+    auto* loaded = static_cast<CPair*>(back.get());
+    ASSERT_EQ(loaded->leaves.size(), 300u);
+    EXPECT_EQ(loaded->peer, loaded->leaves[299]);
+    EXPECT_EQ(static_cast<CLeaf*>(loaded->leaves[150])->text, CString("150"));
+}
+
 TEST(Archive, EveryCutOfAGraphThrowsTheArchiveException) {
     const std::vector<BYTE> bytes = store(bigGraph().get());
     for (std::size_t n = 0; n < bytes.size(); ++n) {
