@@ -76,8 +76,20 @@ RWspace xAnmList::binaryStoreSize() const {
 
 void xAnmList::saveGuts(RWFile& f) const {
     name_.saveOn(f);
-    f.Write(static_cast<std::uint32_t>(entries()));
-    for (RWCollectable* a : *this) a->saveGuts(f);
+    const std::size_t n = entries();
+    f.Write(static_cast<std::uint32_t>(n));
+    // The table of stored objects is looked up for the component values of
+    // an anomaly a few ahead, so that storing them does not wait on memory.
+    constexpr std::size_t ahead = 4;
+    auto prefetch = [&](std::size_t i) {
+        if (const RWOrdered* values = At(i)->GetComponentList())
+            for (RWCollectable* p : *values) rwPrefetchSave(p);
+    };
+    for (std::size_t i = 0; i < n && i < ahead; ++i) prefetch(i);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + ahead < n) prefetch(i + ahead);
+        At(i)->saveGuts(f);
+    }
 }
 
 bool xAnmList::Restore(RWFile& f, float fileVersion) {

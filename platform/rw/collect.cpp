@@ -58,6 +58,10 @@ public:
         slots_[i] = {p, static_cast<std::uint32_t>(size_++), generation_};
         return -1;
     }
+    // The slot the lookup of p begins at (null while there are none).
+    const void* FirstSlotOf(const RWCollectable* p) const {
+        return slots_.empty() ? nullptr : slots_.data() + (hash(p) & mask_);
+    }
     void clear() {
         if (size_ == 0) return;
         size_ = 0;
@@ -254,6 +258,10 @@ RWCollectable* RWCollectable::recursiveRestoreFrom(RWvistream& s) { return resto
 
 void rwSaveObject(RWFile& f, const RWCollectable* p) { saveObject(f, p); }
 void rwSaveObject(RWvostream& s, const RWCollectable* p) { saveObject(s, p); }
+void rwPrefetchSave(const RWCollectable* p) {
+    if (!p || saveContext().depth == 0) return;
+    if (const void* slot = saveContext().seen.FirstSlotOf(p)) __builtin_prefetch(slot);
+}
 RWspace rwStoreSizeOf(const RWCollectable* p) { return p ? p->recursiveStoreSize() : 2; }
 
 RWFile& operator<<(RWFile& f, const RWCollectable* p) {

@@ -57,6 +57,10 @@ public:
 // Stores a possibly null pointer in the form above.
 void rwSaveObject(RWFile& f, const RWCollectable* p);
 void rwSaveObject(RWvostream& s, const RWCollectable* p);
+// Tells the store under way that p is to be stored soon: the table of the
+// objects stored so far starts fetching the place p is looked up at, so
+// that storing p then does not wait on memory. Nothing outside a store.
+void rwPrefetchSave(const RWCollectable* p);
 RWspace rwStoreSizeOf(const RWCollectable* p);
 
 RWFile& operator<<(RWFile& f, const RWCollectable* p);

@@ -94,7 +94,14 @@ RWspace RWOrdered::binaryStoreSize() const {
 
 void RWOrdered::saveGuts(RWFile& f) const {
     f.Write(static_cast<std::int32_t>(items_.size()));
-    for (RWCollectable* p : items_) rwSaveObject(f, p);
+    // The table of stored objects is looked up a few objects ahead.
+    constexpr std::size_t ahead = 8;
+    const std::size_t n = items_.size();
+    for (std::size_t i = 0; i < n && i < ahead; ++i) rwPrefetchSave(items_[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + ahead < n) rwPrefetchSave(items_[i + ahead]);
+        rwSaveObject(f, items_[i]);
+    }
 }
 
 void RWOrdered::saveGuts(RWvostream& s) const {
