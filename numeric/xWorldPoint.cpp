@@ -4,18 +4,20 @@
 
 RWDEFINE_COLLECTABLE(xWorldPointRWC, 122)
 
+// x, y, z as one block of three floats.
 void xWorldPointRWC::saveGuts(RWFile& f) const {
     RWCollectable::saveGuts(f);
-    f.Write(x_);
-    f.Write(y_);
-    f.Write(z_);
+    const float xyz[3] = {x_, y_, z_};
+    f.Write(xyz, 3);
 }
 
 void xWorldPointRWC::restoreGuts(RWFile& f) {
     RWCollectable::restoreGuts(f);
-    f.Read(x_);
-    f.Read(y_);
-    f.Read(z_);
+    float xyz[3] = {};
+    if (!f.Read(xyz, 3)) return;
+    x_ = xyz[0];
+    y_ = xyz[1];
+    z_ = xyz[2];
 }
 
 void xWorldRect::Union(const xWorldRect& o) {

@@ -162,13 +162,17 @@ RWspace xAnomaly::binaryStoreSize() const {
 
 void xAnomaly::saveGuts(RWFile& f) const {
     RWCollectable::saveGuts(f);
+    // The record (its model-list field last) as one block.
     const std::int32_t models = models_ ? 1 : 0;
-    const std::int32_t words[2] = {rec_->type, rec_->lineId};
     const float values[9] = {rec_->startX, rec_->endX,     rec_->centreX, rec_->startY,   rec_->endY,
                              rec_->centreY, rec_->startFid, rec_->endFid, rec_->centreFid};
-    f.Write(words, 2);
-    f.Write(values, 9);
-    f.Write(models);
+    char block[kRecordBytes];
+    static_assert(8 + sizeof values + 4 == kRecordBytes);
+    std::memcpy(block, &rec_->type, 4);
+    std::memcpy(block + 4, &rec_->lineId, 4);
+    std::memcpy(block + 8, values, sizeof values);
+    std::memcpy(block + 8 + sizeof values, &models, 4);
+    f.Write(block, sizeof block);
     if (models_) models_->saveGuts(f);
     if (values_) {
         values_->saveGuts(f);
@@ -193,19 +197,24 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
     std::int32_t words[2] = {};
     float values[9] = {};
     std::int32_t models = 0;
-    if (!(f.Read(words, 2) && f.Read(values, 9) && f.Read(models))) return false;
-    // The model list only when the record has one.
-    auto models2 = models != 0 ? std::make_unique<RWOrdered>() : nullptr;
-    auto points = std::make_unique<RWOrdered>();
+    char block[kRecordBytes];
+    if (!f.Read(block, sizeof block)) return false;
+    std::memcpy(words, block, sizeof words);
+    std::memcpy(values, block + 8, sizeof values);
+    std::memcpy(&models, block + 8 + sizeof values, 4);
+    // The model list only when the record has one; each list made with room
+    // for the count read.
+    std::unique_ptr<RWOrdered> models2, points;
     auto drop = [&] {
         if (models2) models2->clearAndDestroy();
-        points->clearAndDestroy();
+        if (points) points->clearAndDestroy();
         f.SetError();
         return false;
     };
     std::int32_t n = 0;
     if (models != 0) {
         if (!ReadCount(f, n, 2 + 4 + 24)) return drop();
+        models2 = std::make_unique<RWOrdered>(static_cast<std::size_t>(n));
         for (std::int32_t i = 0; i < n; ++i) {
             auto* m = static_cast<xMParams*>(getRWFactory()->create(xMParams::kClassId));
             std::uint16_t tag = 0;
@@ -218,6 +227,7 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
         }
     }
     if (!ReadCount(f, n, 2 + 12)) return drop();
+    points = std::make_unique<RWOrdered>(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
         RWCollectable* p = rwRestoreOwned(f, xWorldPointRWC().isA());
         if (!p) return drop();
