@@ -27,6 +27,8 @@ void xPLSTauFitter::Size() {
     q_.assign(n1 * m1, 0.0);
     gram_.assign(n1 * n1, 0.0);
     atb_.assign(n1, 0.0);
+    gramColumn_.assign(n1, 0.0);
+    gramReady_.assign(n1, 0);
     gramVersion_ = ~std::uint64_t(0);
 }
 
@@ -58,6 +60,23 @@ int xPLSTauFitter::Fit(FloatArray& amplitudes) {
         store();
     }
     return 0;
+}
+
+void xPLSTauFitter::MakeGramColumn(int l) {
+    if (gramReady_[static_cast<std::size_t>(l)]) return;
+    // Every entry sums its products in row order, as a dot product of two
+    // columns does; a product of two floats is exact in double, so the
+    // entry is the same whichever of the two columns it is made for.
+    const int n = n_;
+    double* g = gramColumn_.data();
+    std::fill(gramColumn_.begin(), gramColumn_.end(), 0.0);
+    for (int i = 1; i <= M_; ++i) {
+        const float* row = &design_.GetData()[(i - 1) * nVariables_] - 1;
+        const double a = row[l];
+        for (int j = 1; j <= n; ++j) g[j] += double(row[j]) * a;
+    }
+    for (int j = 1; j <= n; ++j) gram_[j * (n + 1) + l] = gram_[l * (n + 1) + j] = g[j];
+    gramReady_[static_cast<std::size_t>(l)] = 1;
 }
 
 void xPLSTauFitter::ApplyTransformation(int pos, int var, int column) {
@@ -174,12 +193,8 @@ int xPLSTauFitter::SolveNonNegative() {
     if (constraintValue_ != 0.0f && M > m) b0_[m + 1] = b_[m + 1] = static_cast<double>(constraintValue_) * imageRatio_;
 
     if (gramVersion_ != GetDesignVersion()) {
-        for (int j = 1; j <= n; ++j)
-            for (int l = j; l <= n; ++l) {
-                double g = 0.0;
-                for (int i = 1; i <= M; ++i) g += double(A(i, j)) * A(i, l);
-                gram_[j * (n + 1) + l] = gram_[l * (n + 1) + j] = g;
-            }
+        // Columns of A^T A are made when their variable first enters.
+        std::fill(gramReady_.begin(), gramReady_.end(), 0);
         gramVersion_ = GetDesignVersion();
     }
     for (int j = 1; j <= n; ++j) {
@@ -193,6 +208,7 @@ int xPLSTauFitter::SolveNonNegative() {
         // outside the active set.
         int t = 0;
         double best = 0.0;
+        for (int p = 1; p <= activeCount_; ++p) MakeGramColumn(list_[p]);
         for (int j = 1; j <= n; ++j) {
             if (position_[j] != 0) continue;
             double g = atb_[j];

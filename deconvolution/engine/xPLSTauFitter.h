@@ -49,8 +49,11 @@ private:
     std::vector<int> position_, list_, removal_;
     std::vector<double> diagonal_, z_, x_, b0_, b_, residual_, gradient_, q_, kept_;
     // A^T A of the design and A^T b0 of the solve: the gradient A^T (b0 -
-    // A x) costs the active columns only. Rebuilt when the design changes.
-    std::vector<double> gram_, atb_;
+    // A x) costs the active columns only. The columns of active variables
+    // are made as they are needed, again when the design changes.
+    std::vector<double> gram_, atb_, gramColumn_;
+    std::vector<char> gramReady_;   // per variable: its column of gram_ is made
+    void MakeGramColumn(int l);
     std::uint64_t gramVersion_ = ~std::uint64_t(0);
     bool negatedKept_ = false;
     int codes_[2] = {0, 0};
