@@ -852,6 +852,10 @@ void xCondaFactory::CountInHistogram(float x) {
     FloatMatrix& h = *histogram_;
     if (h.GetNRows() != 2 || h.GetNCols() != 40)
         return;
+    CountInShapedHistogram(h, x);
+}
+
+void xCondaFactory::CountInShapedHistogram(FloatMatrix& h, float x) {
     const std::int32_t r0 = h.GetRowFirst();
     if (histogramRises_) {
         // The bin is the one after the last edge below x, when x is at or
@@ -905,11 +909,17 @@ void xCondaFactory::NoteHistogramShape() {
 void xCondaFactory::AccumulateGradientHistogram() {
     const std::int32_t f = depths_.GetFirst(), L = depths_.GetLast();
     NoteHistogramShape();
+    // The histogram's shape is looked at once per record, not per level.
+    if (L <= f || !histogram_ || histogram_->GetNRows() != 2 || histogram_->GetNCols() != 40)
+        return;
+    FloatMatrix& h = *histogram_;
+    const float* depth = depths_.GetData() - f;
+    const float* S = profile_.GetData() - profile_.GetFirst();
     for (std::int32_t i = f + 1; i <= L; ++i) {
-        const float e = std::fabs(std::trunc(depths_(i) - depths_(i - 1)));
-        const float s0 = profile_(i - 1), s1 = profile_(i);
+        const float e = std::fabs(std::trunc(depth[i] - depth[i - 1]));
+        const float s0 = S[i - 1], s1 = S[i];
         if (s0 != kMissing && s1 != kMissing && e > 0.0f)
-            CountInHistogram((s1 - s0) / e);
+            CountInShapedHistogram(h, (s1 - s0) / e);
     }
 }
 

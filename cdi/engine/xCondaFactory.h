@@ -119,6 +119,8 @@ public:
     void AccumulateGradientHistogram();
     // Adds x to the histogram when it lies in a bracket of the edges.
     void CountInHistogram(float x);
+    // The same for a histogram known to have 2 rows of 40 columns.
+    void CountInShapedHistogram(FloatMatrix& h, float x);
 
     // --- tau contribution scaling ---
     // Scales per component (101..109) of the first line's records, at most
