@@ -213,6 +213,18 @@ TEST(CnvThreads, EveryThreadCountWritesTheSameBytesLogAndQuestions) {
     for (int threads : {2, 8}) EXPECT_TRUE(ConvertAt(threads, *headerDesc, dir, {HeaderFile()}) == h1) << threads;
 }
 
+TEST(CnvThreads, AHundredThousandRecordsAreTheSameBytesAtEveryThreadCount) {
+    TempDir dir;
+    Format plain;
+    plain.items = 10;
+    auto desc = Descriptor(plain);
+    const std::vector<std::string> texts = {PlainFile(50, 2000, "\n", 6)};
+    const Outcome one = ConvertAt(1, *desc, dir, texts);
+    ASSERT_TRUE(one.complete);
+    EXPECT_GT(one.bin.size(), 100000u * 17 * 4 * 9 / 10);
+    for (int threads : {2, 8}) EXPECT_TRUE(ConvertAt(threads, *desc, dir, texts) == one) << threads;
+}
+
 TEST(CnvThreads, AStopLeavesWhatItLeavesAtOneThread) {
     TempDir dir;
     Format plain;
