@@ -109,6 +109,38 @@ __attribute__((target("avx2"))) void RotateChainAvx2(float* const* v, int j1, in
     for (; r0 + 4 <= len; r0 += 4) RotateChainBlockAvx2<1>(v, j1, j2, r0, c, s);
     for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
 }
+
+// The chain on AVX-512 registers, 32 rows at a time (8 doubles a register):
+// lane by lane the same operations as on AVX2.
+#define KST_SVD_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+template <int Vecs>
+KST_SVD_AVX512 inline void RotateChainBlockAvx512(float* const* v, int j1, int j2, int r0, const double* c,
+                                                  const double* s)
+{
+    __m512d p[Vecs];
+    for (int q = 0; q < Vecs; ++q) p[q] = _mm512_cvtps_pd(_mm256_loadu_ps(v[j1] + r0 + 8 * q));
+    for (int j = j1; j <= j2; ++j) {
+        const __m512d cj = _mm512_set1_pd(c[j]), sj = _mm512_set1_pd(s[j]);
+        float* out = v[j] + r0;
+        const float* in = v[j + 1] + r0;
+        for (int q = 0; q < Vecs; ++q) {
+            const __m512d x = p[q];
+            const __m512d z = _mm512_cvtps_pd(_mm256_loadu_ps(in + 8 * q));
+            _mm256_storeu_ps(out + 8 * q, _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(x, cj), _mm512_mul_pd(z, sj))));
+            p[q] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_sub_pd(_mm512_mul_pd(z, cj), _mm512_mul_pd(x, sj))));
+        }
+    }
+    for (int q = 0; q < Vecs; ++q) _mm256_storeu_ps(v[j2 + 1] + r0 + 8 * q, _mm512_cvtpd_ps(p[q]));
+}
+
+KST_SVD_AVX512 void RotateChainAvx512(float* const* v, int j1, int j2, int len, const double* c, const double* s)
+{
+    if (j2 < j1) return;
+    int r0 = 0;
+    for (; r0 + 32 <= len; r0 += 32) RotateChainBlockAvx512<4>(v, j1, j2, r0, c, s);
+    for (; r0 + 8 <= len; r0 += 8) RotateChainBlockAvx512<1>(v, j1, j2, r0, c, s);
+    for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
+}
 #endif
 
 // row[j] = row[j] + f v[j] (in double precision, rounded to float) for
@@ -468,8 +500,7 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
 KST_SVD_KERNELS(BaseKernels, , 8, 4, false, kst::svd::RotatePairs)
 #if KST_SVD_WIDE_VECTORS
 KST_SVD_KERNELS(Avx2Kernels, __attribute__((target("avx2"))), 16, 8, false, RotateChainAvx2)
-KST_SVD_KERNELS(Avx512Kernels, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))), 16, 8, true,
-                RotateChainAvx2)
+KST_SVD_KERNELS(Avx512Kernels, KST_SVD_AVX512, 16, 8, true, RotateChainAvx512)
 #endif
 
 } // namespace
