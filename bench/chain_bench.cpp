@@ -12,7 +12,8 @@
 //   fitter alone, every record of the AMP imaged by the CDI's
 //   ProcessRecord alone; the ratio is what the files, the lines and the
 //   order cost beside the computing.
-// Counters: seconds per stage (medians over the iterations).
+// Counters: seconds per stage (medians over the iterations); peak_MB, the
+// process's peak memory after the chains on every core and on one thread.
 //
 // Records: KST_BENCH_CHAIN_RECORDS (default 100,000; the survey of the
 // speed goals is 1,000,000).
@@ -44,6 +45,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -370,6 +372,11 @@ void BM_ChainOnEveryCore(benchmark::State& state) {
     state.counters["fit1_s"] = Median(stage[1][1]);
     state.counters["cdi1_s"] = Median(stage[1][2]);
     state.counters["speedup"] = state.counters["ratio"] > 0 ? 1.0 / state.counters["ratio"] : 0.0;
+    // The process's peak so far: this benchmark runs first, before the
+    // kernels' inputs are read into memory.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     kst::SetEventPump(nullptr);
 }
 
