@@ -8,6 +8,7 @@
 #include "powerpp/application.h"
 #include "powerpp/native.h"
 #include "powerpp/printmgr.h"
+#include "powerpp/shapes.h"
 #include "powerpp/window.h"
 #include "rw/rwtime.h"
 #include "xvt/xvt_dm.h"
@@ -16,6 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr float kVersion = 3.3f;
@@ -25,6 +29,39 @@ int Trunc(float v) { return static_cast<int>(v); }
 // A view fits on the page when no more than 5 pixels of it are cut off.
 bool FitsOn(const CRect& page, const CRect& f) {
     return Trunc(page.Intersect(f).Height()) >= Trunc(f.Height() - 5);
+}
+
+// The drawn extents (left, right) of the texts in a row of pages, in the
+// print area's virtual co-ordinates (o is the area's global origin): each
+// text view's widest line where its placement puts it in its frame.
+void CollectTextSpans(const CSubview* view, const CPoint& o, const CRect& row,
+                      std::vector<std::pair<float, float>>& spans) {
+    for (const CView* sub : view->GetSubviews()) {
+        if (!sub->IsShown()) continue;
+        if (auto* text = dynamic_cast<const CText*>(sub)) {
+            CRect f = sub->GetGlobalFrame();
+            f.Translate(CPoint(-o.x, -o.y));
+            if (f.top >= row.bottom || f.bottom <= row.top) continue;
+            const CFont& font = sub->GetEnvironment()->GetFont();
+            float widest = 0;
+            std::string line;
+            for (const char* c = text->GetText().data();; ++c) {
+                if (*c == '\n' || *c == '\0') {
+                    widest = std::max(widest, static_cast<float>(font.GetTextWidth(line.c_str())));
+                    line.clear();
+                    if (*c == '\0') break;
+                } else if (*c != '\r') {
+                    line += *c;
+                }
+            }
+            if (widest <= 0) continue;
+            float left = f.left;
+            if (text->GetPlacement() == PLACE_RIGHT) left = f.right - widest;
+            else if (text->GetPlacement() == PLACE_CENTER) left = f.left + (f.Width() - widest) / 2;
+            spans.emplace_back(left, left + widest);
+        }
+        if (auto* s = dynamic_cast<const CSubview*>(sub)) CollectTextSpans(s, o, row, spans);
+    }
 }
 
 PRINT_RCD AppPrintRecord() {
@@ -178,7 +215,25 @@ long xPrintWin::ScanForPrintPages(float sx, float sy, const CRect& page) {
         const float bottom = r.bottom;
         // A view taller than the page would stop the rows: cut it.
         const float next = bottom > r.top ? bottom : r.top + h;
+        // Columns: a text that a page's right edge would cut (a section
+        // title over a section wider than the page) starts the next column
+        // when it fits on one page, as a view cut by the bottom starts the
+        // next row. Texts are measured on the screen and printed in the
+        // printer's fonts: a few pixels of room on either side.
+        std::vector<std::pair<float, float>> spans;
+        CollectTextSpans(this, GetGlobalOrigin(), r, spans);
         while (r.left <= v.right) {
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (auto [left, right] : spans) {
+                    left -= 3;
+                    right += 3;
+                    if (left > r.left && left < r.right && right > r.right && right - left <= w) {
+                        r.right = left;
+                        moved = true;
+                    }
+                }
+            }
             CRect p = r;
             p.Inflate(2, 2);
             pages_.push_back(std::make_unique<xPrintPage>(p));
@@ -222,7 +277,9 @@ int xPrintWin::DrawSubviewsAdjusted(CSubview* view, const CRect& page) {
     for (CView* sub : views) {
         const CRect f = sub->GetGlobalFrame();
         if (page.Intersect(f).IsEmpty() || !FitsOn(page, f)) continue;
-        sub->DoDraw(f.Intersect(sub->GetClippedFrame()));
+        // Whole in height; cut at the page's sides, where the next column
+        // of pages goes on (a column may end before the paper does).
+        sub->DoDraw(f.Intersect(sub->GetClippedFrame()).Intersect(CRect(page.left, f.top, page.right, f.bottom)));
         drawn = 1;
     }
     if (drawn) return 1;

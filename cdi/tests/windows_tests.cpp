@@ -1270,9 +1270,9 @@ TEST_F(CdiWindows, APrintedSectionCarriesItsAxesAndColourBarValuesOnItsPage) {
 
 // A section wider than a page (a long line at a large scale) is printed
 // across page columns: every word the screen draws for it is on a page, and
-// no word is cut at a page's edge. Open: the section's title is cut where
-// one column of pages ends and the next begins; the rest prints whole.
-TEST_F(CdiWindows, DISABLED_ASectionWiderThanAPageIsPrintedAcrossPageColumns) {
+// no word is cut at a page's edge (the section's title, which a column edge
+// would cut, starts the next column).
+TEST_F(CdiWindows, ASectionWiderThanAPageIsPrintedAcrossPageColumns) {
     auto p = Drawn(0x1, kCdiProcess, 1, [](xCondaRecord& r) { r.horizontalScale = 1500; });
     auto* w = dynamic_cast<xCondSectionWin*>(p->FindWindow(1));
     ASSERT_NE(w, nullptr);

@@ -201,17 +201,32 @@ void CDrawingContext::DrawPolygon(const CPoint* pts, int n) {
     xvt_dwin_draw_polygon(win_, v.data(), n);
 }
 
+// Whether a text drawn from this baseline point shows in the clip at all: a
+// text wholly outside it is not drawn, so that it is not in a printed
+// page's text layer either (a page of a wide section holds only what shows
+// on it).
+bool CDrawingContext::TextMeetsClip(const PNT& baseline, const char* text) const {
+    int ascent = 0, descent = 0;
+    xvt_dwin_get_font_metrics(win_, nullptr, &ascent, &descent);
+    const int width = xvt_dwin_get_text_width(win_, text, -1);
+    return baseline.h < clip_.right && baseline.h + width > clip_.left && baseline.v - ascent < clip_.bottom &&
+           baseline.v + descent > clip_.top;
+}
+
 void CDrawingContext::DrawText(const CPoint& p, const RWCString& text) {
     if (!win_ || clipEmpty_) return;
     int a = 0;
     xvt_dwin_get_font_metrics(win_, nullptr, &a, nullptr);
     PNT q = P(p);
-    xvt_dwin_draw_text(win_, q.h, q.v + a, text.data(), -1);
+    q.v = static_cast<short>(q.v + a);
+    if (!TextMeetsClip(q, text.data())) return;
+    xvt_dwin_draw_text(win_, q.h, q.v, text.data(), -1);
 }
 
 void CDrawingContext::DrawTextBaseline(const CPoint& p, const RWCString& text) {
     if (!win_ || clipEmpty_) return;
     PNT q = P(p);
+    if (!TextMeetsClip(q, text.data())) return;
     xvt_dwin_draw_text(win_, q.h, q.v, text.data(), -1);
 }
 

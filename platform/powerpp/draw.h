@@ -119,6 +119,7 @@ public:
 private:
     PNT P(const CPoint& p) const;
     RCT R(const CRect& r) const;
+    bool TextMeetsClip(const PNT& baseline, const char* text) const;
     WINDOW win_ = nullptr;
     const CUnits* units_ = nullptr;
     CPoint origin_;
