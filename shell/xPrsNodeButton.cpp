@@ -1,11 +1,18 @@
 #include "shell/xPrsNodeButton.h"
 
+#include "powerpp/font.h"
 #include "powerpp/window.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 PP_DEFINE_TYPE(xPrsNodeButton, 21126, "xPrsNodeButton", xButton::TypeInfo())
 
 namespace {
 constexpr COLOR kBorderShade = 0x09808080;   // dark grey
+// No caption is made smaller than this (points).
+constexpr long kSmallestCaptionSize = 6;
 } // namespace
 
 void xPrsNodeButton::init() {
@@ -65,6 +72,36 @@ void xPrsNodeButton::ShowReady(bool on) {
         caption->SetEnvironment(env, FALSE);
     }
     GetState()->SetAltLabel(on ? "Ready to Execute" : "NOT Ready");
+}
+
+void xPrsNodeButton::BuildTitleView(const RWCString& title) {
+    xButton::BuildTitleView(title);
+    CView* caption = FindById();
+    if (!caption) return;
+    std::vector<std::string> lines(1);
+    for (const char* c = title.data(); *c; ++c) {
+        if (*c == '\n') lines.emplace_back();
+        else if (*c != '\r') lines.back() += *c;
+    }
+    // The caption's own margin inside its box: a pixel on each side, and
+    // one more for the text edit's frame.
+    constexpr int kCaptionMargin = 2;
+    const int inset = 2 * (kMarkedOuter + kMarkedInner + kCaptionMargin);
+    const CRect local = GetLocalFrame();
+    const float wide = local.Width() - static_cast<float>(inset), high = local.Height() - static_cast<float>(inset);
+    CEnvironment env = *caption->GetEnvironment();
+    CFont font = env.GetFont();
+    const long original = font.GetSize();
+    for (; font.GetSize() > kSmallestCaptionSize; font.SetSize(font.GetSize() - 1)) {
+        int widest = 0;
+        for (const std::string& l : lines) widest = std::max(widest, font.GetTextWidth(l.c_str()));
+        if (static_cast<float>(widest) <= wide &&
+            static_cast<float>(font.GetLineHeight() * static_cast<int>(lines.size())) <= high)
+            break;
+    }
+    if (font.GetSize() == original) return;
+    env.SetFont(font);
+    caption->SetEnvironment(env, FALSE);
 }
 
 void xPrsNodeButton::DoUpAction() {

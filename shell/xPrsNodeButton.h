@@ -54,13 +54,20 @@ public:
     void MouseDouble(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
     BOOLEAN DoUpdateModel(long controllerId, long event, CTdiValue* value) override;
     void Draw(const CRect& clip) override;
+    // The caption as xButton builds it, in the settings font made smaller by
+    // whole points where a line of the title would not fit the room the
+    // marked border leaves: a marked node neither wraps nor cuts its title,
+    // and the title keeps its size when the node is marked or unmarked.
+    void BuildTitleView(const RWCString& title) override;
 
     // The border widths (outer, inner) in pixels: 3 and 2, or 6 and 4 while
     // the node is marked.
-    int OuterBorder() const { return IsActive() ? 6 : 3; }
-    int InnerBorder() const { return IsActive() ? 4 : 2; }
+    int OuterBorder() const { return IsActive() ? kMarkedOuter : 3; }
+    int InnerBorder() const { return IsActive() ? kMarkedInner : 2; }
 
 private:
+    static constexpr int kMarkedOuter = 6;
+    static constexpr int kMarkedInner = 4;
     void init();
     void send(long command);
 

@@ -343,17 +343,24 @@ TEST_F(DemoOnScreen, NoLabelIsClippedInTheMainWindowTheParameterDialogsAndSurvey
 }
 
 // A marked node frames its caption more thickly (6 and 4 pixels instead of
-// 3 and 2); its title must still fit. Open: "Create Basis Functions" needs
-// 62 pixels and has 48 when marked, so it wraps as "Functio ns".
-TEST_F(DemoOnScreen, DISABLED_AMarkedNodesTitleFitsItsFramedCaption) {
+// 3 and 2); its title must still fit, marked and unmarked again ("Create
+// Basis Functions" wrapped as "Functio ns" when marked).
+TEST_F(DemoOnScreen, AMarkedNodesTitleFitsItsFramedCaption) {
     xPrsChainWin* main = run_->MainWindow();
-    for (long id : {kConversionProcessId, kWaveBasisProcessId, kCdiProcessId}) {
+    const std::vector<long> ids{kConversionProcessId, kWaveBasisProcessId, kCdiProcessId};
+    for (long id : ids) {
         xPrsNodeButton* n = main->GetNode(id);
         n->MarkParametersSet();
         if (!n->IsActive()) pp::test::Click(n);
         ASSERT_TRUE(n->IsActive());
     }
     xvt::test::SettleScreen();
-    xvt::test::GrabScreen().Crop(xvt::test::FrameScreenRect(main->GetXVTWindow())).SavePng(Png("main_window_marked"));
+    xvt::test::OwnPicture(main->GetXVTWindow()).SavePng(Png("main_window_marked"));
     for (const std::string& c : pp::test::ClippedTexts(main)) ADD_FAILURE() << "main window, nodes marked: " << c;
+    for (long id : ids) {
+        pp::test::Click(main->GetNode(id));
+        ASSERT_FALSE(main->GetNode(id)->IsActive());
+    }
+    xvt::test::SettleScreen();
+    for (const std::string& c : pp::test::ClippedTexts(main)) ADD_FAILURE() << "main window, nodes unmarked: " << c;
 }
