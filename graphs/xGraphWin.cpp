@@ -210,7 +210,7 @@ xPlot* xGraphWin::CreatePlot(xMLine& line, std::int32_t firstSample, std::int32_
                              const RWCString& title, float xStart, float xEnd, float yStart, float yEnd,
                              float xInterval, float yInterval) {
     return CreateDefaultPlot(GetSketchPad(), &line, firstSample, lastSample, firstItem, lastItem, frame, title,
-                             xStart, xEnd, yStart, yEnd, xInterval, yInterval, vAxisPosition_, hAxisPosition_,
+                             xStart, xEnd, yStart, yEnd, xInterval, yInterval, hAxisPosition_, vAxisPosition_,
                              horLog_, vertLog_, axisType_);
 }
 

@@ -9,6 +9,7 @@
 #include "cdi/xCondaPrs.h"
 #include "graphs/xAxis.h"
 #include "graphs/xGraph.h"
+#include "graphs/xPrintWin.h"
 #include "graphs/xSectionPlotWin.h"
 #include "deconvolution/xFitParams.h"
 #include "deconvolution/xWavParams.h"
@@ -199,10 +200,10 @@ TEST(DemoLaunch, TheDemoCdiWithItsDisplayDrawsRecomputesOnAcceptAndExportsOnTheL
 }
 
 // The demo's CDI with its fitted-depth graph: each line's graph reads its
-// depths off a vertical axis with values and the title "metres". Open: the
-// graphs of the last two lines drawn have no values on that axis, and the
-// title is in none of the axes' drawing.
-TEST(DemoLaunch, DISABLED_TheDemosFittedDepthGraphHasAValueAxis) {
+// depths off a vertical axis at the start of the line, with values and the
+// title "metres" (the axis stood at FID 0, far left of every line, because
+// the window's two axis positions were handed over crossed).
+TEST(DemoLaunch, TheDemosFittedDepthGraphHasAValueAxis) {
     kst::test::TempDir dir;
     CopyDemoProject(dir);
     AmpleFreeSpace space;
@@ -237,23 +238,35 @@ TEST(DemoLaunch, DISABLED_TheDemosFittedDepthGraphHasAValueAxis) {
     auto* depth = dynamic_cast<xSectionPlotWin*>(cdi->FindWindow(8));
     ASSERT_NE(depth, nullptr);
     pp::test::GrabToPng(depth, (kst::test::OutputDir() / "demo_fitted_depth.png").string());
+    xPrintWin* area = depth->GetPrintArea();
+    ASSERT_NE(area, nullptr);
     int lines = 0;
     for (int i = 0; xGraph* g = depth->GetGraph(i); ++i) {
         xAxis* axis = g->GetYAxis();
         if (!axis) continue;
         ++lines;
+        // The graph scrolled into the window, as the user scrolls to it.
+        area->ScrollViews(CPoint(0, 0));
+        area->ScrollViews(CPoint(0, -(g->GetGlobalFrame().top - area->GetGlobalFrame().top - 40)));
+        const CRect plot = g->GetGlobalFrame();
+        ASSERT_FALSE(g->GetClippedFrame().IsEmpty()) << "graph " << i;
         pp::test::DrawRecord rec(axis);
-        rec.Redraw();
         int values = 0;
         bool title = false;
-        for (const std::string& t : rec.Texts()) {
-            if (t.find("metres") != std::string::npos) title = true;
+        for (const xvt::test::DrawOp& op : rec.Redraw()) {
+            if (op.kind != xvt::test::DrawOp::Text) continue;
+            if (op.text.find("metres") != std::string::npos) title = true;
             char* end = nullptr;
-            std::strtod(t.c_str(), &end);
-            if (!t.empty() && end && *end == '\0') ++values;
+            std::strtod(op.text.c_str(), &end);
+            if (op.text.empty() || !end || *end != '\0') continue;
+            // A value beside the graph, not somewhere off to the left.
+            EXPECT_GE(op.pts.at(0).h, plot.left) << op.text << " of graph " << i;
+            ++values;
         }
         EXPECT_TRUE(title) << "graph " << i;
         EXPECT_GE(values, 3) << "graph " << i;
     }
     EXPECT_EQ(lines, 4);
+    // Closing the windows at the end saves the lines' ASCII export.
+    for (const char* name : {"L1010.XYZ", "L1020.XYZ", "L1030.XYZ", "L1040.XYZ"}) xvt::seam::QueueFile(dir.file(name));
 }
