@@ -110,11 +110,33 @@ PrintPreview::PrintPreview(xPrintWin* area)
     : xDataWin(DocumentOf(area), PreviewFrame(), RWCString("PrintPreview: ") + (area ? area->GetTitle() : RWCString()),
                WSF_DECORATED | WSF_CLOSE, W_DOC, 9001, reinterpret_cast<WINDOW>(Attr(ATTR_TASK_WINDOW))),
       area_(area) {
+    KeepInParent();
     built_ = area_ && BuildPreview();
     if (built_) Invalidate();
 }
 
 PrintPreview::~PrintPreview() = default;
+
+void PrintPreview::KeepInParent() {
+    WINDOW win = GetXVTWindow();
+    if (!win) return;
+    RCT room{};
+    WINDOW parent = xvt_vobj_get_parent(win);
+    if (parent && parent != NULL_WIN) xvt_vobj_get_client_rect(parent, &room);
+    if (room.right <= room.left || room.bottom <= room.top)
+        room = RCT{0, 0, static_cast<short>(Attr(ATTR_SCREEN_HEIGHT)), static_cast<short>(Attr(ATTR_SCREEN_WIDTH))};
+    RCT client{}, outer{};
+    xvt_vobj_get_frame_rect(win, &client);
+    xvt_vobj_get_outer_rect(win, &outer);
+    // The border's widths: the title bar above, the frame on the other sides.
+    const float left = client.left - outer.left, top = client.top - outer.top;
+    const float right = outer.right - client.right, bottom = outer.bottom - client.bottom;
+    CRect f(client);
+    f.Translate(std::max(0.0f, room.left + left - f.left), std::max(0.0f, room.top + top - f.top));
+    f.right = std::min(f.right, room.right - right);
+    f.bottom = std::min(f.bottom, room.bottom - bottom);
+    if (f != CRect(client) && f.Width() > 0 && f.Height() > 0) Size(f);
+}
 
 long PrintPreview::GetPageCount() const {
     return area_ ? static_cast<long>(area_->GetPageSelection().size()) : 0;
@@ -181,8 +203,14 @@ bool PrintPreview::BuildPreview() {
 
     // The paper has the fitted size with a margin of 15 screen pixels
     // around it; the page view on it, 7.5 pixels in, shows the page
-    // reduced by (kx, ky).
+    // reduced by (kx, ky). The window holds the paper with a margin of 30
+    // pixels on each side, the controls in the lower one, and stands 30
+    // pixels right and a title bar down in its parent.
     const float mx = 30, my = 30;
+    CRect window(0, 0, w + 2 * mx, h + 2 * my);
+    window.Translate(mx, t);
+    Size(window);
+    KeepInParent();
     BuildControls(1, 1);
     CRect paper(0, 0, w + mx / 2, h + my / 2);
     paper.Translate(mx / 2, my / 2);

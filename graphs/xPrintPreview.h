@@ -90,6 +90,10 @@ public:
     BOOLEAN Close() override;
 
 private:
+    // Moves and shrinks the window, border included, into what its parent
+    // shows (the task window's client area, or the screen).
+    void KeepInParent();
+
     xPrintWin* area_;
     CRectangle* paper_ = nullptr;
     xPreviewPageView* page_ = nullptr;

@@ -14,6 +14,7 @@
 #include "ui/xButton.h"
 #include "graphs/xGraphLegend.h"
 #include "graphs/xGraph.h"
+#include "graphs/xPrintPreview.h"
 #include "graphs/xPrintWin.h"
 #include "graphs/xSectionPlotWin.h"
 #include "graphs/xSketchPad.h"
@@ -21,6 +22,7 @@
 #include "ui/xLineSelDlg.h"
 #include "ui/xPlaneDlg.h"
 #include "ui/xWindowCommands.h"
+#include "xvt/xvt_print.h"
 #include "xvt/xvt_test.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +266,69 @@ TEST_F(DemoOnScreen, TheWindowsARunOpensComeToTheFront) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_GT(xvt::test::ShownFraction(opened.back()), 0.98) << xvt_vobj_get_title(opened.back());
     EXPECT_LT(xvt::test::ShownFraction(main->GetXVTWindow()), 0.9);
+}
+
+// The print preview of a converter window: the window holds its page and
+// its controls, and the controls ("  <<  ", "  >>  ", "Quit", "(print)")
+// show on the screen with their texts, inside what the task window shows.
+TEST_F(DemoOnScreen, ThePrintPreviewShowsItsButtons) {
+    const std::vector<WINDOW> opened = RunTheConversionWithItsDisplay(run_->MainWindow());
+    ASSERT_EQ(opened.size(), 2u);
+    auto* w = dynamic_cast<xSectionPlotWin*>(CWindow::FromXVT(opened.back()));
+    ASSERT_NE(w, nullptr);
+    kst::test::TempDir out;
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, out.file("preview.pdf").c_str());
+    run_->app()->SetPrintRecord(rcd);
+    pp::test::ModalScript script;
+    script.Next([&](CWindow* win) {
+        auto* p = dynamic_cast<PrintPreview*>(win);
+        ASSERT_NE(p, nullptr);
+        xvt::test::SettleScreen();
+        const Screenshot screen = xvt::test::GrabScreen();
+        const RCT frame = xvt::test::FrameScreenRect(p->GetXVTWindow());
+        screen.Crop(frame).SavePng(Png("print_preview"));
+        // Each control whole in the window, and on the screen as the window
+        // draws it (not cut off by the screen's or the task window's edge).
+        const RCT client = xvt::test::ScreenRect(p->GetXVTWindow());
+        const Screenshot own = xvt::test::OwnPicture(p->GetXVTWindow());
+        const std::vector<std::pair<CView*, const char*>> controls{{p->GetPreviousButton(), "<<"},
+                                                                    {p->GetNextButton(), ">>"},
+                                                                    {p->GetQuitButton(), "Quit"},
+                                                                    {p->GetPrintBox(), "(print)"}};
+        for (auto [v, name] : controls) {
+            ASSERT_NE(v, nullptr) << name;
+            const RCT r = ScreenFrame(v);
+            EXPECT_TRUE(r.left >= client.left && r.right <= client.right && r.top >= client.top &&
+                        r.bottom <= client.bottom)
+                << name << " lies outside the preview's window";
+            long same = 0, all = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x, ++all)
+                    if (screen.At(x, y) == own.At(x - client.left, y - client.top)) ++same;
+            EXPECT_GE(same * 100, all * 98) << name << ": " << same << " of " << all << " pixels show on the screen";
+        }
+        // The buttons' texts: dark pixels on their faces.
+        for (xButton* b : {p->GetPreviousButton(), p->GetNextButton(), p->GetQuitButton()}) {
+            const RCT r = ScreenFrame(b);
+            long ink = 0;
+            for (int y = r.top + 4; y < r.bottom - 4; ++y)
+                for (int x = r.left + 4; x < r.right - 4; ++x) {
+                    const std::uint32_t c = screen.At(x, y);
+                    if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 0x90) ++ink;
+                }
+            EXPECT_GE(ink, 15) << b->GetTitle().data() << " shows no text";
+        }
+        // The page lies in the window above the controls.
+        const RCT page = ScreenFrame(p->GetPageView());
+        EXPECT_LE(page.bottom, ScreenFrame(p->GetQuitButton()).top);
+        EXPECT_GE(page.top, client.top);
+        p->DoCommand(PrintPreview::kQuit, p);
+    });
+    pp::test::MenuCommand(w, 106);
+    EXPECT_EQ(script.Ran(), 1);
+    pp::test::Pump();
+    run_->app()->SetPrintRecord(nullptr);
 }
 
 // The user drags a converter window larger: its sections (by plots per
