@@ -1243,29 +1243,43 @@ TEST_F(CdiWindows, APrintedSectionCarriesItsAxesAndColourBarValuesOnItsPage) {
     for (const char* word : {"mS/m", "1000.0", "FID", "metres", "-300.0", "0.50", "(Magnetic"})
         ASSERT_EQ(shown.count(word), 1u) << word;
 
-    kst::test::TempDir out;
-    const std::string pdf = out.file("section.pdf");
-    PRINT_RCD rcd = xvt_print_create(nullptr);
-    xvt_print_set_output_file(rcd, pdf.c_str());
-    fx.app()->SetPrintRecord(rcd);
-    xvt::seam::ClearPosted();
-    pp::test::MenuCommand(w, 32008);
-    EXPECT_TRUE(xvt::seam::PostedMessages().empty());
-    std::filesystem::copy_file(pdf, kst::test::OutputDir() / "cdi_section_print.pdf",
-                               std::filesystem::copy_options::overwrite_existing);
-    const PdfText text = ReadPdfText(pdf);
-    ASSERT_FALSE(text.pages.empty()) << "pdftotext read nothing";
-    const auto [width, height] = text.pages[0];
-    const double margin = 5.0;
-    std::set<std::string> printed;
-    for (const PdfWord& word : text.words) {
-        if (word.page != 0) continue;
-        printed.insert(word.text);
-        EXPECT_TRUE(word.left >= margin && word.right <= width - margin && word.top >= margin &&
-                    word.bottom <= height - margin)
-            << word.text << " at " << word.left << "," << word.top;
+    // Printed from the window, and from its print preview (File > Print
+    // there), which has moved the views onto its page and back.
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "printed from the preview" : "printed from the window");
+        kst::test::TempDir out;
+        const std::string pdf = out.file("section.pdf");
+        PRINT_RCD rcd = xvt_print_create(nullptr);
+        xvt_print_set_output_file(rcd, pdf.c_str());
+        fx.app()->SetPrintRecord(rcd);
+        xvt::seam::ClearPosted();
+        if (preview) {
+            pp::test::ModalScript script;
+            script.Next([](CWindow* p) { p->DoMenuCommand(32008, FALSE, FALSE); });
+            pp::test::MenuCommand(w, 106);
+            EXPECT_EQ(script.Ran(), 1);
+        } else {
+            pp::test::MenuCommand(w, 32008);
+        }
+        pp::test::Pump();
+        EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+        std::filesystem::copy_file(pdf, kst::test::OutputDir() / (preview ? "cdi_section_print_preview.pdf" : "cdi_section_print.pdf"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const PdfText text = ReadPdfText(pdf);
+        ASSERT_FALSE(text.pages.empty()) << "pdftotext read nothing";
+        const auto [width, height] = text.pages[0];
+        const double margin = 5.0;
+        std::set<std::string> printed;
+        for (const PdfWord& word : text.words) {
+            if (word.page != 0) continue;
+            printed.insert(word.text);
+            EXPECT_TRUE(word.left >= margin && word.right <= width - margin && word.top >= margin &&
+                        word.bottom <= height - margin)
+                << word.text << " at " << word.left << "," << word.top;
+        }
+        for (const std::string& word : shown)
+            EXPECT_EQ(printed.count(word), 1u) << word << " is not on the section's page";
     }
-    for (const std::string& word : shown) EXPECT_EQ(printed.count(word), 1u) << word << " is not on the section's page";
 }
 
 // A section wider than a page (a long line at a large scale) is printed
