@@ -4,7 +4,9 @@
 # fails the run. Leaks are suppressed only for the third-party libraries
 # named in scripts/sanitize-lsan.supp (the font configuration library);
 # no frame of Kestrane's own is ever suppressed.
-# Extra arguments go to the build tool (for example -j4).
+# Extra arguments go to the build tool (for example -j4, or --target
+# kst_cdi_tests to build one test program); KESTRANE_TESTS, a regular
+# expression, runs only the tests whose names match it.
 #
 # `scripts/sanitize.sh thread [-jN]` builds with ThreadSanitizer instead, in
 # ./build-tsan, and runs the window-free tests of the steps that compute
@@ -52,4 +54,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export KESTRANE_FAULT_SWEEP=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize-lsan.supp:print_suppressions=0"
 cd build-sanitize
-ctest --output-on-failure -j "${KESTRANE_TEST_JOBS:-4}" --timeout 1200
+ctest --output-on-failure -j "${KESTRANE_TEST_JOBS:-4}" --timeout 1200 ${KESTRANE_TESTS:+-R "$KESTRANE_TESTS"}
