@@ -12,6 +12,7 @@
 #include "shell/xParDisplayWin.h"
 #include "surveydata/conversion/xFileDialog.h"
 #include "ui/xButton.h"
+#include "graphs/xAxis.h"
 #include "graphs/xGraphLegend.h"
 #include "graphs/xGraph.h"
 #include "graphs/xPrintPreview.h"
@@ -328,6 +329,46 @@ TEST_F(DemoOnScreen, ThePrintPreviewShowsItsButtons) {
     pp::test::MenuCommand(w, 106);
     EXPECT_EQ(script.Ran(), 1);
     pp::test::Pump();
+    run_->app()->SetPrintRecord(nullptr);
+}
+
+// The print preview gives the views back as it took them: after it, every
+// axis draws its values where it drew them before. Open: on a display (the
+// preview painted) they come back 30 pixels up and left, off the axes, and
+// the window and the next print show the graphs without values.
+TEST_F(DemoOnScreen, DISABLED_AfterThePrintPreviewTheAxesDrawTheirValuesWhereTheyWere) {
+    const std::vector<WINDOW> opened = RunTheConversionWithItsDisplay(run_->MainWindow());
+    ASSERT_EQ(opened.size(), 2u);
+    auto* w = dynamic_cast<xSectionPlotWin*>(CWindow::FromXVT(opened.back()));
+    ASSERT_NE(w, nullptr);
+    kst::test::TempDir out;
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, out.file("preview.pdf").c_str());
+    run_->app()->SetPrintRecord(rcd);
+    auto values = [&] {
+        std::vector<std::string> at;
+        for (int i = 0; xGraph* g = w->GetGraph(i); ++i)
+            for (xAxis* a : {g->GetXAxis(), g->GetYAxis()}) {
+                if (!a) continue;
+                pp::test::DrawRecord rec(a);
+                for (const xvt::test::DrawOp& op : rec.Redraw())
+                    if (op.kind == xvt::test::DrawOp::Text && !op.pts.empty())
+                        at.push_back(op.text + " at " + std::to_string(op.pts[0].h) + "," + std::to_string(op.pts[0].v));
+            }
+        return at;
+    };
+    const std::vector<std::string> before = values();
+    ASSERT_FALSE(before.empty());
+    pp::test::ModalScript script;
+    script.Next([&](CWindow* win) {
+        xvt::test::SettleScreen();
+        win->DoCommand(PrintPreview::kQuit, win);
+    });
+    pp::test::MenuCommand(w, 106);
+    EXPECT_EQ(script.Ran(), 1);
+    pp::test::Pump();
+    xvt::test::SettleScreen();
+    EXPECT_EQ(values(), before);
     run_->app()->SetPrintRecord(nullptr);
 }
 
