@@ -355,6 +355,16 @@ bool xEMGDesc::PrimaryField(std::int32_t txAxis, float x, float y, float z, Floa
     return false;
 }
 
+namespace {
+// The field's three elements start at the array's first index; a shorter
+// array grows to hold them. The first index.
+std::int32_t HoldThree(FloatArray& out) {
+    const std::int32_t f = out.GetFirst();
+    if (out.GetLength() < 3) out.ResizeBounds(f, f + 2);
+    return f;
+}
+} // namespace
+
 bool xEMGDesc::DipoleField(std::int32_t txAxis, float x, float y, float z, FloatArray& out) const {
     if (txAxis < 1 || txAxis > 3) {
         kst::ReportWarning("xEMGDesc::DipoleField() Illegal Tx component passed in.");
@@ -366,7 +376,7 @@ bool xEMGDesc::DipoleField(std::int32_t txAxis, float x, float y, float z, Float
     const float s = x * x + y * y + z * z;
     const float mr = m[0] * x + m[1] * y + m[2] * z;
     const float denom = s * s * std::sqrt(s);
-    const std::int32_t f = out.GetFirst();
+    const std::int32_t f = HoldThree(out);
     for (int k = 0; k < 3; ++k) Elem(out, f + k) = (3.0f * mr * r[k] - s * m[k]) / denom;
     out /= 12.566371f;
     return true;
@@ -376,7 +386,7 @@ bool xEMGDesc::LoopField(std::int32_t txAxis, float x, float y, float z, FloatAr
     if (!tx_.ValidAxis(txAxis)) return false;
     const FloatMatrix* loop = tx_.GetLoop(txAxis);
     if (!loop) return false;
-    const std::int32_t f = out.GetFirst();
+    const std::int32_t f = HoldThree(out);
     float B[3] = {0.0f, 0.0f, 0.0f};
     const float R[3] = {x, y, z};
     const std::int32_t c = loop->GetColFirst();

@@ -306,7 +306,8 @@ void Model::ComputePrimaryFields() {
         const std::int32_t axis = xTRClasf::TxOrientation(id);
         if (axis < 1 || axis > 3)
             continue;
-        FloatArray f;
+        // The field vector: x, y and z.
+        FloatArray f(1, 3);
         if (!description_->PrimaryField(id, horizontalSeparation_(axis), 0.0f, verticalSeparation_(axis), f))
             continue;
         if (f.Sum() != 0.0f && primaryField_(axis) == 1.0f) {

@@ -141,6 +141,12 @@ TEST(xEMGDesc, DipoleFieldMatchesTheClosedForm) {
     EXPECT_NEAR(out(1), 1.5 / (4 * kPi * r * r * r), 1e-8);
     EXPECT_NEAR(out(3), 0.5 / (4 * kPi * r * r * r), 1e-8);
 
+    // An array of fewer than three elements grows to hold the field.
+    FloatArray one;
+    ASSERT_TRUE(g.DipoleField(3, 0, 0, r, one));
+    ASSERT_EQ(one.GetLength(), 3);
+    EXPECT_NEAR(one(one.GetFirst() + 2), 2.0 / (4 * kPi * r * r * r), 1e-9);
+
     EXPECT_FALSE(g.DipoleField(4, 0, 0, 1, out));
     EXPECT_TRUE(xvt::seam::WasPosted(G::Warning, "xEMGDesc::DipoleField() Illegal Tx component passed in."));
 }

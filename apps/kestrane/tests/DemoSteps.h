@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace kst::test {
 
 // A step started from its node of the main window, its parameters taken as set.
@@ -49,5 +53,24 @@ inline void RunToTheAmplitudes(AppRun& run, pp::test::ModalScript& script) {
         pp::test::Pump();
     }
 }
+
+// The demo copied into a folder of the test, the program started on it and
+// the chain run up to the amplitude file.
+struct DemoAtTheAmplitudes {
+    TempDir dir;
+    AmpleFreeSpace space;
+    std::unique_ptr<AppRun> run;
+    DemoAtTheAmplitudes() {
+        CopyDemoProject(dir);
+        run = std::make_unique<AppRun>(std::vector<std::string>{dir.file("DEMO.PAR")});
+        run->StartUp();
+        if (!run->MainWindow()) {
+            ADD_FAILURE() << "no main window";
+            return;
+        }
+        pp::test::ModalScript script;
+        RunToTheAmplitudes(*run, script);
+    }
+};
 
 } // namespace kst::test

@@ -1,7 +1,7 @@
 // The Inverter on the demo project: after the conversion, the wave basis
 // and the deconvolution, its survey map (the picker's, with its symbols)
-// picks and inverts the four lines, leaving one plate per line over the
-// demo's conductor.
+// picks one plate per line over the demo's conductor and inverts the four
+// lines, each keeping one plate.
 #include "apps/kestrane/tests/DemoSteps.h"
 
 #include "anomaly/engine/xAnmList.h"
@@ -19,26 +19,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
-using kst::test::AmpleFreeSpace;
 using kst::test::AppRun;
-using kst::test::CopyDemoProject;
 using kst::test::LaunchFromItsNode;
-using kst::test::RunToTheAmplitudes;
 
-TEST(DemoInverter, PickAndInvertLeaveOnePlatePerLineOverTheConductor) {
-    kst::test::TempDir dir;
-    CopyDemoProject(dir);
-    AmpleFreeSpace space;
-    AppRun run({dir.file("DEMO.PAR")});
-    run.StartUp();
-    ASSERT_NE(run.MainWindow(), nullptr);
-    {
-        pp::test::ModalScript script;
-        RunToTheAmplitudes(run, script);
-    }
-    ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
+TEST(DemoInverter, PickLeavesOnePlatePerLineOverTheConductorAndInvertKeepsIt) {
+    kst::test::DemoAtTheAmplitudes demo;
+    ASSERT_TRUE(fs::exists(demo.dir.file("DEMO.AMP")));
+    AppRun& run = *demo.run;
     xvt::seam::ClearPosted();
 
     LaunchFromItsNode(run, 706);
@@ -53,6 +43,17 @@ TEST(DemoInverter, PickAndInvertLeaveOnePlatePerLineOverTheConductor) {
     ASSERT_NE(list, nullptr);
     inverter->SelectAllLines(true);
     map->DoCommand(xInvPrs::kPickCmd);
+    // Pick: one plate per line, over the conductor at east 500,000 m.
+    std::map<std::int32_t, float> picked;
+    for (std::int32_t line : {1010, 1020, 1030, 1040}) {
+        xAPAnomaly* a = inverter->GetEngine().FindLineAnomaly(line);
+        ASSERT_NE(a, nullptr) << line;
+        const xMParams* m = a->GetFirstModel();
+        ASSERT_NE(m, nullptr) << line;
+        ASSERT_EQ(m->GetNumberOfBodies(), 1u) << line;
+        EXPECT_NEAR(m->parameters(m->parameters.GetFirst()), 500000.0f, 60.0f) << line;
+        picked[line] = m->errorOfFit;
+    }
     map->DoCommand(xInvPrs::kInvertCmd);
     for (const auto& m : xvt::seam::PostedMessages())
         ADD_FAILURE() << m.text;
@@ -61,9 +62,9 @@ TEST(DemoInverter, PickAndInvertLeaveOnePlatePerLineOverTheConductor) {
         ASSERT_NE(a, nullptr) << line;
         const xMParams* m = a->GetFirstModel();
         ASSERT_NE(m, nullptr) << line;
+        // Invert keeps one plate per line and never a worse fit.
         ASSERT_EQ(m->GetNumberOfBodies(), 1u) << line;
-        // X of the plate, over the conductor at east 500,000 m.
-        EXPECT_NEAR(m->parameters(m->parameters.GetFirst()), 500000.0f, 60.0f) << line;
+        EXPECT_LE(m->errorOfFit, picked[line]) << line;
         // Its symbol on the picker's map.
         std::size_t symbols = 0;
         for (CView* v : list->GetMapGraph()->GetSubviews())

@@ -18,11 +18,8 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using kst::test::AmpleFreeSpace;
 using kst::test::AppRun;
-using kst::test::CopyDemoProject;
 using kst::test::Later;
-using kst::test::RunToTheAmplitudes;
 
 namespace {
 
@@ -38,17 +35,10 @@ bool Grab(CWindow* w, const std::string& name) {
 } // namespace
 
 TEST(DemoPicker, StartedWithACallerItsMapOffersPickWhichShowsTheResistiveLimitWindows) {
-    kst::test::TempDir dir;
-    CopyDemoProject(dir);
-    AmpleFreeSpace space;
-    AppRun run({dir.file("DEMO.PAR")});
-    run.StartUp();
-    ASSERT_NE(run.MainWindow(), nullptr);
-    {
-        pp::test::ModalScript script;
-        RunToTheAmplitudes(run, script);
-    }
-    ASSERT_TRUE(fs::exists(dir.file("DEMO.AMP")));
+    kst::test::DemoAtTheAmplitudes demo;
+    ASSERT_TRUE(fs::exists(demo.dir.file("DEMO.AMP")));
+    AppRun& run = *demo.run;
+    const kst::test::TempDir& dir = demo.dir;
     {
         // The picker reads the demo's amplitudes and shows its windows.
         xAPCont c(705);

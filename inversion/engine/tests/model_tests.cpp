@@ -6,11 +6,13 @@
 #include "inversion/engine/xDipole.h"
 #include "inversion/engine/xRLoopPlate.h"
 
+#include "sysdesc/xEMDesc.h"
 #include "xvt/xvt_seam.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -266,6 +268,24 @@ TEST(ModelSetup, ANewModelKeepsTheAnomalysInductiveLimit) {
     EXPECT_EQ(m.GetLimitType(), 1);
     m.SetLimitType(0);
     EXPECT_EQ(p.GetLimitType(), 0);
+}
+
+// The primary field per transmitter axis is the length of the whole field
+// vector at the system's mean separations (the demo's dipole transmitter:
+// the field of a unit dipole, written out here).
+TEST(ModelSetup, ThePrimaryFieldIsTheLengthOfTheWholeFieldVector) {
+    TestProfile p(41, 10, 0, 0, 1, 0, {107, 109});
+    xEMDesc desc;
+    std::ifstream is(KST_DEMO_DSC);
+    ASSERT_TRUE(desc.ReadFrom(is));
+    Model m(&p, &desc);
+    const int axis = 3;
+    const float h = m.GetHorizontalSeparation()(axis), v = m.GetVerticalSeparation()(axis);
+    ASSERT_NE(h, 0.0f);
+    // B = (3 (m·r) r - r² m) / (4π r⁵), m = z: (3 v h, 0, 3 v² - r²) / (4π r⁵).
+    const double r2 = double(h) * h + double(v) * v, r5 = r2 * r2 * std::sqrt(r2);
+    const double bx = 3.0 * v * h / r5, bz = (3.0 * v * v - r2) / r5;
+    EXPECT_NEAR(m.GetPrimaryField()(axis), std::hypot(bx, bz) / (4 * M_PI), 1e-5 * std::hypot(bx, bz) / (4 * M_PI));
 }
 
 TEST(ModelParams, TheLastFreeParameterCannotBeFixed) {
