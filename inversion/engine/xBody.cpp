@@ -435,15 +435,23 @@ void xBody::InvalidatePicture() {
         picture_->Invalidate();
 }
 
-void xBody::ShowWidthSection(xPictureHost& host) {
+bool xBody::PictureScale(const xPictureHost& host, float& s) const {
     const xInvProfile* a = GetProfile();
     if (!a || a->GetNSamples() < 1)
-        return;
+        return false;
     const FloatArray& d = a->GetDistance();
     const float range = d.GetMax() - d.GetMin();
     if (!(range > 0.0f))
+        return false;
+    s = host.GetWidth() / range;
+    return true;
+}
+
+void xBody::ShowWidthSection(xPictureHost& host) {
+    float s = 0.0f;
+    if (!PictureScale(host, s))
         return;
-    const float s = host.GetWidth() / range, top = host.GetTop();
+    const float top = host.GetTop();
     const float dip = GetParamValue(4) * kInvPi / 180.0f;
     const float E = GetParamValue(5), W = GetParamValue(12), x0 = DistanceAlongLine();
     const float ex = E * std::cos(dip) * s, ey = E * std::sin(dip) * s;

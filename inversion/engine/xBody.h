@@ -132,6 +132,9 @@ protected:
     // at the depth (3) and the two edges running its extent (5) down the dip
     // (4), closed, scaled to the host's width over the line's distance range.
     void ShowWidthSection(xPictureHost& host);
+    // Pixels per metre of the host's width over the line's distance range;
+    // false without a profile or a range.
+    bool PictureScale(const xPictureHost& host, float& s) const;
 
     ParamList params_;
     std::int16_t outOfDate_ = 1;

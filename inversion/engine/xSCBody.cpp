@@ -282,14 +282,9 @@ void xSCPrism::MakeCells() {
 }
 
 void xSCPrism::ShowPicture(xPictureHost& host) {
-    const xInvProfile* a = GetProfile();
-    if (!a || a->GetNSamples() < 1)
+    float s = 0.0f;
+    if (!PictureScale(host, s))
         return;
-    const FloatArray& d = a->GetDistance();
-    const float range = d.GetMax() - d.GetMin();
-    if (!(range > 0.0f))
-        return;
-    const float s = host.GetWidth() / range;
     const float dip = GetParamValue(4) * kInvPi / 180.0f;
     const float W = GetParamValue(12), E = GetParamValue(5), D = GetParamValue(3), x0 = DistanceAlongLine();
     const float hs = W / 2 * std::sin(dip), hc = W / 2 * std::cos(dip), Ec = E * std::cos(dip),
