@@ -34,8 +34,11 @@ namespace seam = xvt::seam;
 struct Process : xInvWinProcess {
     bool inverting = false;
     int placed = 0;
+    xBody::ParamList copied;
     bool IsInverting() const override { return inverting; }
     void PlaceAnomalies() override { ++placed; }
+    const xBody::ParamList* GetCopiedParameters() const override { return copied.empty() ? nullptr : &copied; }
+    void SetCopiedParameters(xBody::ParamList list) override { copied = std::move(list); }
 };
 
 struct InvWinTest : testing::Test {
@@ -441,6 +444,88 @@ TEST_F(InvWinTest, TheGridAndTheBodyFollowEachOther) {
     win->DoCommand(10059);
     ASSERT_EQ(m->GetBodies().size(), 1u);
     EXPECT_EQ(win->CountParamLinks(), 3u * static_cast<std::size_t>(m->GetBodies()[0]->GetNParams()));
+}
+
+// The raw-data toggle: the RL/IL graph takes the raw graph's room less 100
+// pixels, the picture grows 100 upwards, the item is retitled; and back.
+TEST_F(InvWinTest, TheRawDataToggleMovesTheFramesAndBack) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    Open(a);
+    const CRect raw = win->GetRawRect(), rlil = win->GetRlilRect(), picture = win->GetPictureRect();
+    CMenuBar* bar = win->GetMenuBar();
+    EXPECT_EQ(bar->FindItem(5615)->GetTitle(), RWCString("Hide raw data display"));
+    pp::test::MenuCommand(win, 5615);
+    EXPECT_FALSE(win->GetRawPort()->IsVisible());
+    EXPECT_EQ(win->GetRlilPort()->GetFrame(), CRect(raw.left, raw.top, rlil.right, rlil.bottom - 100));
+    EXPECT_EQ(win->GetPicturePort()->GetFrame(), CRect(picture.left, picture.top - 100, picture.right, picture.bottom));
+    EXPECT_FALSE(win->FindSubview(xInvWin::kFlightTextId)->IsVisible());
+    EXPECT_EQ(bar->FindItem(5615)->GetTitle(), RWCString("Show raw data display"));
+    Grab("inversion_window_no_raw.png");
+    pp::test::MenuCommand(win, 5615);
+    EXPECT_TRUE(win->GetRawPort()->IsVisible());
+    EXPECT_EQ(win->GetRlilPort()->GetFrame(), rlil);
+    EXPECT_EQ(win->GetPicturePort()->GetFrame(), picture);
+    EXPECT_EQ(bar->FindItem(5615)->GetTitle(), RWCString("Hide raw data display"));
+}
+
+// Parameters copied in one window of the process are pasted into the
+// current body of another; Paste is offered only once something is copied.
+TEST_F(InvWinTest, CopyInOneWindowAndPasteInAnother) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    StoreModel(a, "deep", 15);
+    Open(a);
+    xInvWin* first = win;
+    xBody* source = first->GetCurrentModel()->GetCurrentBody();
+    source->SetParamValue(3, 77.0f);
+    xAnomaly& other = Anomaly(1010, 1020, 0x1010000);
+    auto* second = new xInvWin(doc, other, amp, xInvWinSettings(), &process);
+    pp::test::Pump(2);
+    second->UpdateMenus(nullptr);
+    EXPECT_FALSE(second->GetMenuBar()->FindItem(5606)->IsEnabled());
+    pp::test::MenuCommand(first, 5605);
+    second->UpdateMenus(nullptr);
+    EXPECT_TRUE(second->GetMenuBar()->FindItem(5606)->IsEnabled());
+    xBody* target = second->GetCurrentModel()->GetCurrentBody();
+    const long calc = second->GetCalcCount();
+    pp::test::MenuCommand(second, 5606);
+    EXPECT_FLOAT_EQ(target->GetParamValue(3), 77.0f);
+    EXPECT_GT(second->GetCalcCount(), calc);
+    float shown = 0;
+    second->GetParamBox()->GetRow(3)->GetFloat(&shown);
+    EXPECT_NEAR(shown, 77.0f, 0.01f);
+    seam::QueueAnswer(1);
+    second->Close();
+    pp::test::Pump();
+}
+
+// The legend's texts switch their components; the last one stays. Body
+// moments need a single body with free parameters.
+TEST_F(InvWinTest, ComponentsAndInvertingOnMomentsKeepWhatTheyNeed) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    StoreModel(a, "two", 10, {20});
+    Open(a);
+    const std::vector<CText*>& legend = win->GetLegendTexts();
+    ASSERT_EQ(legend.size(), 2u);
+    EXPECT_EQ(legend[0]->GetText(), RWCString("___   TzRx"));
+    win->DoCommand(10063, legend[0]);
+    EXPECT_EQ(legend[0]->GetText(), RWCString("      TzRx"));
+    EXPECT_EQ(win->GetCurves().size(), 1u);
+    seam::ClearPosted();
+    win->DoCommand(10063, legend[1]);
+    EXPECT_EQ(legend[1]->GetText(), RWCString("___   TzRz"));
+    EXPECT_EQ(win->GetCurves().size(), 1u);
+    EXPECT_TRUE(seam::WasPosted(xvt::Gravity::Warning, "At least one TR orientation has to remain selected at all times."));
+    win->DoCommand(10063, legend[0]);
+    EXPECT_EQ(win->GetCurves().size(), 2u);
+
+    // Two bodies with free parameters: moments refused, response kept.
+    seam::ClearPosted();
+    pp::test::MenuCommand(win, 5725);
+    EXPECT_EQ(win->GetInvertOnResponse(), 1);
+    EXPECT_TRUE(seam::WasPosted(xvt::Gravity::Note, "You can only invert using moments rather than IL/RL when all but "
+                                                     "one body parameters are fixed."));
+    EXPECT_TRUE(win->GetMenuBar()->FindItem(5724)->IsChecked());
+    EXPECT_FALSE(win->GetMenuBar()->FindItem(5725)->IsChecked());
 }
 
 // The ranges dialog: one row per parameter; a row with a NaN, a minimum
