@@ -25,6 +25,7 @@
 #include <cmath>
 #include <fstream>
 #include <list>
+#include <sstream>
 
 namespace {
 
@@ -444,6 +445,102 @@ TEST_F(InvWinTest, TheGridAndTheBodyFollowEachOther) {
     win->DoCommand(10059);
     ASSERT_EQ(m->GetBodies().size(), 1u);
     EXPECT_EQ(win->CountParamLinks(), 3u * static_cast<std::size_t>(m->GetBodies()[0]->GetNParams()));
+}
+
+// The models file: the anomaly's row, then each model between its dash
+// lines, a model of two plates with two body blocks; the response file: a
+// column per component of the response and of the data.
+TEST_F(InvWinTest, TheModelsAndResponseFilesHoldTheirGoldenTexts) {
+    xAnomaly& a = Anomaly(1016, 1026, 0x1010000);
+    StoreModel(a, "one", 15);
+    StoreModel(a, "two", 10, {20});
+    Open(a);
+    const std::string models = dir.file("untitled.ASC"), response = dir.file("response.ASC");
+    ASSERT_TRUE(win->WriteModelsFile(models));
+    EXPECT_EQ(kst::test::ReadText(models),
+        "           0           5    1021.000      1200.0      2000.0       0.000     Unknown     Unknown     Unknown"
+        "           0\n"
+        "-----------------------------------------------------------\n"
+        "     MODEL : one\n"
+        "\n"
+        "\n"
+        "     BODY : Rect. Loop Plate\n"
+        "\n"
+        "            X (east)   :   1190\n"
+        "           Y (north)   :   2000\n"
+        "        Depth to Top   :   10\n"
+        "                 Dip   :   45\n"
+        "        Depth Extent   :   200\n"
+        "       Strike Length   :   400\n"
+        "              Strike   :   0\n"
+        "         Conductance   :   39788.7\n"
+        "           Amplitude   :   1\n"
+        "-----------------------------------------------------------\n"
+        "-----------------------------------------------------------\n"
+        "     MODEL : two\n"
+        "\n"
+        "\n"
+        "     BODY : Rect. Loop Plate\n"
+        "\n"
+        "            X (east)   :   1140\n"
+        "           Y (north)   :   2000\n"
+        "        Depth to Top   :   10\n"
+        "                 Dip   :   45\n"
+        "        Depth Extent   :   200\n"
+        "       Strike Length   :   400\n"
+        "              Strike   :   0\n"
+        "         Conductance   :   39788.7\n"
+        "           Amplitude   :   1\n"
+        "\n"
+        "     BODY : Rect. Loop Plate\n"
+        "\n"
+        "            X (east)   :   1240\n"
+        "           Y (north)   :   2000\n"
+        "        Depth to Top   :   10\n"
+        "                 Dip   :   45\n"
+        "        Depth Extent   :   200\n"
+        "       Strike Length   :   400\n"
+        "              Strike   :   0\n"
+        "         Conductance   :   39788.7\n"
+        "           Amplitude   :   1\n"
+        "-----------------------------------------------------------\n");
+
+    // The response: FID, x, y, the model per component, the data per
+    // component (the test's bell curves, 10 and 20 at FID 1021).
+    auto rows = [&] {
+        std::vector<std::vector<std::string>> out;
+        std::istringstream in(kst::test::ReadText(response));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            out.emplace_back();
+            for (std::string w; words >> w;)
+                out.back().push_back(w);
+        }
+        return out;
+    };
+    const int n = win->GetInvAnomaly()->GetNSamples();
+    ASSERT_TRUE(win->WriteResponseFile(response));
+    std::vector<std::vector<std::string>> r = rows();
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(n) + 1);
+    EXPECT_EQ(r[0], (std::vector<std::string>{"FID", "x", "y", "M", "TzRx", "M", "TzRz", "A", "TzRx", "A", "TzRz"}));
+    const FloatArray& m = win->GetCurrentModel()->GetResponse();
+    for (int i = 1; i <= n; ++i) {
+        const float fid = std::stof(r[i][0]);
+        const float bell = 10.0f / (1.0f + (fid - 1021.0f) * (fid - 1021.0f) / 9.0f);
+        EXPECT_FLOAT_EQ(fid, 1005.0f + static_cast<float>(i)) << i;
+        EXPECT_FLOAT_EQ(std::stof(r[i][1]), 1040.0f + 10.0f * static_cast<float>(i)) << i;
+        EXPECT_NEAR(std::stof(r[i][3]), m(i), 1e-5f * std::fabs(m(i))) << i;
+        EXPECT_NEAR(std::stof(r[i][4]), m(n + i), 1e-5f * std::fabs(m(n + i))) << i;
+        EXPECT_NEAR(std::stof(r[i][5]), bell, 1e-5f * bell) << i;
+        EXPECT_NEAR(std::stof(r[i][6]), 2 * bell, 2e-5f * bell) << i;
+    }
+    // One component: five columns.
+    win->DoCommand(10063, win->GetLegendTexts()[0]);
+    ASSERT_TRUE(win->WriteResponseFile(response));
+    r = rows();
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(n) + 1);
+    EXPECT_EQ(r[0], (std::vector<std::string>{"FID", "x", "y", "M", "TzRz", "A", "TzRz"}));
+    EXPECT_EQ(r[1].size(), 5u);
 }
 
 // The raw-data toggle: the RL/IL graph takes the raw graph's room less 100
