@@ -311,9 +311,14 @@ TEST_F(Inverter, TheLineAnomalyOpensInItsInversionWindowWhichInvertsThroughThePr
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->GetCurrentModel(), nullptr);
     EXPECT_EQ(w->GetCurrentModel()->GetStatus(), 0);
+    const long calc = w->GetCalcCount();
     p->DoCommand(xInvPrs::kInvertResponseCmd, w);
     EXPECT_NE(w->GetCurrentModel()->GetStatus(), 0);
     EXPECT_NE(w->GetCurrentModel()->GetStatus(), 1);
+    // The curves are refilled at most once an iteration and at the end,
+    // whatever the samples and parameters set meanwhile.
+    ASSERT_NE(p->GetEngine().GetInverter(), nullptr);
+    EXPECT_LE(w->GetCalcCount() - calc, p->GetEngine().GetInverter()->GetIteration() + 2);
     EXPECT_FALSE(p->IsInverting());
     EXPECT_EQ(GetRunningProcessName(), "");
     EXPECT_NE(p->GetEngine().GetInverter(), nullptr);
