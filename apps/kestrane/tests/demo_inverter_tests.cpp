@@ -77,6 +77,30 @@ TEST(DemoInverter, PickLeavesOnePlatePerLineOverTheConductorAndInvertKeepsIt) {
     EXPECT_TRUE(pp::test::GrabToPng(map, (kst::test::OutputDir() / "inverter_demo_map.png").string()));
 }
 
+// Invert leaves each line's plate over the conductor, with its error of fit.
+// Open: lines 1020 to 1040 come back with their picked plates unchanged and
+// their stored error of fit still 32767 (a record is only replaced when the
+// parameters changed), and line 1010's plate ends 410 m west of the
+// conductor (depth 250 m, dip 1 degree, error of fit 33.8 %).
+TEST(DemoInverter, DISABLED_InvertLeavesEachLinesPlateOverTheConductor) {
+    kst::test::DemoAtTheAmplitudes demo;
+    AppRun& run = *demo.run;
+    xvt::seam::ClearPosted();
+    LaunchFromItsNode(run, 706);
+    pp::test::Pump();
+    auto* inverter = dynamic_cast<xInvPrs*>(run.app()->FindDocument(706));
+    ASSERT_NE(inverter, nullptr);
+    inverter->SelectAllLines(true);
+    inverter->DoCommand(xInvPrs::kPickCmd);
+    inverter->DoCommand(xInvPrs::kInvertCmd);
+    for (std::int32_t line : {1010, 1020, 1030, 1040}) {
+        const xMParams* m = inverter->GetEngine().FindLineAnomaly(line)->GetFirstModel();
+        ASSERT_NE(m, nullptr) << line;
+        EXPECT_LT(m->errorOfFit, 100.0f) << line;
+        EXPECT_NEAR(m->parameters(m->parameters.GetFirst()), 500000.0f, 60.0f) << line;
+    }
+}
+
 namespace {
 // The symbols of the anomaly among the view's subviews, at any depth.
 void FindSigns(CView* v, const xAnomaly* a, std::vector<xAnmSign*>& out) {
