@@ -472,3 +472,50 @@ TEST_F(WaveformDialogTest, OkEndsAnOpenEditAndStoresItBeforeCopying) {
             s.PressButton(PSBTN_CANCEL);
         });
 }
+
+// The program as the README starts it: in (a copy of) examples/demo, on
+// DEMO.DSC named relative to it. Its library is that folder's Taskel.mdb,
+// and "Define..." opens Waveform Definition on it.
+TEST(TaskelInTheDemoFolder, DefineOpensTheDemosOwnLibrary) {
+    kst::test::TempDir dir, profile;
+    test::SetProfileFolder(profile.path().string());
+    seam::ClearMessages();
+    const fs::path demo = dir.path() / "demo";
+    fs::copy(KST_DEMO_DIR, demo, fs::copy_options::recursive);
+    const fs::path before = fs::current_path();
+    fs::current_path(demo);
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{before};
+
+    CTaskel1App app;
+    app.m_args = {CString("DEMO.DSC")};
+    bool opened = false;
+    test::QueueModal([&](CWnd& w) {
+        auto& s = static_cast<CMainSheet&>(w);
+        EXPECT_EQ(fs::path(TaskelApp()->m_strDatabasePath.str()), fs::current_path() / "Taskel.mdb");
+        s.SetActivePage(2);
+        test::QueueModal([&](CWnd& dw) {
+            auto& d = static_cast<CWaveFormDef&>(dw);
+            opened = true;
+            // The demo's library holds nothing yet: the descriptor's own
+            // waveform is handed over as Current and selected.
+            ASSERT_EQ(d.m_listWaveforms.GetCount(), 1);
+            EXPECT_EQ(d.m_lib.SelectedName(), "Current");
+            const DescriptorData& desc = TaskelApp()->m_desc;
+            EXPECT_EQ(d.m_gridWindows.GetNumberRows(), static_cast<long>(desc.pTime->windows[0].size()) + 1);
+            EXPECT_EQ(test::ChartLines(d, IDC_WF_CHART).size(), 1 + desc.pTime->windows[0].size());
+            test::Click(d, IDCANCEL);
+        });
+        test::Click(s.m_geom, IDC_DEFINE_WAVEFORM);
+        s.PressButton(PSBTN_CANCEL);
+    });
+    app.InitInstance();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(seam::Texts().empty());
+    // The hand-over reached the demo folder's library.
+    WaveformLibrary lib((demo / "Taskel.mdb").string());
+    lib.PrepareDomain(false);
+    EXPECT_EQ(lib.Names(), std::vector<std::string>{"Current"});
+}
