@@ -9,10 +9,76 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace kst {
 
 namespace {
 std::atomic<int> g_setting{0};
+
+// The worker threads, made once per process and kept between runs: making
+// and ending threads for every line costs more than a short line takes on
+// a busy machine. A run hands its work to the first `workers` of them and
+// waits until each has returned from it. One run at a time uses them; a
+// run that finds them busy (or a process forked from the one that made
+// them, which has none of them) makes threads of its own.
+class Pool {
+public:
+    static Pool* ForThisProcess() {
+        static std::mutex made;
+        static Pool* pool = nullptr;
+        std::lock_guard<std::mutex> lock(made);
+        if (!pool || pool->pid_ != ::getpid()) pool = new Pool();   // a forked child's is left behind
+        return pool;
+    }
+    bool TryTake() { return busy_.try_lock(); }
+    void Release() { busy_.unlock(); }
+    // Starts work(w) for w = 0..workers-1, one a thread.
+    void Start(int workers, const std::function<void(int)>& work) {
+        std::lock_guard<std::mutex> lock(m_);
+        while (static_cast<int>(threads_.size()) < workers) {
+            const int index = static_cast<int>(threads_.size());
+            threads_.push_back(new std::thread([this, index] { Loop(index); }));
+        }
+        work_ = &work;
+        workers_ = workers;
+        running_ = workers;
+        ++generation_;
+        toThreads_.notify_all();
+    }
+    // Returns when every work(w) of the last Start has returned.
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_);
+        toRun_.wait(lock, [&] { return running_ == 0; });
+        work_ = nullptr;
+    }
+
+private:
+    Pool() : pid_(::getpid()) {}
+    void Loop(int index) {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            toThreads_.wait(lock, [&] { return generation_ != seen && index < workers_; });
+            seen = generation_;
+            const std::function<void(int)>* work = work_;
+            lock.unlock();
+            (*work)(index);
+            lock.lock();
+            if (--running_ == 0) toRun_.notify_all();
+        }
+    }
+
+    const pid_t pid_;
+    std::mutex busy_;
+    std::mutex m_;
+    std::condition_variable toThreads_, toRun_;
+    std::vector<std::thread*> threads_;   // never ended: they wait for the next run
+    const std::function<void(int)>* work_ = nullptr;
+    int workers_ = 0;
+    int running_ = 0;
+    std::uint64_t generation_ = 0;
+};
 
 // A whole number from 1 up, else 0.
 int PositiveNumber(const char* text) {
@@ -89,9 +155,30 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
     bool result = true;
     std::exception_ptr callerFailure;   // from prepare or deliver
     {
-        std::vector<std::jthread> pool;
-        pool.reserve(static_cast<std::size_t>(threads));
-        for (int w = 0; w < threads; ++w) pool.emplace_back(work, w);
+        // The process's threads when free, else threads of this run's own;
+        // either way the workers have returned when this block ends.
+        Pool* shared = Pool::ForThisProcess();
+        const bool taken = shared->TryTake();
+        std::vector<std::jthread> own;
+        const std::function<void(int)> workOf = work;
+        // Declared before the threads start: on leaving the block it waits
+        // for the shared ones (after the workers were told to end) and
+        // frees them.
+        struct Give {
+            Pool* pool;
+            bool taken;
+            ~Give() {
+                if (!taken) return;
+                pool->Wait();
+                pool->Release();
+            }
+        } give{shared, taken};
+        if (taken) {
+            shared->Start(threads, workOf);
+        } else {
+            own.reserve(static_cast<std::size_t>(threads));
+            for (int w = 0; w < threads; ++w) own.emplace_back(work, w);
+        }
         try {
             for (std::int64_t next = 0; next < units;) {
                 // Prepare as far ahead as the slots allow.
@@ -136,7 +223,8 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
             ending = true;
         }
         toWorkers.notify_all();
-        // The pool's threads are joined here.
+        // The workers have returned here (own threads joined, the shared
+        // ones' run awaited).
     }
     if (callerFailure) std::rethrow_exception(callerFailure);
     if (failure) std::rethrow_exception(failure);

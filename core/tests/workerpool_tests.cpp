@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -106,6 +109,45 @@ TEST(WorkerPool, AnExceptionOfTheCallingThreadEndsTheWorkers) {
                          std::runtime_error);
         }
     }
+}
+
+// The worker threads are kept from run to run; runs made at the same time
+// from two threads, many runs in a row, and a run in a forked child (which
+// has none of its parent's threads) all deliver every unit in order.
+TEST(WorkerPool, RunsInARowAtOnceAndInAForkedChildDeliverInOrder) {
+    auto run = [](int threads) {
+        std::vector<std::int64_t> seen;
+        std::vector<std::int64_t> value(64, -1);
+        kst::RunOrdered(
+            64, threads, 8, [](std::int64_t) {}, [&](std::int64_t u, int) { value[static_cast<std::size_t>(u)] = u * u; },
+            [&](std::int64_t u) {
+                seen.push_back(value[static_cast<std::size_t>(u)]);
+                return true;
+            });
+        for (std::size_t u = 0; u < seen.size(); ++u)
+            if (seen[u] != static_cast<std::int64_t>(u * u)) return false;
+        return seen.size() == 64;
+    };
+    for (int k = 0; k < 50; ++k) ASSERT_TRUE(run(1 + k % 8)) << k;
+    bool other = false;
+    std::thread second([&] {
+        other = true;
+        for (int k = 0; k < 20; ++k) other = other && run(4);
+    });
+    bool mine = true;
+    for (int k = 0; k < 20; ++k) mine = mine && run(3);
+    second.join();
+    EXPECT_TRUE(mine);
+    EXPECT_TRUE(other);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);
+        _exit(run(4) && run(8) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The toolkit's events run only on the thread that installed the pump: a
