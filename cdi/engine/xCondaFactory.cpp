@@ -964,6 +964,21 @@ bool xCondaFactory::ProcessLine(xMLine& in, xMLine& out) {
     return !IsStopped();
 }
 
+// A unit's records in and out, and what they leave for the writer.
+struct xCondaFactory::LineUnits {
+    struct Unit {
+        std::int32_t first = 0, count = 0;
+        std::vector<float> in, out;
+        std::string table;
+        std::vector<std::size_t> tableEnd;
+        std::vector<std::int32_t> bins;
+        std::vector<std::size_t> binsEnd;
+        std::vector<std::uint32_t> notes;
+    };
+    std::vector<Unit> slots;
+    std::int32_t inWidth = 0, width = 0;
+};
+
 std::unique_ptr<xCondaFactory> xCondaFactory::MakeWorker() const {
     return std::unique_ptr<xCondaFactory>(new xCondaFactory(*this));
 }
@@ -975,7 +990,7 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     const std::int32_t records = in.GetNRecords();
     const std::int64_t units = (records + kRecordsPerUnit - 1) / kRecordsPerUnit;
     threads = static_cast<int>(std::min<std::int64_t>(threads, units));
-    const int ahead = threads * kUnitsPerThread;
+    const int ahead = static_cast<int>(std::min<std::int64_t>(threads * kUnitsPerThread, units));
 
     // One copy of the factory per worker, each with its own histogram (for
     // the bin edges; its counts go to the unit) and its own record arrays.
@@ -984,6 +999,21 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
         FloatMatrix histogram{1, 1};
         FloatArray r, o;
     };
+    // The units' buffers of an earlier line serve again when they fit (a
+    // unit reads and writes only the records it holds).
+    if (!lineUnits_ || lineUnits_.use_count() > 1 || lineUnits_->inWidth != inWidth || lineUnits_->width != width) {
+        lineUnits_ = std::make_shared<LineUnits>();
+        lineUnits_->inWidth = inWidth;
+        lineUnits_->width = width;
+    }
+    while (lineUnits_->slots.size() < static_cast<std::size_t>(ahead)) {
+        LineUnits::Unit& u = lineUnits_->slots.emplace_back();
+        u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
+        u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
+        u.tableEnd.assign(kRecordsPerUnit, 0);
+        u.binsEnd.assign(kRecordsPerUnit, 0);
+        u.notes.assign(kRecordsPerUnit, 0);
+    }
     std::vector<Worker> workers(static_cast<std::size_t>(threads));
     for (Worker& w : workers) {
         w.factory = MakeWorker();
@@ -998,24 +1028,8 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
         w.r = FloatArray(0, inWidth - 1);
         w.o = FloatArray(0, width - 1);
     }
-    // A unit's records in and out, and what they leave for the writer.
-    struct Unit {
-        std::int32_t first = 0, count = 0;
-        std::vector<float> in, out;
-        std::string table;
-        std::vector<std::size_t> tableEnd;
-        std::vector<std::int32_t> bins;
-        std::vector<std::size_t> binsEnd;
-        std::vector<std::uint32_t> notes;
-    };
-    std::vector<Unit> slots(static_cast<std::size_t>(ahead));
-    for (Unit& u : slots) {
-        u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
-        u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
-        u.tableEnd.assign(kRecordsPerUnit, 0);
-        u.binsEnd.assign(kRecordsPerUnit, 0);
-        u.notes.assign(kRecordsPerUnit, 0);
-    }
+    using Unit = LineUnits::Unit;
+    std::vector<Unit>& slots = lineUnits_->slots;
     bool lineEnds = false;   // a record the line could not give
     auto prepare = [&](std::int64_t n) {
         Unit& u = slots[static_cast<std::size_t>(n % ahead)];

@@ -166,6 +166,10 @@ protected:
     bool worker_ = false;
     mutable std::uint32_t notes_ = 0;
     std::vector<std::int32_t>* bins_ = nullptr;
+    // The buffers of the units under way, kept from one line to the next
+    // (a worker copy shares the pointer and never touches them).
+    struct LineUnits;
+    std::shared_ptr<LineUnits> lineUnits_;
 
     // The response rows and the background tau of a record.
     void PrepareResponses();

@@ -256,6 +256,18 @@ std::unique_ptr<xFitFactory> xFitFactory::MakeWorker() const {
     return w;
 }
 
+// A unit's records in and out, the component errors and residuals of each
+// record for the notices and the cumulative misfit.
+struct xFitFactory::LineUnits {
+    struct Unit {
+        std::int32_t count = 0;
+        std::vector<float> in, out, errors, ratios, residuals;
+        std::vector<std::size_t> residualsEnd;
+    };
+    std::vector<Unit> slots;
+    int inWidth = 0, width = 0;
+};
+
 bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int threads) {
     xMFile* out = output.GetMData();
     const int width = out->xMFile::GetRecordLength();
@@ -264,7 +276,7 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     const std::int32_t records = input.GetNRecords();
     const std::int64_t units = (records + kRecordsPerUnit - 1) / kRecordsPerUnit;
     threads = static_cast<int>(std::min<std::int64_t>(threads, units));
-    const int ahead = threads * kUnitsPerThread;
+    const int ahead = static_cast<int>(std::min<std::int64_t>(threads * kUnitsPerThread, units));
     const int inFirst = input.GetColFirst();
     const int outFirst = output.GetColFirst();
 
@@ -278,21 +290,23 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
         w.in = FloatArray(inFirst, inFirst + inWidth - 1);
         w.out = FloatArray(outFirst, outFirst + width - 1);
     }
-    // A unit's records in and out, the component errors and residuals of
-    // each record for the notices and the cumulative misfit.
-    struct Unit {
-        std::int32_t count = 0;
-        std::vector<float> in, out, errors, ratios, residuals;
-        std::vector<std::size_t> residualsEnd;
-    };
-    std::vector<Unit> slots(static_cast<std::size_t>(ahead));
-    for (Unit& u : slots) {
+    // The units' buffers of an earlier line serve again when they fit (a
+    // unit reads and writes only the records it holds).
+    if (!lineUnits_ || lineUnits_->inWidth != inWidth || lineUnits_->width != width) {
+        lineUnits_ = std::make_shared<LineUnits>();
+        lineUnits_->inWidth = inWidth;
+        lineUnits_->width = width;
+    }
+    while (lineUnits_->slots.size() < static_cast<std::size_t>(ahead)) {
+        LineUnits::Unit& u = lineUnits_->slots.emplace_back();
         u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
         u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
         u.errors.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
         u.ratios.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
         u.residualsEnd.assign(kRecordsPerUnit, 0);
     }
+    using Unit = LineUnits::Unit;
+    std::vector<Unit>& slots = lineUnits_->slots;
     bool lineEnds = false;
     const bool ratios = constraintValue_ != 0.0f || primaryTerm_ || constraintOffset_ != 0.0f;
     auto prepare = [&](std::int64_t n) {
@@ -308,6 +322,7 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
             float* dst = u.in.data() + static_cast<std::size_t>(k) * inWidth;
             std::fill(dst, dst + inWidth, 0.0f);
             std::copy_n(row->GetData(), std::min(inWidth, row->GetLength()), dst);
+            std::fill_n(u.ratios.data() + static_cast<std::size_t>(k) * 9, 9, 0.0f);
             if (ratios)
                 for (std::int32_t id = kFirstId; id <= kLastId; ++id)
                     if (input_->HasComponent(id) && fitters_.count(id))

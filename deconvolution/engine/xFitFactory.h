@@ -195,6 +195,9 @@ private:
     // order; the image ratios of its components (101..109), worked out by
     // the calling thread, which alone asks the descriptor.
     std::vector<float>* residuals_ = nullptr;
+    // The buffers of the units under way, kept from one line to the next.
+    struct LineUnits;
+    std::shared_ptr<LineUnits> lineUnits_;
     const float* imageRatios_ = nullptr;
 
     // Work space kept between records.
