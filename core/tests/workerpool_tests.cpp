@@ -139,6 +139,7 @@ TEST(WorkerPool, RunsInARowAtOnceAndInAForkedChildDeliverInOrder) {
     second.join();
     EXPECT_TRUE(mine);
     EXPECT_TRUE(other);
+#if !defined(__SANITIZE_THREAD__)   // ThreadSanitizer cannot start threads after such a fork
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -148,6 +149,7 @@ TEST(WorkerPool, RunsInARowAtOnceAndInAForkedChildDeliverInOrder) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
 }
 
 // The toolkit's events run only on the thread that installed the pump: a
