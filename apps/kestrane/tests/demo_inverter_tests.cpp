@@ -116,16 +116,8 @@ void FindSigns(CView* v, const xAnomaly* a, std::vector<xAnmSign*>& out) {
 // inversion window with its plate; INVERT converges; closing asks to save
 // the changed model, and the anomaly list file keeps it.
 TEST(DemoInverter, ALinesAnomalyIsInvertedInItsWindowAndKept) {
-    kst::test::TempDir dir;
-    CopyDemoProject(dir);
-    AmpleFreeSpace space;
-    AppRun run({dir.file("DEMO.PAR")});
-    run.StartUp();
-    ASSERT_NE(run.MainWindow(), nullptr);
-    {
-        pp::test::ModalScript script;
-        RunToTheAmplitudes(run, script);
-    }
+    kst::test::DemoAtTheAmplitudes demo;
+    AppRun& run = *demo.run;
     xvt::seam::ClearPosted();
     LaunchFromItsNode(run, 706);
     pp::test::Pump();
