@@ -10,20 +10,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <ostream>
 
 namespace {
 const RWInitializer registered(xAnomaly::kClassId, "xAnomaly", &xAnomaly::rwCreate);
-
-xAnomalyRecord* NewRecord() {
-    auto* r = new (std::nothrow) xAnomalyRecord;
-    if (!r) kst::ReportFatal("%s", "xAnomaly: Out of memory!");
-    return r;
-}
 } // namespace
 
-xAnomaly::xAnomaly() : rec_(NewRecord()) {}
+xAnomaly::xAnomaly() : rec_(&ownRec_) {}
 
 xAnomaly::xAnomaly(xAnomaly& other)
     : CNotifier(), RWCollectable(other), rec_(other.rec_), models_(other.models_), values_(other.values_), owns_(0) {}
@@ -39,11 +32,8 @@ void xAnomaly::Release() {
     }
     if (values_) {
         values_->clearAndDestroy();
-        delete values_;
         values_ = nullptr;
     }
-    delete rec_;
-    rec_ = nullptr;
 }
 
 RWCollectable* xAnomaly::copy() const {
@@ -72,7 +62,10 @@ float xAnomaly::GetWidth() const {
 }
 
 void xAnomaly::AddComponentValue(float x, float y, float z) {
-    if (!values_) values_ = new RWOrdered;
+    if (!values_) {
+        ownValues_ = RWOrdered(4);
+        values_ = &ownValues_;
+    }
     values_->append(new xWorldPointRWC(x, y, z));
 }
 
@@ -204,10 +197,11 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
     std::memcpy(&models, block + 8 + sizeof values, 4);
     // The model list only when the record has one; each list made with room
     // for the count read.
-    std::unique_ptr<RWOrdered> models2, points;
+    std::unique_ptr<RWOrdered> models2;
+    RWOrdered points{std::size_t{0}};
     auto drop = [&] {
         if (models2) models2->clearAndDestroy();
-        if (points) points->clearAndDestroy();
+        points.clearAndDestroy();
         f.SetError();
         return false;
     };
@@ -227,22 +221,20 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
         }
     }
     if (!ReadCount(f, n, 2 + 12)) return drop();
-    points = std::make_unique<RWOrdered>(static_cast<std::size_t>(n));
+    points = RWOrdered(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
         RWCollectable* p = rwRestoreOwned(f, xWorldPointRWC().isA());
         if (!p) return drop();
-        points->append(p);
+        points.append(p);
     }
-    // An anomaly that owns its record keeps it for the values read.
-    xAnomalyRecord* own = nullptr;
-    if (owns_) std::swap(own, rec_);
     Release();
     owns_ = 1;
-    rec_ = own ? own : NewRecord();
+    rec_ = &ownRec_;
     *rec_ = {words[0], words[1], values[0], values[1], values[2], values[3], values[4],
              values[5], values[6], values[7], values[8]};
     models_ = models2.release();
-    values_ = points.release();
+    ownValues_ = std::move(points);
+    values_ = &ownValues_;
     return true;
 }
 

@@ -139,6 +139,10 @@ public:
 
 private:
     void Release();
+    // An owning anomaly's record and component values live in it (rec_ and
+    // values_ point at them); a sharing copy points at its source's.
+    xAnomalyRecord ownRec_;
+    RWOrdered ownValues_{std::size_t{0}};
     xAnomalyRecord* rec_;
     std::int32_t id_ = 0;
     RWOrdered* models_ = nullptr;
