@@ -4,6 +4,7 @@
 #include "rw/vstream.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 RWDEFINE_COLLECTABLE(RWOrdered, RWID_ORDERED)
@@ -65,6 +66,10 @@ void RWOrdered::clearAndDestroy() {
                          items_.begin() + static_cast<std::ptrdiff_t>(i))
                 delete p;
         }
+    } else if (std::adjacent_find(items_.begin(), items_.end(), std::greater_equal<RWCollectable*>()) == items_.end()) {
+        // Listed in rising order of address (as objects made one after
+        // another often are): no object is listed twice.
+        for (RWCollectable* p : items_) delete p;
     } else {
         std::vector<RWCollectable*> sorted(items_);
         std::sort(sorted.begin(), sorted.end());

@@ -9,7 +9,9 @@
 
 #include "testsupport.h"
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 using kst::test::ReadBytes;
 using kst::test::TempDir;
@@ -267,6 +269,40 @@ TEST(RWOrdered, FindRemoveAndIterate) {
     RWOrderedIterator it(list);
     EXPECT_EQ(it(), &a);
     EXPECT_EQ(it(), nullptr);
+}
+
+// clearAndDestroy deletes every object once, in the list's order, whether
+// the list is short or long, in rising order of address or not, with an
+// object listed twice or a null entry.
+TEST(RWOrdered, ClearAndDestroyDeletesEachObjectOnceInTheListsOrder) {
+    static std::vector<int> deleted;
+    struct Counted : RWCollectable {
+        explicit Counted(int i) : id(i) {}
+        ~Counted() override { deleted.push_back(id); }
+        int id;
+    };
+    for (int n : {3, 40}) {
+        for (int order = 0; order < 3; ++order) {
+            std::vector<Counted*> objects;
+            for (int i = 0; i < n; ++i) objects.push_back(new Counted(i));
+            std::vector<Counted*> listed = objects;
+            std::sort(listed.begin(), listed.end());
+            if (order == 1) std::reverse(listed.begin(), listed.end());
+            std::vector<int> expected;
+            for (Counted* c : listed) expected.push_back(c->id);
+            RWOrdered list;
+            for (Counted* c : listed) list.append(c);
+            if (order == 2) {
+                // The first object again at the end, and a null entry.
+                list.append(listed.front());
+                list.append(nullptr);
+            }
+            deleted.clear();
+            list.clearAndDestroy();
+            EXPECT_EQ(deleted, expected) << n << " entries, order " << order;
+            EXPECT_TRUE(list.isEmpty());
+        }
+    }
 }
 
 TEST(RWHashDictionary, KeysFoundByValueInInsertionOrder) {
