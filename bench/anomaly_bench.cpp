@@ -3,6 +3,8 @@
 // seeded noise):
 //  - building the RL lines, and RL plus the search at G = 1, 4, 16, 64,
 //    beside a plain pass of the same file summing every amplitude;
+//  - picking every line with the program's event pump beside a pump that
+//    does nothing;
 //  - saving and restoring 10^5 anomalies in a list file beside a plain
 //    write and read of the same bytes (together, and each half alone); the
 //    plain write replaces its file as safely as the list file's does: a new
@@ -12,18 +14,27 @@
 #include "anomaly/engine/xAnmFactory.h"
 #include "anomaly/engine/xAnmList.h"
 #include "anomaly/engine/xRLProfile.h"
+#include "core/xEventPump.h"
+#include "powerpp/testkit.h"
 #include "rw/replace.h"
 #include "surveydata/xMAmp.h"
 #include "surveydata/xMLine.h"
+#include "ui/xToolkitPump.h"
 #include "xvt/xvt_seam.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <vector>
 
 namespace {
+
+const bool kHeadless = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return true;
+}();
 
 constexpr int kLines = 20, kRecords = 5000, kTaus = 24;
 
@@ -151,6 +162,51 @@ void BM_RLAndSearch(benchmark::State& state) {
     state.SetItemsProcessed(n * kLines * kRecords);
 }
 BENCHMARK(BM_RLAndSearch)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->UseManualTime()->Iterations(3);
+
+// Picking every line as the process does (the RL lines made, then on each
+// line the search and collection, the factory telling its steps and pumping
+// events every 64 of them) with the program's event pump, beside the same
+// with a pump that does nothing. A Qt application is running, as in the
+// program; the window-free picking is what the Anomaly Picker runs per line.
+void NoPump(bool) {}
+
+void BM_PickLinesPump(benchmark::State& state) {
+    pp::test::AppFixture fx;
+    OpenAmp o;
+    std::int32_t mask = 0x02FF0400;
+    std::size_t found = 0;
+    auto pick = [&] {
+        xRLFile rl(o.amp);
+        rl.Create();
+        xAnmList list;
+        for (int l = 0; l < kLines; ++l) {
+            xAnmFactory f;
+            f.SetLine(rl.LoadLine(1000 + l));
+            f.SetAnomalyList(&list);
+            f.SetSelectionMask(&mask);
+            f.SetThreshold(5.0f);
+            f.SetGroupSize(4);
+            f.Run();
+        }
+        found = list.entries();
+        list.clearAndDestroy();
+    };
+    const kst::EventPump previous = kst::SetEventPump(&NoPump);
+    const std::int64_t n = kst::bench::BesideBaseline(
+        state,
+        [&] {
+            kst::SetEventPump(&ToolkitEventPump);
+            pick();
+        },
+        [&] {
+            kst::SetEventPump(&NoPump);
+            pick();
+        });
+    kst::SetEventPump(previous);
+    state.counters["anomalies"] = static_cast<double>(found);
+    state.SetItemsProcessed(n * kLines * kRecords);
+}
+BENCHMARK(BM_PickLinesPump)->UseManualTime()->Iterations(5);
 
 // The list of 10^5 anomalies the list file benchmarks store, each with two
 // component values.
