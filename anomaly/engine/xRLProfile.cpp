@@ -3,6 +3,7 @@
 #include "anomaly/engine/xAnomaly.h"
 #include "core/xPrsFactory.h"
 #include "core/xReport.h"
+#include "powerpp/application.h"
 #include "surveydata/xMAmp.h"
 #include "xvt/xvt_fsys.h"
 
@@ -84,7 +85,11 @@ void SetAnomalyFromRecords(xAnomaly& a, xMLine& line, const xMData& rlFile, std:
 
 // --- the RL file ---------------------------------------------------------------------
 
-xRLFile::xRLFile(xMAmp& amp, CBoss* owner) : amp_(amp), owner_(owner) {}
+xRLFile::xRLFile(xMAmp& amp, CBoss* owner) : amp_(amp), owner_(owner) {
+    // The profile file is a member of this object, not a document of the
+    // application: closing the application must not delete it.
+    if (CApplication* app = file_.GetApplication()) app->ForgetDocument(&file_);
+}
 
 xRLFile::~xRLFile() {
     line_.reset();

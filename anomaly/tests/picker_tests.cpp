@@ -8,9 +8,11 @@
 #include "anomaly/engine/tests/AnmFixture.h"
 #include "anomaly/engine/xAnmFamily.h"
 #include "anomaly/engine/xMParams.h"
+#include "anomaly/engine/xRLProfile.h"
 #include "core/xEventPump.h"
 #include "powerpp/testkit.h"
 #include "shell/project/xProject.h"
+#include "surveydata/xMAmp.h"
 #include "testsupport.h"
 #include "xvt/xvt_fsys.h"
 
@@ -102,6 +104,15 @@ std::vector<int> Centres(const std::vector<Candidate>& c) {
 }
 
 } // namespace
+
+// The resistive-limit profile file belongs to the picker: the application's
+// closing, which deletes its own documents, must leave it alone.
+TEST_F(Picker, ItsProfileFileIsNotOneOfTheApplicationsDocuments) {
+    xMAmp f;
+    xRLFile rl(f);
+    const auto& docs = fx.app()->GetDocuments();
+    EXPECT_EQ(std::find(docs.begin(), docs.end(), &rl.GetFile()), docs.end());
+}
 
 TEST_F(Picker, PicksWhatThePlainComputationFindsAndKeepsItInTheListFile) {
     WriteAmp();
