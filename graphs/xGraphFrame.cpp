@@ -195,7 +195,12 @@ void xGraphFrame::SetOrigin(const CPoint& offset) {
 
 void xGraphFrame::GlobalFrameChanged() {
     const CPoint now = GetGlobalOrigin();
-    const CPoint moved = now - globalOrigin_;
+    // The window points are whole pixels: they follow the whole-pixel place
+    // of the origin, so that a move there and back (a print preview takes
+    // the views onto its page, at half pixels, and gives them back) cancels
+    // exactly instead of losing a pixel each time.
+    auto pixel = [](float v) { return std::floor(v + 0.5f); };
+    const CPoint moved(pixel(now.x) - pixel(globalOrigin_.x), pixel(now.y) - pixel(globalOrigin_.y));
     globalOrigin_ = now;
     if (moved.x != 0 || moved.y != 0) MoveWindowPoints(moved);
     CSubview::GlobalFrameChanged();

@@ -333,10 +333,11 @@ TEST_F(DemoOnScreen, ThePrintPreviewShowsItsButtons) {
 }
 
 // The print preview gives the views back as it took them: after it, every
-// axis draws its values where it drew them before. Open: on a display (the
-// preview painted) they come back 30 pixels up and left, off the axes, and
-// the window and the next print show the graphs without values.
-TEST_F(DemoOnScreen, DISABLED_AfterThePrintPreviewTheAxesDrawTheirValuesWhereTheyWere) {
+// axis draws its values where it drew them before (each painting of the
+// preview moved the views there and back by half pixels, and the axes lost
+// a pixel each time, some 30 in all: the window and the next print showed
+// the graphs without values).
+TEST_F(DemoOnScreen, AfterThePrintPreviewTheAxesDrawTheirValuesWhereTheyWere) {
     const std::vector<WINDOW> opened = RunTheConversionWithItsDisplay(run_->MainWindow());
     ASSERT_EQ(opened.size(), 2u);
     auto* w = dynamic_cast<xSectionPlotWin*>(CWindow::FromXVT(opened.back()));
