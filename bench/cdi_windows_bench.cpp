@@ -12,6 +12,7 @@
 //   allocations of one redraw over its cells and over its lines.
 // Messages go to the dialog seam: any message posted fails the benchmark.
 #include "bench/BesideBaseline.h"
+#include "bench/CountAllocations.h"
 #include "bench/CdiSetup.h"
 
 #include "cdi/xCondSectionWin.h"
@@ -41,25 +42,6 @@
 
 // Every allocation of the program is counted: a redraw's count over its
 // cells shows whether anything is allocated per cell.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
 namespace {
 
 using namespace kst::cdibench;
@@ -206,9 +188,9 @@ void Redraw(benchmark::State& state) {
         p->DoCommand(kReplotLinesCmd, p->FindWindow(2));
         pp::test::Pump();
     };
-    const long before = allocations.load();
+    const long before = kst::bench::Allocations();
     redraw();
-    const long perRedraw = allocations.load() - before;
+    const long perRedraw = kst::bench::Allocations() - before;
 
     const auto calls = kst::bench::BesideBaseline(state, redraw, [&] { bare.Draw(); });
     if (!FirstMessage().empty()) {

@@ -11,6 +11,7 @@
 //   and of one baseline call (neither grows with the samples).
 // Messages go to the dialog seam: any message posted fails the benchmark.
 #include "bench/BesideBaseline.h"
+#include "bench/CountAllocations.h"
 
 #include "anomaly/engine/xAnomaly.h"
 #include "anomaly/engine/xMParams.h"
@@ -33,25 +34,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -234,17 +216,17 @@ void Recalc(benchmark::State& state) {
         const long plateBefore = plate->GetComputeCount();
         xBody* background = model->FindBodyByType(108);
         const long backgroundBefore = background->GetComputeCount();
-        const long before = allocations.load();
+        const long before = kst::bench::Allocations();
         edit();
-        const long perEdit = allocations.load() - before;
+        const long perEdit = kst::bench::Allocations() - before;
         if (plate->GetComputeCount() != plateBefore + 1 || background->GetComputeCount() != backgroundBefore) {
             state.SkipWithError("an edit did not recompute the plate alone");
             return;
         }
 
-        const long baseBefore = allocations.load();
+        const long baseBefore = kst::bench::Allocations();
         baseline();
-        const long perBaseline = allocations.load() - baseBefore;
+        const long perBaseline = kst::bench::Allocations() - baseBefore;
 
         const auto calls = kst::bench::BesideBaseline(state, edit, baseline);
         if (!FirstMessage().empty()) {

@@ -5,7 +5,8 @@
 // times. The grid and chart fillers then run over them, the grids are
 // stored back and read again. A crash, a hang, a grid without its blank
 // entry row, a row count other than the records', a chart whose data do not
-// match its size or whose rows are not the Part's count is a finding.
+// match its size or whose row count is not the one its points and windows
+// give is a finding.
 #include "apps/taskel1/wavelib/GDaoData.h"
 #include "apps/taskel1/wavelib/WaveLib.h"
 #include "mfc/msgbox.h"
