@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -65,6 +66,28 @@ public:
 private:
     std::string path_;
     bool wasRoot_ = false;
+};
+
+// Sets the worker-thread count (KESTRANE_THREADS) for its life and puts
+// back what the environment held before.
+class ThreadsSetting {
+public:
+    explicit ThreadsSetting(int threads) {
+        if (const char* v = std::getenv("KESTRANE_THREADS")) old_ = v, had_ = true;
+        setenv("KESTRANE_THREADS", std::to_string(threads).c_str(), 1);
+    }
+    ~ThreadsSetting() {
+        if (had_)
+            setenv("KESTRANE_THREADS", old_.c_str(), 1);
+        else
+            unsetenv("KESTRANE_THREADS");
+    }
+    ThreadsSetting(const ThreadsSetting&) = delete;
+    ThreadsSetting& operator=(const ThreadsSetting&) = delete;
+
+private:
+    std::string old_;
+    bool had_ = false;
 };
 
 // The folder where tests leave screenshots and other things to look at.

@@ -27,10 +27,7 @@ namespace {
 // The chain on a fresh copy of the demo at a number of threads; the files
 // it leaves, by name.
 std::map<std::string, std::vector<unsigned char>> RunChain(int threads) {
-    std::string old;
-    const bool had = std::getenv("KESTRANE_THREADS") != nullptr;
-    if (had) old = std::getenv("KESTRANE_THREADS");
-    setenv("KESTRANE_THREADS", std::to_string(threads).c_str(), 1);
+    const kst::test::ThreadsSetting setting(threads);
     std::map<std::string, std::vector<unsigned char>> files;
     {
         kst::test::Demo demo;
@@ -71,10 +68,6 @@ std::map<std::string, std::vector<unsigned char>> RunChain(int threads) {
                 files[e.path().filename().string()] = kst::test::ReadBytes(e.path().string());
         }
     }
-    if (had)
-        setenv("KESTRANE_THREADS", old.c_str(), 1);
-    else
-        unsetenv("KESTRANE_THREADS");
     return files;
 }
 

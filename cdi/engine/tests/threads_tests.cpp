@@ -7,6 +7,7 @@
 
 #include "cdi/engine/xCondaCrossFactory.h"
 #include "core/xWorkerPool.h"
+#include "testsupport.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,25 +22,6 @@ using kst::test::TempDir;
 namespace {
 
 const std::vector<float> kTaus = LogTaus(16, 1e-5f, 1e-2f);
-
-// Sets KESTRANE_THREADS for its life.
-class Threads {
-public:
-    explicit Threads(int n) {
-        if (const char* v = std::getenv("KESTRANE_THREADS")) old_ = v, had_ = true;
-        setenv("KESTRANE_THREADS", std::to_string(n).c_str(), 1);
-    }
-    ~Threads() {
-        if (had_)
-            setenv("KESTRANE_THREADS", old_.c_str(), 1);
-        else
-            unsetenv("KESTRANE_THREADS");
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
 
 // Lines of varied decays: rising and falling altitudes, both signs, a few
 // records of noise, angles on some records, so that levels are missing,
@@ -103,7 +85,7 @@ private:
 };
 
 Outcome RunCdi(const std::string& amp, const std::string& out, int threads, bool cross, int stopAfter = 0) {
-    Threads t(threads);
+    kst::test::ThreadsSetting t(threads);
     StopAfter owner(stopAfter);
     CdiRunner run;
     std::unique_ptr<xCondaFactory> f;
@@ -187,7 +169,7 @@ TEST(CdiThreads, ThreadCountSetting) {
     const int cores = kst::MachineCores();
     EXPECT_GE(cores, 1);
     const int keep = kst::GetWorkerThreadsSetting();
-    Threads restore(1);
+    kst::test::ThreadsSetting restore(1);
     setenv("KESTRANE_THREADS", "3", 1);
     kst::SetWorkerThreadsSetting(5);
     EXPECT_EQ(kst::WorkerThreads(), 3);

@@ -387,24 +387,6 @@ TEST(FitFactory, StepsPauseRepeatAndBackWithAScriptedPump) {
 // stop on one thread leaves.
 namespace {
 
-class ThreadsEnv {
-public:
-    explicit ThreadsEnv(int n) {
-        if (const char* v = std::getenv("KESTRANE_THREADS")) old_ = v, had_ = true;
-        setenv("KESTRANE_THREADS", std::to_string(n).c_str(), 1);
-    }
-    ~ThreadsEnv() {
-        if (had_)
-            setenv("KESTRANE_THREADS", old_.c_str(), 1);
-        else
-            unsetenv("KESTRANE_THREADS");
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
-
 struct FitOutcome {
     std::vector<unsigned char> amp;
     std::string report;
@@ -414,7 +396,7 @@ struct FitOutcome {
 
 FitOutcome FitAtThreads(const std::string& bin, TempDir& dir, const Basis& basis, int threads, RunOptions o,
                         int stopAfter = 0) {
-    ThreadsEnv env(threads);
+    kst::test::ThreadsSetting env(threads);
     struct Owner : CBoss {
         xFitFactory* f = nullptr;
         int stopAfter = 0, steps = 0;

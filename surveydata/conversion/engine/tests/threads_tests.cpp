@@ -18,24 +18,6 @@ using kst::test::TempDir;
 
 namespace {
 
-class ThreadsSetting {
-public:
-    explicit ThreadsSetting(int threads) {
-        if (const char* v = std::getenv("KESTRANE_THREADS")) old_ = v, had_ = true;
-        setenv("KESTRANE_THREADS", std::to_string(threads).c_str(), 1);
-    }
-    ~ThreadsSetting() {
-        if (had_)
-            setenv("KESTRANE_THREADS", old_.c_str(), 1);
-        else
-            unsetenv("KESTRANE_THREADS");
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
-
 // Records the notices and stops the run when the line numbered stopAtLine
 // starts.
 class StoppingOwner : public Owner {
@@ -64,7 +46,7 @@ struct Outcome {
 // the next ones skip the record; the fourth also sets "Skip all".
 Outcome ConvertAt(int threads, xEMDesc& desc, const TempDir& dir, const std::vector<std::string>& texts,
             const std::string& stopAtLine = "") {
-    ThreadsSetting setting(threads);
+    kst::test::ThreadsSetting setting(threads);
     std::vector<std::string> files;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         files.push_back(dir.file("f" + std::to_string(i) + ".asc"));
