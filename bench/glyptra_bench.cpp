@@ -1,8 +1,9 @@
 // The graphics library's data sets and colour scales.
 //
 // Statistics: basic statistics of every field and the histogram of one over
-// an in-memory data source (records × 4 fields of doubles, read through the
-// data set's virtual navigation and field access), beside a plain loop over
+// an in-memory data source (records × 4 fields of doubles, handed over in
+// blocks as an in-memory source does, through the data set's block read),
+// beside a plain loop over
 // the same doubles doing the same counts, extremes, sums and class counts.
 // Within 3x, linear in records (argument: their number).
 //
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,6 +47,19 @@ public:
         out.vt = VT_R8;
         out.dblVal = values_[static_cast<std::size_t>(at_) * kFields + static_cast<std::size_t>(f)];
         return TRUE;
+    }
+    int ReadFieldBlock(int first, int fields, int records, double* out, VARTYPE* types) override {
+        if (at_ < 0) return -1;
+        const int n = std::max(0, std::min(records, records_ - at_));
+        for (int r = 0; r < n; ++r) {
+            const double* row = values_.data() + static_cast<std::size_t>(at_ + r) * kFields + first;
+            for (int f = 0; f < fields; ++f) {
+                *out++ = row[f];
+                *types++ = VT_R8;
+            }
+        }
+        at_ += n;
+        return n;
     }
 
 private:

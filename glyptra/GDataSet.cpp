@@ -30,6 +30,47 @@ double NumericValue(const COleVariant& v) {
     }
 }
 
+// One field's counts, extremes and sum over a walk.
+struct FieldTally {
+    int valid = 0, nulls = 0, empties = 0;
+    double lo = 0, hi = 0, sum = 0;
+};
+
+// One value into its field's tally by its variant type: x is the value of a
+// numeric one as a double. Non-finite numbers count as valid but stay out of
+// the extremes and the sum.
+inline void Tally(FieldTally& t, VARTYPE vt, double x) {
+    switch (vt) {
+    case VT_EMPTY: ++t.empties; return;
+    case VT_NULL: ++t.nulls; return;
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+        ++t.valid;
+        if (std::isfinite(x)) {
+            if (x < t.lo) t.lo = x;
+            if (x > t.hi) t.hi = x;
+            t.sum += x;
+        }
+        return;
+    default: return;
+    }
+}
+
+// The histogram class of x: class 0 below the minimum or for a quotient that
+// is not a number (a width of 0), the last class at or above the maximum.
+inline int ClassOf(double x, double lo, double width, int classes) {
+    const double q = (x - lo) / width;
+    if (!std::isfinite(q) || q < 0.0) return 0;
+    if (q >= classes) return classes - 1;
+    return static_cast<int>(q);
+}
+
+// Values handed over per block read: the block buffers are made once per
+// walk and stay small enough to stay in the cache.
+constexpr int kBlockValues = 2048;
+
 // Below lo or not a number: lo; above hi: hi.
 double ClampTo(double v, double lo, double hi) {
     if (!(v >= lo)) return lo;
@@ -211,56 +252,61 @@ void CGDDataSet::ensureHistogram(int field) {
 
 BOOL CGDDataSet::IsHistogramStatsDone(int field) const { return histDone_[static_cast<std::size_t>(field)]; }
 
+int CGDDataSet::ReadFieldBlock(int, int, int, double*, VARTYPE*) { return -1; }
+
 void CGDDataSet::ComputeBasicStats() {
     ensureSized();
     const auto n = histDone_.size();
     if (GetRecordCount() >= 1 && IsValid()) {
         if (!(IsBOF() && IsEOF())) {
             // The walk counts in locals and stores them once at its end.
-            std::vector<double> lo(min_), hi(max_), sum(n, 0.0);
-            std::vector<int> valid(validCount_), nulls(nullCount_), empties(emptyCount_);
-            COleVariant value;
+            std::vector<FieldTally> tally(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                tally[i].valid = validCount_[i];
+                tally[i].nulls = nullCount_[i];
+                tally[i].empties = emptyCount_[i];
+                tally[i].lo = min_[i];
+                tally[i].hi = max_[i];
+            }
             MoveFirst();
+            if (n > 0) {
+                // Blocks of records while the data source hands them over;
+                // each field's values are still taken in record order, so the
+                // sums are those of the per-record walk.
+                const int fields = static_cast<int>(n);
+                const int per = std::max(1, kBlockValues / fields);
+                std::vector<double> values(static_cast<std::size_t>(per) * n);
+                std::vector<VARTYPE> types(values.size());
+                for (;;) {
+                    const int got = std::min(ReadFieldBlock(0, fields, per, values.data(), types.data()), per);
+                    if (got <= 0) break;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        FieldTally t = tally[i];
+                        const double* x = values.data() + i;
+                        const VARTYPE* vt = types.data() + i;
+                        for (int r = 0; r < got; ++r, x += n, vt += n) Tally(t, *vt, *x);
+                        tally[i] = t;
+                    }
+                }
+            }
+            // Record by record through the field access from wherever the
+            // blocks stopped (from the first record where there were none).
+            COleVariant value;
             while (!IsEOF()) {
                 for (std::size_t i = 0; i < n; ++i) {
                     GetFieldValue(value, static_cast<int>(i), -1);
-                    if (value.vt == VT_R8) {   // the common case first
-                        ++valid[i];
-                        const double x = value.dblVal;
-                        if (std::isfinite(x)) {
-                            if (x < lo[i]) lo[i] = x;
-                            if (x > hi[i]) hi[i] = x;
-                            sum[i] += x;
-                        }
-                        continue;
-                    }
-                    switch (value.vt) {
-                    case VT_EMPTY: ++empties[i]; break;
-                    case VT_NULL: ++nulls[i]; break;
-                    case VT_I2:
-                    case VT_I4:
-                    case VT_R4:
-                    case VT_R8: {
-                        ++valid[i];
-                        const double x = NumericValue(value);
-                        if (std::isfinite(x)) {
-                            if (x < lo[i]) lo[i] = x;
-                            if (x > hi[i]) hi[i] = x;
-                            sum[i] += x;
-                        }
-                        break;
-                    }
-                    default: break;
-                    }
+                    Tally(tally[i], value.vt, value.vt == VT_R8 ? value.dblVal : NumericValue(value));
                 }
                 MoveNext();
             }
-            min_ = std::move(lo);
-            max_ = std::move(hi);
-            validCount_ = std::move(valid);
-            nullCount_ = std::move(nulls);
-            emptyCount_ = std::move(empties);
-            avg_ = std::move(sum);
+            for (std::size_t i = 0; i < n; ++i) {
+                validCount_[i] = tally[i].valid;
+                nullCount_[i] = tally[i].nulls;
+                emptyCount_[i] = tally[i].empties;
+                min_[i] = tally[i].lo;
+                max_[i] = tally[i].hi;
+                avg_[i] = tally[i].sum;
+            }
         }
         for (std::size_t i = 0; i < avg_.size(); ++i)
             if (validCount_[i] > 0) avg_[i] /= validCount_[i];
@@ -270,10 +316,7 @@ void CGDDataSet::ComputeBasicStats() {
 
 void CGDDataSet::GetFieldHistClassIndex(const int& field, const double& x, int& index) const {
     const auto i = static_cast<std::size_t>(field);
-    const double q = (x - min_[i]) / width_[i];
-    if (!std::isfinite(q) || q < 0.0) index = 0;
-    else if (q >= classes_) index = classes_ - 1;
-    else index = static_cast<int>(q);
+    index = ClassOf(x, min_[i], width_[i], classes_);
 }
 
 void CGDDataSet::ComputeHistogramStats(int field) {
@@ -285,17 +328,28 @@ void CGDDataSet::ComputeHistogramStats(int field) {
     width_[i] = (max_[i] - min_[i]) / classes_;
     if (!(IsEOF() && IsBOF())) {
         const COleVariant mark = GetBookMark();
-        COleVariant value;
+        const double lo = min_[i], width = width_[i];
+        const int classes = classes_;
+        int* count = counts.data();
         MoveFirst();
+        // Blocks while the data source hands them over, then record by
+        // record from wherever they stopped.
+        std::vector<double> values(static_cast<std::size_t>(kBlockValues));
+        std::vector<VARTYPE> types(values.size());
+        for (;;) {
+            const int got = std::min(ReadFieldBlock(field, 1, kBlockValues, values.data(), types.data()), kBlockValues);
+            if (got <= 0) break;
+            for (int r = 0; r < got; ++r) {
+                const double x = values[static_cast<std::size_t>(r)];
+                if (IsNumeric(types[static_cast<std::size_t>(r)]) && std::isfinite(x)) ++count[ClassOf(x, lo, width, classes)];
+            }
+        }
+        COleVariant value;
         while (!IsEOF()) {
             GetFieldValue(value, field, -1);
             if (IsNumeric(value.vt)) {
                 const double x = NumericValue(value);
-                if (std::isfinite(x)) {
-                    int k = 0;
-                    GetFieldHistClassIndex(field, x, k);
-                    ++counts[static_cast<std::size_t>(k)];
-                }
+                if (std::isfinite(x)) ++count[ClassOf(x, lo, width, classes)];
             }
             MoveNext();
         }

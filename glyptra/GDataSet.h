@@ -127,6 +127,18 @@ protected:
     virtual void ComputeBasicStats();
     // The field is not tested here: callers test it.
     virtual void ComputeHistogramStats(int field);
+    // The statistics' walks read through this where a data source can hand
+    // over several records at once (one held in memory, say): from the
+    // current record on, the values of the fields firstField ..
+    // firstField + fields - 1 of at most `records` records, record by
+    // record, into values (a numeric value as its double) and types (each
+    // value's variant type, as GetFieldValue would give it), the cursor
+    // moved past them as that many MoveNext calls would move it. Answers the
+    // number of records read, 0 at the end. The base answers -1: the data
+    // source is read one record at a time through GetFieldValue, and so is
+    // whatever a block reader leaves unread when it answers 0 or -1 before
+    // the end.
+    virtual int ReadFieldBlock(int firstField, int fields, int records, double* values, mfc::VARTYPE* types);
     mfc::BOOL IsBasicStatsDone() const { return basicDone_; }
     mfc::BOOL IsHistogramStatsDone(int field) const;
     mfc::BOOL IsValidField(int field) { return field >= 0 && field < GetFieldCount(); }

@@ -4,6 +4,7 @@
 
 #include "glyptra/GDataSet.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,33 @@ public:
         GetFieldValue(v, f, r);
         return v;
     }
+    // Hands over at most `records` records per block read, and only those
+    // before `upTo` (the rest go record by record); 0 records: no block
+    // reads (the default).
+    void ReadInBlocks(int records, int upTo = 1 << 30) {
+        blockRecords_ = records;
+        blockEnd_ = upTo;
+    }
+    int ReadFieldBlock(int first, int fields, int records, double* values, mfc::VARTYPE* types) override {
+        if (blockRecords_ <= 0 || at_ < 0 || at_ >= blockEnd_) return -1;
+        const int end = std::min({at_ + std::min(records, blockRecords_), blockEnd_, GetRecordCount()});
+        const int n = std::max(0, end - at_);
+        for (int r = 0; r < n; ++r)
+            for (int f = 0; f < fields; ++f) {
+                const mfc::COleVariant& v = rows_[static_cast<std::size_t>(at_ + r)][static_cast<std::size_t>(first + f)];
+                *types++ = v.vt;
+                *values++ = v.vt == mfc::VT_I2 ? v.iVal : v.vt == mfc::VT_I4 ? v.lVal : v.vt == mfc::VT_R4 ? v.fltVal : v.dblVal;
+            }
+        at_ += n;
+        blocks_ += n > 0;
+        return n;
+    }
     int Position() const { return at_; }
+    int BlocksRead() const { return blocks_; }
 
 private:
     std::vector<std::string> names_;
     std::vector<std::vector<mfc::COleVariant>> rows_;
     int at_ = 0;
+    int blockRecords_ = 0, blockEnd_ = 0, blocks_ = 0;
 };

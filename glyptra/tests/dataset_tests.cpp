@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -408,6 +410,90 @@ TEST(GlyptraStats, EqualValuesFallInClassZero) {
     EXPECT_EQ(s.GetFieldLinearValue(0, 2), 0.0);   // 0/0 gives 0
     MemoryDataSet none({"v"}, {{COleVariant()}});
     EXPECT_EQ(none.GetFieldCumHistogramValue(0, 1), 0.0);   // no valid value: 0, not 0/0
+}
+
+// Data sources that hand over blocks of records give the statistics of the
+// record-by-record walk bit for bit, and leave the cursor where it does:
+// blocks of every size, a source that hands over only its first records,
+// missing values, dummies, non-finite numbers and text among the numbers.
+TEST(GlyptraStats, BlockReadsGiveTheStatisticsOfTheRecordWalk) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::vector<COleVariant>> mixed;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int r = 0; r < 3000; ++r) {
+        std::vector<COleVariant> row;
+        for (int f = 0; f < 3; ++f) {
+            const std::uint32_t u = next();
+            const double x = static_cast<double>(u % 100000) / 7.0 - 5000.0 + 1.0 / 3.0;
+            switch (u % 13) {
+            case 0: row.push_back(COleVariant()); break;
+            case 1: row.push_back(COleVariant::Null()); break;
+            case 2: row.push_back(D(-2.0e10)); break;   // a dummy value
+            case 3: row.push_back(D(u % 2 ? inf : std::nan(""))); break;
+            case 4: row.push_back(COleVariant("text")); break;
+            case 5: row.push_back(COleVariant(static_cast<short>(u % 2000 - 1000))); break;
+            case 6: row.push_back(I(static_cast<LONG>(u % 200000) - 100000)); break;
+            case 7: row.push_back(COleVariant(static_cast<float>(x))); break;
+            default: row.push_back(D(x)); break;
+            }
+        }
+        mixed.push_back(std::move(row));
+    }
+    std::vector<std::vector<COleVariant>> holes = {
+        {COleVariant(), D(1.5)}, {COleVariant::Null(), D(-inf)}, {COleVariant(), D(2.5)}, {COleVariant::Null(), D(0.25)}};
+    const std::vector<std::vector<COleVariant>> sets[] = {mixed, holes, {{D(7)}}};
+
+    struct Reading {
+        int blockRecords, upTo;
+    } readings[] = {{1, 1 << 30}, {3, 1 << 30}, {682, 1 << 30}, {1 << 30, 1 << 30}, {7, 1000}, {5, 2}};
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (const auto& rows : sets) {
+        const int fields = static_cast<int>(rows[0].size());
+        const std::vector<std::string> names(static_cast<std::size_t>(fields), "f");
+        MemoryDataSet walk(names, rows);
+        for (const Reading& reading : readings) {
+            MemoryDataSet blocks(names, rows);
+            blocks.ReadInBlocks(reading.blockRecords, reading.upTo);
+            const std::string where =
+                std::to_string(rows.size()) + " records, blocks of " + std::to_string(reading.blockRecords);
+            for (int f = 0; f < fields; ++f) {
+                EXPECT_EQ(blocks.GetFieldValidRecordCount(f), walk.GetFieldValidRecordCount(f)) << where;
+                EXPECT_EQ(blocks.GetFieldNullRecordCount(f), walk.GetFieldNullRecordCount(f)) << where;
+                EXPECT_EQ(blocks.GetFieldEmptyRecordCount(f), walk.GetFieldEmptyRecordCount(f)) << where;
+                EXPECT_EQ(bits(blocks.GetFieldMinimum(f)), bits(walk.GetFieldMinimum(f))) << where;
+                EXPECT_EQ(bits(blocks.GetFieldMaximum(f)), bits(walk.GetFieldMaximum(f))) << where;
+                EXPECT_EQ(bits(blocks.GetFieldAverage(f)), bits(walk.GetFieldAverage(f))) << where;
+            }
+            EXPECT_EQ(blocks.Position(), static_cast<int>(rows.size())) << where;   // where the walk ends
+            blocks.MoveFirst();
+            blocks.MoveNext();
+            walk.MoveFirst();
+            walk.MoveNext();
+            for (int f = 0; f < fields; ++f) {
+                const double lo = walk.GetFieldMinimum(f), width = (walk.GetFieldMaximum(f) - lo) / 1024;
+                for (int k = -1; k <= 1024; ++k) {
+                    const double x = lo + (k + 0.5) * width;
+                    EXPECT_EQ(bits(blocks.GetFieldCumHistogramValue(f, x)), bits(walk.GetFieldCumHistogramValue(f, x)))
+                        << where << ", field " << f << ", class " << k;
+                }
+                EXPECT_EQ(bits(blocks.GetFieldClassWidth(f)), bits(walk.GetFieldClassWidth(f))) << where;
+            }
+            EXPECT_EQ(blocks.Position(), 1) << where;   // put back after the histograms
+            EXPECT_GT(blocks.BlocksRead(), 0) << where;
+            EXPECT_EQ(walk.BlocksRead(), 0);
+        }
+    }
+    // The direct computation for the set with holes: the second field has
+    // three finite values of four numeric ones.
+    MemoryDataSet check({"a", "b"}, holes);
+    check.ReadInBlocks(2);
+    EXPECT_EQ(check.GetFieldEmptyRecordCount(0), 2);
+    EXPECT_EQ(check.GetFieldNullRecordCount(0), 2);
+    EXPECT_EQ(check.GetFieldValidRecordCount(1), 4);
+    EXPECT_EQ(check.GetFieldMinimum(1), 0.25);
+    EXPECT_EQ(check.GetFieldMaximum(1), 2.5);
+    EXPECT_EQ(check.GetFieldAverage(1), 4.25 / 4);
 }
 
 TEST(GlyptraStats, FormatVariantByType) {
