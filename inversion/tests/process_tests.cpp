@@ -426,8 +426,9 @@ TEST_F(Inverter, TheParameterDialogEditsACopyOfTheBodyTypes) {
                 EXPECT_EQ(box->IsSelected(), code == 101) << code;
                 ASSERT_NE(d->GetEditButton(code), nullptr);
                 EXPECT_FALSE(d->GetEditButton(code)->IsEnabled());
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_EQ(box->GetFrame().top, d->GetBodyBoxes()[i - 1]->GetFrame().bottom + 1);
+                }
             }
             if (ok) {
                 for (xPlaneFrame* p : {d->GetPickerPlane(), d->GetInversionPlane(), d->GetBodiesPlane()}) {
