@@ -275,7 +275,7 @@ void xInvEngine::PickLine(std::int32_t lineId) {
         return;
     }
     {
-        xInvAnom invAnomaly(*anomaly, 0, -1, -1);
+        xInvAnom invAnomaly(*anomaly, 0, values_.firstTau, values_.lastTau);
         invAnomaly.SetLimitType(values_.invertOn);
         if (!invAnomaly.Init(*dataFile_)) {
             DropAnomaly(anomaly);
@@ -361,7 +361,7 @@ void xInvEngine::InvertLine(std::int32_t lineId) {
                         LineNumber(lineId).data());
         return;
     }
-    xInvAnom invAnomaly(*anomaly, values_.invertOn, -1, -1);
+    xInvAnom invAnomaly(*anomaly, values_.invertOn, values_.firstTau, values_.lastTau);
     if (!invAnomaly.Init(*dataFile_))
         return;
     Model picked(*first, &invAnomaly, description_);

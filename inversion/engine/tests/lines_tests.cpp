@@ -250,6 +250,73 @@ TEST_F(LinesTest, TheListFileHoldsThePickedModels) {
     back.clearAndDestroy();
 }
 
+// The Inverter's tau range is the RL window of the whole run: the line
+// matrix, the look-up's scale and the inverted data all come from it. Here
+// the planted plates are in tau 1 and a third, late tau holds a large
+// disturbance that dominates the resistive limit over all taus.
+TEST_F(LinesTest, PickAndInvertSeeOnlyTheTauRangeOfTheRecord) {
+    const std::vector<float> r = Survey::Response();
+    AmpFile f({1.0f, 2.0f, 30.0f});
+    std::vector<Rec> recs;
+    float peak = 0.0f;
+    for (float v : r)
+        peak = std::max(peak, std::fabs(v));
+    for (int i = 1; i <= Survey::kRecords; ++i) {
+        Rec rec;
+        rec.fid = float(1000 + i);
+        rec.x = Survey::kX0 + kSpacing * float(i - 1);
+        rec.y = Survey::kY0;
+        rec.distance = kSpacing * float(i - 1);
+        const float late = peak * (1.0f + std::sin(0.37f * float(i)));
+        rec.a107 = {r[std::size_t(i - 1)], 0.0f, late};
+        rec.a109 = {r[std::size_t(Survey::kRecords + i - 1)], 0.0f, late};
+        recs.push_back(rec);
+    }
+    const std::string late = dir.file("late.AMP");
+    f.Write(late, {{10, recs}});
+    xMAmp file;
+    ASSERT_TRUE(Open(file, late));
+    engine.SetDataFile(&file);
+    values.firstTau = 1;
+    values.lastTau = 2;
+    engine.SetValues(values);
+
+    engine.PickLine(10);
+    xAPAnomaly* a = engine.FindLineAnomaly(10);
+    ASSERT_NE(a, nullptr);
+    xInvAnom picked(*a, 0, 1, 2);
+    ASSERT_TRUE(picked.Init(file));
+    {
+        Model m(*a->GetFirstModel(), &picked, nullptr);
+        ASSERT_EQ(m.CountBodies(), 2);
+        for (int k = 0; k < 2; ++k) {
+            const xBody& b = *m.GetBodies()[std::size_t(k)];
+            // The look-up compares the profile in its own scale: the planted
+            // plates are 30 m deep and dip 60 degrees.
+            EXPECT_EQ(b.GetParamValue(4), 60.0f) << k;
+            EXPECT_TRUE(b.GetParamValue(3) == 20.0f || b.GetParamValue(3) == 40.0f) << b.GetParamValue(3);
+        }
+    }
+    // Every inversion fits the profile of the record's taus.
+    int checked = 0;
+    host.onStep = [&] {
+        const Model* work = engine.GetInverter()->GetModel();
+        EXPECT_EQ(engine.GetInverter()->GetData(), picked.GetData(work->GetFitFirst(), work->GetFitLast()));
+        ++checked;
+    };
+    engine.InvertLine(10);
+    EXPECT_EQ(checked, 2);
+    Model m(*a->GetFirstModel(), &picked, nullptr);
+    ASSERT_EQ(m.CountBodies(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const xBody& b = *m.GetBodies()[std::size_t(k)];
+        EXPECT_NEAR(b.GetParamValue(1), kPlateX[k], kSpacing) << k;
+        EXPECT_NEAR(b.GetParamValue(3), 30.0f, 3.0f) << k;
+        EXPECT_NEAR(b.GetParamValue(4), 60.0f, 6.0f) << k;
+    }
+    EXPECT_LT(LineModel(10)->errorOfFit, 2.0f);
+}
+
 TEST(LinesMisfit, ComparesRatiosAndTheLargerValues) {
     EXPECT_FLOAT_EQ(xInvEngine::Misfit(1, 2, 1, 2), 0.0f);
     // a/b - c/d = 0.5 - 0.25; m1 = 2, m2 = 4.
