@@ -9,7 +9,8 @@
 // the folder) are registered in the survey information database DEMO.SDB,
 // as a conversion registers them, with the binary data file named DEMO.BIN.
 // The Anomaly Picker's record averages over 100 m, a scale the demo's
-// 3 km lines can hold.
+// 3 km lines can hold; the deconvolution's record has it estimate the
+// lines' background.
 //
 //   make_demo_project <folder>
 #include "tools/DemoSystem.h"
@@ -17,6 +18,7 @@
 #include "powerpp/powerpp.h"
 #include "rw/filepath.h"
 #include "anomaly/xAnmPicker.h"
+#include "deconvolution/xFitParams.h"
 #include "inversion/xInvPrs.h"
 #include "apps/kestrane/xProjectApp.h"
 #include "shell/project/xProjectSelectionWin.h"
@@ -239,6 +241,14 @@ int main(int argc, char** argv) {
             if (!picker.LoadParameters(GetParFileName(), &GetParDirectory())) picker.SetDefaults(*picker.GetParams());
             picker.GetParams()->averaging = 100.0f;
             if (!picker.SaveParameters()) status = 1;
+            // The deconvolution estimates each line's background (the host
+            // half-space under the whole survey), so that the resistive
+            // limits of the picker and the Inverter show the conductor
+            // alone.
+            xFitParams fit;
+            fit.LoadParameters(GetParFileName(), &GetParDirectory());
+            fit.GetFitRecord()->background = 1;
+            if (!fit.SaveParameters()) status = 1;
             // The Inverter picks on taus 7..9 of the demo's basis, where the
             // conductor's 3 ms decay stands out; the latest taus carry
             // mostly the fit's noise.

@@ -15,8 +15,12 @@
 // depth d(t) = sqrt(2 t / (mu0 sigma)), so that the conductance above the
 // sheet grows as sigma times its depth and the late response falls as
 // t^(-3/2), the half-space's power law. A vertical conductor below the
-// host adds one exponential (tau 3 ms) whose amplitude follows the usual
-// profile shapes across it: a peak in TzRz and a crossover in TzRx. Noise is
+// host adds one exponential (tau 3 ms). Its amplitude is what the eddy
+// current of a thin conductor leaves at the receiver at the turn-off: the
+// current flows as one loop along the conductor's edges and keeps the flux
+// the transmitter put through it, so the receiver reads the loop's field
+// times its coupling with the transmitter over its self-inductance, at the
+// receiver's place and in the system's geometry. Noise is
 // relative (2 %) and additive (1e-5), drawn from a seeded generator so the
 // files are reproducible; the user items draw from a generator of their
 // own, so the EM channels are the same with them or without them.
@@ -25,6 +29,7 @@
 #include "tools/DemoSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -33,8 +38,17 @@
 namespace {
 
 constexpr double kMu0 = 4e-7 * 3.14159265358979323846;   // H/m
+constexpr double kPi = 3.14159265358979323846;
 constexpr double kConductorTau = 3.0;                      // ms
+// The conductor: a thin vertical plate striking north at east 500,000 m,
+// its top 45 m below the surface, 200 m deep and 400 m long, centred
+// between lines 1020 and 1030. Its eddy-current loop has the
+// self-inductance mu0 x 400 m.
 constexpr double kConductorTop = 45.0;                     // m below the surface
+constexpr double kConductorExtent = 200.0;                 // m
+constexpr double kConductorLength = 400.0;                 // m
+constexpr double kConductorNorth = 7100150.0;
+constexpr double kMu0OverInductance = 1.0 / 400.0;         // 1/m
 
 // Eight-point Gauss-Legendre rule on [-1, 1].
 constexpr double kNodes[] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
@@ -58,6 +72,53 @@ struct Field {
 Field Dipole(double x, double z) {
     const double s = x * x + z * z, r5 = s * s * std::sqrt(s);
     return {3.0 * z * x / r5, (3.0 * z * z - s) / r5};
+}
+
+// The field (A/m) at p of a unit current along the straight segment a -> b
+// (Biot-Savart).
+struct Vec {
+    double x, y, z;
+};
+Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Norm(Vec a) { return std::sqrt(Dot(a, a)); }
+Vec SegmentField(Vec a, Vec b, Vec p) {
+    const Vec d = Sub(b, a), r1 = Sub(p, a), r2 = Sub(p, b), c = Cross(d, r1);
+    const double q = (Dot(d, r1) / Norm(r1) - Dot(d, r2) / Norm(r2)) / (4.0 * kPi * Dot(c, c));
+    return {c.x * q, c.y * q, c.z * q};
+}
+// The field at p of a unit current around the closed loop of corners.
+Vec LoopField(const std::array<Vec, 4>& corners, Vec p) {
+    Vec h{0, 0, 0};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Vec f = SegmentField(corners[i], corners[(i + 1) % corners.size()], p);
+        h = {h.x + f.x, h.y + f.y, h.z + f.z};
+    }
+    return h;
+}
+
+// The conductor's amplitude at the turn-off in TzRx and TzRz, over the
+// total primary field at the receiver, for the transmitter at (east, north)
+// and the height above the ground: a unit vertical dipole drives the
+// current mu0 Hz(Tx) / L around the loop (Hz(Tx) the loop's own field at
+// the transmitter for a unit current), whose field the receiver reads as it
+// reads the image's: the x component along the tow, from the transmitter
+// to the receiver.
+void ConductorAmplitude(double east, double north, double height, double out[2]) {
+    const double top = -kConductorTop, bottom = top - kConductorExtent;
+    const double s = north - kConductorNorth, half = kConductorLength / 2.0;
+    const std::array<Vec, 4> loop{Vec{demo::kConductorEast, s - half, top}, Vec{demo::kConductorEast, s + half, top},
+                                  Vec{demo::kConductorEast, s + half, bottom},
+                                  Vec{demo::kConductorEast, s - half, bottom}};
+    const Vec tx{east, 0.0, height};
+    const Vec rx{east + demo::kRxOffsetX, 0.0, height + demo::kRxOffsetZ};
+    const double current = kMu0OverInductance * LoopField(loop, tx).z;
+    const Vec h = LoopField(loop, rx);
+    const Field p = Dipole(-demo::kRxOffsetX, -demo::kRxOffsetZ);
+    const double primary = std::hypot(p.x, p.z) / (4.0 * kPi);
+    out[0] = -current * h.x / primary;
+    out[1] = current * h.z / primary;
 }
 
 // Component 0 (TzRx) or 1 (TzRz) of the field of the transmitter's image
@@ -106,14 +167,6 @@ double Response(const Station& s, int component, double t) {
     return y;
 }
 
-// Profile shapes of a vertical thin conductor at depth h below the sensor,
-// for a horizontal distance dx.
-double zShape(double dx, double h) {
-    double r2 = h * h + dx * dx;
-    return h * h * (h * h - 0.3 * dx * dx) / (r2 * r2);
-}
-double xShape(double dx, double h) { return 2.0 * dx * h * h * h / ((h * h + dx * dx) * (h * h + dx * dx)); }
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +178,6 @@ int main(int argc, char** argv) {
     std::normal_distribution<double> gauss(0.0, 1.0);
     std::mt19937 userRng(20261217);
     std::normal_distribution<double> userGauss(0.0, 1.0);
-    const double conductorAmplitude[] = {0.009, 0.011, 0.010, 0.007};   // along strike
     for (std::size_t l = 0; l < demo::kLines.size(); ++l) {
         int line = demo::kLines[l];
         std::string path = std::string(argv[1]) + "/L" + std::to_string(line) + ".asc";
@@ -143,10 +195,9 @@ int main(int argc, char** argv) {
         for (double east = demo::kFirstEast; east <= demo::kLastEast + 0.5; east += demo::kStation, ++fid) {
             double topo = 310.0 + 12.0 * std::sin((east - demo::kFirstEast) / 700.0) + 4.0 * static_cast<double>(l);
             double altitude = 120.0 + 4.0 * std::sin(east / 230.0) + 0.8 * gauss(rng);
-            double h = altitude + kConductorTop;
             double dx = east - demo::kConductorEast;
-            const Station station{altitude + demo::kRxOffsetZ,
-                                  {conductorAmplitude[l] * xShape(dx, h), conductorAmplitude[l] * zShape(dx, h)}};
+            Station station{altitude + demo::kRxOffsetZ, {0.0, 0.0}};
+            ConductorAmplitude(east, north, altitude, station.conductor);
             std::fprintf(f, "%6d %7d %11.2f %11.2f %8.2f %7.2f", line, fid, east, north, topo, altitude);
             for (int component = 0; component < 2; ++component) {
                 for (int j = 0; j < demo::kWindows; ++j) {

@@ -77,12 +77,9 @@ TEST(DemoInverter, PickLeavesOnePlatePerLineOverTheConductorAndInvertKeepsIt) {
     EXPECT_TRUE(pp::test::GrabToPng(map, (kst::test::OutputDir() / "inverter_demo_map.png").string()));
 }
 
-// Invert leaves each line's plate over the conductor, with its error of fit.
-// Open: lines 1020 to 1040 come back with their picked plates unchanged and
-// their stored error of fit still 32767 (a record is only replaced when the
-// parameters changed), and line 1010's plate ends 410 m west of the
-// conductor (depth 250 m, dip 1 degree, error of fit 33.8 %).
-TEST(DemoInverter, DISABLED_InvertLeavesEachLinesPlateOverTheConductor) {
+// Invert leaves each line's plate over the conductor (a thin vertical plate
+// at east 500,000 m, its top 45 m deep) and fits the line's profile.
+TEST(DemoInverter, InvertLeavesEachLinesPlateOverTheConductor) {
     kst::test::DemoAtTheAmplitudes demo;
     AppRun& run = *demo.run;
     xvt::seam::ClearPosted();
@@ -96,9 +93,15 @@ TEST(DemoInverter, DISABLED_InvertLeavesEachLinesPlateOverTheConductor) {
     for (std::int32_t line : {1010, 1020, 1030, 1040}) {
         const xMParams* m = inverter->GetEngine().FindLineAnomaly(line)->GetFirstModel();
         ASSERT_NE(m, nullptr) << line;
-        EXPECT_LT(m->errorOfFit, 100.0f) << line;
-        EXPECT_NEAR(m->parameters(m->parameters.GetFirst()), 500000.0f, 60.0f) << line;
+        ASSERT_EQ(m->GetNumberOfBodies(), 1u) << line;
+        const int p = m->parameters.GetFirst();
+        EXPECT_LT(m->errorOfFit, 10.0f) << line;
+        EXPECT_NEAR(m->parameters(p), 500000.0f, 20.0f) << line;
+        EXPECT_NEAR(m->parameters(p + 2), 45.0f, 15.0f) << line;
+        EXPECT_NEAR(m->parameters(p + 3), 90.0f, 10.0f) << line;
     }
+    for (const auto& m : xvt::seam::PostedMessages())
+        ADD_FAILURE() << m.text;
 }
 
 namespace {
