@@ -4,6 +4,6 @@
 
 int main(int argc, char** argv) {
     xEdit2App app;
-    app.Go(argc, argv, 9001, 0, "xEdit2App", "xEdit2App", "xEdit2App");
+    app.Go(argc, argv, 9001, 0, "xEdit2App", "xEdit2App", kEditorTaskTitle);
     return 0;
 }

@@ -9,6 +9,10 @@
 
 class xSysDescDoc;
 
+// The task window's title: the System Description windows, one per
+// descriptor, open inside it.
+inline constexpr const char* kEditorTaskTitle = "System Description";
+
 // The import of older descriptor formats (not supported) and its neighbour.
 inline constexpr long kImportTag = 10245;
 inline constexpr long kImportNeighbourTag = 10246;

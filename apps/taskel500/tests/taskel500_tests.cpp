@@ -33,7 +33,7 @@ public:
     explicit EditorRun(const std::vector<std::string>& args = {}) : store_(args) {
         argv_.push_back(const_cast<char*>("taskel500"));
         for (std::string& a : store_) argv_.push_back(a.data());
-        app_->Initialize(static_cast<int>(argv_.size()), argv_.data(), 9001, "xEdit2App");
+        app_->Initialize(static_cast<int>(argv_.size()), argv_.data(), 9001, kEditorTaskTitle);
     }
     xEdit2App* app() const { return app_; }
     std::vector<xSysDescDoc*> Descriptors() const {
@@ -86,6 +86,14 @@ TEST_F(Taskel500, ADescriptorNamedOnTheCommandLineOpensWithoutAChoice) {
         EXPECT_EQ(doc->GetSystemName(), RWCString("Kestrane demo time-domain system"));
         EXPECT_TRUE(xvt::seam::PostedMessages().empty());
     }
+}
+
+// The task window is titled after the windows it holds, not after the
+// application's class.
+TEST_F(Taskel500, TheTaskWindowIsTitledSystemDescription) {
+    EditorRun run({demo});
+    run.app()->StartUp();
+    EXPECT_EQ(xvt_vobj_get_title(run.app()->GetTaskWindow()->GetXVTWindow()), "System Description");
 }
 
 TEST_F(Taskel500, NamesThatAreNoDescriptorsOpenNothing) {
