@@ -8,8 +8,10 @@
 #include "ui/xDWin.h"
 #include "ui/xEditBox.h"
 #include "powerpp/document.h"
+#include "powerpp/font.h"
 
 #include <algorithm>
+#include <span>
 
 PP_DEFINE_TYPE(xEMHCard, 23511, "xEMHCard", xCard::TypeInfo())
 
@@ -20,17 +22,47 @@ constexpr float kLeft = 10;
 constexpr float kColumnRight = 460;   // the left part ends before the classification column
 constexpr float kClassificationLeft = 470;
 constexpr const char* kNumberFormat = "%10.7e";
+// Room between a label's text and the control right of it.
+constexpr float kLabelGap = 6;
+// The least label width of the two half-period rows, and their number
+// fields' width.
+constexpr float kNumberLabelWidth = 90;
+constexpr float kNumberWidth = 130;
+
+constexpr const char* kRealHalfPeriodLabel = "HALFPERIOD (real time)";
+constexpr const char* kNominalHalfPeriodLabel = "HALFPERIOD (nominal time)";
+constexpr const char* kHalfPeriodLabels[] = {kRealHalfPeriodLabel, kNominalHalfPeriodLabel};
+// The labels of the text fields and of the lists, top to bottom.
+constexpr const char* kTextLabels[] = {"SYSTEM NAME", "VERSION", "DEFINED BY", "DATE DEFINED"};
+constexpr const char* kListLabels[] = {"WAVEFORM TYPE", "WAVEFORM NORMALIZED BY", "TRANSMITTER CURRENT WAVEFORM",
+                                       "RECEIVER PRIMARY FIELD"};
+
+// The widest of the texts in the font, in pixels.
+float WidestText(const CFont& font, std::span<const char* const> texts) {
+    int widest = 0;
+    for (const char* t : texts) widest = std::max(widest, font.GetTextWidth(t));
+    return static_cast<float>(widest);
+}
 } // namespace
 
 xEMHCard::xEMHCard(xEMSysHeader* header, CWindow* window, const CRect& frame)
     : xCard(window, frame), header_(header) {
     const float width = frame.Width();
-    const float labelWidth = width / 3;
     const float fieldRight = std::min(kColumnRight, width - 10);
+    // The labels take a third of the card, or more where the card's font
+    // needs it for the longest of a kind (text fields, lists, half
+    // periods): no label runs under its control, and the text fields keep
+    // their room where their labels fit. A text field's label starts 4
+    // pixels into its box.
+    const CFont& font = GetEnvironment()->GetFont();
+    const float textLabelWidth = std::max(width / 3, 4 + kLabelGap + WidestText(font, kTextLabels));
+    const float labelWidth = std::max(width / 3, kLabelGap + WidestText(font, kListLabels));
+    const float numberLabelWidth =
+        std::max(kNumberLabelWidth, 4 + kLabelGap + WidestText(font, kHalfPeriodLabels));
     float y = kTop;
     auto textBox = [&](long id, const char* label, const RWCString& text) {
-        auto* b = new xEditBox(this, CRect(kLeft, y, fieldRight, y + xEditBox::kEditHeight), fieldRight - kLeft - labelWidth,
-                               text, label, "", 0);
+        auto* b = new xEditBox(this, CRect(kLeft, y, fieldRight, y + xEditBox::kEditHeight),
+                               fieldRight - kLeft - textLabelWidth, text, label, "", 0);
         b->SetId(id);
         controls_.push_back(b);
         y += kRowHeight;
@@ -47,33 +79,33 @@ xEMHCard::xEMHCard(xEMSysHeader* header, CWindow* window, const CRect& frame)
         return l;
     };
 
-    textBox(kSystemNameId, "SYSTEM NAME", header_->GetSystemName());
-    textBox(kVersionId, "VERSION", header_->GetVersion());
-    textBox(kDefinedById, "DEFINED BY", header_->GetDefinedBy());
-    textBox(kDateId, "DATE DEFINED", header_->GetDateDefined());
+    textBox(kSystemNameId, kTextLabels[0], header_->GetSystemName());
+    textBox(kVersionId, kTextLabels[1], header_->GetVersion());
+    textBox(kDefinedById, kTextLabels[2], header_->GetDefinedBy());
+    textBox(kDateId, kTextLabels[3], header_->GetDateDefined());
 
-    label(0, "WAVEFORM TYPE");
+    label(0, kListLabels[0]);
     list(kWaveformTypeId, xEMSysHeader::WaveformTypeWords(), header_->GetWaveformType(), kWaveformTypeCmd, fieldRight);
     y += kRowHeight;
-    controls_.push_back(label(kNormalizationLabelId, "WAVEFORM NORMALIZED BY"));
+    controls_.push_back(label(kNormalizationLabelId, kListLabels[1]));
     list(kNormalizationId, xEMSysHeader::NormalizationWords(), header_->GetNormalization(), NULLcmd, fieldRight);
     y += kRowHeight;
 
-    CText* txLabel = label(kTxKindLabelId, "TRANSMITTER CURRENT WAVEFORM");
+    CText* txLabel = label(kTxKindLabelId, kListLabels[2]);
     controls_.push_back(txLabel);
     NListButton* txKind =
         list(kTxKindId, xEMSysHeader::AmplitudeKindWords(), header_->GetSecondAmplitudeKind(), kTxKindCmd, fieldRight);
     txKind->Disable();
     y += kRowHeight;
-    CText* rxLabel = label(kRxKindLabelId, "RECEIVER PRIMARY FIELD");
+    CText* rxLabel = label(kRxKindLabelId, kListLabels[3]);
     controls_.push_back(rxLabel);
     NListButton* rxKind =
         list(kRxKindId, xEMSysHeader::AmplitudeKindWords(), header_->GetFirstAmplitudeKind(), kRxKindCmd, fieldRight);
     y += kRowHeight;
 
-    const float numberRight = kLeft + 90 + 130;
-    auto* real = new xEditBox(this, CRect(kLeft, y, numberRight, y + xEditBox::kEditHeight), 130,
-                              header_->GetHalfPeriodCopy(), "HALFPERIOD (real time)", kNumberFormat);
+    const float numberRight = kLeft + numberLabelWidth + kNumberWidth;
+    auto* real = new xEditBox(this, CRect(kLeft, y, numberRight, y + xEditBox::kEditHeight), kNumberWidth,
+                              header_->GetHalfPeriodCopy(), kRealHalfPeriodLabel, kNumberFormat);
     real->SetValue(header_->GetHalfPeriodCopy());
     real->SetId(kRealHalfPeriodId);
     controls_.push_back(real);
@@ -87,8 +119,8 @@ xEMHCard::xEMHCard(xEMSysHeader* header, CWindow* window, const CRect& frame)
                           xEMSysHeader::TimeUnitWords(), unitWord, NULLcmd);
     controls_.push_back(unit);
     y += kRowHeight;
-    auto* nominal = new xEditBox(this, CRect(kLeft, y, numberRight, y + xEditBox::kEditHeight), 130,
-                                 header_->GetNominalHalfPeriod(), "HALFPERIOD (nominal time)", kNumberFormat);
+    auto* nominal = new xEditBox(this, CRect(kLeft, y, numberRight, y + xEditBox::kEditHeight), kNumberWidth,
+                                 header_->GetNominalHalfPeriod(), kNominalHalfPeriodLabel, kNumberFormat);
     nominal->SetValue(header_->GetNominalHalfPeriod());
     nominal->SetId(kNominalHalfPeriodId);
     controls_.push_back(nominal);

@@ -7,9 +7,11 @@
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
 #include "powerpp/testkit.h"
+#include "sysdesc/window/xEMHCard.h"
 #include "sysdesc/window/xSysDescDoc.h"
 #include "xvt/xvt_fsys.h"
 #include "xvt/xvt_seam.h"
+#include "xvt/xvt_test.h"
 #include "xvt/xvt_win.h"
 
 #include "testsupport.h"
@@ -17,6 +19,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;
@@ -94,6 +97,61 @@ TEST_F(Taskel500, TheTaskWindowIsTitledSystemDescription) {
     EditorRun run({demo});
     run.app()->StartUp();
     EXPECT_EQ(xvt_vobj_get_title(run.app()->GetTaskWindow()->GetXVTWindow()), "System Description");
+}
+
+namespace {
+void ForEachView(CView* v, const std::function<void(CView*)>& f) {
+    f(v);
+    if (auto* s = dynamic_cast<CSubview*>(v))
+        for (CView* sub : s->GetSubviews()) ForEachView(sub, f);
+}
+bool Overlap(const CRect& a, const CRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+} // namespace
+
+// Every label of the header card shows its whole text in the program's
+// font: within its own frame, and with no control drawn over any of it
+// ("TRANSMITTER CURRENT WAVEF" was cut, and the half-period fields covered
+// "(real time)" and "(nominal time)").
+TEST_F(Taskel500, TheHeaderCardsLabelsShowTheirWholeTexts) {
+    xvt::test::RealFontMetrics real;
+    EditorRun run({demo});
+    run.app()->StartUp();
+    xSysDescDoc* doc = run.Only();
+    ASSERT_NE(doc, nullptr);
+    xEMHCard* card = doc->GetHeaderCard();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->IsShown());
+    Png(doc->GetWindow(), "taskel500_header_card.png");
+    for (const std::string& c : pp::test::ClippedTexts(card)) ADD_FAILURE() << c;
+
+    std::vector<CView*> controls;
+    std::vector<std::pair<CText*, CRect>> labels;
+    ForEachView(card, [&](CView* v) {
+        if (!v->IsShown()) return;
+        if (dynamic_cast<CNativeView*>(v)) controls.push_back(v);
+        if (auto* t = dynamic_cast<CText*>(v)) {
+            // Where the text is drawn: from the frame's left as wide as the
+            // font makes it.
+            const CRect f = t->GetGlobalFrame();
+            const CFont& font = t->GetEnvironment()->GetFont();
+            labels.emplace_back(t, CRect(f.left, f.top, f.left + static_cast<float>(font.GetTextWidth(t->GetText())),
+                                         f.top + static_cast<float>(font.GetLineHeight())));
+        }
+    });
+    std::vector<std::string> texts;
+    for (const auto& [t, drawn] : labels) {
+        texts.push_back(t->GetText().data());
+        for (CView* c : controls) {
+            // A text field's edit control is named by its box.
+            const long id = c->GetId() ? c->GetId() : c->GetEnclosure()->GetId();
+            EXPECT_FALSE(Overlap(drawn, c->GetGlobalFrame())) << '"' << t->GetText().data() << "\" runs under " << id;
+        }
+    }
+    for (const char* l : {"TRANSMITTER CURRENT WAVEFORM", "RECEIVER PRIMARY FIELD", "HALFPERIOD (real time)",
+                          "HALFPERIOD (nominal time)", "WAVEFORM NORMALIZED BY"})
+        EXPECT_THAT(texts, testing::Contains(std::string(l)));
 }
 
 TEST_F(Taskel500, NamesThatAreNoDescriptorsOpenNothing) {
