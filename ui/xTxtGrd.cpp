@@ -3,12 +3,14 @@
 
 #include "numeric/FloatMatrix.h"
 #include "numeric/xNumStr.h"
+#include "powerpp/font.h"
 #include "powerpp/window.h"
 #include "xvt/xvt_dm.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 PP_DEFINE_TYPE(xTxtGrd, 23126, "xTxtGrd", CFixedGrid::TypeInfo())
 PP_DEFINE_TYPE(xSheetGrid, 23127, "xSheetGrid", xTxtGrd::TypeInfo())
@@ -102,7 +104,10 @@ void xTxtGrd::GetData(FloatMatrix& out) {
 
 void xTxtGrd::SetCellText(const RWCString& text, int row, int col) {
     if (auto* t = dynamic_cast<CText*>(GetContents(row, col))) {
+        // The cell's text takes the new text's size (within the cell): a
+        // longer text was cut at the old one's width.
         t->SetText(text);
+        t->FitToText();
         PlaceView(t, row, col);
         return;
     }
@@ -111,11 +116,29 @@ void xTxtGrd::SetCellText(const RWCString& text, int row, int col) {
 }
 
 void xTxtGrd::SetCellValue(float value, int row, int col) {
-    SetCellText(value == kMissing ? RWCString() : RWCString(xNumStr(value, cellFormat_)), row, col);
+    if (value == kMissing || cellDigits_ <= 0 || row < 0 || row >= GetNumRows() || col < 0 || col >= GetNumCols()) {
+        SetCellText(value == kMissing ? RWCString() : RWCString(xNumStr(value, cellFormat_)), row, col);
+        return;
+    }
+    // The text starts at the placement offset and stays clear of the
+    // cell's right line.
+    const float room = GetWidth(col) - GetPlacementOffset().x - 1;
+    const CFont& font = GetEnvironment()->GetFont();
+    RWCString text;
+    for (int digits = cellDigits_; digits >= 1; --digits) {
+        text = xNumStr(value, RWCString("%." + std::to_string(digits) + "g"));
+        if (static_cast<float>(font.GetTextWidth(text)) <= room) break;
+    }
+    SetCellText(text, row, col);
 }
 
 void xTxtGrd::SetCellFormat(const RWCString& format) {
     cellFormat_ = format;
+    RefillCells();
+}
+
+void xTxtGrd::SetCellDigits(int digits) {
+    cellDigits_ = digits;
     RefillCells();
 }
 

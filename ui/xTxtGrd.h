@@ -64,6 +64,11 @@ public:
     // The printf format of the values (a float, as a double); empty, the
     // default, is the number strings' own. Refills the cells.
     void SetCellFormat(const RWCString& format);
+    // Values with at most that many significant digits ("%.<digits>g"),
+    // fewer where the cell is too narrow for them in the grid's font: a
+    // value is rounded to what its cell shows, never cut at its edge. 0, the
+    // default, shows them in the cell format. Refills the cells.
+    void SetCellDigits(int digits);
     float GetCellValue(int row, int col) const;
     RWCString GetCellText(int row, int col) const;
     // Scrolls to a new first row (y) and column (x).
@@ -109,6 +114,7 @@ protected:
     std::unique_ptr<std::vector<CText*>> colLabels_;
     std::unique_ptr<std::vector<CText*>> rowLabels_;
     RWCString cellFormat_;
+    int cellDigits_ = 0;
 };
 
 class xSheetGrid : public xTxtGrd {

@@ -155,11 +155,15 @@ void xEMFCard::BuildLayout() {
         itemsBox_ = new xEditBox(this, CRect(10, top + 24, boxRight, top + 47), 80,
                                  static_cast<long>(desc_->GetItemsPerRecord()), "No. of items per each data record", "%d");
         itemsBox_->SetId(kItemsPerRecordId);
-        randomBox_ = new NCheckBox(this, CRect(10, top + 52, boxRight, top + 74), "EM channels/frequencies positioned at random");
+        // The check boxes one under the other below the edit boxes, each as
+        // high as the toolkit makes such a control, so the second one stays
+        // on the card.
+        const float ch = static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_RADIO_HEIGHT));
+        randomBox_ = new NCheckBox(this, CRect(10, top + 48, boxRight, top + 48 + ch), "EM channels/frequencies positioned at random");
         randomBox_->SetId(kRandomBoxId);
         randomBox_->SetSelectCommand(kRandomOnCmd);
         randomBox_->SetDeselectCommand(kRandomOffCmd);
-        geosoftBox_ = new NCheckBox(this, CRect(10, top + 76, boxRight, top + 98), "Geosoft data format");
+        geosoftBox_ = new NCheckBox(this, CRect(10, top + 48 + ch, boxRight, top + 48 + 2 * ch), "Geosoft data format");
         geosoftBox_->SetId(kGeosoftBoxId);
         geosoftBox_->SetSelectCommand(kGeosoftOnCmd);
         geosoftBox_->SetDeselectCommand(kGeosoftOffCmd);
@@ -251,8 +255,9 @@ void xEMFCard::BuildSelectionArea() {
     grid_ = new xTxtGrd(this, CRect(left, top, left + width, top + 35), 2, visibleColumns_, FALSE, FALSE, &sample_);
     grid_->SetId(kGridId);
     // Line numbers and co-ordinates with the digits the file gives them
-    // (1010, 498123.5, 7100123), not in the exponent form.
-    grid_->SetCellFormat("%.7g");
+    // (1010, 498123.5, 7100123), not in the exponent form; a value whose
+    // digits do not fit its column is rounded to what the column shows.
+    grid_->SetCellDigits(7);
     const float bar = items > kMaxVisibleColumns ? static_cast<float>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HORZ_SBAR_HEIGHT)) : 0;
     const float listTop = top + 35 + 4 + bar;
     for (int k = 0; k < visibleColumns_; ++k) {

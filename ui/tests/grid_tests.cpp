@@ -182,6 +182,36 @@ TEST_F(GridTest, AScrollRewritesOnlyTheVisibleCells) {
     EXPECT_EQ(g->GetCellText(11, 2), RWCString("4.50e+05"));
 }
 
+// With a number of digits, a value shows as many as its column holds and is
+// rounded, not cut, where it needs more; a longer text written over a
+// shorter one takes its own width (it was cut at the old one's). The test
+// fonts are 6 pixels a character: a 50-pixel column holds 7 after the
+// text's offset and the column's line.
+TEST_F(GridTest, TextGridShowsTheDigitsThatFitItsColumns) {
+    FloatMatrix m(1, 4);
+    m(0, 0) = 7100000.0f;
+    m(0, 1) = 498123.5f;
+    m(0, 2) = 0.0337071f;
+    m(0, 3) = -32767.0f;
+    auto* g = new xTxtGrd(panel, CRect(10, 10, 210, 40), 1, 4, FALSE, FALSE, &m);
+    EXPECT_EQ(g->GetCellText(0, 2), RWCString("3.37e-02"));
+    g->SetCellDigits(7);
+    EXPECT_EQ(g->GetCellText(0, 0), RWCString("7100000"));
+    EXPECT_EQ(g->GetCellText(0, 1), RWCString("498124"));
+    EXPECT_EQ(g->GetCellText(0, 2), RWCString("0.03371"));
+    EXPECT_EQ(g->GetCellText(0, 3), RWCString(""));
+    for (int col = 0; col < 3; ++col) {
+        const CView* t = g->GetContents(0, col);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetFrame().Width(), 6.0f * static_cast<float>(g->GetCellText(0, col).length())) << col;
+        EXPECT_LE(t->GetFrame().right, g->GetCellRect(0, col).right) << col;
+    }
+    // Without digits the format is the grid's.
+    g->SetCellDigits(0);
+    g->SetCellFormat("%.7g");
+    EXPECT_EQ(g->GetCellText(0, 1), RWCString("498123.5"));
+}
+
 TEST_F(GridTest, ZeroSizedGridsAndOddValuesDoNotBreak) {
     FloatMatrix m(1, 1);
     m(0, 0) = std::numeric_limits<float>::quiet_NaN();

@@ -11,12 +11,16 @@
 #include "ui/xTxtGrd.h"
 #include "ui/xSheetWin.h"
 #include "xvt/xvt_seam.h"
+#include "xvt/xvt_test.h"
 
 #include "testsupport.h"
 
 #include <gmock/gmock.h>
 
+#include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 
 using pp::test::AppFixture;
 using testing::ElementsAre;
@@ -201,6 +205,67 @@ TEST_F(SysDescDocTest, AFailedSaveKeepsTheOldFileAndTheDocumentChanged) {
     EXPECT_FALSE(Texts(G::Error).empty());
     EXPECT_EQ(kst::test::ReadBytes(path), before);
     EXPECT_TRUE(doc->NeedsSaving());
+}
+
+// The data format card in the program's font: no text is cut (the grid's
+// channel values were cut at their column's edge, "0.033707|"), every
+// sample value shows as many of its digits as its column holds, and every
+// control lies whole on the card.
+TEST_F(SysDescDocTest, TheDataFormatCardShowsItsTextsAndValuesWhole) {
+    xvt::test::RealFontMetrics real;
+    std::filesystem::copy_file(KST_DEMO_DIR "/L1010.asc", dir.file("L1010.asc"));
+    Open(KST_DEMO_DIR "/DEMO.DSC");
+    xEMFCard* card = doc->GetDataFormatCard();
+    doc->GetWindow()->SelectCardOf(card);
+    ASSERT_TRUE(card->IsSampleLoaded());
+    EXPECT_TRUE(pp::test::GrabToPng(doc->GetWindow(), (kst::test::OutputDir() / "sysdesc_format_card.png").string()));
+    // The sample view scrolls over the file's lines: the other views.
+    for (const CView* v : card->GetSubviews())
+        if (v != card->GetSampleView())
+            for (const std::string& c : pp::test::ClippedTexts(v)) ADD_FAILURE() << c;
+
+    xTxtGrd* grid = card->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    const FloatMatrix& m = *grid->GetMatrix();
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < grid->GetVisibleCols(); ++col) {
+            const std::string text = grid->GetCellText(row, col).data();
+            const double v = m(m.GetRowFirst() + row, m.GetColFirst() + col);
+            ASSERT_FALSE(text.empty());
+            EXPECT_EQ(text.find('e'), std::string::npos) << text;
+            // Rounded to its last shown digit.
+            const std::size_t point = text.find('.');
+            const int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+            EXPECT_LE(std::abs(std::stod(text) - v), 0.5 * std::pow(10.0, -decimals) * 1.0001) << text << " for " << v;
+            // Whole, or with at least four significant digits.
+            int significant = 0;
+            bool leading = true;
+            for (char c : text) {
+                if (c < '1' && leading) continue;
+                if (std::isdigit(static_cast<unsigned char>(c))) {
+                    leading = false;
+                    ++significant;
+                }
+            }
+            if (std::stof(text) != static_cast<float>(v)) EXPECT_GE(significant, 4) << text;
+        }
+    }
+    EXPECT_EQ(grid->GetCellText(0, 2), RWCString("498500"));
+    EXPECT_EQ(grid->GetCellText(0, 3), RWCString("7100000"));
+
+    // Where the controls' widgets lie (a drop-down list closed).
+    const RCT area = pp::test::ScreenRectOf(card);
+    std::function<void(CView*)> within = [&](CView* v) {
+        if (!v->IsShown()) return;
+        if (auto* n = dynamic_cast<CNativeView*>(v)) {
+            const RCT f = pp::test::NativeScreenRect(n);
+            EXPECT_TRUE(f.left >= area.left && f.top >= area.top && f.right <= area.right && f.bottom <= area.bottom)
+                << '"' << n->GetTitle().data() << "\" (" << n->GetId() << ") reaches beyond the card";
+        }
+        if (auto* s = dynamic_cast<CSubview*>(v))
+            for (CView* sub : s->GetSubviews()) within(sub);
+    };
+    within(card);
 }
 
 TEST_F(SysDescDocTest, DataFormatEditsReachTheVersion9File) {
