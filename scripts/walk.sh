@@ -227,10 +227,20 @@ sleep 1
 close_windows                                # the last one asks for the text exports
 shot cdi-closed
 
-# The Editor button starts taskel500 on the project's descriptor.
+# The Editor button starts taskel500 on the project's descriptor; the
+# command line it was given goes into editor.txt. Then its Rx Waveform and
+# Data Format cards.
 xdotool windowactivate --sync "$task"
 click "$task" 45 161 2
+window '^System Description$' >/dev/null
+editor=$(pgrep -P "$program" -x taskel500 | head -1 || true)
+[ -z "$editor" ] || tr '\0' ' ' <"/proc/$editor/cmdline" >"$out/editor.txt"
 settle=4 shot editor
+xdotool mousemove 578 409 click 1
+shot editor-rx-waveform
+xdotool mousemove 377 387 click 1
+settle=2 shot editor-data-format
+[ -z "$editor" ] || kill "$editor" 2>/dev/null || true
 
 echo "walk: screenshots in $out"
 ls "$out"
