@@ -2,6 +2,7 @@
 
 #include "deconvolution/xDataReconstructionDlg.h"
 #include "deconvolution/xLevelBar.h"
+#include "graphs/xAxis.h"
 #include "graphs/xColorList.h"
 #include "graphs/xGraphLegend.h"
 #include "graphs/xGraphWinLayout.h"
@@ -60,6 +61,19 @@ void Reload(xPlot* plot, FloatMatrix* m) {
                      1);
     plot->ArrangeAll(3);
     plot->Invalidate();
+}
+
+// The sample axis's title under the middle of the axis: the plot's narrow
+// margin puts its left end under the first sample number and the value
+// labels. Later arrangements move the title only up or down.
+void CentreSampleTitle(xPlot* plot) {
+    xAxis* a = plot->GetXAxis();
+    xGraphText* t = a ? a->GetTitleText() : nullptr;
+    if (!t || t->GetText().length() == 0) return;
+    const CRect line = plot->GetFrameRect();
+    const CRect title = t->GetGlobalFrame();
+    const float middle = plot->GetGlobalOrigin().x + (line.left + line.right) / 2 - plot->GetFrame().left;
+    a->OffsetTitle(CPoint(std::trunc(middle - title.Width() / 2 - title.left), 0));
 }
 
 template <class T> void DeleteView(T*& v) {
@@ -231,6 +245,7 @@ xPlot* xDeconvMonitorWin::MakeSamplePlot(const CRect& frame, long id, int firstC
     plot->SetYScaleType(IsVerticalLog() ? kLogScale : kLinearScale);
     plot->SetGrid(0);
     plot->ArrangeAll(3);
+    CentreSampleTitle(plot);
     TitleLook(plot);
     return plot;
 }

@@ -349,11 +349,18 @@ void xAxis::PlaceTitle() {
         f.Translate(0, dy);
         title_->Size(f);
     } else {
+        // Over the axis's upper end, its right edge on the axis, its bottom
+        // 10 pixels above the end: as tall as its font's line, so that the
+        // letters show whole, and inside the parent (which the axis
+        // covers), where a margin narrower than the title would cut it.
         float midH = (a.h + b.h) / 2.0f;
         float top = std::min(a.v, b.v);
         float w = title_->GetFrame().Width();
-        CRect f(midH - w, top - 20, midH, top - 10);
+        float h = std::max(10.0f, title_->GetFrame().Height());
+        CRect f(midH - w, top - 10 - h, midH, top - 10);
         f.Translate(-g.x, -g.y);
+        if (f.left < 1) f.Translate(1 - f.left, 0);
+        if (f.top < 1) f.Translate(0, 1 - f.top);
         title_->Size(f);
     }
 }

@@ -281,3 +281,84 @@ TEST_F(Monitor, AtItsDefaultSizeEveryCommandIsWithinReachAndTheDecayHasAScale) {
     EXPECT_GE(*std::max_element(values.begin(), values.end()), 0.5f);
     EXPECT_TRUE(pp::test::GrabToPng(win, (kst::test::OutputDir() / "deconvolution_monitor_default_size.png").string()));
 }
+
+namespace {
+// Where a recorded text's letters lie: from its baseline point, the font's
+// ascent above and descent below, the width of its letters to the right.
+struct TextBox {
+    std::string text;
+    CRect box;
+    bool clipped;
+    CRect clip;
+};
+
+std::vector<TextBox> TextBoxes(const std::vector<xvt::test::DrawOp>& ops) {
+    std::vector<TextBox> boxes;
+    for (const auto& op : ops) {
+        if (op.kind != xvt::test::DrawOp::Text || op.text.find_first_not_of(' ') == std::string::npos) continue;
+        const CFont f(op.family.c_str(), op.style, op.size);
+        int leading = 0, ascent = 0, descent = 0;
+        f.GetMetrics(&leading, &ascent, &descent);
+        // Blanks around the letters show nothing.
+        const std::size_t first = op.text.find_first_not_of(' '), last = op.text.find_last_not_of(' ');
+        const std::string letters = op.text.substr(first, last - first + 1);
+        const float x = op.pts[0].h + f.GetTextWidth(op.text.substr(0, first).c_str()), y = op.pts[0].v;
+        boxes.push_back({letters, CRect(x, y - ascent, x + f.GetTextWidth(letters.c_str()), y + descent), op.clipped,
+                         CRect(op.clip.left, op.clip.top, op.clip.right, op.clip.bottom)});
+    }
+    return boxes;
+}
+
+// The texts of a drawing that their clip cuts, and the pairs of texts that
+// lie over each other (by more than a pixel either way).
+std::vector<std::string> CutOrOverlapping(const std::vector<xvt::test::DrawOp>& ops) {
+    std::vector<std::string> faults;
+    const auto boxes = TextBoxes(ops);
+    for (const TextBox& t : boxes)
+        if (t.clipped && t.box.Intersect(t.clip) != t.box)
+            faults.push_back("\"" + t.text + "\" cut: " + std::to_string(int(t.box.left)) + "," +
+                             std::to_string(int(t.box.top)) + " " + std::to_string(int(t.box.right)) + "," +
+                             std::to_string(int(t.box.bottom)));
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            CRect a = boxes[i].box, b = boxes[j].box;
+            a.Inflate(-1);
+            b.Inflate(-1);
+            if (!a.Intersect(b).IsEmpty()) faults.push_back("\"" + boxes[i].text + "\" over \"" + boxes[j].text + "\"");
+        }
+    return faults;
+}
+} // namespace
+
+// The decay plots show every text whole and apart: the value axis's title
+// over its upper end inside the plot, the sample axis's title clear of the
+// value labels and of the sample numbers, in both monitors.
+TEST_F(Monitor, TheDecayPlotsShowTheirTitlesAndLabelsWholeAndApart) {
+    Open(0, CRect(0, 20, 600, 400));
+    pp::test::Pump();
+    ASSERT_NE(win->GetDecayPlot(), nullptr);
+    pp::test::DrawRecord rec(win->GetDecayPlot());
+    rec.Redraw();
+    for (const char* title : {"Decay", "Sample #", "Component TzRx"})
+        EXPECT_NE(std::find(rec.Texts().begin(), rec.Texts().end(), title), rec.Texts().end()) << title;
+    for (const std::string& fault : CutOrOverlapping(rec.Ops())) ADD_FAILURE() << fault;
+
+    work.ResizeBounds(0, 3, 1, 8);
+    auto* fd = new xDeconvMonitorWinFD(doc, CRect(0, 20, 600, 400), "Deconvolution");
+    fd->SetPartCount(2);
+    fd->SetData(&work);
+    fd->SetAmplitudes(&amplitudes);
+    fd->SetComponentList({"TxRx"}, 0);
+    fd->BuildViews();
+    pp::test::Pump();
+    for (xPlot* plot : {static_cast<xPlot*>(fd->GetDecayPlot()), fd->GetQuadraturePlot()}) {
+        ASSERT_NE(plot, nullptr);
+        pp::test::DrawRecord r(plot);
+        r.Redraw();
+        SCOPED_TRACE(plot->GetYAxis()->GetTitleText()->GetText().data());
+        for (const std::string& fault : CutOrOverlapping(r.Ops())) ADD_FAILURE() << fault;
+    }
+    EXPECT_TRUE(pp::test::GrabToPng(fd, (kst::test::OutputDir() / "deconvolution_monitor_fd_titles.png").string()));
+    fd->Close();
+    pp::test::Pump();
+}
