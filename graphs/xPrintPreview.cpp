@@ -68,17 +68,19 @@ void xPreviewPageView::DrawReduced(const CRect& region) {
     const short w = static_cast<short>(std::ceil(g.Width())), h = static_cast<short>(std::ceil(g.Height()));
     WINDOW pmap = xvt_pmap_create(GetXVTWindow(), w, h);
     if (!pmap) return;
-    // The views draw in their page's pixels on a window of a picture of
-    // this view's size whose units map them onto it, reduced by (kx, ky);
-    // then they come back and the picture is shown.
+    // The views draw in their page's pixels, as on the screen, on a window
+    // of a picture of this view's size that reduces every drawing call by
+    // (kx, ky); then they come back and the picture is shown. Texts shrink
+    // with the frames they are laid out in, as on the printed page: fonts
+    // of whole points at the reduced size would be wider than their
+    // reduced frames and cut there.
+    xvt_pmap_set_scale(pmap, kx, ky);
     auto* temp = new CWindow(nullptr, pmap, 0);
-    temp->SetUnits(pageUnits_);
     const float pw = std::min(32767.0f, g.Width() / kx), ph = std::min(32767.0f, g.Height() / ky);
     temp->DoSize(CRect(0, 0, pw, ph));
     PrintPreview::MoveViews(this, temp);
     CUnits* previous = GetGlobalUnits();
-    pageUnits_->SetOutput(CUnits::kScreen);
-    pageUnits_->Apply();
+    SetGlobalUnits(nullptr);
     {
         // The whole page: the picture is cut to the region only when shown.
         pp::FreshDrawClip fresh;
@@ -91,7 +93,6 @@ void xPreviewPageView::DrawReduced(const CRect& region) {
     }
     SetGlobalUnits(previous);
     PrintPreview::MoveViews(temp, this);
-    temp->SetUnits(nullptr);
 
     XVT_IMAGE img = xvt_image_create(XVT_IMAGE_RGB, w, h, 0);
     if (img && xvt_image_get_from_pmap(img, pmap, nullptr, nullptr)) {

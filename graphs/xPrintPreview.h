@@ -17,14 +17,15 @@ class xButton;
 
 // The view on the paper that holds the print area's views while previewed.
 // Its views keep their page's size (screen pixels of the printed page); it
-// shows them, with the page's footer, through its units, whose screen
-// mapping reduces the page to its own frame on the paper.
+// shows them, with the page's footer, on a picture reduced by its units'
+// screen mapping to its own frame on the paper.
 class xPreviewPageView : public CSubview {
 public:
     xPreviewPageView(CSubview* enclosure, const CRect& frame, xPrintWin* area);
     void SetAdjustedDrawing(std::int16_t on) { adjusted_ = on; }
     std::int16_t GetAdjustedDrawing() const { return adjusted_; }
-    // The units of the page (null: the views are drawn as they are).
+    // The units of the page, whose screen mapping reduces it (null: the
+    // views are drawn as they are).
     void SetPageUnits(CUnits* units) { pageUnits_ = units; }
     CUnits* GetPageUnits() const { return pageUnits_; }
     // The footer's page number and count (0: no footer).
@@ -35,7 +36,7 @@ public:
     void DoDraw(const CRect& clip = MaxRect()) override;
 
 private:
-    // Draws the page through the units into a picture and shows it.
+    // Draws the page into a picture reduced by the units and shows it.
     void DrawReduced(const CRect& region);
     std::int16_t adjusted_ = 0;
     xPrintWin* area_;

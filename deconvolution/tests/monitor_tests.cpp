@@ -283,49 +283,20 @@ TEST_F(Monitor, AtItsDefaultSizeEveryCommandIsWithinReachAndTheDecayHasAScale) {
 }
 
 namespace {
-// Where a recorded text's letters lie: from its baseline point, the font's
-// ascent above and descent below, the width of its letters to the right.
-struct TextBox {
-    std::string text;
-    CRect box;
-    bool clipped;
-    CRect clip;
-};
-
-std::vector<TextBox> TextBoxes(const std::vector<xvt::test::DrawOp>& ops) {
-    std::vector<TextBox> boxes;
-    for (const auto& op : ops) {
-        if (op.kind != xvt::test::DrawOp::Text || op.text.find_first_not_of(' ') == std::string::npos) continue;
-        const CFont f(op.family.c_str(), op.style, op.size);
-        int leading = 0, ascent = 0, descent = 0;
-        f.GetMetrics(&leading, &ascent, &descent);
-        // Blanks around the letters show nothing.
-        const std::size_t first = op.text.find_first_not_of(' '), last = op.text.find_last_not_of(' ');
-        const std::string letters = op.text.substr(first, last - first + 1);
-        const float x = op.pts[0].h + f.GetTextWidth(op.text.substr(0, first).c_str()), y = op.pts[0].v;
-        boxes.push_back({letters, CRect(x, y - ascent, x + f.GetTextWidth(letters.c_str()), y + descent), op.clipped,
-                         CRect(op.clip.left, op.clip.top, op.clip.right, op.clip.bottom)});
-    }
-    return boxes;
-}
-
 // The texts of a drawing that their clip cuts, and the pairs of texts that
 // lie over each other (by more than a pixel either way).
 std::vector<std::string> CutOrOverlapping(const std::vector<xvt::test::DrawOp>& ops) {
-    std::vector<std::string> faults;
-    const auto boxes = TextBoxes(ops);
-    for (const TextBox& t : boxes)
-        if (t.clipped && t.box.Intersect(t.clip) != t.box)
-            faults.push_back("\"" + t.text + "\" cut: " + std::to_string(int(t.box.left)) + "," +
-                             std::to_string(int(t.box.top)) + " " + std::to_string(int(t.box.right)) + "," +
-                             std::to_string(int(t.box.bottom)));
+    std::vector<std::string> faults = pp::test::CutTexts(ops);
+    std::vector<std::pair<std::string, CRect>> boxes;
+    for (const auto& op : ops) {
+        CRect box = pp::test::LettersBox(op);
+        box.Inflate(-1);
+        if (!box.IsEmpty()) boxes.emplace_back(op.text, box);
+    }
     for (std::size_t i = 0; i < boxes.size(); ++i)
-        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-            CRect a = boxes[i].box, b = boxes[j].box;
-            a.Inflate(-1);
-            b.Inflate(-1);
-            if (!a.Intersect(b).IsEmpty()) faults.push_back("\"" + boxes[i].text + "\" over \"" + boxes[j].text + "\"");
-        }
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            if (!boxes[i].second.Intersect(boxes[j].second).IsEmpty())
+                faults.push_back("\"" + boxes[i].first + "\" over \"" + boxes[j].first + "\"");
     return faults;
 }
 } // namespace

@@ -17,9 +17,11 @@
 #include "xvt/xvt_image.h"
 #include "xvt/xvt_print.h"
 #include "xvt/xvt_seam.h"
+#include "xvt/xvt_test.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -628,6 +630,51 @@ TEST_F(GraphWinTest, ThePreviewShowsThePageReducedToFitThePaper) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(box->GetEnclosure(), win->GetSketchPad());
     EXPECT_EQ(box->GetFrame(), CRect(100, 100, 300, 200));
+}
+
+// The preview shows the page's texts whole, as the print does: the axis
+// titles and labels of a graph fit on the reduced page as they fit on the
+// screen, with the window's real fonts.
+TEST_F(GraphWinTest, ThePreviewShowsThePagesTextsWhole) {
+    xvt::test::RealFontMetrics real;
+    Layout();
+    win->SetWindowTitle("Section");
+    xSketchPad* pad = win->GetSketchPad();
+    auto* plot = new xPlot(pad, CRect(100, 60, 420, 300));
+    plot->SetXRange(4000, 4300);
+    plot->SetYRange(0, -300);
+    plot->AddXAxis(-300);
+    plot->GetXAxis()->SetTitleAndDraw("FID");
+    plot->AddYAxis(4000);
+    plot->GetYAxis()->SetTitleAndDraw("metres");
+    plot->ArrangeAll(3);
+    kst::test::TempDir dir;
+    PRINT_RCD rcd = xvt_print_create(nullptr);
+    xvt_print_set_output_file(rcd, dir.file("preview.pdf").c_str());
+    fx.app()->SetPrintRecord(rcd);
+
+    std::vector<xvt::test::DrawOp> page;
+    bool ran = false;
+    xvt::test::SetModalHandler([&](WINDOW w) {
+        auto* p = dynamic_cast<PrintPreview*>(CWindow::FromXVT(w));
+        ASSERT_NE(p, nullptr);
+        ran = true;
+        xvt::test::RecordNewPixmaps(&page);
+        p->GetPageView()->DoDraw();
+        xvt::test::RecordNewPixmaps(nullptr);
+        pp::test::Pump(2);
+        EXPECT_TRUE(pp::test::GrabToPng(p, (kst::test::OutputDir() / "graphs_print_preview_texts.png").string()));
+        p->DoCommand(PrintPreview::kQuit);
+    });
+    pp::test::MenuCommand(win, kPrintPreviewTag);
+    xvt::test::SetModalHandler(nullptr);
+    ASSERT_TRUE(ran);
+    std::string texts;
+    for (const auto& op : page)
+        if (op.kind == xvt::test::DrawOp::Text) texts += op.text + "|";
+    for (const char* t : {"metres|", "FID|", "4000", "4300", "-300"})
+        EXPECT_NE(texts.find(t), std::string::npos) << t << " in " << texts;
+    for (const std::string& cut : pp::test::CutTexts(page)) ADD_FAILURE() << cut;
 }
 
 // File > Print inside the preview closes it and prints the pages ticked

@@ -372,7 +372,11 @@ TEST_F(PrintTest, ScrollingTakesAxesAlongWithTheViews) {
     EXPECT_EQ(after.axis.v, before.axis.v - 40);
 }
 
-TEST_F(PrintTest, ThePreviewReducesPlacesAndTextsByItsScreenMappingOnce) {
+// The preview reduces the page once, by its picture: the views draw on it
+// at their page places with their own font sizes, as on the screen (the
+// picture's scale is (kx, ky); GraphWinTest checks where the reduced
+// drawing lands), so texts shrink with their frames.
+TEST_F(PrintTest, ThePreviewDrawsThePageAtItsOwnSizeOnAPictureItReduces) {
     Scene scene(area);
     kst::test::TempDir dir;
     PRINT_RCD rcd = xvt_print_create(nullptr);
@@ -383,7 +387,7 @@ TEST_F(PrintTest, ThePreviewReducesPlacesAndTextsByItsScreenMappingOnce) {
         auto* p = dynamic_cast<PrintPreview*>(CWindow::FromXVT(w));
         ASSERT_NE(p, nullptr);
         ran = true;
-        const float kx = p->GetHZoom(), ky = p->GetVZoom();
+        const float kx = p->GetHZoom();
         ASSERT_LT(kx, 1.0f);
         EXPECT_EQ(&p->GetPageUnits(), p->GetPageView()->GetPageUnits());
         EXPECT_FLOAT_EQ(p->GetPageUnits().GetHScreenMapping(), kx);
@@ -391,21 +395,20 @@ TEST_F(PrintTest, ThePreviewReducesPlacesAndTextsByItsScreenMappingOnce) {
         scene.rec->ops.clear();
         p->GetPageView()->DoDraw();
         const Scene::Marks m = scene.Take();
-        // In the page's picture the recorder stands 2 pixels in (page 1),
-        // everything reduced by (kx, ky) once; texts by kx, at least 3.
+        // In the page's picture the recorder stands 2 pixels in (page 1);
+        // nothing is reduced by units on top of the picture's scale.
         const CRect r = scene.rec->GetFrame();
-        EXPECT_NEAR(m.box.h, kx * (r.left + 40), 1);
-        EXPECT_NEAR(m.box.v, ky * (r.top + 150), 1);
-        EXPECT_EQ(m.textSize, std::max(3L, static_cast<long>(10 * kx)));
-        EXPECT_NEAR(m.text.h, kx * (r.left + 60), 1);
-        EXPECT_GT(m.axis.h, 0);
-        EXPECT_LT(m.axis.h, kx * r.right);
+        EXPECT_NEAR(m.box.h, r.left + 40, 1);
+        EXPECT_NEAR(m.box.v, r.top + 150, 1);
+        EXPECT_EQ(m.textSize, 10);
+        EXPECT_NEAR(m.text.h, r.left + 60, 1);
+        EXPECT_GT(m.axis.h, r.left);
+        EXPECT_LT(m.axis.h, r.right);
         p->DoCommand(PrintPreview::kQuit);
     });
     EXPECT_EQ(area->ShowPrintPreview(), 1);
     xvt::test::SetModalHandler(nullptr);
     EXPECT_TRUE(ran);
-    // Back on the screen the text has its own size again.
     scene.rec->ops.clear();
     area->DoDraw();
     EXPECT_EQ(scene.Take().textSize, 10);

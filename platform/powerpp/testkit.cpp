@@ -136,6 +136,35 @@ std::vector<std::string> DrawRecord::Texts() const {
     return r;
 }
 
+CRect LettersBox(const xvt::test::DrawOp& op) {
+    const std::size_t first = op.text.find_first_not_of(' ');
+    if (op.kind != xvt::test::DrawOp::Text || op.pts.empty() || first == std::string::npos) return CRect();
+    const std::size_t last = op.text.find_last_not_of(' ');
+    const CFont f(op.family.c_str(), op.style, op.size);
+    int leading = 0, ascent = 0, descent = 0;
+    f.GetMetrics(&leading, &ascent, &descent);
+    const float x = static_cast<float>(op.pts[0].h + f.GetTextWidth(op.text.substr(0, first).c_str()));
+    const float y = op.pts[0].v;
+    return CRect(x, y - static_cast<float>(ascent),
+                 x + static_cast<float>(f.GetTextWidth(op.text.substr(first, last - first + 1).c_str())),
+                 y + static_cast<float>(descent));
+}
+
+std::vector<std::string> CutTexts(const std::vector<xvt::test::DrawOp>& ops) {
+    std::vector<std::string> cut;
+    for (const auto& op : ops) {
+        const CRect box = LettersBox(op);
+        if (box.IsEmpty() || !op.clipped) continue;
+        const CRect clip(op.clip.left, op.clip.top, op.clip.right, op.clip.bottom);
+        if (box.Intersect(clip) == box) continue;
+        std::ostringstream s;
+        s << '"' << op.text << "\" at " << box.left << ',' << box.top << ' ' << box.right << ',' << box.bottom
+          << " cut by " << clip.left << ',' << clip.top << ' ' << clip.right << ',' << clip.bottom;
+        cut.push_back(s.str());
+    }
+    return cut;
+}
+
 RCT ScreenRectOf(const CView* v) {
     RCT r{0, 0, 0, 0};
     if (!v) return r;

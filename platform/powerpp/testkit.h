@@ -103,6 +103,14 @@ private:
     std::vector<xvt::test::DrawOp> ops_;
 };
 
+// Where the letters of a recorded text lie (blanks around them left out),
+// measured with the font it was drawn in: from its baseline point, the
+// font's ascent up and descent down.
+CRect LettersBox(const xvt::test::DrawOp& text);
+// The recorded texts that their clip cuts, each named with where its
+// letters lie.
+std::vector<std::string> CutTexts(const std::vector<xvt::test::DrawOp>& ops);
+
 // On a real display.
 // The view's visible area in screen co-ordinates.
 RCT ScreenRectOf(const CView* v);

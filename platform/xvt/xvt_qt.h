@@ -102,6 +102,8 @@ private:
 
 // Creates the Qt application when there is none yet.
 void EnsureApp();
+// Where new pixmaps record their drawing (null: they do not).
+extern std::vector<xvt::test::DrawOp>* gPixmapRecorder;
 XvtWindow* Get(WINDOW win);             // null for a destroyed or unknown window
 QWidget* CanvasOf(WINDOW win);          // the parent of native controls
 QWidget* TopOf(WINDOW win);

@@ -79,6 +79,9 @@ struct DrawOp {
 // window; the calls are still carried out).
 void StartRecording(WINDOW win, std::vector<DrawOp>* into);
 void StopRecording(WINDOW win);
+// Records the drawing calls on every pixmap made from now on, such as the
+// pictures a view draws itself on (null: new pixmaps record nothing).
+void RecordNewPixmaps(std::vector<DrawOp>* into);
 
 // Synthetic input, delivered as the window system would deliver it.
 void Mouse(WINDOW win, EVENT_TYPE type, int x, int y, short button = 0, bool shift = false,

@@ -8,6 +8,8 @@
 
 using namespace xvt::qt;
 
+std::vector<xvt::test::DrawOp>* xvt::qt::gPixmapRecorder = nullptr;
+
 std::vector<WINDOW> xvt_test_windows();
 
 namespace {
@@ -138,6 +140,8 @@ void StartRecording(WINDOW win, std::vector<DrawOp>* into) {
 void StopRecording(WINDOW win) {
     if (XvtWindow* w = Get(win)) w->recorder = nullptr;
 }
+
+void RecordNewPixmaps(std::vector<DrawOp>* into) { gPixmapRecorder = into; }
 
 void Mouse(WINDOW win, EVENT_TYPE type, int x, int y, short button, bool shift, bool control) {
     EVENT ev;

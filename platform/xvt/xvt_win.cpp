@@ -140,6 +140,7 @@ WINDOW xvt_pmap_create(WINDOW parent, short width, short height) {
         return NULL_WIN;
     }
     w->surface.fill(Qt::white);
+    w->recorder = gPixmapRecorder;
     WINDOW win = Register(w);
     gOrder.push_back(w);
     return win;
