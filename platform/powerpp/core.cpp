@@ -163,9 +163,21 @@ bool CNotifier::HasProvider(const CNotifier* p) const {
 }
 
 void CNotifier::TdiNotify(long event, CTdiValue* value) {
-    std::vector<CNotifier*> snapshot = dependents_;
-    for (CNotifier* d : snapshot)
-        if (HasDependent(d)) d->DoUpdateModel(0, event, value);
+    // The dependents as they stand now: one that leaves while the others
+    // hear is not told. Most notifiers have a few, copied without the heap.
+    constexpr std::size_t kFew = 8;
+    CNotifier* few[kFew];
+    std::vector<CNotifier*> many;
+    const std::size_t n = dependents_.size();
+    CNotifier** snapshot = few;
+    if (n > kFew) {
+        many = dependents_;
+        snapshot = many.data();
+    } else {
+        std::copy(dependents_.begin(), dependents_.end(), few);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (HasDependent(snapshot[i])) snapshot[i]->DoUpdateModel(0, event, value);
 }
 
 BOOLEAN CNotifier::DoUpdateModel(long, long, CTdiValue*) { return FALSE; }

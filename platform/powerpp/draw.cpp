@@ -23,6 +23,11 @@ CFont::CFont() {
 }
 
 void CFont::Map(WINDOW win) const {
+    // Most views draw in the font the window has already: nothing to make.
+    if (XVT_FNTID now = xvt_dwin_get_font(win); now && xvt_font_get_size(now) == size_ &&
+                                               xvt_font_get_style(now) == style_ &&
+                                               xvt_font_get_family(now) == family_.data())
+        return;
     XVT_FNTID f = xvt_font_create_desc(family_.data(), style_, size_);
     xvt_dwin_set_font(win, f);
     xvt_font_destroy(f);

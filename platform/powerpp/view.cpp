@@ -38,11 +38,9 @@ void CView::Detach() {
     SetSupervisor(nullptr);
 }
 
-CWindow* CView::GetWindow() const {
-    for (CSubview* e = enclosure_; e; e = e->enclosure_)
-        if (auto* w = dynamic_cast<CWindow*>(e)) return w;
-    return nullptr;
-}
+// The nearest enclosing window: a window answers itself (CWindow::GetWindow),
+// any other view asks its enclosure.
+CWindow* CView::GetWindow() const { return enclosure_ ? enclosure_->GetWindow() : nullptr; }
 
 WINDOW CView::GetXVTWindow() const {
     CWindow* w = GetWindow();
@@ -329,12 +327,22 @@ void CSubview::DoDraw(const CRect& clip) {
     Draw(area);
     // A view that left during the drawing is not drawn. While none come or
     // go, each still stands in its place, and a view with thousands of
-    // subviews is not searched once per subview.
+    // subviews is not searched once per subview. A hidden view, or one
+    // wholly outside the area, draws nothing: it is passed over without
+    // working out its frames.
     std::vector<CView*> views = subviews_;
+    const CPoint origin = GetGlobalOrigin();
     for (std::size_t i = 0; i < views.size(); ++i) {
         CView* v = views[i];
         const bool inPlace = i < subviews_.size() && subviews_[i] == v;
-        if (inPlace || std::find(subviews_.begin(), subviews_.end(), v) != subviews_.end()) v->DoDraw(area);
+        if (!inPlace && std::find(subviews_.begin(), subviews_.end(), v) == subviews_.end()) continue;
+        if (!v->IsVisible()) continue;
+        // Its global frame as GetGlobalFrame works it out.
+        const CRect& f = v->frame_;
+        const float left = origin.x + f.left, top = origin.y + f.top;
+        if (left >= area.right || left + f.Width() <= area.left || top >= area.bottom || top + f.Height() <= area.top)
+            continue;
+        v->DoDraw(area);
     }
     current = saved;
 }

@@ -105,6 +105,7 @@ Canvas::Canvas(XvtWindow* w, QWidget* parent) : QWidget(parent), w_(w) {
 }
 
 void Canvas::paintEvent(QPaintEvent* e) {
+    w_->repaint_asked = false;
     RunUpdate();
     EndPainting(w_);
     QPainter p(this);

@@ -81,8 +81,12 @@ QPainter* Painter(XvtWindow* w) {
     return p;
 }
 
+// The canvas shows the surface again on its next paint: asked once per
+// paint, not once per primitive.
 void Shown(XvtWindow* w) {
-    if (w->canvas) w->canvas->update();
+    if (!w->canvas || w->repaint_asked) return;
+    w->repaint_asked = true;
+    w->canvas->update();
 }
 
 xvt::test::DrawOp* Record(XvtWindow* w, xvt::test::DrawOp::Kind k) {

@@ -55,6 +55,7 @@ struct XvtWindow {
     PNT pos;
     QRegion invalid;
     bool update_queued = false;
+    bool repaint_asked = false;        // the canvas was asked to show the surface again (cleared when it paints)
     CURSOR cursor = CURSOR_ARROW;
     bool alive = true;
     QEventLoop* modal_loop = nullptr;
