@@ -82,8 +82,25 @@ void xAnmSign::SendSelectCommand() {
     TdiNotify(kSignSelectEvent, &v);
 }
 
+// Found once per enclosure, not once per drawing: the cast across the class
+// tree costs more than the drawing of a symbol. A new enclosure, or a moved
+// one, is looked at again (GlobalFrameChanged).
+const xAnmSignGraph* xAnmSign::Graph() const {
+    if (!graph_ || GetEnclosure() != graphOf_) {
+        graphOf_ = GetEnclosure();
+        graph_ = dynamic_cast<const xAnmSignGraph*>(graphOf_);
+    }
+    return graph_;
+}
+
+void xAnmSign::GlobalFrameChanged() {
+    graphOf_ = nullptr;
+    graph_ = nullptr;
+    CSubview::GlobalFrameChanged();
+}
+
 CRect xAnmSign::PlaceOnGraph() const {
-    auto* graph = dynamic_cast<const xAnmSignGraph*>(GetEnclosure());
+    auto* graph = Graph();
     if (!graph) return GetFrame();
     const CPoint plot = graph->SignWorldToPlot(worldX_, worldY_);
     const CPoint origin = graph->SignGlobalOrigin();
@@ -94,7 +111,7 @@ CRect xAnmSign::PlaceOnGraph() const {
 
 bool xAnmSign::InsideGraph() const {
     if (!onGraph_) return true;
-    auto* graph = dynamic_cast<const xAnmSignGraph*>(GetEnclosure());
+    auto* graph = Graph();
     if (!graph) return false;
     const CRect mine = GetGlobalFrame();
     return graph->SignFrameRect().Intersect(mine) == mine;

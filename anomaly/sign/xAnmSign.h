@@ -97,11 +97,15 @@ public:
     void MouseDown(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
     void MouseDouble(const CPoint& p, short button, BOOLEAN shift, BOOLEAN control) override;
     void Draw(const CRect& clip) override;
+    // A new enclosure (or a moved one): its graph is looked for again.
+    void GlobalFrameChanged() override;
 
 private:
     // The anomaly is gone or leaves: no more connections to it.
     void DropAnomaly();
     void RedrawInEnclosure();
+    // The enclosure as the graph it is (null: not a graph), found once.
+    const xAnmSignGraph* Graph() const;
 
     std::int32_t type_ = 0x20000;
     COLOR colour_ = kBlack;
@@ -113,6 +117,8 @@ private:
     std::int16_t onGraph_ = 0;
     std::int16_t highlight_ = 1;
     bool kept_ = false;
+    mutable const CSubview* graphOf_ = nullptr;
+    mutable const xAnmSignGraph* graph_ = nullptr;
 };
 
 class xAnmSignItem : public xAnmSign {

@@ -305,8 +305,27 @@ TEST_F(AnomalyWindows, TheMapShowsEachPickedAnomalyAndTheBodiesOfAStoredModelAnd
             EXPECT_EQ(l->GetTypeMask(), map->GetTypeMask());
         }
     }
-    // Back on; the Total row twice restores the mask.
-    map->DoCommand(kLegendCmd + 2, nullptr);
+    // Back on; the Total row twice restores the mask. The map is drawn
+    // again once: each symbol's bar is drawn once, not a second time by the
+    // window's update pass after the map drew its plot area.
+    std::vector<xAnmSign*> picked;
+    for (std::size_t i = 0; i < n; ++i)
+        if (xAPAnomaly* a = p->GetAnomalyList().At(i); a != user && a != modelled)
+            for (xAnmSign* s : SignsOf(graph, a)) picked.push_back(s);
+    ASSERT_FALSE(picked.empty());
+    {
+        pp::test::DrawRecord back(map);
+        map->DoCommand(kLegendCmd + 2, nullptr);
+        pp::test::Pump(2);
+        for (xAnmSign* s : picked) {
+            const RCT f = s->GetGlobalFrame().ToRCT();
+            const auto bars = std::count_if(back.Ops().begin(), back.Ops().end(), [&](const DrawOp& o) {
+                return o.kind == DrawOp::Line && o.pts.size() == 2 && o.pts[0].h == f.left && o.pts[0].v == f.top &&
+                       o.pts[1].h == f.right - 1 && o.pts[1].v == f.top;
+            });
+            EXPECT_EQ(bars, 1) << s->GetAnomalyId();
+        }
+    }
     const std::int32_t mask = map->GetTypeMask();
     EXPECT_NE(mask & 0x20000, 0);
     map->DoCommand(kLegendCmd + 3, nullptr);
