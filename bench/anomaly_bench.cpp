@@ -10,6 +10,7 @@
 //    plain write replaces its file as safely as the list file's does: a new
 //    file beside it, synced, renamed over it.
 #include "BesideBaseline.h"
+#include "Headless.h"
 
 #include "anomaly/engine/xAnmFactory.h"
 #include "anomaly/engine/xAnmList.h"
@@ -30,11 +31,6 @@
 #include <vector>
 
 namespace {
-
-const bool kHeadless = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return true;
-}();
 
 constexpr int kLines = 20, kRecords = 5000, kTaus = 24;
 

@@ -13,6 +13,7 @@
 //   symbols hidden, and with them shown).
 // Messages go to the dialog seam: any message posted fails the benchmark.
 #include "bench/BesideBaseline.h"
+#include "bench/Headless.h"
 
 #include "anomaly/engine/tests/AnmFixture.h"
 #include "anomaly/engine/xAnmList.h"
@@ -41,20 +42,11 @@
 
 namespace {
 
+using kst::bench::FirstMessage;
 using namespace kst::anm_test;
-
-const bool kHeadless = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return true;
-}();
 
 constexpr int kLines = 10, kRecords = 1000;
 constexpr long kBodiesRow = kLegendCmd + 2;
-
-std::string FirstMessage() {
-    const auto& posted = xvt::seam::PostedMessages();
-    return posted.empty() ? std::string() : posted.front().text;
-}
 
 // A project with an AMP of 10 lines and an ANM of n Bodies anomalies spread
 // over them.
@@ -119,7 +111,6 @@ struct BareFigures {
 };
 
 void MapLegendToggle(benchmark::State& state) {
-    (void)kHeadless;
     const int n = static_cast<int>(state.range(0));
     xvt::seam::Enable();
     Project project(n);

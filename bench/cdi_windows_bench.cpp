@@ -12,6 +12,7 @@
 //   allocations of one redraw over its cells and over its lines.
 // Messages go to the dialog seam: any message posted fails the benchmark.
 #include "bench/BesideBaseline.h"
+#include "bench/Headless.h"
 #include "bench/CountAllocations.h"
 #include "bench/CdiSetup.h"
 
@@ -44,18 +45,8 @@
 // cells shows whether anything is allocated per cell.
 namespace {
 
+using kst::bench::FirstMessage;
 using namespace kst::cdibench;
-
-const bool kHeadless = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return true;
-}();
-
-// The first message posted, or empty.
-std::string FirstMessage() {
-    const auto& posted = xvt::seam::PostedMessages();
-    return posted.empty() ? std::string() : posted.front().text;
-}
 
 // A project folder with the dipole system, its parameter file, an AMP of
 // the lines and the CND the engine made of it.
@@ -148,7 +139,6 @@ struct BareSections {
 };
 
 void Redraw(benchmark::State& state) {
-    (void)kHeadless;
     const int lines = static_cast<int>(state.range(0)), records = static_cast<int>(state.range(1));
     xvt::seam::Enable();
     Project project(lines, records);

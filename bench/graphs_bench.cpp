@@ -15,6 +15,7 @@
 //   rendered and drawn, beside filling the image pixel by pixel from the
 //   same matrix and colours.
 #include "bench/BesideBaseline.h"
+#include "bench/Headless.h"
 #include "graphs/x2DGPort.h"
 #include "graphs/xImage.h"
 #include "graphs/xPlot.h"
@@ -35,11 +36,6 @@
 #include <vector>
 
 namespace {
-
-const bool kHeadless = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return true;
-}();
 
 constexpr std::int32_t U = xGraph::Undefined;
 
@@ -64,7 +60,6 @@ FloatMatrix Waves(int curves, int samples) {
 }
 
 void Plot(benchmark::State& state) {
-    (void)kHeadless;
     const int curves = static_cast<int>(state.range(0)), samples = 100000;
     Surface s(1000, 400);
     xGraph::HMargin = xGraph::VMargin = 0;

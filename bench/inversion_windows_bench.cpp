@@ -11,6 +11,7 @@
 //   and of one baseline call (neither grows with the samples).
 // Messages go to the dialog seam: any message posted fails the benchmark.
 #include "bench/BesideBaseline.h"
+#include "bench/Headless.h"
 #include "bench/CountAllocations.h"
 
 #include "anomaly/engine/xAnomaly.h"
@@ -37,15 +38,7 @@
 
 namespace {
 
-const bool kHeadless = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return true;
-}();
-
-std::string FirstMessage() {
-    const auto& posted = xvt::seam::PostedMessages();
-    return posted.empty() ? std::string() : posted.front().text;
-}
+using kst::bench::FirstMessage;
 
 // One line of TzRx and TzRz single-tau amplitudes 10 m apart with a bell
 // at its middle; the anomaly's window (three times its width) covers the
@@ -172,7 +165,6 @@ struct BareGraphs {
 };
 
 void Recalc(benchmark::State& state) {
-    (void)kHeadless;
     const int samples = static_cast<int>(state.range(0)), held = static_cast<int>(state.range(1));
     xvt::seam::Enable();
     {

@@ -7,6 +7,7 @@
 // Counter "drift": the time of the last of ten blocks of 10^4 calls over
 // the time of the first; 1 when the pump stays flat over 10^5 calls.
 #include "BesideBaseline.h"
+#include "Headless.h"
 #include "FitRecords.h"
 
 #include "core/xEventPump.h"
@@ -24,11 +25,6 @@
 #include <vector>
 
 namespace {
-
-const bool kHeadless = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return true;
-}();
 
 void BM_Pump(benchmark::State& state) {
     pp::test::AppFixture fx;
