@@ -10,6 +10,7 @@
 #include "surveydata/xSurveyCounters.h"
 #include "ui/xLayoutView.h"
 #include "ui/xNumTable.h"
+#include "xvt/xvt_win.h"
 
 #include <memory>
 #include <vector>
@@ -352,6 +353,11 @@ BOOLEAN xAnmListWin::DoCommand(long command, void* data) {
     case kMaskChangedCmd:
         if (data) RefreshLegend(*static_cast<const std::int32_t*>(data));
         return TRUE;
+    case kGraphRedrawCmd: {
+        const BOOLEAN done = xSurveyMapWin::DoCommand(command, data);
+        wholeRedrawQueued_ = IsShown() && xvt_dwin_is_update_needed(GetXVTWindow()) != FALSE;
+        return done;
+    }
     default: break;
     }
     if (legend_ && legend_->IsRowCommand(command)) {
@@ -360,6 +366,16 @@ BOOLEAN xAnmListWin::DoCommand(long command, void* data) {
         return TRUE;
     }
     return xSurveyMapWin::DoCommand(command, data);
+}
+
+void xAnmListWin::RedrawPlotArea() {
+    if (wholeRedrawQueued_) return;
+    xSurveyMapWin::RedrawPlotArea();
+}
+
+void xAnmListWin::DoDraw(const CRect& clip) {
+    wholeRedrawQueued_ = false;
+    xSurveyMapWin::DoDraw(clip);
 }
 
 BOOLEAN xAnmListWin::Close() {

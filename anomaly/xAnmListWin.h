@@ -70,6 +70,11 @@ public:
     BOOLEAN DoUpdateModel(long controllerId, long event, CTdiValue* value) override;
     BOOLEAN DoCommand(long command, void* data = nullptr) override;
     BOOLEAN Close() override;
+    // The plot area is drawn at once on 636, unless the whole window waits
+    // for its update pass (632 since the last drawing): that pass erases
+    // and draws it, so its symbols are drawn once.
+    void RedrawPlotArea() override;
+    void DoDraw(const CRect& clip = MaxRect()) override;
 
 protected:
     // The rows' names as the legend shows them.
@@ -82,4 +87,5 @@ protected:
     std::int32_t mask_ = 0;
     xNumTable* legend_ = nullptr;
     xSurveyCounters* anmCounters_ = nullptr;
+    bool wholeRedrawQueued_ = false;
 };

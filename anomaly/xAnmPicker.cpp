@@ -23,7 +23,6 @@
 #include "shell/xPrsProgressDlg.h"
 #include "surveydata/xMAmp.h"
 
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <cmath>
@@ -250,19 +249,8 @@ void xAPPrs::UpdateSelection(std::int32_t mask, bool notify) {
         else
             a->HideViews(0);
     }
-    // Each window is drawn again once. With notify, a survey map draws its
-    // plot area (where its symbols are) again on 636, so it is left out of
-    // the queued redraw.
-    if (!notify) {
-        SendToWindows(kGraphRedrawCmd, this);
-        return;
-    }
-    for (CWindow* w : std::vector<CWindow*>(GetWindows())) {
-        const auto& now = GetWindows();
-        if (!dynamic_cast<xSurveyMapWin*>(w) && std::find(now.begin(), now.end(), w) != now.end())
-            w->DoCommand(kGraphRedrawCmd, this);
-    }
-    SendToWindows(kAnomaliesChangedCmd, nullptr);
+    SendToWindows(kGraphRedrawCmd, this);
+    if (notify) SendToWindows(kAnomaliesChangedCmd, nullptr);
 }
 
 xAnmListWin* xAPPrs::GetMapWindow() const { return dynamic_cast<xAnmListWin*>(FindWindow(kSurveyMapWindowId)); }

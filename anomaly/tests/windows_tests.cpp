@@ -290,7 +290,21 @@ TEST_F(AnomalyWindows, TheMapShowsEachPickedAnomalyAndTheBodiesOfAStoredModelAnd
     xNumTable* legend = map->GetLegend();
     EXPECT_EQ(std::string(legend->GetLabel(1)->GetText().data()).rfind("* ", 0), 0u);
     std::vector<std::int32_t> seen;
+    std::vector<xAnmSign*> picked;
+    for (std::size_t i = 0; i < n; ++i)
+        if (xAPAnomaly* a = p->GetAnomalyList().At(i); a != user && a != modelled)
+            for (xAnmSign* s : SignsOf(graph, a)) picked.push_back(s);
+    ASSERT_FALSE(picked.empty());
+    // Whether the middle of a symbol's bar shows black on the window.
+    auto bar = [&](const xAnmSign* s) {
+        const RCT f = s->GetGlobalFrame().ToRCT();
+        return (xvt::test::PixelAt(map->GetXVTWindow(), (f.left + f.right) / 2, f.top) & 0xFFFFFF) == 0;
+    };
+    EXPECT_TRUE(bar(picked[0]));
     map->DoCommand(kLegendCmd + 2, nullptr);
+    pp::test::Pump(2);
+    // A hidden symbol is erased, not only left out of the drawing.
+    EXPECT_FALSE(bar(picked[0]));
     EXPECT_EQ(map->GetTypeMask() & 0x20000, 0);
     EXPECT_EQ(p->GetSelectionMask(), map->GetTypeMask());
     EXPECT_EQ(p->GetAPParams()->mask, map->GetTypeMask());
@@ -306,13 +320,8 @@ TEST_F(AnomalyWindows, TheMapShowsEachPickedAnomalyAndTheBodiesOfAStoredModelAnd
         }
     }
     // Back on; the Total row twice restores the mask. The map is drawn
-    // again once: each symbol's bar is drawn once, not a second time by the
-    // window's update pass after the map drew its plot area.
-    std::vector<xAnmSign*> picked;
-    for (std::size_t i = 0; i < n; ++i)
-        if (xAPAnomaly* a = p->GetAnomalyList().At(i); a != user && a != modelled)
-            for (xAnmSign* s : SignsOf(graph, a)) picked.push_back(s);
-    ASSERT_FALSE(picked.empty());
+    // again once: each symbol's bar is drawn once, by the window's update
+    // pass, not also by the map's drawing of its plot area on 636.
     {
         pp::test::DrawRecord back(map);
         map->DoCommand(kLegendCmd + 2, nullptr);
@@ -326,6 +335,7 @@ TEST_F(AnomalyWindows, TheMapShowsEachPickedAnomalyAndTheBodiesOfAStoredModelAnd
             EXPECT_EQ(bars, 1) << s->GetAnomalyId();
         }
     }
+    EXPECT_TRUE(bar(picked[0]));
     const std::int32_t mask = map->GetTypeMask();
     EXPECT_NE(mask & 0x20000, 0);
     map->DoCommand(kLegendCmd + 3, nullptr);
