@@ -9,6 +9,7 @@
 //    write and read of the same bytes (together, and each half alone); the
 //    plain write replaces its file as safely as the list file's does: a new
 //    file beside it, synced, renamed over it.
+// The whole run uses the program's heap policy (kst::win32::UseProgramHeap).
 #include "BesideBaseline.h"
 #include "Headless.h"
 
@@ -21,6 +22,7 @@
 #include "surveydata/xMAmp.h"
 #include "surveydata/xMLine.h"
 #include "ui/xToolkitPump.h"
+#include "win32/win32.h"
 #include "xvt/xvt_seam.h"
 
 #include <cmath>
@@ -31,6 +33,12 @@
 #include <vector>
 
 namespace {
+
+// The heap as the program's main sets it up.
+const bool kProgramHeap = [] {
+    kst::win32::UseProgramHeap();
+    return true;
+}();
 
 constexpr int kLines = 20, kRecords = 5000, kTaus = 24;
 

@@ -1,5 +1,5 @@
 // Operating-system services without a window: the free space of the current
-// drive and the start of another program.
+// drive, the start of another program and the program's heap.
 #pragma once
 
 #include <functional>
@@ -62,6 +62,20 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The heap policy of the programs, set first thing in their main: memory
+// they free stays theirs for their next use (up to 64 MB of free heap), and
+// only blocks of 32 MB and more are mapped on their own. The C library's
+// default gives freed heap back to the system once more than 128 kB of it
+// is free at the top, and maps every block of 128 kB and more on its own;
+// it moves both limits up by itself as a program frees large mapped
+// blocks, as far as these values. A program that opens, picks and saves
+// lists of 10^5 objects makes and drops megabytes of small objects again
+// and again: with the default, every page of the next list was faulted in
+// afresh from the system, which cost more than reading its file. These are
+// the limits the library settles on anyway in a long session; set from the
+// start, the first lists behave like the later ones.
+void UseProgramHeap();
 
 // Replaceable sources, for tests: an empty function restores the system's.
 void SetFreeDiskSpaceSource(std::function<std::optional<double>()> source);

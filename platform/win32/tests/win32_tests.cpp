@@ -3,7 +3,11 @@
 #include "testsupport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/statvfs.h>
 #include <thread>
 
@@ -95,3 +99,17 @@ TEST(Win32, ProgramStarterCanBeReplaced) {
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (std::vector<std::string>{"C:\\TOOLS\\ED.EXE", "a.DSC"}));
 }
+
+#ifdef __GLIBC__
+// 20 MB of small blocks freed again stay with the program for its next
+// ones (the default gives them back to the system at once).
+TEST(Win32, TheProgramHeapKeepsWhatItFrees) {
+    UseProgramHeap();
+    std::vector<void*> blocks(100000);
+    for (void*& b : blocks) b = std::malloc(200);
+    const std::size_t held = mallinfo2().arena;
+    for (void* b : blocks) std::free(b);
+    EXPECT_GT(mallinfo2().arena + 1000000, held);
+    EXPECT_GT(held, std::size_t{20000000});
+}
+#endif
