@@ -138,12 +138,46 @@ bool RWFile::WriteThrough(long offset, const void* p, std::size_t n) {
     return false;
 }
 
+namespace {
+// A stored number is a few bytes, and a file is read or written a number
+// at a time: the bytes are taken from or put into the stream's buffer
+// where it holds them or has room for them, as getc_unlocked and
+// putc_unlocked do byte by byte; anything else (a buffer to fill or to
+// write out, a switch between reading and writing, an error) is left to
+// fread and fwrite. The C library's call per field cost more than the
+// field's bytes.
+bool takeBuffered(std::FILE* fp, void* p, std::size_t n) {
+#ifdef __GLIBC__
+    if (static_cast<std::size_t>(fp->_IO_read_end - fp->_IO_read_ptr) < n) return false;
+    std::memcpy(p, fp->_IO_read_ptr, n);
+    fp->_IO_read_ptr += n;
+    return true;
+#else
+    return false;
+#endif
+}
+bool putBuffered(std::FILE* fp, const void* p, std::size_t n) {
+#ifdef __GLIBC__
+    if (static_cast<std::size_t>(fp->_IO_write_end - fp->_IO_write_ptr) < n) return false;
+    std::memcpy(fp->_IO_write_ptr, p, n);
+    fp->_IO_write_ptr += n;
+    return true;
+#else
+    return false;
+#endif
+}
+} // namespace
+
 bool RWFile::rawRead(void* p, std::size_t n) {
     if (!fp_) {
         error_ = true;
         return false;
     }
     if (n == 0) return true;
+    if (takeBuffered(fp_, p, n)) {
+        if (readPos_ >= 0) readPos_ += static_cast<long>(n);
+        return true;
+    }
     // One program's stream: the unlocked calls, without a lock per field.
     if (fread_unlocked(p, 1, n, fp_) != n) {
         error_ = true;
@@ -161,6 +195,7 @@ bool RWFile::rawWrite(const void* p, std::size_t n) {
     }
     if (n == 0) return true;
     pending_ = true;
+    if (putBuffered(fp_, p, n)) return true;
     if (fwrite_unlocked(p, 1, n, fp_) != n) {
         error_ = true;
         writeFailed_ = true;

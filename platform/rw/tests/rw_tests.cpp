@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <cstring>
 #include <vector>
 
 using kst::test::ReadBytes;
@@ -152,6 +153,71 @@ TEST(RWFile, OpensWithoutTruncatingAndSeeks) {
     f.SeekTo(4);
     EXPECT_TRUE(f.Truncate());
     EXPECT_EQ(f.Size(), 4);
+}
+
+// Fields go through the stream's buffer a few bytes at a time: reads,
+// writes, seeks and the end-of-file peek mixed on one file (fields
+// straddling the buffer's ends) keep every byte and every position.
+TEST(RWFile, MixedReadsWritesAndSeeksKeepEveryByte) {
+    TempDir dir;
+    const std::string name = dir.file("m.bin");
+    std::vector<unsigned char> model;
+    auto put = [&](std::size_t at, const void* p, std::size_t n) {
+        if (model.size() < at + n) model.resize(at + n);
+        std::memcpy(model.data() + at, p, n);
+    };
+    {
+        RWFile f(name.c_str(), "wb+");
+        for (std::int32_t i = 0; i < 5000; ++i) {
+            ASSERT_TRUE(f.Write(i));
+            put(4 * static_cast<std::size_t>(i), &i, 4);
+        }
+        ASSERT_TRUE(f.SeekTo(4000));
+        for (std::int32_t i = 1000, v = -1; i < 3000; ++i) {
+            ASSERT_TRUE(f.Read(v));
+            ASSERT_EQ(v, i);
+        }
+        EXPECT_EQ(f.CurOffset(), 12000);
+        ASSERT_TRUE(f.SeekTo(8190));
+        for (int i = 0; i < 1000; ++i) {
+            const double d = i * 0.5;
+            ASSERT_TRUE(f.Write(d));
+            put(8190 + 8 * static_cast<std::size_t>(i), &d, 8);
+        }
+        ASSERT_TRUE(f.SeekTo(8186));
+        EXPECT_FALSE(f.Eof());
+        std::int16_t h = 0;
+        ASSERT_TRUE(f.Read(h));
+        EXPECT_EQ(std::memcmp(&h, model.data() + 8186, 2), 0);
+        ASSERT_TRUE(f.SeekTo(8190 + 8 * 999));
+        double last = 0;
+        ASSERT_TRUE(f.Read(last));
+        EXPECT_EQ(last, 499.5);
+        EXPECT_FALSE(f.Eof());
+        ASSERT_TRUE(f.Write(std::int32_t{77}));
+        const std::int32_t tail = 77;
+        put(8190 + 8000, &tail, 4);
+        EXPECT_TRUE(f.close());
+    }
+    EXPECT_EQ(ReadBytes(name), model);
+    RWFile f(name.c_str(), "rb");
+    ASSERT_TRUE(f.SeekTo(8190));
+    for (int i = 0; i < 1000; ++i) {
+        double d = -1;
+        ASSERT_TRUE(f.Read(d));
+        ASSERT_EQ(d, i * 0.5);
+        if (i % 100 == 0) EXPECT_FALSE(f.Eof());
+    }
+    std::int32_t v = 0;
+    ASSERT_TRUE(f.Read(v));
+    EXPECT_EQ(v, 77);
+    EXPECT_EQ(f.CurOffset(), 8190 + 8004);
+    ASSERT_TRUE(f.SeekTo(19996));
+    ASSERT_TRUE(f.Read(v));
+    EXPECT_EQ(v, 4999);
+    EXPECT_EQ(f.CurOffset(), f.Size());
+    EXPECT_TRUE(f.Eof());
+    EXPECT_FALSE(f.Read(v));
 }
 
 TEST(Collectable, FactoryCreatesByIdAndName) {
