@@ -121,6 +121,7 @@ bool xFitFactory::BuildFitters(bool warn) {
     weighting_.Clear();
     weighting_.Define(userMatrices_, weightingMode_, weightingValue_, descriptor_);
     fitters_.clear();
+    plsFitters_.fill(nullptr);
     fitterWeights_.clear();
     const xTRClasf comps = descriptor_->GetComponents();
     kst::ReportOnce once;
@@ -155,6 +156,7 @@ bool xFitFactory::BuildFitters(bool warn) {
         f->SetBasis(t->basis, fitterWeights_[id]);
         if (constraintValue_ == 0.0f && constraintOffset_ == 0.0f && !weighting_.IsDataDependent())
             f->BuildDesignMatrix();
+        plsFitters_[static_cast<std::size_t>(id - kFirstId)] = dynamic_cast<xPLSTauFitter*>(f.get());
         fitters_[id] = std::move(f);
     }
     return true;
@@ -162,7 +164,9 @@ bool xFitFactory::BuildFitters(bool warn) {
 
 void xFitFactory::DeleteFitters() {
     fitters_.clear();
+    plsFitters_.fill(nullptr);
     current_ = nullptr;
+    currentPls_ = nullptr;
     currentId_ = kNoComponent;
 }
 
@@ -421,9 +425,9 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
 }
 
 void xFitFactory::ProcessRecord(const FloatArray& in, FloatArray& out, xMLine* outLine, bool average) {
-    currentFid_ = in(in.GetFirst());
+    currentFid_ = in.GetData()[0];
     const int standard = input_->GetNumberOfStandardItems();
-    for (int k = 0; k < standard; ++k) out(out.GetFirst() + k) = in(in.GetFirst() + k);
+    std::copy_n(in.GetData(), standard, out.GetData());
     double sum = 0.0;
     int count = 0;
     for (std::int32_t id = kFirstId; id <= kLastId; ++id) {
@@ -434,7 +438,7 @@ void xFitFactory::ProcessRecord(const FloatArray& in, FloatArray& out, xMLine* o
         sum += e;
         ++count;
     }
-    out(out.GetFirst() + 6) = static_cast<float>(sum / (count + 1e-6));
+    out.GetData()[6] = static_cast<float>(sum / (count + 1e-6));
     if (!average) {
         Notify(kRecordDoneNotice);
         if (outLine) outLine->UpdateRanges(out);
@@ -446,6 +450,8 @@ bool xFitFactory::SelectFitter(std::int32_t id) {
     if (it == fitters_.end()) return false;
     current_ = it->second.get();
     currentId_ = id;
+    currentPls_ = plsFitters_[static_cast<std::size_t>(id - kFirstId)];
+    if (currentPls_ != current_) currentPls_ = dynamic_cast<xPLSTauFitter*>(current_);
     const int n = current_->GetNumberOfTaus() + (primaryTerm_ ? 1 : 0);
     const int m = current_->GetNumberOfWindows();
     if (amplitudes_.GetFirst() != 1 || amplitudes_.GetLength() != n) amplitudes_.ResizeBounds(1, n);
@@ -476,7 +482,7 @@ float xFitFactory::FitComponent(const FloatArray& in, FloatArray& out, std::int3
         current_->GetFittedData(*fittedRow_);
         // The positive least-squares fitter may have fitted the negated
         // data: its fit of the data as measured is the negated fit.
-        if (auto* pls = dynamic_cast<xPLSTauFitter*>(current_); pls && pls->NegatedSolutionKept())
+        if (currentPls_ && currentPls_->NegatedSolutionKept())
             for (int i = 1; i <= m; ++i) work_(1, i) = -work_(1, i);
     } else {
         fittedRow_->Fill(0.0f);
@@ -496,12 +502,15 @@ float xFitFactory::FitComponent(const FloatArray& in, FloatArray& out, std::int3
 void xFitFactory::LoadData(const FloatArray& in, std::int32_t id) {
     const int m = current_->GetNumberOfWindows();
     const int c = input_->GetFirstChannel(id);
+    // Channels past the record's end read as 0.
+    const float* iv = in.GetData() - in.GetFirst();
+    const int lo = std::max(c, in.GetFirst()), hi = std::min(c + m - 1, in.GetLast());
+    float* d = &work_(0, 1) - c;
     double sum = 0.0;
     float mx = -3.4e38f;
-    for (int i = 1; i <= m; ++i) {
-        const int col = c + i - 1;
-        const float v = in.IsValidIndex(col) ? in(col) : 0.0f;
-        work_(0, i) = v;
+    for (int col = c; col < c + m; ++col) {
+        const float v = col >= lo && col <= hi ? iv[col] : 0.0f;
+        d[col] = v;
         sum += v;
         mx = std::max(mx, v);
     }
@@ -576,15 +585,26 @@ float xFitFactory::ComputeError() {
     std::vector<double>& cum = cumulative_[currentId_];
     if (static_cast<int>(cum.size()) != m + 1) cum.assign(static_cast<std::size_t>(m) + 1, 0.0);
     const double k = std::max(0, recordIndex_);
+    float* data = &work_(0, 1);
+    float* fitted = &work_(1, 1);
+    float* residual = &work_(2, 1);
+    float* mean = &work_(3, 1);
+    double* c = cum.data() + 1;
     double sum = 0.0;
-    if (residuals_) residuals_->push_back(static_cast<float>(currentId_));
-    for (int i = 1; i <= m; ++i) {
-        const float r = work_(1, i) - work_(0, i);
-        work_(2, i) = r;
-        cum[i] = (cum[i] * k + std::fabs(r)) / (k + 1.0);
-        work_(3, i) = static_cast<float>(cum[i]);
+    for (int i = 0; i < m; ++i) {
+        const float r = fitted[i] - data[i];
+        residual[i] = r;
         sum += std::fabs(r);
-        if (residuals_) residuals_->push_back(r);
+    }
+    // Each window's running mean of the absolute residual (independent
+    // windows, so the divisions run side by side).
+    for (int i = 0; i < m; ++i) {
+        c[i] = (c[i] * k + std::fabs(residual[i])) / (k + 1.0);
+        mean[i] = static_cast<float>(c[i]);
+    }
+    if (residuals_) {
+        residuals_->push_back(static_cast<float>(currentId_));
+        residuals_->insert(residuals_->end(), residual, residual + m);
     }
     return static_cast<float>(sum / m);
 }
@@ -600,31 +620,32 @@ void xFitFactory::StoreResults(FloatArray& out, std::int32_t id) {
     // The sign of a negative decay: only the positive least-squares fitter
     // fits the negated data; the others return signed amplitudes already.
     float sigma = 1.0f;
-    if (auto* pls = dynamic_cast<xPLSTauFitter*>(current_))
-        if (pls->NegatedSolutionKept() && normalization_ != 3) sigma = -1.0f;
+    if (currentPls_ && currentPls_->NegatedSolutionKept() && normalization_ != 3) sigma = -1.0f;
     float d = 1.0f, q = 1.0f, f = 0.0f;
     if (primaryTerm_) {
         d = amplitudes_(n + 1);
         q = s != 0.0f ? t.primaryScale / s : 0.0f;
         f = (rho != 0.0f && q != 0.0f) ? d / q / rho : 0.0f;
     }
-    out(c - 1) = f;
+    float* o = out.GetData() - out.GetFirst();
+    o[c - 1] = f;
     const bool fd = descriptor_ && descriptor_->IsFrequencyDomain();
     float e = rho != 0.0f ? work_(1, fd ? m : 1) / rho : 0.0f;
     if (e < -30000.0f) e = 0.0f;
-    out(c - 2) = e;
+    o[c - 2] = e;
     double total = 0.0;
     const float* factors = t.factors.GetData();
+    const float* a = amplitudes_.GetData() - amplitudes_.GetFirst();
     for (int j = 1; j <= n; ++j) {
         const float nf = j <= t.factors.GetLength() ? factors[j - 1] : 1.0f;
-        const float v = amplitudes_(j) / ((nf != 0.0f ? nf : 1.0f) / s) * sigma;
-        out(c + j - 1) = v;
+        const float v = a[j] / ((nf != 0.0f ? nf : 1.0f) / s) * sigma;
+        o[c + j - 1] = v;
         total += v;
     }
     if (primaryTerm_ && primarySubtraction_ == 0.0f && total != 0.0 && q != 0.0f) {
         const double div = d / q / total + 1.0;
         if (div != 0.0)
-            for (int j = 1; j <= n; ++j) out(c + j - 1) = static_cast<float>(out(c + j - 1) / div);
+            for (int j = 1; j <= n; ++j) o[c + j - 1] = static_cast<float>(o[c + j - 1] / div);
     }
 }
 

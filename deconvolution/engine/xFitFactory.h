@@ -52,6 +52,7 @@ class xEMDesc;
 class xMData;
 class xMFile;
 class xMLine;
+class xPLSTauFitter;
 
 class xFitFactory : public xPrsFactory {
 public:
@@ -182,6 +183,10 @@ private:
     std::map<std::int32_t, Tables> tables_;
     std::map<std::int32_t, FloatArray> fitterWeights_;
     xTauFitter* current_ = nullptr;
+    // The positive least-squares fitters by component (101..109), and the
+    // current one's (null when the current fitter is another kind).
+    std::array<xPLSTauFitter*, 9> plsFitters_{};
+    xPLSTauFitter* currentPls_ = nullptr;
     std::int32_t currentId_ = kNoComponent;
     xEMDesc* descriptor_ = nullptr;
     const xMData* input_ = nullptr;

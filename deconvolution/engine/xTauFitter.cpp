@@ -132,13 +132,19 @@ void xTauFitter::BuildDesignMatrix() {
 float xTauFitter::GetError() const {
     if (!amplitudes_ || nWindows_ == 0) return 0.0f;
     const float* a = OneBased(*amplitudes_);
-    double sum = 0.0;
-    for (int i = 1; i <= nWindows_; ++i) {
-        double f = 0.0;
-        for (int j = 1; j <= nTaus_; ++j) f += static_cast<double>(W(j, i)) * a[j];
-        sum += std::fabs(f - B(i));
+    // Every window's fit sums its taus' products in tau order, as a dot
+    // product down the window's column would; made row by row of the
+    // weighted basis, which is contiguous.
+    const int m = nWindows_;
+    double* f = FitSums();
+    for (int j = 1; j <= nTaus_; ++j) {
+        const float* w = weightedData_ + static_cast<std::size_t>(j - 1) * m;
+        const double aj = a[j];
+        for (int i = 0; i < m; ++i) f[i] += static_cast<double>(w[i]) * aj;
     }
-    return static_cast<float>(sum / nWindows_);
+    double sum = 0.0;
+    for (int i = 1; i <= m; ++i) sum += std::fabs(f[i - 1] - B(i));
+    return static_cast<float>(sum / m);
 }
 
 void xTauFitter::GetFittedData(FloatArray& out) const {
@@ -148,10 +154,20 @@ void xTauFitter::GetFittedData(FloatArray& out) const {
     const float* a = OneBased(*amplitudes_);
     const float* src = basis_->GetData();
     const int m = nWindows_;
-    for (int i = 1; i <= m; ++i) {
-        double f = 0.0;
-        for (int j = 1; j <= nTaus_; ++j) f += static_cast<double>(src[(j - 1) * m + (i - 1)]) * a[j];
-        if (primaryTerm_) f += static_cast<double>(Primary(i)) * a[nTaus_ + 1];
-        o[i] = static_cast<float>(f);
+    double* f = FitSums();
+    for (int j = 1; j <= nTaus_; ++j) {
+        const float* b = src + static_cast<std::size_t>(j - 1) * m;
+        const double aj = a[j];
+        for (int i = 0; i < m; ++i) f[i] += static_cast<double>(b[i]) * aj;
     }
+    if (primaryTerm_) {
+        const double p = a[nTaus_ + 1];
+        for (int i = 1; i <= m; ++i) f[i - 1] += static_cast<double>(Primary(i)) * p;
+    }
+    for (int i = 1; i <= m; ++i) o[i] = static_cast<float>(f[i - 1]);
+}
+
+double* xTauFitter::FitSums() const {
+    fitSums_.assign(static_cast<std::size_t>(nWindows_), 0.0);
+    return fitSums_.data();
 }

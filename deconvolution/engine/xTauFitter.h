@@ -25,6 +25,7 @@
 #include "powerpp/tdi.h"
 
 #include <cstdint>
+#include <vector>
 
 class xTauFitter : public CNotifier {
 public:
@@ -91,6 +92,8 @@ protected:
     float WeightAt(int i) const;
     void ResizeSystem();
     void BindViews();
+    // The per-window sums of GetError and GetFittedData, zeroed.
+    double* FitSums() const;
 
     FloatMatrix design_{1, 1};
     FloatArray rhs_;
@@ -120,4 +123,5 @@ protected:
     float* weightedData_ = nullptr;
     float* rhsData_ = nullptr;
     std::uint64_t designVersion_ = 0;
+    mutable std::vector<double> fitSums_;
 };
