@@ -11,7 +11,9 @@
 //   by a bare from_chars loop, every record's two decays fitted by the PLS
 //   fitter alone, every record of the AMP imaged by the CDI's
 //   ProcessRecord alone; the ratio is what the files, the lines and the
-//   order cost beside the computing.
+//   order cost beside the computing; cpu_ratio is the same ratio of the
+//   processor time each used (medians), which a busy machine's waits for
+//   a core do not swell (the files' waits for the disk are not in it).
 // Counters: seconds per stage (medians over the iterations); peak_MB, the
 // process's peak memory after the chains on every core and on one thread.
 //
@@ -46,6 +48,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +61,15 @@ constexpr std::int32_t kX = 107, kZ = 109;
 constexpr int kWin = 20, kTaus = 12, kPerLine = 2000;
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Seconds of processor time the process has used: on a busy machine the
+// one-thread chain and its kernels are also compared by the time they
+// computed, which waiting for a core does not swell.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 int Records() {
     const char* v = std::getenv("KST_BENCH_CHAIN_RECORDS");
@@ -83,6 +95,7 @@ struct Chain {
     std::string ascii, bin, amp, cnd, report;
     FloatMatrix histogram{1, 2, 1, 40};
     double convert = 0, deconvolve = 0, image = 0;
+    struct { double convert = 0, deconvolve = 0, image = 0; } cpu;   // processor seconds
 
     Chain() {
         xvt::seam::Enable();
@@ -133,6 +146,7 @@ struct Chain {
 
     void Convert() {
         const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
         xMData out;
         out.SetPath(bin.c_str());
         out.OpenForReplace();
@@ -145,10 +159,12 @@ struct Chain {
         if (f.IsComplete()) out.CommitReplace();
         out.Close();
         convert = Since(t0);
+        cpu.convert = CpuSeconds() - c0;
     }
 
     void Deconvolve() {
         const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
         xMData in;
         in.OpenPath(bin.c_str());
         in.ReadHeader();
@@ -182,6 +198,7 @@ struct Chain {
         out.WriteHeader();
         out.CommitReplace();
         deconvolve = Since(t0);
+        cpu.deconvolve = CpuSeconds() - c0;
     }
 
     // The CDI factory over the AMP at 31 levels, and the CND's layout.
@@ -218,6 +235,7 @@ struct Chain {
 
     void Image() {
         const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
         xMAmp in;
         in.SetPath(amp.c_str());
         in.OpenForInput();
@@ -235,6 +253,7 @@ struct Chain {
         out.WriteHeader();
         out.CommitReplace();
         image = Since(t0);
+        cpu.image = CpuSeconds() - c0;
     }
 };
 
@@ -258,6 +277,7 @@ struct Kernels {
     std::vector<std::vector<float>> decays;  // per record: TzRx then TzRz channels of the BIN
     std::vector<FloatArray> amplitudes;      // the AMP's records
     double read = 0, fit = 0, image = 0;
+    struct { double read = 0, fit = 0, image = 0; } cpu;   // processor seconds
 
     // Takes the inputs from the files a one-thread pass of the chain left.
     explicit Kernels(Chain& c) {
@@ -287,6 +307,7 @@ struct Kernels {
 
     void Read() {
         const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
         const char* p = text.data();
         const char* const end = p + text.size();
         double sum = 0;
@@ -300,10 +321,12 @@ struct Kernels {
         }
         benchmark::DoNotOptimize(sum);
         read = Since(t0);
+        cpu.read = CpuSeconds() - c0;
     }
 
     void Fit(const FloatMatrix& basis) {
         const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
         xPLSTauFitter kernel;
         FloatArray ones(1, kWin), data(1, kWin), a(1, kTaus);
         ones.Fill(1.0f);
@@ -322,6 +345,7 @@ struct Kernels {
             }
         benchmark::DoNotOptimize(a.GetData()[0]);
         fit = Since(t0);
+        cpu.fit = CpuSeconds() - c0;
     }
 
     void Image(Chain& c) {
@@ -336,6 +360,7 @@ struct Kernels {
         FloatArray o(0, out.GetRecordLength() - 1);
         FloatArray r = amplitudes.front();
         const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
         for (const FloatArray& src : amplitudes) {
             std::copy_n(src.GetData(), src.GetLength(), r.GetData());
             o.Fill(0.0f);
@@ -344,6 +369,7 @@ struct Kernels {
             benchmark::DoNotOptimize(o.GetData()[20]);
         }
         image = Since(t0);
+        cpu.image = CpuSeconds() - c0;
     }
 };
 
@@ -388,24 +414,34 @@ void BM_ChainOneThread(benchmark::State& state) {
     chain.Deconvolve();
     chain.Image();
     Kernels kernels(chain);
-    std::vector<double> stage[2][3];
+    std::vector<double> stage[2][3], stageCpu[2][3], cpu[2];
     kst::bench::BesideBaseline(
         state,
         [&] {
+            const double c0 = CpuSeconds();
             chain.Convert();
             chain.Deconvolve();
             chain.Image();
             stage[0][0].push_back(chain.convert);
             stage[0][1].push_back(chain.deconvolve);
             stage[0][2].push_back(chain.image);
+            cpu[0].push_back(CpuSeconds() - c0);
+            stageCpu[0][0].push_back(chain.cpu.convert);
+            stageCpu[0][1].push_back(chain.cpu.deconvolve);
+            stageCpu[0][2].push_back(chain.cpu.image);
         },
         [&] {
+            const double c0 = CpuSeconds();
             kernels.Read();
             kernels.Fit(chain.basis);
             kernels.Image(chain);
             stage[1][0].push_back(kernels.read);
             stage[1][1].push_back(kernels.fit);
             stage[1][2].push_back(kernels.image);
+            cpu[1].push_back(CpuSeconds() - c0);
+            stageCpu[1][0].push_back(kernels.cpu.read);
+            stageCpu[1][1].push_back(kernels.cpu.fit);
+            stageCpu[1][2].push_back(kernels.cpu.image);
         });
     unsetenv("KESTRANE_THREADS");
     state.counters["records"] = Records();
@@ -415,6 +451,14 @@ void BM_ChainOneThread(benchmark::State& state) {
     state.counters["read_kernel_s"] = Median(stage[1][0]);
     state.counters["fit_kernel_s"] = Median(stage[1][1]);
     state.counters["cdi_kernel_s"] = Median(stage[1][2]);
+    const double kernelCpu = Median(cpu[1]);
+    state.counters["cpu_ratio"] = kernelCpu > 0 ? Median(cpu[0]) / kernelCpu : 0.0;
+    // Each stage's processor time beside its kernel's.
+    const char* names[3] = {"cnv", "fit", "cdi"};
+    for (int k = 0; k < 3; ++k) {
+        const double kernel = Median(stageCpu[1][k]);
+        state.counters[std::string(names[k]) + "_cpu_ratio"] = kernel > 0 ? Median(stageCpu[0][k]) / kernel : 0.0;
+    }
     kst::SetEventPump(nullptr);
 }
 
