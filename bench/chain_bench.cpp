@@ -23,6 +23,7 @@
 
 #include "cdi/engine/xCondaFactory.h"
 #include "cdi/engine/xCondaValues.h"
+#include "core/xDoc.h"
 #include "core/xEventPump.h"
 #include "core/xWorkerPool.h"
 #include "deconvolution/engine/xFitFactory.h"
@@ -191,12 +192,15 @@ struct Chain {
         f.SetTolerance(1e-4f);
         f.SetConstraints(0.04f, 1.0f, 0.0f, 0.0f);
         f.CreateFitters();
-        f.SetReportPath(report);
         xMLine li(&in), lo(&out);
         in.Rewind();
         while (in.ReadNextLine(li)) f.ProcessLine(li, lo);
         out.WriteHeader();
         out.CommitReplace();
+        // The fit average report as the Deconvolution process writes it:
+        // whole, once the lines are done.
+        const std::string text = xFitFactory::FitAverageHeader(in, desc) + f.GetReportLines();
+        WriteFileReplacing(report, text.data(), text.size());
         deconvolve = Since(t0);
         cpu.deconvolve = CpuSeconds() - c0;
     }

@@ -5,6 +5,7 @@
 // memory. Argument: records per line.
 #include "BesideBaseline.h"
 
+#include "core/xDoc.h"
 #include "core/xEventPump.h"
 #include "deconvolution/engine/xFitFactory.h"
 #include "deconvolution/engine/xPLSTauFitter.h"
@@ -132,11 +133,14 @@ void BM_LineBesideKernel(benchmark::State& state) {
         f.SetTolerance(1e-4f);
         f.SetConstraints(0.04f, 1.0f, 0.0f, 0.0f);
         f.CreateFitters();
-        f.SetReportPath(s.report);
         xMLine in(&bin), out(&amp);
         while (bin.ReadNextLine(in)) f.ProcessLine(in, out);
         amp.WriteHeader();
         amp.CommitReplace();
+        // The fit average report as the Deconvolution process writes it:
+        // whole, once the lines are done.
+        const std::string text = xFitFactory::FitAverageHeader(bin, s.desc) + f.GetReportLines();
+        WriteFileReplacing(s.report, text.data(), text.size());
     };
     xPLSTauFitter kernel;
     FloatArray ones(1, kWin), data(1, kWin), a(1, kTaus);
