@@ -115,11 +115,10 @@ bool xInvEngine::PrepareLineAnomaly(std::int32_t lineId) {
 bool xInvEngine::BuildLineMatrix(std::int32_t lineId, std::int32_t firstTau, std::int32_t lastTau) {
     if (!dataFile_ || !lineMatrix_.Build(*dataFile_, lineId, 0, 1, 0, firstTau, lastTau, -1.0f, -1.0f))
         return false;
-    xMLine line(dataFile_);
-    if (!dataFile_->FindLine(lineId, line) || line.GetNRecords() < 1)
-        return false;
-    const float dx = line.GetMaxX() - line.GetMinX(), dy = line.GetMaxY() - line.GetMinY();
-    const float s = std::sqrt(dx * dx + dy * dy) / static_cast<float>(line.GetNRecords());
+    // The line as the build read it (its header's ranges), not read again.
+    const xRLILMatrix::LineExtent& line = lineMatrix_.GetLineExtent();
+    const float dx = line.maxX - line.minX, dy = line.maxY - line.minY;
+    const float s = std::sqrt(dx * dx + dy * dy) / static_cast<float>(line.records);
     if (!(s > 0.0f) || !std::isfinite(s)) {
         kst::ReportNote("Line %s has no sample spacing; it is not picked.", LineNumber(lineId).data());
         return false;

@@ -25,6 +25,58 @@ std::int32_t RowOfFid(xMLine& line, float fid) {
 }
 
 bool Usable(float v) { return std::isfinite(v) && v != -32767.0f; }
+
+// The sums over n taus of amplitudes a (and background values b, when
+// WithB), for a record without missing values; false, the sums not to be
+// used, when the record may have one. A non-finite value makes a sum
+// non-finite, and the smallest value read tells a missing one (-32767).
+template <bool WithB, bool Subtract>
+bool Sums(const float* a, const float* b, const float* tau, int n, float& rl, float& bgRl, float& il) {
+    // Each running value is its own chain of dependent steps, so that the
+    // steps of one value overlap those of the others.
+    float r = 0.0f, g = 0.0f, l = 0.0f, lowA = 0.0f, lowB = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float bv = WithB ? b[i] : 0.0f;
+        float av = a[i];
+        lowA = av < lowA ? av : lowA;
+        if (WithB)
+            lowB = bv < lowB ? bv : lowB;
+        if (Subtract)
+            av -= bv;
+        r += av * tau[i];
+        g += bv * tau[i];
+        l += av;
+    }
+    if (!(lowA > -32767.0f) || !(lowB > -32767.0f) || !std::isfinite(r) || !std::isfinite(g) || !std::isfinite(l))
+        return false;
+    rl = r;
+    bgRl = g;
+    il = l;
+    return true;
+}
+
+// The same for a record with missing values or a background block that
+// ends inside the range (background values for the first withB taus only):
+// a missing amplitude is skipped and counted, a missing background value
+// is 0.
+void SumsOfUsable(const float* a, const float* b, const float* tau, int n, int withB, bool subtract, float& rl,
+                  float& bgRl, float& il, std::int32_t& skipped) {
+    for (int i = 0; i < n; ++i) {
+        float bv = i < withB ? b[i] : 0.0f;
+        if (!Usable(bv))
+            bv = 0.0f;
+        float av = a[i];
+        if (!Usable(av)) {
+            ++skipped;
+            continue;
+        }
+        if (subtract)
+            av -= bv;
+        rl += av * tau[i];
+        bgRl += bv * tau[i];
+        il += av;
+    }
+}
 } // namespace
 
 bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t withIL, std::int16_t subtractBackground,
@@ -42,8 +94,10 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
     skipped_ = 0;
 
     xMLine line(&dataFile);
+    extent_ = LineExtent{};
     if (!dataFile.FindLine(lineId, line) || line.GetNRecords() < 1)
         return false;
+    extent_ = LineExtent{line.GetMinX(), line.GetMaxX(), line.GetMinY(), line.GetMaxY(), line.GetNRecords()};
 
     std::int32_t r1 = line.GetRowFirst(), r2 = line.GetRowLast();
     if (startFid_ != -1.0f || endFid_ != -1.0f) {
@@ -81,14 +135,35 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
     else
         ResizeBounds(1, nRec, 1, nq);
     Fill(0.0f);
-    auto put = [&](int q, int h, float v) {
-        if (transposed_)
-            (*this)(q, h) = v;
-        else
-            (*this)(h, q) = v;
-    };
+    // Cell (q, h) of the contiguous storage, whichever way the matrix lies.
+    float* cells = GetData();
+    const std::ptrdiff_t qStride = transposed_ ? nRec : 1, hStride = transposed_ ? 1 : nq;
+    auto put = [&](int q, int h, float v) { cells[(q - 1) * qStride + (h - 1) * hStride] = v; };
 
+    // Per component, the taus of the range whose amplitude lies in the
+    // record, and of those the ones whose background value does too; the
+    // tau values of the range one after the other.
     const int width = line.GetNCols();
+    struct Span {
+        int first = 0, kLo = 0, kHi = -1, bHi = -1;
+    };
+    std::vector<Span> spans(static_cast<std::size_t>(nComp));
+    std::vector<float> tau;
+    if (nTaus > 0) {
+        for (int k = firstTau_; k <= lastTau_; ++k)
+            tau.push_back(taus(k));
+        const int t0 = taus.GetFirst();
+        for (int u = 0; u < nComp; ++u) {
+            Span& sp = spans[static_cast<std::size_t>(u)];
+            sp.first = map(u);
+            // ka = first + k - t0 within 0..width - 1; kb = ka + nTaus too.
+            sp.kLo = std::max(firstTau_, t0 - sp.first);
+            sp.kHi = std::min(lastTau_, t0 - sp.first + width - 1);
+            sp.bHi = background ? std::min(sp.kHi, t0 - sp.first + width - 1 - nTaus) : sp.kLo - 1;
+        }
+    }
+    const int t0 = nTaus > 0 ? taus.GetFirst() : 0;
+
     for (std::int32_t r = r1; r <= r2; ++r) {
         const int h = r - r1 + 1;
         const FloatArray* rec = line.RowAt(r);
@@ -101,26 +176,23 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
         put(4, h, v[5]);
         put(5, h, v[4]);
         for (int u = 0; u < nComp; ++u) {
-            const int first = map(u);
+            const Span& sp = spans[static_cast<std::size_t>(u)];
             float rl = 0.0f, bgRl = 0.0f, il = 0.0f;
-            for (int k = firstTau_; nTaus > 0 && k <= lastTau_; ++k) {
-                const int ka = first + (k - taus.GetFirst());
-                const int kb = ka + nTaus;
-                if (ka < 0 || ka >= width)
-                    continue;
-                float b = (background && kb < width) ? v[kb] : 0.0f;
-                if (!Usable(b))
-                    b = 0.0f;
-                float a = v[ka];
-                if (!Usable(a)) {
-                    ++skipped_;
-                    continue;
-                }
-                if (subtractBackground_)
-                    a -= b;
-                rl += a * taus(k);
-                bgRl += b * taus(k);
-                il += a;
+            const int n = sp.kHi - sp.kLo + 1;
+            if (n > 0) {
+                const float* a = v + sp.first + (sp.kLo - t0);
+                const float* t = tau.data() + (sp.kLo - firstTau_);
+                const bool withB = sp.bHi == sp.kHi;
+                const bool subtract = subtractBackground_ != 0;
+                bool done = false;
+                if (withB)
+                    done = subtract ? Sums<true, true>(a, a + nTaus, t, n, rl, bgRl, il)
+                                    : Sums<true, false>(a, a + nTaus, t, n, rl, bgRl, il);
+                else if (sp.bHi < sp.kLo)
+                    done = Sums<false, false>(a, nullptr, t, n, rl, bgRl, il);
+                if (!done)
+                    SumsOfUsable(a, a + nTaus, t, n, sp.bHi - sp.kLo + 1, subtractBackground_ != 0, rl, bgRl, il,
+                                 skipped_);
             }
             put(6 + s * u, h, rl);
             put(7 + s * u, h, bgRl);

@@ -48,6 +48,13 @@ public:
     std::int16_t GetTransposed() const { return transposed_; }
     const xTRClasf* GetComponents() const { return components_.get(); }
     std::int32_t GetSkippedValues() const { return skipped_; }
+    // The whole line of the last build as its header tells it: the ranges
+    // of X and Y over all its records and their number.
+    struct LineExtent {
+        float minX = 0, maxX = 0, minY = 0, maxY = 0;
+        std::int32_t records = 0;
+    };
+    const LineExtent& GetLineExtent() const { return extent_; }
     // Quantities per component: 3 with IL, else 2.
     int QuantitiesPerComponent() const { return withIL_ ? 3 : 2; }
     // The cell of quantity q of record h, whichever way the matrix lies.
@@ -64,4 +71,5 @@ private:
     std::int16_t transposed_ = 0;
     std::unique_ptr<xTRClasf> components_;
     std::int32_t skipped_ = 0;
+    LineExtent extent_;
 };

@@ -97,6 +97,54 @@ TEST_F(RLILTest, SumsEveryTauOfTheRangeAndItsOwnBackground) {
     }
 }
 
+// Records with a missing (-32767) or non-finite amplitude or background
+// value among their taus: a missing amplitude is left out of the sums and
+// counted, a missing background value is 0; the other taus still count,
+// and a value below -32767 is an ordinary one.
+TEST_F(RLILTest, MissingValuesAmongTheTausLeaveOnlyThemOut) {
+    auto recs = FourRecords();
+    recs[0].a107[1] = -32767.0f;
+    recs[1].b107[2] = std::nanf("");
+    recs[2].a109[3] = INFINITY;
+    recs[3].a109[0] = -40000.0f;
+    recs[3].b109[1] = -32767.0f;
+    const std::string other = dir.file("missing.AMP");
+    AmpFile f(kTaus);
+    f.Write(other, {{10, recs}});
+    xMAmp file;
+    ASSERT_TRUE(Open(file, other));
+    auto usable = [](float v) { return std::isfinite(v) && v != -32767.0f; };
+    auto byHand = [&](const std::vector<float>& a, const std::vector<float>& b, int& skipped) {
+        Sums s;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            const float bk = usable(b[k]) ? b[k] : 0.0f;
+            if (!usable(a[k])) {
+                ++skipped;
+                continue;
+            }
+            const float ak = a[k] - bk;
+            s.rl += ak * kTaus[k];
+            s.bg += bk * kTaus[k];
+            s.il += ak;
+        }
+        return s;
+    };
+    for (std::int16_t transposed : {0, 1}) {
+        xRLILMatrix m;
+        ASSERT_TRUE(m.Build(file, 10, 1, 1, transposed, -1, -1, -1.0f, -1.0f));
+        int skipped = 0;
+        for (int h = 1; h <= 4; ++h) {
+            const Rec& r = recs[static_cast<std::size_t>(h - 1)];
+            const Sums x = byHand(r.a107, r.b107, skipped), z = byHand(r.a109, r.b109, skipped);
+            const float expected[] = {x.rl, x.bg, x.il, z.rl, z.bg, z.il};
+            for (int q = 6; q <= 11; ++q)
+                EXPECT_FLOAT_EQ(m.Cell(q, h), expected[q - 6]) << h << " " << q;
+        }
+        EXPECT_EQ(m.GetSkippedValues(), skipped);
+        EXPECT_EQ(skipped, 2);
+    }
+}
+
 TEST_F(RLILTest, FidRangesTransposingAndMissingLines) {
     xRLILMatrix whole, forward, reversed, transposed;
     ASSERT_TRUE(whole.Build(amp, 10, 0, 1, 0, -1, -1, -1.0f, -1.0f));
