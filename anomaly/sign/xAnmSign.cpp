@@ -45,9 +45,9 @@ void xAnmSign::Leave() {
     DoHide();
     DropAnomaly();
     if (CSubview* e = GetEnclosure()) {
-        const CRect where = GetGlobalFrame();
+        const CRect where = GetFrame();
         e->RemoveSubview(this);
-        e->DoDraw(where);
+        e->InvalidateLocal(where);
         pp::DeferDelete(this);
     }
 }
@@ -117,8 +117,11 @@ bool xAnmSign::InsideGraph() const {
     return graph->SignFrameRect().Intersect(mine) == mine;
 }
 
+// The enclosure draws the symbol's frame again in its next update pass,
+// which first erases it: a symbol that hid or left is gone from the window,
+// and many that go at once are drawn over in one pass.
 void xAnmSign::RedrawInEnclosure() {
-    if (CSubview* e = GetEnclosure()) e->DoDraw(GetGlobalFrame());
+    if (CSubview* e = GetEnclosure()) e->InvalidateLocal(GetFrame());
 }
 
 BOOLEAN xAnmSign::DoUpdateModel(long controllerId, long event, CTdiValue* value) {

@@ -296,10 +296,10 @@ TEST_F(AnomalyWindows, TheMapShowsEachPickedAnomalyAndTheBodiesOfAStoredModelAnd
             for (xAnmSign* s : SignsOf(graph, a)) picked.push_back(s);
     ASSERT_FALSE(picked.empty());
     // Whether the middle of a symbol's bar shows black on the window.
-    auto bar = [&](const xAnmSign* s) {
-        const RCT f = s->GetGlobalFrame().ToRCT();
+    auto barAt = [&](const RCT& f) {
         return (xvt::test::PixelAt(map->GetXVTWindow(), (f.left + f.right) / 2, f.top) & 0xFFFFFF) == 0;
     };
+    auto bar = [&](const xAnmSign* s) { return barAt(s->GetGlobalFrame().ToRCT()); };
     EXPECT_TRUE(bar(picked[0]));
     map->DoCommand(kLegendCmd + 2, nullptr);
     pp::test::Pump(2);
@@ -343,6 +343,18 @@ TEST_F(AnomalyWindows, TheMapShowsEachPickedAnomalyAndTheBodiesOfAStoredModelAnd
     EXPECT_EQ(SignsOf(graph, user)[0]->IsVisible(), FALSE);
     map->DoCommand(kLegendCmd + 3, nullptr);
     EXPECT_EQ(map->GetTypeMask(), mask);
+    // An anomaly that goes takes its symbol off the window.
+    pp::test::Pump(2);
+    {
+        const RCT f = picked[0]->GetGlobalFrame().ToRCT();
+        EXPECT_TRUE(barAt(f));
+        auto* gone = dynamic_cast<xAPAnomaly*>(picked[0]->GetAnomaly());
+        ASSERT_NE(gone, nullptr);
+        p->GetAnomalyList().remove(gone);
+        delete gone;
+        pp::test::Pump(2);
+        EXPECT_FALSE(barAt(f));
+    }
     xvt::seam::ClearPosted();
     for (CWindow* w : std::vector<CWindow*>(p->GetWindows())) w->Close();
 }
