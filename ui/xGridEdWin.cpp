@@ -4,7 +4,9 @@
 #include "numeric/FloatArray.h"
 #include "numeric/FloatMatrix.h"
 #include "numeric/LongArray.h"
+#include "numeric/xNumStr.h"
 #include "numeric/xVector3.h"
+#include "powerpp/font.h"
 #include "powerpp/native.h"
 #include "powerpp/shapes.h"
 #include "rw/collstr.h"
@@ -273,8 +275,29 @@ xWaveGridEdWin::xWaveGridEdWin(CDocument* doc, const CPoint& centre, const RWCSt
 void xWaveGridEdWin::SetUpUserItem(FloatArray* values, const RWOrdered& labels) {
     data_ = values;
     const int headerHeight = header_ ? static_cast<int>(header_->GetFrame().Height()) + 5 : 0;
-    ResizeCentred(static_cast<int>(GetLocalFrame().Width()),
+    // The labels get the room their texts need in the window's font (a
+    // row's label starts 4 pixels in and keeps a gap to its field), and the
+    // window widens where the fields would then keep less than their
+    // values' texts need in the rows' font.
+    constexpr float kLabelInset = 4, kLabelGap = 6, kFieldMargins = 12;
+    const CFont& labelFont = GetEnvironment()->GetFont();
+    float widestLabel = 0, widestValue = 0;
+    for (std::size_t i = 0; i < labels.entries(); ++i)
+        if (auto* l = dynamic_cast<const RWCollectableString*>(labels.at(i)))
+            widestLabel = std::max(widestLabel, static_cast<float>(labelFont.GetTextWidth(*l)));
+    if (values)
+        for (int i = values->GetFirst(); i <= values->GetLast(); ++i)
+            widestValue = std::max(widestValue,
+                                   static_cast<float>(itemFont_.GetTextWidth(xNumStr((*values)(i), numberFormat_))));
+    labelWidth_ = std::max(labelWidth_, std::ceil(widestLabel + kLabelInset + kLabelGap));
+    const float needed = 10 + labelWidth_ + widestValue + kFieldMargins + 10;
+    ResizeCentred(static_cast<int>(std::max(GetLocalFrame().Width(), std::ceil(needed))),
                   static_cast<int>(labels.entries() * rowHeight_) + headerHeight + 80);
+    if (header_) {   // centred again in a widened window
+        const CRect h = header_->GetFrame();
+        const float m = std::trunc((GetLocalFrame().Width() - h.Width()) / 2);
+        if (m != h.left) header_->Size(CRect(m, h.top, m + h.Width(), h.bottom));
+    }
     contentTop_ += headerHeight;
     FloatArray none(1, static_cast<int>(std::max<std::size_t>(labels.entries(), 1)));
     auto* box = new xMultipleBEditBox(this, UserItemFrame(), values ? *values : none, labels, labelWidth_,

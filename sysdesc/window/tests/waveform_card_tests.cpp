@@ -13,6 +13,7 @@
 #include "ui/xGridEdWin.h"
 #include "ui/xMultiEditBox.h"
 #include "ui/xSheetWin.h"
+#include "xvt/xvt_test.h"
 
 #include "recording_doc.h"
 #include "testsupport.h"
@@ -360,6 +361,37 @@ TEST_F(WaveCardTest, ScalingAndWeightEditorsChangeOnlyOnOk) {
     EXPECT_FLOAT_EQ(weights(weights.GetFirst() + 2), 0.25f);
     EXPECT_FLOAT_EQ(weights(weights.GetFirst()), 1.0f);
     EXPECT_TRUE(doc->NeedsSaving());
+}
+
+// The amplitude scaling editor in the program's fonts: each label shows
+// whole beside its field ("equivalent secondary amplitude" ran under the
+// field at the 90-pixel label width), and each field is wide enough for its
+// value's text.
+TEST_F(WaveCardTest, TheScalingEditorsLabelsAndValuesShowWhole) {
+    xvt::test::RealFontMetrics real;
+    desc->GetRxWaveformDesc().SetRealAmplitude(-1.2345678e-12f);
+    ModalScript script;
+    script.WhenTitle("Rx Waveform Amplitude Scaling", [&](CWindow* w) {
+        auto* box = dynamic_cast<xMultipleBEditBox*>(w->FindSubview(kUserItemId));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / "wave_scaling_editor.png").string()));
+        for (long row = 1; row <= box->GetNumRows(); ++row) {
+            xEditBox* r = box->GetRow(row);
+            const CText* label = r->GetLabel();
+            const CRect lf = label->GetGlobalFrame();
+            const CRect ef = r->GetEdit()->GetGlobalFrame();
+            const float labelRight = lf.left + static_cast<float>(label->GetEnvironment()->GetFont().GetTextWidth(label->GetText()));
+            EXPECT_LE(labelRight, ef.left) << label->GetText().data();
+            RWCString text;
+            r->GetText(text);
+            const float textWidth = static_cast<float>(r->GetEdit()->GetEnvironment()->GetFont().GetTextWidth(text));
+            EXPECT_LE(textWidth + 8, ef.Width()) << text.data();
+            EXPECT_LE(ef.right, w->GetLocalFrame().right - 10) << text.data();
+        }
+        w->DoCommand(2);
+    });
+    card->DoCommand(xEMWCard::kScaleCmd);
+    EXPECT_EQ(script.Ran(), 1);
 }
 
 // Edits made on the card reach the file: stored as version 9 and read back.
