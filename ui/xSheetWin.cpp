@@ -3,7 +3,9 @@
 
 #include "numeric/FloatMatrix.h"
 #include "numeric/xNumStr.h"
+#include "powerpp/font.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 PP_DEFINE_TYPE(xSheetWin, 23128, "xSheetWin", CSubview::TypeInfo())
@@ -27,6 +29,18 @@ xSheetWin::xSheetWin(CSubview* enclosure, const CRect& frame, int visibleRows, i
 
     cellWidth_ = grid_->GetWidth(0);
     if (visibleCols < 3) cellWidth_ /= 2;
+    // The entry starts there, or further left where the rest of the line
+    // would not hold a value in the entry's font (a signed "%10.7e": it was
+    // shown without its first digit), as long as the cell's name keeps its
+    // room ("row,column" at their largest).
+    const CFont entryFont("system", XVT_FS_NONE, 12);
+    constexpr float kEntryMargins = 12;
+    const float valueRoom =
+        static_cast<float>(entryFont.GetTextWidth(xNumStr(-1.2345678e-12f, "%10.7e"))) + kEntryMargins;
+    const float nameRoom = 4 + 5 +
+        static_cast<float>(GetEnvironment()->GetFont().GetTextWidth(xNumStr(static_cast<long>(rows)) + "," +
+                                                                    xNumStr(static_cast<long>(cols))));
+    if (W - vbar - cellWidth_ < valueRoom) cellWidth_ = std::max(nameRoom, std::min(cellWidth_, W - vbar - valueRoom));
     entry_ = new xFloatLineText(this, CPoint(0, 0), 100, 16, 1000, 15, 4);
     entry_->Size(CRect(cellWidth_, 0, W - vbar, 23));
     entry_->SetFocusCommands(kEntryFocusCmd, kEntryLeaveCmd);
@@ -34,7 +48,7 @@ xSheetWin::xSheetWin(CSubview* enclosure, const CRect& frame, int visibleRows, i
     CEnvironment env = xTxtGrd::CellEnvironment();
     env.SetFont(CFont("system", XVT_FS_NONE, 12));
     entry_->SetEnvironment(env, FALSE);
-    entry_->SetTextFont(CFont("system", XVT_FS_NONE, 12));
+    entry_->SetTextFont(entryFont);
     label_ = new CText(this, CRect(4, 4, cellWidth_ - 5, 27), "");
 }
 

@@ -46,6 +46,6 @@ private:
     xSheetGrid* grid_ = nullptr;
     CText* label_ = nullptr;
     xFloatLineText* entry_ = nullptr;
-    float cellWidth_ = 0;
+    float cellWidth_ = 0;   // where the entry line starts: the cell name's room
     bool entryFocused_ = false;
 };

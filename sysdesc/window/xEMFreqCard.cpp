@@ -21,7 +21,8 @@ CStringRWC gGridPrompt("Frequencies.\nSpecify range of frequencies used [Hz].");
 
 xEMFreqCard::xEMFreqCard(xEMWaveDesc* desc, CWindow* window, const CRect& frame) : xCard(window, frame), desc_(desc) {
     new CText(this, CPoint(10, 10), "FREQUENCIES (Hz)");
-    grid_ = new xSheetWin(this, CRect(10, 30, 190, 250), 12, 1, kGridRows, 1);
+    // Wide enough for the entry line to show a value beside the cell's name.
+    grid_ = new xSheetWin(this, CRect(10, 30, 200, 250), 12, 1, kGridRows, 1);
     grid_->SetId(kGridId);
     grid_->SetTitle("Freq.");
     FloatMatrix f(desc_->GetFrequencyMatrix());

@@ -29,9 +29,11 @@ CStringRWC gWindowPrompt(
     "or existing EMW descriptors\nvia clipboard.");
 
 constexpr float kGridTop = 46;
-constexpr float kWaveLeft = 10, kWaveRight = 250;
-constexpr float kWindowLeft = 260, kWindowRight = 420;
-constexpr float kRightColumn = 430;
+// The window grid is wide enough for its entry line to show a value beside
+// the selected cell's name.
+constexpr float kWaveLeft = 10, kWaveRight = 240;
+constexpr float kWindowLeft = 250, kWindowRight = 450;
+constexpr float kRightColumn = 460;
 
 void* CountData(long n) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(n)); }
 

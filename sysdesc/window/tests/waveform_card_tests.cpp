@@ -394,6 +394,41 @@ TEST_F(WaveCardTest, TheScalingEditorsLabelsAndValuesShowWhole) {
     EXPECT_EQ(script.Ran(), 1);
 }
 
+// A selected cell's value shows whole in the entry line, in the card's
+// two-column window grid and in the one-column weights editor (the line was
+// too narrow and showed "1.0000000e+00" without its first digit), and the
+// cell's name keeps its room beside it.
+TEST_F(WaveCardTest, TheEntryLineShowsTheSelectedValueWhole) {
+    xvt::test::RealFontMetrics real;
+    auto check = [](xSheetWin* sheet, int row, const char* where) {
+        sheet->SelectCell(row, 0);
+        xFloatLineText* entry = sheet->GetEntry();
+        const RWCString text = entry->GetText();
+        ASSERT_FALSE(text.isNull()) << where;
+        const int need = entry->GetEnvironment()->GetFont().GetTextWidth(text) + 8;
+        EXPECT_GE(entry->GetFrame().Width(), static_cast<float>(need)) << where << ": " << text.data();
+        const CText* name = sheet->GetLabel();
+        EXPECT_LE(name->GetFrame().left + static_cast<float>(name->GetEnvironment()->GetFont().GetTextWidth(name->GetText())),
+                  entry->GetFrame().left)
+            << where << ": " << name->GetText().data();
+    };
+    desc->GetWindowMatrix()(desc->GetWindowMatrix().GetRowFirst() + 2, desc->GetWindowMatrix().GetColFirst()) =
+        -1.2345678e-12f;
+    card->SetWindows(desc->GetWindowMatrix(), FALSE);
+    check(card->GetWindowGrid(), 2, "window grid");
+    check(card->GetWaveGrid(), 1, "waveform grid");
+    ModalScript script;
+    script.WhenTitle("Edit Response Weights", [&](CWindow* w) {
+        auto* sheet = static_cast<xBipoleGridEdWin*>(w)->GetSheet();
+        ASSERT_NE(sheet, nullptr);
+        check(sheet, 1, "weights");
+        EXPECT_TRUE(pp::test::GrabToPng(w, (kst::test::OutputDir() / "wave_weights_editor.png").string()));
+        w->DoCommand(2);
+    });
+    card->DoCommand(xEMWCard::kWeightsCmd);
+    EXPECT_EQ(script.Ran(), 1);
+}
+
 // Edits made on the card reach the file: stored as version 9 and read back.
 TEST_F(WaveCardTest, EditsSurviveASavedFile) {
     Paste("0 0 0 0.5 1 0 1 0 0 1.5 -1 0", xEMWCard::kWavePasteTag);
