@@ -82,8 +82,14 @@ void SetFileSpecType(FILE_SPEC* fs, const char* type) {
     if (fs) copyField(fs->type, type);
 }
 
+RWCString JoinPath(const RWCString& folder, const RWCString& name) {
+    if (folder.isNull()) return name;
+    if (kst::IsPathSeparator(folder[folder.length() - 1])) return folder + name;
+    return folder + "/" + name;
+}
+
 RWCString MakePath(const DIRECTORY* dir, const RWCString& name) {
-    char text[1025];
+    char text[4096];
     if (!xvt_fsys_convert_dir_to_str(dir, text, sizeof text)) return name;
-    return RWCString(text) + "\\" + name;
+    return JoinPath(text, name);
 }

@@ -2,7 +2,8 @@
 // specification.
 //
 // The separator is "\" as in the program's files; "/" separates as well, so
-// the host's own paths split the same way. The extension is everything
+// the host's own paths split the same way. Paths made here from a folder
+// and a name are in the host's own form (JoinPath). The extension is everything
 // after the FIRST dot of the file name: survey.line1.bin has the base name
 // "survey" and the extension "line1.bin". No case, separator or repeated
 // separator is normalised here; file openers resolve names with
@@ -39,6 +40,10 @@ void DirectoryOfPath(DIRECTORY* dir, const RWCString& path);
 void SetFileSpec(FILE_SPEC* fs, const RWCString& path, const char* type, const char* creator);
 void SetFileSpecType(FILE_SPEC* fs, const char* type);
 
-// The directory as text, "\" and the name; the name alone when the directory
-// cannot be converted.
+// The folder and the name joined by the host's separator "/", as the
+// toolkit gives folders as text (no second separator after a folder that
+// ends in one; the name alone after an empty folder).
+RWCString JoinPath(const RWCString& folder, const RWCString& name);
+// The directory as text joined to the name (JoinPath); the name alone when
+// the directory cannot be converted.
 RWCString MakePath(const DIRECTORY* dir, const RWCString& name);

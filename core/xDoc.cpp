@@ -156,11 +156,7 @@ void xDoc::SetPath(const RWCString& path) {
 RWCString xDoc::GetFileName() const { return RWCString(spec()->name); }
 RWCString xDoc::GetFileType() const { return RWCString(spec()->type); }
 RWCString xDoc::GetDirectoryText() const { return RWCString(spec()->dir.path); }
-RWCString xDoc::GetFullPath() const {
-    char dir[4096];
-    if (!xvt_fsys_convert_dir_to_str(&spec()->dir, dir, sizeof dir)) return RWCString(spec()->name);
-    return RWCString(dir) + "\\" + spec()->name;
-}
+RWCString xDoc::GetFullPath() const { return MakePath(&spec()->dir, spec()->name); }
 
 void xDoc::GetFileSpec(FILE_SPEC* spec) const {
     if (!spec || spec == this->spec()) return;

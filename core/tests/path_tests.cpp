@@ -86,7 +86,7 @@ TEST(PathHelpers, MovesBetweenPathsAndFileSpecifications) {
         ASSERT_EQ(spec.dir.path[i], 0) << "the directory record is zeroed before it is filled";
 
     const RWCString full = MakePath(&spec.dir, spec.name);
-    EXPECT_EQ(full, root + "/Survey\\DEMO.PAR");
+    EXPECT_EQ(full, root + "/Survey/DEMO.PAR");
     EXPECT_EQ(GetFileName(full), "DEMO.PAR");
     EXPECT_EQ(GetFileDirectory(full), root + "/Survey");
 
@@ -109,11 +109,17 @@ TEST(PathHelpers, MovesBetweenPathsAndFileSpecifications) {
     SetFileSpecType(&spec, "AMP");
     EXPECT_STREQ(spec.type, "AMP");
 
-    // A folder text ending in a separator gets a second one; an empty
-    // directory record gives the name alone.
+    // Folder and name joined in the host's form: one "/" between them, none
+    // added after a folder text ending in a separator; an empty directory
+    // record gives the name alone.
     DIRECTORY rootDir;
     ASSERT_TRUE(xvt_fsys_convert_str_to_dir("/", &rootDir));
-    EXPECT_EQ(MakePath(&rootDir, "a.txt"), "/\\a.txt");
+    EXPECT_EQ(MakePath(&rootDir, "a.txt"), "/a.txt");
+    DIRECTORY dataDir;
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir("/tmp", &dataDir));
+    EXPECT_EQ(MakePath(&dataDir, "DEMO.AOT"), "/tmp/DEMO.AOT");
+    EXPECT_EQ(JoinPath("C:\\demo\\", "DEMO.AOT"), "C:\\demo\\DEMO.AOT");
+    EXPECT_EQ(JoinPath("", "DEMO.AOT"), "DEMO.AOT");
     DIRECTORY none;
     EXPECT_EQ(MakePath(&none, "a.txt"), "a.txt");
 }

@@ -67,7 +67,7 @@ TEST(xDocNaming, NewDocumentAndPaths) {
     EXPECT_EQ(d.GetFileName(), "LINE.PAR");
     EXPECT_EQ(d.GetFileType(), "PAR");
     EXPECT_EQ(d.GetDirectoryText(), "/data/survey");
-    EXPECT_EQ(d.GetFullPath(), "/data/survey\\LINE.PAR");
+    EXPECT_EQ(d.GetFullPath(), "/data/survey/LINE.PAR");
 
     xDoc copy(d);
     EXPECT_EQ(copy.GetFileName(), "LINE.PAR");
@@ -80,7 +80,7 @@ TEST(xDocFiles, MissingFileWarnsAndLoadDoesNotRead) {
     d.SetPath(t.file("none.txt").c_str());
     EXPECT_FALSE(d.Load());
     EXPECT_EQ(d.reads, 0);
-    EXPECT_TRUE(WasPosted(G::Warning, "File " + t.path().string() + "\\none.txt does not exist."));
+    EXPECT_TRUE(WasPosted(G::Warning, "File " + t.path().string() + "/none.txt does not exist."));
     EXPECT_EQ(d.GetFileSize(), 0);
     EXPECT_EQ(d.GetFileDate(), "");
     EXPECT_EQ(d.SeekToEnd(), 0);

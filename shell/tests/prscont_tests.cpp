@@ -361,7 +361,7 @@ TEST_F(ParFile, AnAppendThatFailsIsCutBackToTheOldFile) {
         }
         EXPECT_EQ(ReadBytes(path), before);
         EXPECT_EQ(Texts(G::Error), std::vector<std::string>{"xPrsCont: Cannot write the parameter file " +
-                                                            t.path().string() + "\\Proj.par."});
+                                                            t.path().string() + "/Proj.par."});
         TestCont other(705);
         EXPECT_FALSE(other.LoadParameters("Proj.par", &GetParDirectory()));   // missing, not damaged
         TestCont again(702);
@@ -416,7 +416,7 @@ TEST_F(ParFile, AFileLockedBeyondTheWaitIsNotWritten) {
     xPrsCont::SetLockWait(5000);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(Texts(G::Error), std::vector<std::string>{"xPrsCont: The parameter file " + t.path().string() +
-                                                        "\\Proj.par is in use by another program; nothing has "
+                                                        "/Proj.par is in use by another program; nothing has "
                                                         "been written to it."});
     EXPECT_TRUE(c.SaveParameters());
 }

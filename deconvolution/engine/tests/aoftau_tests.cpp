@@ -83,6 +83,21 @@ TEST(AofTauFile, Version3ReadsAndWritesBackByteForByte) {
     EXPECT_EQ(Written(b), kVersion3);
 }
 
+// A file read from its folder is named in the descriptor warnings by its
+// path in the host's own form, its name after a "/" like its folders.
+TEST(AofTauFile, TheDescriptorWarningNamesTheFileByItsHostPath) {
+    kst::test::TempDir dir;
+    kst::test::WriteText(dir.file("DEMO.AOT"), kVersion3);
+    xAofTau a("DEMO.DSC", "the descriptor changed since");
+    a.SetPath(dir.file("DEMO.AOT").c_str());
+    xvt::seam::ClearPosted();
+    ASSERT_TRUE(a.Load());
+    EXPECT_TRUE(xvt::seam::WasPosted(xvt::Gravity::Warning,
+                                     "Descriptor file <DEMO.DSC> has been modified since initiallly used to create "
+                                     "Wave Basis oputput file <" + dir.file("DEMO.AOT") + ">. Select OK to continue."));
+    for (const auto& m : xvt::seam::PostedMessages()) EXPECT_EQ(m.text.find('\\'), std::string::npos) << m.text;
+}
+
 TEST(AofTauFile, OlderVersionsAndRefusals) {
     // Legacy: four tables, no captions; every component gets them.
     const std::string tables = "         0         1         1         1\n                   1\n                   2\n"
