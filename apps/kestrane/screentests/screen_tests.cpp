@@ -1,8 +1,11 @@
 // The program on a real display: the windows a user meets on the demo
 // project, shown by the X server and checked in what the screen shows.
 #include "apps/kestrane/tests/AppRun.h"
+#include "apps/kestrane/tests/DemoSteps.h"
 
 #include "core/xSelectableItem.h"
+#include "deconvolution/FitTau.h"
+#include "deconvolution/xDeconvMonitorWin.h"
 #include "powerpp/native.h"
 #include "powerpp/testkit.h"
 #include "shell/survey/xSurveyInfoWin.h"
@@ -470,4 +473,85 @@ TEST_F(DemoOnScreen, AMarkedNodesTitleFitsItsFramedCaption) {
     }
     xvt::test::SettleScreen();
     for (const std::string& c : pp::test::ClippedTexts(main)) ADD_FAILURE() << "main window, nodes unmarked: " << c;
+}
+
+// The deconvolution's monitor on the screen after the demo's run: it is
+// still open (the launch waits until the user closes it), and every command
+// it gives the user ("<<", ">>", "Pause", "Update", the component list) lies
+// whole on the screen, within its window and its window within the screen,
+// showing what the window draws.
+namespace {
+struct MonitorCheck {
+    CApplication* app = nullptr;
+    long passes = 0;
+    bool checked = false;
+    static void Poll(void* data) {
+        auto* c = static_cast<MonitorCheck*>(data);
+        if (!c->app) return;   // the test is over
+        auto* fit = dynamic_cast<FitTau*>(c->app->FindDocument(kDeconvolutionProcessId));
+        auto* m = fit ? dynamic_cast<xDeconvMonitorWin*>(fit->FindWindow(xDeconvMonitorWin::kWindowId)) : nullptr;
+        // The run is over when its fit factory has gone and the monitor is
+        // the process's last window (its progress window closed).
+        if (!m || fit->GetFactory() || fit->GetNumWindows() != 1) {
+            if (++c->passes < 5000000) xvt::Post(Poll, c);
+            else if (fit) fit->CloseAll();
+            return;
+        }
+        c->Check(m);
+        c->checked = true;
+        m->Close();
+    }
+    void Check(xDeconvMonitorWin* m) {
+        xvt::test::SettleScreen();
+        const Screenshot screen = xvt::test::GrabScreen();
+        const RCT frame = xvt::test::FrameScreenRect(m->GetXVTWindow());
+        screen.Crop(frame).SavePng(Png("deconvolution_monitor"));
+        const RCT client = xvt::test::ScreenRect(m->GetXVTWindow());
+        EXPECT_TRUE(client.left >= 0 && client.top >= 0 && client.right <= screen.width && client.bottom <= screen.height)
+            << "the monitor's window " << client.left << "," << client.top << " " << client.right << "," << client.bottom
+            << " leaves the screen " << screen.width << "x" << screen.height;
+        const Screenshot own = xvt::test::OwnPicture(m->GetXVTWindow());
+        for (long id : {xDeconvMonitorWin::kBackId, xDeconvMonitorWin::kForwardId, xDeconvMonitorWin::kPauseId,
+                        xDeconvMonitorWin::kUpdateId, xDeconvMonitorWin::kComponentListId}) {
+            CView* v = m->FindControl(id);
+            ASSERT_NE(v, nullptr) << id;
+            const RCT r = ScreenFrame(v);
+            EXPECT_TRUE(r.left >= client.left && r.right <= client.right && r.top >= client.top &&
+                        r.bottom <= client.bottom)
+                << Name(v) << " lies outside the monitor's window";
+            long same = 0, all = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x, ++all)
+                    if (screen.At(x, y) == own.At(x - client.left, y - client.top)) ++same;
+            EXPECT_GE(same * 100, all * 98) << Name(v) << ": " << same << " of " << all << " pixels show on the screen";
+        }
+    }
+};
+} // namespace
+
+TEST_F(DemoOnScreen, TheDeconvolutionMonitorStaysWithEveryCommandOnTheScreen) {
+    kst::test::ShowProgressOnly();
+    {
+        xFitParams fit;
+        fit.LoadParameters(GetParFileName(), &GetParDirectory());
+        fit.GetFitRecord()->showDisplay = 1;
+        fit.GetFitRecord()->selectLines = 0;
+        ASSERT_TRUE(fit.SaveParameters());
+    }
+    pp::test::ModalScript script;
+    script.WhenTitle("ASCII File Conversion", [](CWindow* d) {
+        d->DoCommand(xFileDialog::kAddAllCmd, d);
+        pp::test::Key(d, K_ENTER);
+    });
+    for (long id : {kConversionProcessId, kWaveBasisProcessId}) {
+        kst::test::LaunchFromItsNode(*run_, id);
+        pp::test::Pump();
+    }
+    static MonitorCheck check;
+    check = MonitorCheck{run_->app()};
+    xvt::Post(MonitorCheck::Poll, &check);
+    kst::test::LaunchFromItsNode(*run_, kDeconvolutionProcessId);
+    pp::test::Pump();
+    check.app = nullptr;
+    EXPECT_TRUE(check.checked) << "no monitor after the run";
 }
