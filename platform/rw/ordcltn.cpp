@@ -4,6 +4,7 @@
 #include "rw/vstream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 
@@ -71,14 +72,27 @@ void RWOrdered::clearAndDestroy() {
         // another often are): no object is listed twice.
         for (RWCollectable* p : items_) delete p;
     } else {
-        std::vector<RWCollectable*> sorted(items_);
-        std::sort(sorted.begin(), sorted.end());
-        std::vector<char> done(n, 0);
-        for (RWCollectable* p : items_) {
+        // The objects deleted so far, hashed with open addressing; the slot
+        // of the object a few entries ahead is fetched while one goes.
+        std::size_t slots = 64;
+        while (slots < 2 * n) slots *= 2;
+        const std::size_t mask = slots - 1;
+        std::vector<RWCollectable*> deleted(slots, nullptr);
+        auto home = [mask](const RWCollectable* p) {
+            auto v = reinterpret_cast<std::uintptr_t>(p);
+            v ^= v >> 29;
+            v *= 0xBF58476D1CE4E5B9ull;
+            return static_cast<std::size_t>(v ^ (v >> 32)) & mask;
+        };
+        constexpr std::size_t ahead = 8;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + ahead < n) __builtin_prefetch(deleted.data() + home(items_[i + ahead]), 1);
+            RWCollectable* p = items_[i];
             if (!p) continue;
-            const std::size_t at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), p) - sorted.begin());
-            if (done[at]) continue;
-            done[at] = 1;
+            std::size_t at = home(p);
+            while (deleted[at] && deleted[at] != p) at = (at + 1) & mask;
+            if (deleted[at]) continue;
+            deleted[at] = p;
             delete p;
         }
     }

@@ -206,7 +206,9 @@ TEST(RWFile, MixedReadsWritesAndSeeksKeepEveryByte) {
         double d = -1;
         ASSERT_TRUE(f.Read(d));
         ASSERT_EQ(d, i * 0.5);
-        if (i % 100 == 0) EXPECT_FALSE(f.Eof());
+        if (i % 100 == 0) {
+            EXPECT_FALSE(f.Eof());
+        }
     }
     std::int32_t v = 0;
     ASSERT_TRUE(f.Read(v));
@@ -348,7 +350,7 @@ TEST(RWOrdered, ClearAndDestroyDeletesEachObjectOnceInTheListsOrder) {
         int id;
     };
     for (int n : {3, 40}) {
-        for (int order = 0; order < 3; ++order) {
+        for (int order = 0; order < 4; ++order) {
             std::vector<Counted*> objects;
             for (int i = 0; i < n; ++i) objects.push_back(new Counted(i));
             std::vector<Counted*> listed = objects;
@@ -362,6 +364,11 @@ TEST(RWOrdered, ClearAndDestroyDeletesEachObjectOnceInTheListsOrder) {
                 // The first object again at the end, and a null entry.
                 list.append(listed.front());
                 list.append(nullptr);
+            }
+            if (order == 3) {
+                // Every object twice: the list's second half is its first
+                // reversed.
+                for (auto it = listed.rbegin(); it != listed.rend(); ++it) list.append(*it);
             }
             deleted.clear();
             list.clearAndDestroy();
