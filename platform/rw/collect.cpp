@@ -8,6 +8,7 @@
 #include "rw/vstream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -40,6 +41,19 @@ std::map<RWClassID, FactoryEntry>& registry() {
         return m;
     }();
     return r;
+}
+
+// The creators registered while the program runs, by the low byte of their
+// class id, one each (a later one of the same low byte takes the place):
+// restoring looks a class up for every object, and most are found here
+// without searching the registry. Written only where the registry is.
+struct QuickCreator {
+    RWClassID id = RW_NILID;
+    RWuserCreator fn = nullptr;
+};
+std::array<QuickCreator, 256>& quickCreators() {
+    static std::array<QuickCreator, 256> q;
+    return q;
 }
 
 // The numbers of the objects stored so far, hashed with open addressing:
@@ -121,15 +135,17 @@ RestoreContext& restoreContext() {
 }
 
 struct SaveScope {
-    SaveScope() { ++saveContext().depth; }
+    SaveContext& context = saveContext();
+    SaveScope() { ++context.depth; }
     ~SaveScope() {
-        if (--saveContext().depth == 0) saveContext().seen.clear();
+        if (--context.depth == 0) context.seen.clear();
     }
 };
 struct RestoreScope {
-    RestoreScope() { ++restoreContext().depth; }
+    RestoreContext& context = restoreContext();
+    RestoreScope() { ++context.depth; }
     ~RestoreScope() {
-        if (--restoreContext().depth == 0) restoreContext().seen.clear();
+        if (--context.depth == 0) context.seen.clear();
     }
 };
 
@@ -145,7 +161,7 @@ template <class Out> void saveObject(Out& out, const RWCollectable* p) {
         writeTag(out, kNilTag);
         return;
     }
-    const long long known = saveContext().seen.FindOrAdd(p);
+    const long long known = scope.context.seen.FindOrAdd(p);
     if (known >= 0) {
         writeTag(out, kRefTag);
         writeIndex(out, static_cast<std::uint32_t>(known));
@@ -167,7 +183,7 @@ template <class In> RWCollectable* restoreObject(In& in) {
     std::uint16_t tag = 0;
     if (!readTag(in, tag)) return nullptr;
     if (tag == kNilTag) return nullptr;
-    auto& seen = restoreContext().seen;
+    auto& seen = scope.context.seen;
     if (tag == kRefTag) {
         std::uint32_t n = 0;
         if (!readIndex(in, n) || n >= seen.size()) {
@@ -208,7 +224,7 @@ RWCollectable* restoreExpected(RWFile& f, RWClassID expected, RWCollectable* int
         f.SetError();
         return nullptr;
     }
-    auto& seen = restoreContext().seen;
+    auto& seen = scope.context.seen;
     std::size_t slot = seen.size();
     seen.push_back(p);
     p->restoreGuts(f);
@@ -277,9 +293,14 @@ RWvostream& operator<<(RWvostream& s, const RWCollectable& p) { return s << &p; 
 
 void RWFactory::addFunction(RWuserCreator fn, RWClassID id, const char* name) {
     registry()[id] = {fn, name ? name : ""};
+    quickCreators()[id & 0xFF] = {id, fn};
 }
-void RWFactory::removeFunction(RWClassID id) { registry().erase(id); }
+void RWFactory::removeFunction(RWClassID id) {
+    registry().erase(id);
+    if (QuickCreator& q = quickCreators()[id & 0xFF]; q.id == id) q = {};
+}
 RWuserCreator RWFactory::getFunction(RWClassID id) const {
+    if (const QuickCreator& q = quickCreators()[id & 0xFF]; q.id == id && q.fn) return q.fn;
     auto it = registry().find(id);
     return it == registry().end() ? nullptr : it->second.fn;
 }
