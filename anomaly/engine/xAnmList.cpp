@@ -78,16 +78,34 @@ void xAnmList::saveGuts(RWFile& f) const {
     name_.saveOn(f);
     const std::size_t n = entries();
     f.Write(static_cast<std::uint32_t>(n));
-    // The table of stored objects is looked up for the component values of
-    // an anomaly a few ahead, so that storing them does not wait on memory.
+    // Storing an anomaly waits on memory three times over: for the anomaly,
+    // for the storage of its list of component values, and for the values
+    // with their places in the table of stored objects. Each is fetched a
+    // few anomalies ahead of the one being stored, in that order.
     constexpr std::size_t ahead = 4;
-    auto prefetch = [&](std::size_t i) {
-        if (const RWOrdered* values = At(i)->GetComponentList())
-            for (RWCollectable* p : *values) rwPrefetchSave(p);
+    auto fetchAnomaly = [&](std::size_t i) {
+        const char* a = reinterpret_cast<const char*>(At(i));
+        for (std::size_t at = 0; at < sizeof(xAPAnomaly); at += 64) __builtin_prefetch(a + at);
+        __builtin_prefetch(a + sizeof(xAPAnomaly) - 1);
     };
-    for (std::size_t i = 0; i < n && i < ahead; ++i) prefetch(i);
+    auto fetchList = [&](std::size_t i) {
+        const RWOrdered* values = At(i)->GetComponentList();
+        if (values && !values->isEmpty()) __builtin_prefetch(&*values->begin());
+    };
+    auto fetchValues = [&](std::size_t i) {
+        if (const RWOrdered* values = At(i)->GetComponentList())
+            for (RWCollectable* p : *values) {
+                __builtin_prefetch(p);
+                rwPrefetchSave(p);
+            }
+    };
+    for (std::size_t i = 0; i < n && i < 3 * ahead; ++i) fetchAnomaly(i);
+    for (std::size_t i = 0; i < n && i < 2 * ahead; ++i) fetchList(i);
+    for (std::size_t i = 0; i < n && i < ahead; ++i) fetchValues(i);
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + ahead < n) prefetch(i + ahead);
+        if (i + 3 * ahead < n) fetchAnomaly(i + 3 * ahead);
+        if (i + 2 * ahead < n) fetchList(i + 2 * ahead);
+        if (i + ahead < n) fetchValues(i + ahead);
         At(i)->saveGuts(f);
     }
 }
