@@ -234,6 +234,25 @@ TEST(Collectable, FactoryCreatesByIdAndName) {
     EXPECT_NE(dynamic_cast<RWCollectableString*>(s.get()), nullptr);
 }
 
+// Classes whose ids share their low byte are each made by their own
+// creator, also after the other one goes.
+TEST(Collectable, FactoryKeepsApartClassesWhoseIdsShareTheirLowByte) {
+    RWFactory* fac = getRWFactory();
+    fac->addFunction([]() -> RWCollectable* { return new RWCollectableInt(1); }, 0x3105, "One");
+    fac->addFunction([]() -> RWCollectable* { return new RWCollectableInt(2); }, 0x3205, "Two");
+    auto made = [&](RWClassID id) {
+        std::unique_ptr<RWCollectable> p(fac->create(id));
+        return p ? static_cast<RWCollectableInt*>(p.get())->value() : 0;
+    };
+    EXPECT_EQ(made(0x3105), 1);
+    EXPECT_EQ(made(0x3205), 2);
+    fac->removeFunction(0x3205);
+    EXPECT_EQ(made(0x3105), 1);
+    EXPECT_EQ(made(0x3205), 0);
+    fac->removeFunction(0x3105);
+    EXPECT_EQ(made(0x3105), 0);
+}
+
 // Shared pointers come back shared, null pointers null, on both kinds of store.
 template <class Save, class Restore> void roundTripGraph(Save save, Restore restore) {
     Node a(1), b(2);
