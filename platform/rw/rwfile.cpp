@@ -31,6 +31,12 @@ bool RWFile::open(const char* name, const char* mode) {
         fp_ = std::fopen(path.c_str(), "rb+");
         if (!fp_) fp_ = std::fopen(path.c_str(), "wb+");
     }
+    const bool whole = mode && (mode[0] == 'w' || (mode[0] == 'r' && !std::strchr(mode, '+')));
+    if (fp_ && whole) {
+        constexpr std::size_t kBuffer = std::size_t{1} << 16;
+        buffer_.reset(new char[kBuffer]);
+        if (setvbuf(fp_, buffer_.get(), _IOFBF, kBuffer) != 0) buffer_.reset();
+    }
     if (fp_ && mode && mode[0] == 'r' && !std::strchr(mode, '+')) {
         struct stat st{};
         if (fstat(fileno(fp_), &st) == 0) {
@@ -44,6 +50,7 @@ bool RWFile::open(const char* name, const char* mode) {
 bool RWFile::close() {
     const bool ok = !fp_ || (std::fclose(fp_) == 0 && !writeFailed_);
     fp_ = nullptr;
+    buffer_.reset();
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include "rw/defs.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class RWFile {
@@ -15,7 +16,10 @@ public:
     RWFile() = default;
     // Opens name for reading and writing, creating it when it does not
     // exist; an existing file is not truncated. mode "rb" opens read-only,
-    // "wb+" truncates.
+    // "wb+" truncates. A file opened read-only or truncated is read or
+    // written through from its start, as a whole: its stream has a buffer
+    // of 64 kB, sixteen times the usual, for as many times fewer calls to
+    // the system.
     explicit RWFile(const char* name, const char* mode = nullptr);
     ~RWFile();
     RWFile(const RWFile&) = delete;
@@ -93,6 +97,8 @@ private:
     bool rawWrite(const void* p, std::size_t n);
 
     std::FILE* fp_ = nullptr;
+    // The stream's buffer when it is larger than the C library's own.
+    std::unique_ptr<char[]> buffer_;
     std::string name_;
     bool error_ = false;
     bool writeFailed_ = false;
