@@ -322,6 +322,49 @@ TEST(Collectable, RecursiveStoreThroughVirtualStreams) {
         });
 }
 
+// Thousands of objects over several 64 kB of memory, met in the order they
+// were made, against it and in between as references: each is stored once
+// and every later meeting refers to it, store after store.
+TEST(Collectable, LongListsOfSharedObjectsComeBackSharedStoreAfterStore) {
+    std::vector<std::unique_ptr<RWCollectableInt>> objects;
+    for (int i = 0; i < 6000; ++i) objects.push_back(std::make_unique<RWCollectableInt>(i));
+    RWOrdered list(20000);
+    std::vector<int> listed;
+    auto add = [&](int i) {
+        list.insert(objects[static_cast<std::size_t>(i)].get());
+        listed.push_back(i);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        add(i);
+        if (i % 7 == 6) add(i / 2);
+    }
+    for (int i = 5999; i >= 3000; --i) add(i);
+    for (int i = 0; i < 6000; i += 5) add(i);
+    std::vector<char> first;
+    for (int round = 0; round < 2; ++round) {
+        RWMemoryOStream out;
+        out << &list;
+        if (round == 0) first = out.bytes();
+        EXPECT_EQ(out.bytes(), first) << "store " << round;
+        RWMemoryIStream in(out.bytes());
+        RWOrdered* back = nullptr;
+        in >> back;
+        ASSERT_TRUE(in.good() && back);
+        ASSERT_EQ(back->entries(), listed.size());
+        std::vector<RWCollectable*> made(6000, nullptr);
+        for (std::size_t k = 0; k < listed.size(); ++k) {
+            auto* v = dynamic_cast<RWCollectableInt*>((*back)[k]);
+            ASSERT_TRUE(v);
+            ASSERT_EQ(v->value(), listed[k]);
+            RWCollectable*& once = made[static_cast<std::size_t>(listed[k])];
+            if (!once) once = v;
+            ASSERT_EQ(v, once) << "entry " << k;
+        }
+        back->clearAndDestroy();
+        delete back;
+    }
+}
+
 TEST(Collectable, UnknownClassOrWrongTypeFailsTheStream) {
     RWMemoryOStream out;
     out.put(std::uint16_t(31000));
