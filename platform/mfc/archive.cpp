@@ -1,6 +1,7 @@
 #include "mfc/archive.h"
 
 #include "mfc/file.h"
+#include "rw/ptrnumbers.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,7 +23,7 @@ constexpr std::size_t kMinBuffer = 64;
 constexpr std::size_t kSpares = 4;
 constexpr std::size_t kLargestSpare = std::size_t{1} << 20;
 struct Spares {
-    std::vector<detail::PointerNumbers::Room> tables;
+    std::vector<std::unique_ptr<kst::PointerNumbers>> tables;
     std::vector<std::vector<CObject*>> lists;
 };
 Spares& spares() {
@@ -55,39 +56,26 @@ template <class T, class SizeOf> bool takeSpare(std::vector<T>& spare, T& into, 
     return true;
 }
 
-std::size_t slotsOf(const detail::PointerNumbers::Room& r) { return r.slots.size(); }
+std::size_t roomOf(const std::unique_ptr<kst::PointerNumbers>& t) { return t ? t->Room() : 0; }
 std::size_t capacityOf(const std::vector<CObject*>& v) { return v.capacity(); }
 } // namespace
 
 namespace detail {
 
-PointerNumbers::~PointerNumbers() {
-    if (pooled_) keepSpare(spares().tables, std::move(room_), slotsOf);
+PointerNumbers::PointerNumbers(bool pooled) : pooled_(pooled) {
+    if (!pooled_ || !takeSpare(spares().tables, numbers_, 1, roomOf))
+        numbers_ = std::make_unique<kst::PointerNumbers>();
 }
 
-void PointerNumbers::grow() {
-    Room old = std::move(room_);
-    room_ = Room();
-    const std::size_t want = old.slots.empty() ? 64 : old.slots.size() * 2;
-    if (pooled_ && takeSpare(spares().tables, room_, want, slotsOf)) {
-        // A spare table is emptied by moving on to its next generation.
-        if (++room_.generation == 0) {
-            std::fill(room_.slots.begin(), room_.slots.end(), Slot{});
-            room_.generation = 1;
-        }
-    } else {
-        room_.slots.assign(want, Slot{});
-        room_.generation = 1;
-    }
-    mask_ = room_.slots.size() - 1;
-    for (const Slot& s : old.slots) {
-        if (s.generation != old.generation) continue;
-        std::size_t i = hash(s.key) & mask_;
-        while (room_.slots[i].generation == room_.generation) i = (i + 1) & mask_;
-        room_.slots[i] = {s.key, s.number, room_.generation};
-    }
-    if (pooled_) keepSpare(spares().tables, std::move(old), slotsOf);
+PointerNumbers::~PointerNumbers() {
+    if (!pooled_) return;
+    numbers_->clear();
+    keepSpare(spares().tables, std::move(numbers_), roomOf);
 }
+
+long long PointerNumbers::FindOrInsert(const void* p) { return numbers_->FindOrAdd(p); }
+long long PointerNumbers::Find(const void* p) const { return numbers_->Find(p); }
+std::size_t PointerNumbers::Size() const { return numbers_->Size(); }
 
 } // namespace detail
 
@@ -274,7 +262,7 @@ void CArchive::WriteClass(const CRuntimeClass* c) {
     if (storedClasses_.Size() < kNewClassTag) {
         lastClass_ = c;
         lastClassTag_ = static_cast<WORD>(storedClasses_.Size());
-        storedClasses_.Insert(c, lastClassTag_);
+        storedClasses_.Insert(c);
     }
 }
 
@@ -318,7 +306,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
 
 void CArchive::MapObject(const CObject* o) {
     if (loading_) loadedObjects_.push_back(const_cast<CObject*>(o));
-    else if (o && storedObjects_.Find(o) < 0) storedObjects_.Insert(o, static_cast<DWORD>(storedObjects_.Size()));
+    else if (o && storedObjects_.Find(o) < 0) storedObjects_.Insert(o);
 }
 
 CObject* CArchive::GetLoadedObject(DWORD index) const {
@@ -334,7 +322,7 @@ void CArchive::WriteObject(const CObject* o) {
         return;
     }
     // Numbered as it is met; one written before is a reference.
-    const long long known = storedObjects_.FindOrInsert(o, static_cast<DWORD>(storedObjects_.Size()));
+    const long long known = storedObjects_.FindOrInsert(o);
     if (known >= 0) {
         *this << kObjectTag << static_cast<DWORD>(known);
         return;

@@ -22,8 +22,13 @@
 #include "mfc/object.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
+
+namespace kst {
+class PointerNumbers;
+}
 
 namespace mfc {
 
@@ -40,67 +45,27 @@ inline constexpr bool kRawNumber =
     std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t> ||
     std::is_same_v<T, float> || std::is_same_v<T, double>;
 
-// Numbers of pointers, hashed with open addressing: storing meets every
-// object once in it, so it must not allocate per entry. A slot is in use
-// when it carries the table's generation, so emptying the table is one
-// increment. A pooled table takes its room from the thread's spare tables
-// and gives it back when it goes, so that an archive after the first one
+// Numbers of the pointers met, in the order met (the table behind the
+// references). A pooled one takes its room from the thread's spares and
+// gives it back when it goes, so that an archive after the first one
 // neither grows its table again nor touches fresh memory.
 class PointerNumbers {
 public:
-    explicit PointerNumbers(bool pooled = false) : pooled_(pooled) {}
+    explicit PointerNumbers(bool pooled = false);
     ~PointerNumbers();
     PointerNumbers(const PointerNumbers&) = delete;
     PointerNumbers& operator=(const PointerNumbers&) = delete;
 
-    // The number of p, or -1 after giving p the number (one probe for both).
-    long long FindOrInsert(const void* p, DWORD number) {
-        if ((size_ + 1) * 2 > room_.slots.size()) grow();
-        std::size_t i = hash(p) & mask_;
-        for (; room_.slots[i].generation == room_.generation; i = (i + 1) & mask_)
-            if (room_.slots[i].key == p) return room_.slots[i].number;
-        room_.slots[i] = {p, number, room_.generation};
-        ++size_;
-        return -1;
-    }
+    // The number of p, or -1 after giving p the next number (Size()).
+    long long FindOrInsert(const void* p);
     // The number of p, or -1.
-    long long Find(const void* p) const {
-        if (size_ == 0) return -1;
-        for (std::size_t i = hash(p) & mask_; room_.slots[i].generation == room_.generation; i = (i + 1) & mask_)
-            if (room_.slots[i].key == p) return room_.slots[i].number;
-        return -1;
-    }
-    void Insert(const void* p, DWORD number) {
-        if ((size_ + 1) * 2 > room_.slots.size()) grow();
-        std::size_t i = hash(p) & mask_;
-        while (room_.slots[i].generation == room_.generation && room_.slots[i].key != p) i = (i + 1) & mask_;
-        if (room_.slots[i].generation != room_.generation) ++size_;
-        room_.slots[i] = {p, number, room_.generation};
-    }
-    std::size_t Size() const { return size_; }
-
-    struct Slot {
-        const void* key = nullptr;
-        DWORD number = 0;
-        DWORD generation = 0;
-    };
-    // A table's slots and the generation of the slots in use.
-    struct Room {
-        std::vector<Slot> slots;
-        DWORD generation = 1;
-    };
+    long long Find(const void* p) const;
+    // Gives p, which has none, the next number.
+    void Insert(const void* p) { FindOrInsert(p); }
+    std::size_t Size() const;
 
 private:
-    static std::size_t hash(const void* p) {
-        auto v = reinterpret_cast<std::uintptr_t>(p);
-        v ^= v >> 29;
-        v *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>(v ^ (v >> 32));
-    }
-    void grow();
-    Room room_;
-    std::size_t mask_ = 0;
-    std::size_t size_ = 0;
+    std::unique_ptr<kst::PointerNumbers> numbers_;
     bool pooled_;
 };
 } // namespace detail
