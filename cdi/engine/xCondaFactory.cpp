@@ -294,6 +294,7 @@ bool xCondaFactory::Prepare() {
     const std::size_t rows = static_cast<std::size_t>(lastTime_ + 1);
     resp_.assign(9 * rows, 0.0f);
     dresp_.assign(9 * rows, 0.0f);
+    responsesWritten_ = 0;
     const std::int32_t width = output_->GetRecordLength();
     componentRecords_.assign(components_.size(), FloatArray(0, width - 1));
     componentProfiles_.assign(components_.size(), FloatArray(profile_.GetFirst(), profile_.GetLast()));
@@ -309,9 +310,15 @@ bool xCondaFactory::Prepare() {
 
 void xCondaFactory::PrepareResponses() {
     // The time rows and the background tau are fixed for the run; only the
-    // responses change per record.
-    std::fill(resp_.begin(), resp_.end(), 0.0f);
-    std::fill(dresp_.begin(), dresp_.end(), 0.0f);
+    // responses change per record. Rows no response was written to since
+    // they were last cleared hold zeros already.
+    const std::size_t rows = static_cast<std::size_t>(lastTime_ + 1);
+    for (std::int32_t c = kFirstId; c <= kLastId; ++c)
+        if (responsesWritten_ & (1u << (c - kFirstId))) {
+            std::fill_n(resp_.begin() + static_cast<std::ptrdiff_t>(RespIndex(c, 0)), rows, 0.0f);
+            std::fill_n(dresp_.begin() + static_cast<std::ptrdiff_t>(RespIndex(c, 0)), rows, 0.0f);
+        }
+    responsesWritten_ = 0;
 }
 
 // --- one component ---
@@ -409,6 +416,7 @@ void xCondaFactory::ComputeResponse(FloatArray& r, std::int32_t c) {
     const std::vector<float>& e = basisType_ == 0 ? expTable_ : spreadExp_[c - kFirstId];
     float* R = &resp_[RespIndex(c, 0)];
     float* dR = &dresp_[RespIndex(c, 0)];
+    responsesWritten_ |= 1u << (c - kFirstId);
     // Amplitudes and their derivative factors of the used taus.
     float* amp = amp_.data();
     float* damp = damp_.data();

@@ -226,6 +226,9 @@ protected:
     std::vector<float> amp_, damp_;
     std::vector<float> resp_;
     std::vector<float> dresp_;
+    // The components (bit c - 101) whose rows of resp_ and dresp_ were
+    // written since PrepareResponses last cleared them.
+    std::uint32_t responsesWritten_ = 0;
     std::size_t RespIndex(std::int32_t c, std::int32_t i) const {
         return static_cast<std::size_t>(c - 101) * static_cast<std::size_t>(lastTime_ + 1) +
                static_cast<std::size_t>(i);
