@@ -197,10 +197,13 @@ int xPLSTauFitter::SolveNonNegative() {
         std::fill(gramReady_.begin(), gramReady_.end(), 0);
         gramVersion_ = GetDesignVersion();
     }
-    for (int j = 1; j <= n; ++j) {
-        double g = 0.0;
-        for (int i = 1; i <= M; ++i) g += double(A(i, j)) * b0_[i];
-        atb_[j] = g;
+    // A^T b0 row by row of A (contiguous): each sum still takes its rows
+    // in order, and the variables' sums no longer wait on one another.
+    std::fill(atb_.begin(), atb_.end(), 0.0);
+    for (int i = 1; i <= M; ++i) {
+        const float* row = &design_.GetData()[(i - 1) * nVariables_] - 1;
+        const double bi = b0_[i];
+        for (int j = 1; j <= n; ++j) atb_[j] += double(row[j]) * bi;
     }
 
     for (int outer = 0; outer < 3 * n; ++outer) {
@@ -209,12 +212,20 @@ int xPLSTauFitter::SolveNonNegative() {
         int t = 0;
         double best = 0.0;
         for (int p = 1; p <= activeCount_; ++p) MakeGramColumn(list_[p]);
+        // Every variable's gradient subtracts the active variables' terms
+        // in their order; taken active variable by active variable along
+        // its row of A^T A (symmetric, and whole once its column is made),
+        // the variables' sums run side by side.
+        for (int j = 1; j <= n; ++j) gradient_[j] = atb_[j];
+        for (int p = 1; p <= activeCount_; ++p) {
+            const int l = list_[p];
+            const double* gl = &gram_[l * (n + 1)];
+            const double xl = x_[l];
+            for (int j = 1; j <= n; ++j) gradient_[j] -= gl[j] * xl;
+        }
         for (int j = 1; j <= n; ++j) {
             if (position_[j] != 0) continue;
-            double g = atb_[j];
-            const double* gj = &gram_[j * (n + 1)];
-            for (int p = 1; p <= activeCount_; ++p) g -= gj[list_[p]] * x_[list_[p]];
-            gradient_[j] = g;
+            const double g = gradient_[j];
             if (g > best) {
                 best = g;
                 t = j;
