@@ -29,6 +29,7 @@ void xPLSTauFitter::Size() {
     atb_.assign(n1, 0.0);
     gramColumn_.assign(n1, 0.0);
     gramReady_.assign(n1, 0);
+    targets_.assign(n1 + 1, nullptr);
     gramVersion_ = ~std::uint64_t(0);
 }
 
@@ -97,6 +98,62 @@ void xPLSTauFitter::ApplyTransformationToB(int pos, int var) {
     for (int k = pos; k <= M_; ++k) b_[k] -= tau * Q(k, var);
 }
 
+void xPLSTauFitter::ApplyTransformationToMany(int pos, int var, int firstList, int lastList, bool withB) {
+    const double beta = -diagonal_[var] * Q(pos, var);
+    if (beta == 0.0) return;
+    // The targets: the columns of the active variables list_[firstList..
+    // lastList], then b. Each takes its own sum in the order one target
+    // alone takes it; up to four sums are in flight at once.
+    double** targets = targets_.data();
+    int n = 0;
+    for (int p = firstList; p <= lastList; ++p) targets[n++] = &Q(0, list_[p]);
+    if (withB) targets[n++] = b_.data();
+    const double* v = &Q(0, var);
+    const int M = M_;
+    int t = 0;
+    for (; t + 4 <= n; t += 4) {
+        double* t0 = targets[t];
+        double* t1 = targets[t + 1];
+        double* t2 = targets[t + 2];
+        double* t3 = targets[t + 3];
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int k = pos; k <= M; ++k) {
+            s0 += t0[k] * v[k];
+            s1 += t1[k] * v[k];
+            s2 += t2[k] * v[k];
+            s3 += t3[k] * v[k];
+        }
+        const double u0 = s0 / beta, u1 = s1 / beta, u2 = s2 / beta, u3 = s3 / beta;
+        for (int k = pos; k <= M; ++k) {
+            t0[k] -= u0 * v[k];
+            t1[k] -= u1 * v[k];
+            t2[k] -= u2 * v[k];
+            t3[k] -= u3 * v[k];
+        }
+    }
+    for (; t + 2 <= n; t += 2) {
+        double* t0 = targets[t];
+        double* t1 = targets[t + 1];
+        double s0 = 0.0, s1 = 0.0;
+        for (int k = pos; k <= M; ++k) {
+            s0 += t0[k] * v[k];
+            s1 += t1[k] * v[k];
+        }
+        const double u0 = s0 / beta, u1 = s1 / beta;
+        for (int k = pos; k <= M; ++k) {
+            t0[k] -= u0 * v[k];
+            t1[k] -= u1 * v[k];
+        }
+    }
+    for (; t < n; ++t) {
+        double* t0 = targets[t];
+        double s0 = 0.0;
+        for (int k = pos; k <= M; ++k) s0 += t0[k] * v[k];
+        const double u0 = s0 / beta;
+        for (int k = pos; k <= M; ++k) t0[k] -= u0 * v[k];
+    }
+}
+
 // Builds the transformation of the column of var at position pos; false
 // when the column has (almost) nothing left below the diagonal.
 bool xPLSTauFitter::Triangularise(int pos, int var) {
@@ -152,10 +209,7 @@ bool xPLSTauFitter::RemoveFromActiveSet(int d) {
     for (int p = i + 1; p <= count; ++p)
         for (int k = 1; k <= M_; ++k) Q(k, list_[p]) = A(k, list_[p]);
     for (int k = 1; k <= M_; ++k) b_[k] = b0_[k];
-    for (int j = 1; j < i; ++j) {
-        for (int p = i + 1; p <= count; ++p) ApplyTransformation(j, list_[j], list_[p]);
-        ApplyTransformationToB(j, list_[j]);
-    }
+    for (int j = 1; j < i; ++j) ApplyTransformationToMany(j, list_[j], i + 1, count, true);
     for (int p = i; p < count; ++p) {
         list_[p] = list_[p + 1];
         position_[list_[p]] = p;
@@ -170,8 +224,7 @@ bool xPLSTauFitter::RemoveFromActiveSet(int d) {
             ok = false;
             break;
         }
-        for (int p = k + 1; p <= activeCount_; ++p) ApplyTransformation(k, e, list_[p]);
-        ApplyTransformationToB(k, e);
+        ApplyTransformationToMany(k, e, k + 1, activeCount_, true);
     }
     z_[d] = 0.0;
     BackSubstitute();

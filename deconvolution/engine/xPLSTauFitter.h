@@ -40,6 +40,10 @@ private:
     double& Q(int r, int c) { return q_[static_cast<std::size_t>(c) * (M_ + 1) + r]; }
     void ApplyTransformation(int pos, int var, int column);   // to a column of Q
     void ApplyTransformationToB(int pos, int var);
+    // The transformation of var at pos applied to the columns of the active
+    // variables list_[firstList..lastList] and, withB, to b; each gets the
+    // same numbers ApplyTransformation (ApplyTransformationToB) gives it.
+    void ApplyTransformationToMany(int pos, int var, int firstList, int lastList, bool withB);
     bool Triangularise(int pos, int var);
     void BackSubstitute();
 
@@ -53,6 +57,7 @@ private:
     // are made as they are needed, again when the design changes.
     std::vector<double> gram_, atb_, gramColumn_;
     std::vector<char> gramReady_;   // per variable: its column of gram_ is made
+    std::vector<double*> targets_;   // of ApplyTransformationToMany
     void MakeGramColumn(int l);
     std::uint64_t gramVersion_ = ~std::uint64_t(0);
     bool negatedKept_ = false;
