@@ -243,7 +243,7 @@ TEST_F(Picker, FittedModelsAndUserDefinedAnomaliesSurviveAPick) {
     EXPECT_THAT(kept, testing::Not(testing::Contains(3)));
     xAnmListIterator it(p->GetAnomalyList());
     while (xAPAnomaly* a = it.NextOnLine(11))
-        if (a->GetCentreFid() == 11001.0f) EXPECT_EQ(a->GetFirstModel()->name, "fitted");
+        if (a->GetCentreFid() == 11001.0f) { EXPECT_EQ(a->GetFirstModel()->name, "fitted"); }
 }
 
 // A process that goes before it read its list leaves the file as it is.
@@ -310,14 +310,15 @@ TEST_F(Picker, TheDialogKeepsBodiesPicking) {
             ASSERT_EQ(d->GetShapeBoxes().size(), 2u);
             ASSERT_EQ(d->GetTimeRangeBoxes().size(), 1u);
             EXPECT_EQ(d->GetCurrentPlane(), d->GetSearchPlane());
-            if (grabbed++ == 0)
+            if (grabbed++ == 0) {
                 EXPECT_TRUE(pp::test::GrabToPng(d, (kst::test::OutputDir() / "anomaly_search_dialog.png").string()));
+            }
             d->DoCommand(k.ok ? kPrsOkCmd : kPrsCancelCmd);
         });
         const std::int32_t r = c.EditParameters(2);
         EXPECT_EQ(script.Ran(), 1);
         EXPECT_EQ(c.GetParams()->mask, k.after) << std::hex << k.mask;
-        if (!k.ok) EXPECT_EQ(r, -1);
+        if (!k.ok) { EXPECT_EQ(r, -1); }
         const std::int32_t picked = ProcessMask(c.GetParams()->mask, xAnmFamily::kBodies);
         EXPECT_EQ(TheAnmFamily().Matches(picked, 0x2020000), TheAnmFamily().Matches(ProcessMask(k.mask, xAnmFamily::kBodies), 0x2020000));
     }

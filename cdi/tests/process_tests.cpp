@@ -615,7 +615,7 @@ TEST_F(CdiProcess, TheResultWordSaysWhatFollowsTheDialog) {
             // drawing; one that stays may be told to apply the options.
             const bool kept = p->FindWindow(k.openId) == open;
             EXPECT_EQ(kept, (k.graphs & static_cast<std::uint32_t>(k.openId)) != 0);
-            if (kept) EXPECT_EQ(std::count(open->commands.begin(), open->commands.end(), 38L) == 1, k.options);
+            if (kept) { EXPECT_EQ(std::count(open->commands.begin(), open->commands.end(), 38L) == 1, k.options); }
         }
         p->CloseAll();
         pp::test::Pump();

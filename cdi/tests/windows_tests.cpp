@@ -196,7 +196,7 @@ TEST_F(CdiWindows, APassOpensTheSelectedWindowsWithOneSectionPerLine) {
         xGraphWin* w = Window(*p, c.id);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(std::string(w->GetTitle().data()), c.caption);
-        if (*c.heading) EXPECT_EQ(std::string(w->GetWindowTitle().data()), c.heading);
+        if (*c.heading) { EXPECT_EQ(std::string(w->GetWindowTitle().data()), c.heading); }
         EXPECT_EQ(Titles(w), c.titles);
     }
     // The value ranges: the conductivities, the conductance, the depth.
@@ -225,7 +225,7 @@ TEST_F(CdiWindows, APassOpensTheSelectedWindowsWithOneSectionPerLine) {
         ASSERT_NE(legend, nullptr);
         for (CView* v : bar->GetSubviews()) {
             const CRect o = v->GetFrame().Intersect(legend->GetFrame());
-            if (v != legend) EXPECT_FALSE(o.Width() > 0 && o.Height() > 0) << v->GetTitle().data();
+            if (v != legend) { EXPECT_FALSE(o.Width() > 0 && o.Height() > 0) << v->GetTitle().data(); }
         }
     }
     for (long id : {1L, 2L, 4L, 8L}) Grab(p->FindWindow(id), ("cdi_result_window_" + std::to_string(id) + ".png").c_str());
@@ -895,8 +895,9 @@ TEST_F(CdiWindows, CrossComponentSectionsOnTheFixedLevels) {
                     if (auto* axis = dynamic_cast<xColorAxis*>(a)) {
                         const std::size_t i = t.size();
                         t.emplace_back(axis->GetTitle().data());
-                        if (i < win->GetSections().size())
+                        if (i < win->GetSections().size()) {
                             EXPECT_GE(axis->GetGlobalFrame().left, win->GetSections()[i]->GetGlobalFrame().right);
+                        }
                     }
         return t;
     };

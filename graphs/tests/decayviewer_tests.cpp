@@ -345,7 +345,7 @@ TEST_F(ViewerTest, ADamagedFileGivesTheReadersMessageAndDrawsNoFurther) {
             v->SetIndex(i);
             damaged->Redraw();
         }
-        if (!read) EXPECT_TRUE(damaged->GetPlots().empty()) << cut;
+        if (!read) { EXPECT_TRUE(damaged->GetPlots().empty()) << cut; }
         // Put the file back whole for the next cut.
         data = std::make_unique<DecayFile>(5);
     }

@@ -314,7 +314,7 @@ int CGridCtrl::SetCell(int col, long row, const CUGCell* cell) {
     if (!i) return UG_ERROR;
     i->setText(toQt(cell->GetText()));
     i->setForeground(ToColour(cell->GetTextColor()));
-    i->setTextAlignment(static_cast<int>(ToAlignment(cell->GetAlignment())));
+    i->setTextAlignment(ToAlignment(cell->GetAlignment()));
     i->setData(kTypeRole, cell->GetCellType());
     i->setData(kChoicesRole, toQt(cell->GetLabelText()));
     i->setData(kBorderRole, cell->GetBorder());

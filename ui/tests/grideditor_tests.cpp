@@ -50,7 +50,7 @@ struct EditorTest : testing::Test {
     void Run(CWindow* w, std::function<void(CWindow*)> action, const std::string& png = "") {
         ModalScript script;
         script.Next([&](CWindow* modal) {
-            if (!png.empty()) EXPECT_TRUE(pp::test::GrabToPng(modal, (kst::test::OutputDir() / png).string()));
+            if (!png.empty()) { EXPECT_TRUE(pp::test::GrabToPng(modal, (kst::test::OutputDir() / png).string())); }
             action(modal);
         });
         w->DoModal();

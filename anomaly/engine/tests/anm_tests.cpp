@@ -308,7 +308,7 @@ TEST(AnomalyListFile, AFileNotReadWholeIsKeptUnlessTheUserSaysYes) {
             xvt::seam::QueueAnswer(answer);   // No, then Yes
             EXPECT_EQ(file.Save(path, l.list), answer == 0);
             EXPECT_THAT(xvt::seam::Texts(Gravity::Ask).back(), testing::HasSubstr(path));
-            if (answer == 1) EXPECT_EQ(kst::test::ReadBytes(path), f.bytes) << f.name;
+            if (answer == 1) { EXPECT_EQ(kst::test::ReadBytes(path), f.bytes) << f.name; }
         }
         // Yes wrote what was read: the first anomaly and the name, or nothing.
         EXPECT_EQ(kst::test::ReadBytes(path).size(), f.kept ? 104u : 14u);

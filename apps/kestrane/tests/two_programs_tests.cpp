@@ -188,7 +188,7 @@ TEST(TwoPrograms, TheNextStartRemovesAKilledRunsTemporaryFilesWhenNoProgramHolds
         for (const auto& n : leftovers) kst::test::WriteText(dir.file(n), "x");
         for (const auto& n : kept) kst::test::WriteText(dir.file(n), "x");
         kst::win32::FileLock other;
-        if (held) ASSERT_TRUE(other.Lock(dir.file("DEMO.PAR"), 0));
+        if (held) { ASSERT_TRUE(other.Lock(dir.file("DEMO.PAR"), 0)); }
         // The parameters cannot be read meanwhile either: no long waits.
         xPrsCont::SetLockWait(held ? 10 : 5000);
         {

@@ -115,7 +115,7 @@ int CGDaoData::UpdateConnection(int, int) {
 
 int CGDaoData::GetRecordCount() {
     CDaoRecordset* rs = GetRecordset();
-    if (!rs || rs->IsEOF() && rs->IsBOF()) return 0;
+    if (!rs || (rs->IsEOF() && rs->IsBOF())) return 0;
     try {
         rs->MoveLast();
         const int n = static_cast<int>(rs->GetRecordCount());

@@ -301,8 +301,9 @@ TEST(Decomposition, ReproducesTheTransposedBasis) {
                 for (int k = 1; k <= 6; ++k) s += run.v(a, k) * run.v(b, k);
                 EXPECT_NEAR(s, a == b ? 1 : 0, 1e-5);
             }
-        if (windows == 3)
+        if (windows == 3) {
             for (int k = 4; k <= 6; ++k) EXPECT_EQ(run.singular(k), 0.0f);
+        }
         // One ordering pass carries the smallest value to the end.
         EXPECT_EQ(run.singular(6), run.singular.GetMin());
     }
@@ -634,10 +635,10 @@ TEST(Decomposition, SvdAnalysis) {
         for (int o = 1; o <= 6; ++o) {
             EXPECT_TRUE(std::isfinite(M(1, o)));
             EXPECT_GE(M(1, o), 0.0f);
-            if (current == 0) EXPECT_EQ(M(1, o), 0.0f);
+            if (current == 0) { EXPECT_EQ(M(1, o), 0.0f); }
             EXPECT_EQ(M(2, o), run.taus(o));
         }
-        if (current != 0) EXPECT_GT(M(1, 6), 0.0f);
+        if (current != 0) { EXPECT_GT(M(1, 6), 0.0f); }
         EXPECT_EQ(run.params.automatic, 0);
     }
 }

@@ -190,8 +190,8 @@ TEST_F(FormatCardTest, CountsAreCheckedBeforeAParse) {
         card->SetRebuildNeeded(0);
         card->DoCommand(xEMFCard::kParseCmd, nullptr);
         EXPECT_EQ(card->GetSampleValues().GetNCols(), c.parsed ? c.items : before) << c.items;
-        if (c.message) EXPECT_FALSE(xvt::seam::PostedMessages().empty()) << c.items;
-        if (c.message) EXPECT_EQ(xvt::seam::PostedMessages().back().text, c.message);
+        if (c.message) { EXPECT_FALSE(xvt::seam::PostedMessages().empty()) << c.items; }
+        if (c.message) { EXPECT_EQ(xvt::seam::PostedMessages().back().text, c.message); }
         EXPECT_EQ(xvt::seam::PendingAnswers(), 0u);
     }
 }

@@ -247,7 +247,7 @@ TEST_F(SysDescDocTest, TheDataFormatCardShowsItsTextsAndValuesWhole) {
                     ++significant;
                 }
             }
-            if (std::stof(text) != static_cast<float>(v)) EXPECT_GE(significant, 4) << text;
+            if (std::stof(text) != static_cast<float>(v)) { EXPECT_GE(significant, 4) << text; }
         }
     }
     EXPECT_EQ(grid->GetCellText(0, 2), RWCString("498500"));
