@@ -175,7 +175,9 @@ bool putBuffered(std::FILE* fp, const void* p, std::size_t n) {
 }
 } // namespace
 
-bool RWFile::rawRead(void* p, std::size_t n) {
+// Inlined into each reader and writer of a field, where the field's width
+// is known: a field in the buffer is then a plain copy.
+[[gnu::always_inline]] inline bool RWFile::rawRead(void* p, std::size_t n) {
     if (!fp_) {
         error_ = true;
         return false;
@@ -195,7 +197,7 @@ bool RWFile::rawRead(void* p, std::size_t n) {
     return true;
 }
 
-bool RWFile::rawWrite(const void* p, std::size_t n) {
+[[gnu::always_inline]] inline bool RWFile::rawWrite(const void* p, std::size_t n) {
     if (!fp_) {
         error_ = true;
         return false;
