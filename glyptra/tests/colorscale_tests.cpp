@@ -233,7 +233,7 @@ TEST(GlyptraColorScale, StoredFormGoldenBytesAndOlderSchema) {
     EXPECT_TRUE(c == s.GetColorMin());
     c.DoSerialize(ar);
     double lo, hi, annot;
-    int res, sel, type, mapping, cltCount, vltCount;
+    int res, sel, type, mapping, cltCount;
     float pos;
     ar >> lo >> hi >> res >> annot >> sel >> pos >> type >> mapping >> cltCount;
     EXPECT_EQ(lo, -2);

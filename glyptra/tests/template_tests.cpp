@@ -29,7 +29,7 @@ std::vector<std::string> Listed(CWnd& dlg) {
 // The user's click on an entry of the list.
 void Select(CWnd& dlg, int index) {
     auto* list = static_cast<CListCtrl*>(dlg.GetDlgItem(IDC_TEMPLATE_LIST));
-    for (int i = 0; i < list->GetItemCount(); ++i) list->SetItemState(i, i == index ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    for (int i = 0; i < list->GetItemCount(); ++i) list->SetItemState(i, i == index ? static_cast<UINT>(LVIS_SELECTED) : 0u, LVIS_SELECTED);
     NMHDR h;
     h.hwndFrom = list->m_hWnd;
     h.idFrom = IDC_TEMPLATE_LIST;
