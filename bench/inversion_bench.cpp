@@ -541,10 +541,10 @@ BENCHMARK(BM_PeakFilterLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 // An AMP of one line of 5,000 records at 10 m, TzRx and TzRz over 16 taus,
 // over three loop plates (records 1000, 2500 and 4000, depth 40, dip 60;
 // the amplitudes of tau k are the plates' response divided by k).
-//   PickLineMatrix: the line's RL matrix (Σ a τ and Σ b τ per component over
-//   all taus, read from the file), beside the same sums as plain loops over
-//   a contiguous copy of the records; read_us is the read of the line's
-//   records alone.
+//   PickLineMatrix: the line's RL matrix (Σ (a - b) τ and Σ b τ per
+//   component over all taus, the background subtracted, read from the
+//   file), beside the same sums as plain loops over a contiguous copy of
+//   the records; read_us is the read of the line's records alone.
 //   PickLookupPlates: the 6 × 5 test plates of the look-up table (each a
 //   response and its peaks), beside 30 responses of the same plate.
 //   PickPeaksPaged: the peak picker over the filtered line in its paged
@@ -638,17 +638,21 @@ void BM_PickLineMatrix(benchmark::State& state) {
     const FloatArray taus = s.amp.GetTaus();
     const LongArray map = s.amp.GetSetComponentMap();
     std::vector<float> out(static_cast<std::size_t>(n) * 9);
-    // The read of the line's records alone, which the build includes.
+    // The read of the line's records alone, as the build reads them: the
+    // line placed by its header, its records read in one read into a
+    // buffer kept from one read to the next.
     std::vector<double> reads;
+    std::vector<float> again(records.size());
     for (int k = 0; k < 21; ++k) {
         const auto t0 = std::chrono::steady_clock::now();
-        xMLine again(&s.amp);
-        s.amp.FindLine(1, again);
-        float first = 0.0f;
-        for (int r = again.GetRowFirst(); r <= again.GetRowLast(); ++r)
-            first += again.RowAt(r)->GetData()[0];
-        benchmark::DoNotOptimize(first);
+        xMLine* placed = s.amp.PlaceOnLine(1);
+        const bool read = placed && s.amp.ReadLineRows(*placed, placed->GetRowFirst(), placed->GetRowLast(), again.data());
+        benchmark::DoNotOptimize(again.data());
         reads.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        if (!read) {
+            state.SkipWithError("the line could not be read");
+            return;
+        }
     }
     std::nth_element(reads.begin(), reads.begin() + 10, reads.end());
     state.counters["read_us"] = reads[10];
@@ -663,8 +667,9 @@ void BM_PickLineMatrix(benchmark::State& state) {
                     const int first = map(map.GetFirst() + u);
                     float rl = 0.0f, bg = 0.0f;
                     for (int k = 0; k < kPickTaus; ++k) {
-                        rl += v[first + k] * taus(taus.GetFirst() + k);
-                        bg += v[first + kPickTaus + k] * taus(taus.GetFirst() + k);
+                        const float b = v[first + kPickTaus + k];
+                        rl += (v[first + k] - b) * taus(taus.GetFirst() + k);
+                        bg += b * taus(taus.GetFirst() + k);
                     }
                     o[5 + 2 * u] = rl, o[6 + 2 * u] = bg;
                 }

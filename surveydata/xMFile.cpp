@@ -416,6 +416,15 @@ bool xMFile::FindLine(std::int32_t lineNumber, xMLine& line) {
     return false;
 }
 
+xMLine* xMFile::PlaceOnLine(std::int32_t lineNumber) {
+    xMLine& line = CachedLine();
+    Rewind();
+    while (StepToNextLine(line, false))
+        if (line.GetLineNumber() == lineNumber)
+            return &line;
+    return nullptr;
+}
+
 bool xMFile::ReadLineAt(std::int32_t position, xMLine& line) {
     Rewind();
     for (std::int32_t i = 0; i < position; ++i)
@@ -442,14 +451,18 @@ bool xMFile::ReadRows(xMLine& line, std::int32_t r1, std::int32_t r2, FloatMatri
     const std::int32_t hi = std::max(r1, r2);
     const std::int32_t first = m.GetRowFirst();
     m.ResizeBounds(first, first + (hi - lo), line.GetColFirst(), line.GetColLast());
+    return ReadLineRows(line, lo, hi, m.GetData());
+}
+
+bool xMFile::ReadLineRows(const xMLine& line, std::int32_t r1, std::int32_t r2, float* p) {
     const std::int64_t rowBytes = 4 * static_cast<std::int64_t>(line.GetNCols());
     const std::int64_t end = line.GetFileOffset() + line.GetHeaderSize() + line.GetNRows() * rowBytes;
-    const std::int64_t pos = end - (line.GetRowLast() - lo + 1) * rowBytes;
+    const std::int64_t pos = end - (line.GetRowLast() - r1 + 1) * rowBytes;
     std::istream* in = GetInStream();
     if (!in)
         return false;
     BinReader r(*in, pos, end);
-    return r.Floats(m.GetData(), static_cast<std::size_t>((hi - lo + 1) * line.GetNCols()));
+    return r.Floats(p, static_cast<std::size_t>(r2 - r1 + 1) * static_cast<std::size_t>(line.GetNCols()));
 }
 
 bool xMFile::ReadRecordsBetween(std::int32_t lineNumber, float fid1, float fid2, FloatMatrix& m) {

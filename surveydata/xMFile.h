@@ -92,6 +92,15 @@ public:
     // they are asked for.
     bool PassNextLine(xMLine& line);
     bool FindLine(std::int32_t lineNumber, xMLine& line);
+    // The file's own line object placed on line lineNumber by its header
+    // alone (number, statistics, rows), no page of records read; null when
+    // the file has no such line. Every call reuses the one object, so its
+    // page buffer is made once; a row asked of it is read then.
+    xMLine* PlaceOnLine(std::int32_t lineNumber);
+    // Rows r1..r2 (r1 <= r2, inside the line) of the line that line stands
+    // on, read into p in one read: r2 - r1 + 1 records of the line's width
+    // one after the other; false when the file ends first.
+    bool ReadLineRows(const xMLine& line, std::int32_t r1, std::int32_t r2, float* p);
     // The line at a 0-based position in file order: the lines before it
     // are passed over by their headers alone, its first page is loaded;
     // false when the file has no such line.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 xRLILMatrix::xRLILMatrix() : FloatMatrix(1, 1) {}
@@ -26,28 +28,71 @@ std::int32_t RowOfFid(xMLine& line, float fid) {
 
 bool Usable(float v) { return std::isfinite(v) && v != -32767.0f; }
 
+// Four floats, or four lanes of a comparison, in one machine vector.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef std::int32_t Mask4 __attribute__((vector_size(16)));
+
+Float4 Load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // The sums over n taus of amplitudes a (and background values b, when
 // WithB), for a record without missing values; false, the sums not to be
-// used, when the record may have one. A non-finite value makes a sum
-// non-finite, and the smallest value read tells a missing one (-32767).
-template <bool WithB, bool Subtract>
+// used, when the record may have one. A missing value (-32767) is found by
+// comparison, and a non-finite one makes a sum non-finite.
+//
+// Each sum adds its terms one after the other in tau order, as the
+// value-by-value sums below do, so both give the same bits. Four taus at a
+// time, the differences and products are taken on whole vectors and the RL
+// and background RL sums run side by side in the two low lanes of one
+// vector: lane 0 adds a product of RL, lane 1 the same tau's product of the
+// background (lanes 2 and 3 are not used).
+template <bool WithB, bool Subtract, bool WithIL>
 bool Sums(const float* a, const float* b, const float* tau, int n, float& rl, float& bgRl, float& il) {
-    // Each running value is its own chain of dependent steps, so that the
-    // steps of one value overlap those of the others.
-    float r = 0.0f, g = 0.0f, l = 0.0f, lowA = 0.0f, lowB = 0.0f;
-    for (int i = 0; i < n; ++i) {
+    const Float4 missing4 = {-32767.0f, -32767.0f, -32767.0f, -32767.0f};
+    Mask4 missing = {0, 0, 0, 0};
+    Float4 rg = {0.0f, 0.0f, 0.0f, 0.0f};
+    float l = 0.0f;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Float4 av = Load4(a + i), tv = Load4(tau + i);
+        const Float4 bv = WithB ? Load4(b + i) : Float4{0.0f, 0.0f, 0.0f, 0.0f};
+        missing |= av == missing4;
+        if (WithB)
+            missing |= bv == missing4;
+        const Float4 d = Subtract ? av - bv : av;
+        const Float4 p = d * tv, q = bv * tv;
+        // (p0 q0 p1 q1) and (p2 q2 p3 q3): the terms of taus i, i + 1 in
+        // lanes 0-1 and 2-3 of the first, i + 2, i + 3 of the second.
+        const Float4 lo = __builtin_shufflevector(p, q, 0, 4, 1, 5);
+        const Float4 hi = __builtin_shufflevector(p, q, 2, 6, 3, 7);
+        rg += lo;
+        rg += __builtin_shufflevector(lo, lo, 2, 3, 2, 3);
+        rg += hi;
+        rg += __builtin_shufflevector(hi, hi, 2, 3, 2, 3);
+        if (WithIL) {
+            l += d[0];
+            l += d[1];
+            l += d[2];
+            l += d[3];
+        }
+    }
+    float r = rg[0], g = rg[1];
+    int low = missing[0] | missing[1] | missing[2] | missing[3];
+    for (; i < n; ++i) {
         const float bv = WithB ? b[i] : 0.0f;
         float av = a[i];
-        lowA = av < lowA ? av : lowA;
-        if (WithB)
-            lowB = bv < lowB ? bv : lowB;
+        low |= av == -32767.0f || bv == -32767.0f;
         if (Subtract)
             av -= bv;
         r += av * tau[i];
         g += bv * tau[i];
-        l += av;
+        if (WithIL)
+            l += av;
     }
-    if (!(lowA > -32767.0f) || !(lowB > -32767.0f) || !std::isfinite(r) || !std::isfinite(g) || !std::isfinite(l))
+    if (low || !std::isfinite(r) || !std::isfinite(g) || (WithIL && !std::isfinite(l)))
         return false;
     rl = r;
     bgRl = g;
@@ -93,24 +138,36 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
     subtractBackground_ = (subtractBackground == 1 && dataFile.HasBackground()) ? 1 : 0;
     skipped_ = 0;
 
-    xMLine line(&dataFile);
+    // The file's own line object, placed by the line's header; the records
+    // of the range are then read in one read into a buffer this matrix
+    // keeps, so a build allocates nothing once the line fits it.
     extent_ = LineExtent{};
-    if (!dataFile.FindLine(lineId, line) || line.GetNRecords() < 1)
+    xMLine* placed = dataFile.PlaceOnLine(lineId);
+    if (!placed || placed->GetNRecords() < 1)
         return false;
+    xMLine& line = *placed;
     extent_ = LineExtent{line.GetMinX(), line.GetMaxX(), line.GetMinY(), line.GetMaxY(), line.GetNRecords()};
 
     std::int32_t r1 = line.GetRowFirst(), r2 = line.GetRowLast();
-    if (startFid_ != -1.0f || endFid_ != -1.0f) {
+    const bool wholeLine = startFid_ == -1.0f && endFid_ == -1.0f;
+    if (!wholeLine) {
         if (startFid_ != -1.0f)
             r1 = RowOfFid(line, startFid_);
         if (endFid_ != -1.0f)
             r2 = RowOfFid(line, endFid_);
-    } else {
-        startFid_ = line.GetFirstFid();
-        endFid_ = line.GetLastFid();
     }
     if (r1 > r2)
         std::swap(r1, r2);
+    const int width = line.GetNCols();
+    const std::size_t size = static_cast<std::size_t>(r2 - r1 + 1) * static_cast<std::size_t>(width);
+    if (records_.size() < size)
+        records_.resize(size);
+    if (!dataFile.ReadLineRows(line, r1, r2, records_.data()))
+        return false;
+    if (wholeLine) {
+        startFid_ = records_[0];
+        endFid_ = records_[size - static_cast<std::size_t>(width)];
+    }
 
     auto* amp = dynamic_cast<xMAmp*>(&dataFile);
     const FloatArray taus = amp ? amp->GetTaus() : FloatArray(0, -1);
@@ -134,7 +191,7 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
         ResizeBounds(1, nq, 1, nRec);
     else
         ResizeBounds(1, nRec, 1, nq);
-    Fill(0.0f);
+    // Every cell is written below, so the cells are not cleared first.
     // Cell (q, h) of the contiguous storage, whichever way the matrix lies.
     float* cells = GetData();
     const std::ptrdiff_t qStride = transposed_ ? nRec : 1, hStride = transposed_ ? 1 : nq;
@@ -143,7 +200,6 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
     // Per component, the taus of the range whose amplitude lies in the
     // record, and of those the ones whose background value does too; the
     // tau values of the range one after the other.
-    const int width = line.GetNCols();
     struct Span {
         int first = 0, kLo = 0, kHi = -1, bHi = -1;
     };
@@ -166,10 +222,7 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
 
     for (std::int32_t r = r1; r <= r2; ++r) {
         const int h = r - r1 + 1;
-        const FloatArray* rec = line.RowAt(r);
-        if (!rec)
-            continue;
-        const float* v = rec->GetData();
+        const float* v = records_.data() + static_cast<std::ptrdiff_t>(h - 1) * width;
         put(1, h, v[0]);
         put(2, h, v[1]);
         put(3, h, v[2]);
@@ -185,11 +238,15 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
                 const bool withB = sp.bHi == sp.kHi;
                 const bool subtract = subtractBackground_ != 0;
                 bool done = false;
-                if (withB)
-                    done = subtract ? Sums<true, true>(a, a + nTaus, t, n, rl, bgRl, il)
-                                    : Sums<true, false>(a, a + nTaus, t, n, rl, bgRl, il);
+                if (withB && withIL_)
+                    done = subtract ? Sums<true, true, true>(a, a + nTaus, t, n, rl, bgRl, il)
+                                    : Sums<true, false, true>(a, a + nTaus, t, n, rl, bgRl, il);
+                else if (withB)
+                    done = subtract ? Sums<true, true, false>(a, a + nTaus, t, n, rl, bgRl, il)
+                                    : Sums<true, false, false>(a, a + nTaus, t, n, rl, bgRl, il);
                 else if (sp.bHi < sp.kLo)
-                    done = Sums<false, false>(a, nullptr, t, n, rl, bgRl, il);
+                    done = withIL_ ? Sums<false, false, true>(a, nullptr, t, n, rl, bgRl, il)
+                                   : Sums<false, false, false>(a, nullptr, t, n, rl, bgRl, il);
                 if (!done)
                     SumsOfUsable(a, a + nTaus, t, n, sp.bHi - sp.kLo + 1, subtractBackground_ != 0, rl, bgRl, il,
                                  skipped_);

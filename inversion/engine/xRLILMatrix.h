@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class xMFile;
 
@@ -72,4 +73,6 @@ private:
     std::unique_ptr<xTRClasf> components_;
     std::int32_t skipped_ = 0;
     LineExtent extent_;
+    // The records of the last build's range, kept for the next build.
+    std::vector<float> records_;
 };

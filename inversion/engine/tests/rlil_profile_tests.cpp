@@ -145,6 +145,88 @@ TEST_F(RLILTest, MissingValuesAmongTheTausLeaveOnlyThemOut) {
     }
 }
 
+// Eleven taus and lines of many records: the sums equal, bit for bit, the
+// terms added one after the other in tau order, for ranges whose length
+// is and is not a multiple of four, with a missing value early or late in
+// a range, with and without IL and subtraction. One matrix builds every
+// case, a long line after a short one and back, and a FID range after the
+// whole line.
+TEST_F(RLILTest, SumsAddTheirTermsInTauOrderOverAnyRange) {
+    std::vector<float> taus;
+    for (int k = 1; k <= 11; ++k)
+        taus.push_back(0.37f * static_cast<float>(k * k) + 1.0f / static_cast<float>(k + 2));
+    auto line = [&](int n, float seed) {
+        std::vector<Rec> recs;
+        for (int h = 0; h < n; ++h) {
+            Rec r;
+            r.fid = static_cast<float>(h + 1);
+            r.x = 10.0f * static_cast<float>(h);
+            for (int k = 0; k < 11; ++k) {
+                const float t = seed + static_cast<float>(h * 11 + k);
+                r.a107.push_back(std::sin(t) * 1000.0f + 1.0f / (t + 1.0f));
+                r.b107.push_back(std::cos(0.7f * t) * 3.0f);
+                r.a109.push_back(std::cos(1.3f * t) * 70.0f - 0.001f * t);
+                r.b109.push_back(std::sin(0.3f * t) + 1e-4f * t);
+            }
+            recs.push_back(r);
+        }
+        // A missing amplitude in the first four taus and in the last three,
+        // and a missing background value.
+        recs[3].a107[1] = -32767.0f;
+        recs[5].a109[9] = -32767.0f;
+        recs[7].b107[4] = -32767.0f;
+        return recs;
+    };
+    const std::vector<Rec> longLine = line(40, 0.5f), shortLine = line(9, 7.25f);
+    const std::string other = dir.file("eleven.AMP");
+    AmpFile f(taus);
+    f.Write(other, {{1, longLine}, {2, shortLine}});
+    xMAmp file;
+    ASSERT_TRUE(Open(file, other));
+    auto byHand = [&](const std::vector<float>& a, const std::vector<float>& b, int first, int last, bool subtract) {
+        Sums s;
+        for (int k = first; k <= last; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k - 1);
+            const float bk = b[i] == -32767.0f ? 0.0f : b[i];
+            if (a[i] == -32767.0f)
+                continue;
+            const float ak = subtract ? a[i] - bk : a[i];
+            s.rl += ak * taus[i];
+            s.bg += bk * taus[i];
+            s.il += ak;
+        }
+        return s;
+    };
+    struct Case {
+        int lineId, first, last;
+        std::int16_t withIL, subtract;
+        float startFid, endFid;
+    };
+    const Case cases[] = {{1, -1, -1, 0, 1, -1, -1}, {2, 2, 10, 1, 1, -1, -1}, {1, 1, 8, 0, 0, -1, -1},
+                          {2, 3, 5, 0, 1, -1, -1},   {1, 2, 11, 1, 0, -1, -1}, {1, -1, -1, 0, 1, 4, 30}};
+    xRLILMatrix m;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m.Build(file, c.lineId, c.withIL, c.subtract, 0, c.first, c.last, c.startFid, c.endFid));
+        const std::vector<Rec>& recs = c.lineId == 1 ? longLine : shortLine;
+        const int from = c.startFid == -1.0f ? 1 : static_cast<int>(c.startFid);
+        const int to = c.endFid == -1.0f ? static_cast<int>(recs.size()) : static_cast<int>(c.endFid);
+        ASSERT_EQ(m.GetNRows(), to - from + 1);
+        EXPECT_EQ(m.GetStartFid(), c.startFid == -1.0f ? 1.0f : c.startFid);
+        const int s = c.withIL ? 3 : 2;
+        for (int h = 1; h <= m.GetNRows(); ++h) {
+            const Rec& r = recs[static_cast<std::size_t>(from + h - 2)];
+            ASSERT_EQ(m(h, 1), r.fid);
+            const int k1 = m.GetFirstTau(), k2 = m.GetLastTau();
+            const Sums x = byHand(r.a107, r.b107, k1, k2, c.subtract), z = byHand(r.a109, r.b109, k1, k2, c.subtract);
+            const float expected[] = {x.rl, x.bg, x.il, z.rl, z.bg, z.il};
+            for (int u = 0; u < 2; ++u)
+                for (int q = 0; q < s; ++q)
+                    EXPECT_EQ(m(h, 6 + s * u + q), expected[3 * u + q])
+                        << "line " << c.lineId << " taus " << k1 << ".." << k2 << " record " << h << " cell " << q;
+        }
+    }
+}
+
 TEST_F(RLILTest, FidRangesTransposingAndMissingLines) {
     xRLILMatrix whole, forward, reversed, transposed;
     ASSERT_TRUE(whole.Build(amp, 10, 0, 1, 0, -1, -1, -1.0f, -1.0f));
