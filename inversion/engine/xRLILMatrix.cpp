@@ -100,6 +100,55 @@ bool Sums(const float* a, const float* b, const float* tau, int n, float& rl, fl
     return true;
 }
 
+// The same for two components over the same taus, each with its
+// background values (at + nTaus of its amplitudes), without IL: out holds
+// RL and background RL of the first, then of the second. The four sums run
+// side by side in the four lanes of one vector, each in tau order; four
+// taus at a time, their terms are turned so that the vector added holds
+// one tau's four terms.
+template <bool Subtract>
+bool SumsPair(const float* a0, const float* a1, int nTaus, const float* tau, int n, float out[4]) {
+    const float* b0 = a0 + nTaus;
+    const float* b1 = a1 + nTaus;
+    const Float4 missing4 = {-32767.0f, -32767.0f, -32767.0f, -32767.0f};
+    Mask4 missing = {0, 0, 0, 0};
+    Float4 sums = {0.0f, 0.0f, 0.0f, 0.0f};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Float4 tv = Load4(tau + i);
+        const Float4 x0 = Load4(a0 + i), y0 = Load4(b0 + i), x1 = Load4(a1 + i), y1 = Load4(b1 + i);
+        missing |= (x0 == missing4) | (y0 == missing4) | (x1 == missing4) | (y1 == missing4);
+        const Float4 p0 = (Subtract ? x0 - y0 : x0) * tv, q0 = y0 * tv;
+        const Float4 p1 = (Subtract ? x1 - y1 : x1) * tv, q1 = y1 * tv;
+        // (p0 q0 p0 q0) of taus i, i + 1 and (p1 q1 p1 q1) likewise; then
+        // taus i + 2, i + 3.
+        const Float4 lo0 = __builtin_shufflevector(p0, q0, 0, 4, 1, 5);
+        const Float4 lo1 = __builtin_shufflevector(p1, q1, 0, 4, 1, 5);
+        const Float4 hi0 = __builtin_shufflevector(p0, q0, 2, 6, 3, 7);
+        const Float4 hi1 = __builtin_shufflevector(p1, q1, 2, 6, 3, 7);
+        sums += __builtin_shufflevector(lo0, lo1, 0, 1, 4, 5);
+        sums += __builtin_shufflevector(lo0, lo1, 2, 3, 6, 7);
+        sums += __builtin_shufflevector(hi0, hi1, 0, 1, 4, 5);
+        sums += __builtin_shufflevector(hi0, hi1, 2, 3, 6, 7);
+    }
+    float r0 = sums[0], g0 = sums[1], r1 = sums[2], g1 = sums[3];
+    int low = missing[0] | missing[1] | missing[2] | missing[3];
+    for (; i < n; ++i) {
+        low |= a0[i] == -32767.0f || b0[i] == -32767.0f || a1[i] == -32767.0f || b1[i] == -32767.0f;
+        r0 += (Subtract ? a0[i] - b0[i] : a0[i]) * tau[i];
+        g0 += b0[i] * tau[i];
+        r1 += (Subtract ? a1[i] - b1[i] : a1[i]) * tau[i];
+        g1 += b1[i] * tau[i];
+    }
+    if (low || !std::isfinite(r0) || !std::isfinite(g0) || !std::isfinite(r1) || !std::isfinite(g1))
+        return false;
+    out[0] = r0;
+    out[1] = g0;
+    out[2] = r1;
+    out[3] = g1;
+    return true;
+}
+
 // The same for a record with missing values or a background block that
 // ends inside the range (background values for the first withB taus only):
 // a missing amplitude is skipped and counted, a missing background value
@@ -202,6 +251,9 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
     // tau values of the range one after the other.
     struct Span {
         int first = 0, kLo = 0, kHi = -1, bHi = -1;
+        // Summed with the next component in one pass: both over the same
+        // taus with their background values, without IL.
+        bool pairNext = false;
     };
     std::vector<Span> spans(static_cast<std::size_t>(nComp));
     std::vector<float> tau;
@@ -217,6 +269,12 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
             sp.kHi = std::min(lastTau_, t0 - sp.first + width - 1);
             sp.bHi = background ? std::min(sp.kHi, t0 - sp.first + width - 1 - nTaus) : sp.kLo - 1;
         }
+        for (int u = 0; u + 1 < nComp; ++u) {
+            Span& sp = spans[static_cast<std::size_t>(u)];
+            const Span& next = spans[static_cast<std::size_t>(u) + 1];
+            sp.pairNext = !withIL_ && sp.kHi >= sp.kLo && sp.bHi == sp.kHi && next.kLo == sp.kLo &&
+                          next.kHi == sp.kHi && next.bHi == next.kHi;
+        }
     }
     const int t0 = nTaus > 0 ? taus.GetFirst() : 0;
 
@@ -230,8 +288,23 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
         put(5, h, v[4]);
         for (int u = 0; u < nComp; ++u) {
             const Span& sp = spans[static_cast<std::size_t>(u)];
-            float rl = 0.0f, bgRl = 0.0f, il = 0.0f;
             const int n = sp.kHi - sp.kLo + 1;
+            if (sp.pairNext) {
+                const float* a0 = v + sp.first + (sp.kLo - t0);
+                const float* a1 = v + spans[static_cast<std::size_t>(u) + 1].first + (sp.kLo - t0);
+                const float* t = tau.data() + (sp.kLo - firstTau_);
+                float out[4];
+                if (subtractBackground_ ? SumsPair<true>(a0, a1, nTaus, t, n, out)
+                                        : SumsPair<false>(a0, a1, nTaus, t, n, out)) {
+                    put(6 + s * u, h, out[0]);
+                    put(7 + s * u, h, out[1]);
+                    put(6 + s * (u + 1), h, out[2]);
+                    put(7 + s * (u + 1), h, out[3]);
+                    ++u;
+                    continue;
+                }
+            }
+            float rl = 0.0f, bgRl = 0.0f, il = 0.0f;
             if (n > 0) {
                 const float* a = v + sp.first + (sp.kLo - t0);
                 const float* t = tau.data() + (sp.kLo - firstTau_);
