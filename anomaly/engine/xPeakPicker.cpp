@@ -1,6 +1,8 @@
 #include "anomaly/engine/xPeakPicker.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 xPeakPicker::xPeakPicker(const FloatMatrix& m, const LongArray& codes, std::int32_t windowRows,
                          std::int32_t leadingColumns)
@@ -11,6 +13,26 @@ xPeakPicker::xPeakPicker(const FloatMatrix& m, const LongArray& codes, std::int3
       leading_(leadingColumns),
       current_(m.GetRowFirst()) {}
 
+namespace {
+typedef float Float4 __attribute__((vector_size(16)));
+typedef std::int32_t Mask4 __attribute__((vector_size(16)));
+
+// Whether any of the n values at v is above limit (a NaN is not).
+bool AnyAbove(const float* v, std::int32_t n, float limit) {
+    const Float4 l = {limit, limit, limit, limit};
+    Mask4 above = {0, 0, 0, 0};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Float4 x;
+        std::memcpy(&x, v + i, sizeof x);
+        above |= x > l;
+    }
+    bool any = (above[0] | above[1] | above[2] | above[3]) != 0;
+    for (; i < n; ++i) any |= v[i] > limit;
+    return any;
+}
+} // namespace
+
 FloatArray* xPeakPicker::Next() {
     if (rows_ < 3 || current_ + rows_ - 1 > m_.GetRowLast()) return nullptr;
     result_.Fill(0.0f);
@@ -18,12 +40,18 @@ FloatArray* xPeakPicker::Next() {
     std::int32_t mr = -1, mc = -1;
     // Row by row: a paged matrix brings a row's page in once, not once per
     // value.
+    // The column range is taken once: asked of the matrix (a virtual call)
+    // for every value, it made the scan several times slower. A row is
+    // scanned value by value only when one of its values exceeds the
+    // maximum so far, which the comparison of whole vectors tells.
     auto& m = const_cast<FloatMatrix&>(m_);
+    const std::int32_t c1 = m_.GetColFirst() + leading_, c2 = m_.GetColLast();
     for (std::int32_t r = current_; r < current_ + rows_; ++r) {
         const FloatArray* row = m.GetRow(r);
         if (!row) continue;
         const float* v = row->GetData() - row->GetFirst();
-        for (std::int32_t c = m_.GetColFirst() + leading_; c <= m_.GetColLast(); ++c)
+        if (!AnyAbove(v + c1, c2 - c1 + 1, maximum)) continue;
+        for (std::int32_t c = c1; c <= c2; ++c)
             if (v[c] > maximum) {
                 maximum = v[c];
                 mr = r;

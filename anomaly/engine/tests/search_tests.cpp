@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace kst::anm_test;
@@ -296,5 +297,43 @@ TEST(PeakPicker, WindowsStepsAndPicks) {
     for (int rows : {0, 1, 2}) {
         xPeakPicker q(m, codes, rows, 3);
         EXPECT_EQ(q.Next(), nullptr) << rows;
+    }
+}
+
+// Rows of seven data columns (a width that is not a multiple of four), with
+// repeated values, NaNs and a column of -32767 values: every window picks
+// what a plain scan in row, then column order picks, its first strictly
+// largest value.
+TEST(PeakPicker, EachWindowPicksThePlainScansFirstLargestValue) {
+    FloatMatrix m(1, 60, 0, 9);
+    for (int r = 1; r <= 60; ++r) {
+        m(r, 0) = static_cast<float>(r);
+        m(r, 1) = 2.0f * r;
+        m(r, 2) = 50.0f;   // a leading column: never taken
+        for (int c = 3; c <= 9; ++c)
+            m(r, c) = static_cast<float>((r * 7 + c * 13) % 23) - 11.0f;
+        m(r, 4) = -32767.0f;
+        if (r % 5 == 0) m(r, 4 + r % 6) = std::nanf("");
+    }
+    m(17, 9) = 40.0f;   // in the last column
+    m(33, 3) = 40.0f;   // a tie later in row order
+    LongArray codes(1, 3);
+    for (int i = 1; i <= 3; ++i) codes(i) = 100 + i;
+    for (int rows : {3, 4, 9, 16}) {
+        xPeakPicker p(m, codes, rows, 3);
+        int first = 1;
+        while (FloatArray* got = p.Next()) {
+            float best = -32767.0f;
+            int br = -1, bc = -1;
+            for (int r = first; r < first + rows; ++r)
+                for (int c = 3; c <= 9; ++c)
+                    if (m(r, c) > best) best = m(r, c), br = r, bc = c;
+            const bool inside = br > first && br < first + rows - 1;
+            EXPECT_EQ((*got)(0), inside ? m(br, 0) : 0.0f) << rows << " " << first;
+            EXPECT_EQ((*got)(3), inside ? static_cast<float>(codes(1 + (bc - 3) % 3)) : 0.0f) << rows << " " << first;
+            EXPECT_EQ((*got)(4), inside ? best : 0.0f) << rows << " " << first;
+            first += p.GetStep();
+        }
+        EXPECT_GT(first, 60 - rows + 1) << rows;
     }
 }
