@@ -1,5 +1,7 @@
 #include "anomaly/engine/xPeakPicker.h"
 
+#include "numeric/FloatFMatrix.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -7,11 +9,29 @@
 xPeakPicker::xPeakPicker(const FloatMatrix& m, const LongArray& codes, std::int32_t windowRows,
                          std::int32_t leadingColumns)
     : m_(m),
+      paged_(dynamic_cast<FloatFMatrix*>(const_cast<FloatMatrix*>(&m))),
       codes_(codes),
       rows_(std::min(windowRows, m.GetNRows())),
       step_(std::max<std::int32_t>(1, std::min(windowRows, m.GetNRows()) / 2)),
       leading_(leadingColumns),
-      current_(m.GetRowFirst()) {}
+      current_(m.GetRowFirst()) {
+    // The page in memory may hold rows not yet in the file (appended, or
+    // changed since it was loaded); the read-only walk would drop them at
+    // its first page change.
+    if (paged_) paged_->WritePage();
+}
+
+void xPeakPicker::Reset() {
+    current_ = m_.GetRowFirst();
+    if (paged_) paged_->WritePage();
+}
+
+const FloatArray* xPeakPicker::RowToRead(std::int32_t r) {
+    // Pages are loaded without writing the one they replace: the picker
+    // only reads, and the page was written when the walk began.
+    if (paged_) return paged_->GetRowReadOnly(r);
+    return const_cast<FloatMatrix&>(m_).GetRow(r);
+}
 
 namespace {
 typedef float Float4 __attribute__((vector_size(16)));
@@ -44,10 +64,9 @@ FloatArray* xPeakPicker::Next() {
     // for every value, it made the scan several times slower. A row is
     // scanned value by value only when one of its values exceeds the
     // maximum so far, which the comparison of whole vectors tells.
-    auto& m = const_cast<FloatMatrix&>(m_);
     const std::int32_t c1 = m_.GetColFirst() + leading_, c2 = m_.GetColLast();
     for (std::int32_t r = current_; r < current_ + rows_; ++r) {
-        const FloatArray* row = m.GetRow(r);
+        const FloatArray* row = RowToRead(r);
         if (!row) continue;
         const float* v = row->GetData() - row->GetFirst();
         if (!AnyAbove(v + c1, c2 - c1 + 1, maximum)) continue;
@@ -59,8 +78,10 @@ FloatArray* xPeakPicker::Next() {
             }
     }
     if (mr > current_ && mr < current_ + rows_ - 1) {
+        const FloatArray* row = RowToRead(mr);
+        const float* v = row->GetData() - row->GetFirst();
         for (std::int32_t j = 0; j < 3; ++j)
-            result_(j) = m_.GetColFirst() + j <= m_.GetColLast() ? m_(mr, m_.GetColFirst() + j) : 0.0f;
+            result_(j) = m_.GetColFirst() + j <= m_.GetColLast() ? v[m_.GetColFirst() + j] : 0.0f;
         const std::int32_t L = codes_.GetLength();
         if (L > 0) {
             const std::int32_t k = (mc - m_.GetColFirst() - leading_) % L;

@@ -5,6 +5,7 @@
 #include "anomaly/engine/xMParams.h"
 #include "anomaly/engine/xPeakPicker.h"
 #include "anomaly/engine/xRLProfile.h"
+#include "numeric/FloatFMatrix.h"
 #include "surveydata/xSurveyCounters.h"
 
 #include "AnmFixture.h"
@@ -335,5 +336,60 @@ TEST(PeakPicker, EachWindowPicksThePlainScansFirstLargestValue) {
             first += p.GetStep();
         }
         EXPECT_GT(first, 60 - rows + 1) << rows;
+    }
+}
+
+// A paged matrix is walked without writing pages back. Pages of 4 rows, so
+// every window crosses pages, forwards and back. The picks equal those on
+// the same values in memory when the page in memory holds rows that were
+// only appended (never written to the file) and when it holds a row changed
+// after its page was written; the walk leaves every value in place.
+TEST(PeakPicker, PagedMatrixPicksAsInMemoryWithoutLosingItsPageInMemory) {
+    const int n = 58;
+    FloatMatrix mem(0, n - 1, 0, 9);
+    for (int r = 0; r < n; ++r) {
+        mem(r, 0) = static_cast<float>(r);
+        mem(r, 1) = 3.0f * r;
+        mem(r, 2) = 50.0f;
+        for (int c = 3; c <= 9; ++c)
+            mem(r, c) = static_cast<float>((r * 5 + c * 11) % 19) - 9.0f;
+        if (r % 7 == 0) mem(r, 3 + r % 7) = std::nanf("");
+    }
+    mem(55, 7) = 60.0f;   // the largest value, in a row only the page in memory holds
+    LongArray codes(1, 3);
+    for (int i = 1; i <= 3; ++i) codes(i) = 200 + i;
+    auto picks = [&](const FloatMatrix& m, int rows, bool reset) {
+        xPeakPicker p(m, codes, rows, 3);
+        if (reset) {
+            while (p.Next()) {}
+            p.Reset();
+        }
+        std::vector<float> out;
+        while (FloatArray* got = p.Next())
+            for (int j = 0; j <= 4; ++j) out.push_back((*got)(j));
+        return out;
+    };
+    for (bool changeMiddleRow : {false, true}) {
+        FloatFMatrix paged(4, 0, 10, nullptr);
+        for (int r = 0; r < n; ++r) paged.AppendRow(&mem.GetRowView(r));
+        if (changeMiddleRow) {
+            // Loads (and changes) a page in the middle; the appended last
+            // page is written back as it goes.
+            mem(21, 5) = 70.0f;
+            paged(21, 5) = 70.0f;
+        }
+        for (int rows : {3, 4, 9, 16})
+            for (bool reset : {false, true}) {
+                const std::vector<float> want = picks(mem, rows, reset), got = picks(paged, rows, reset);
+                ASSERT_EQ(got.size(), want.size()) << rows;
+                for (std::size_t i = 0; i < want.size(); ++i)
+                    EXPECT_EQ(got[i], want[i]) << changeMiddleRow << " " << rows << " " << reset << " " << i;
+            }
+        const FloatFMatrix& read = paged;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c <= 9; ++c) {
+                const float a = mem(r, c), b = read(r, c);
+                EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << r << " " << c;
+            }
     }
 }
