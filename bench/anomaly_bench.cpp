@@ -122,6 +122,27 @@ double PlainPass(xMAmp& amp) {
     return sum;
 }
 
+// Picks every line as the Anomaly Picker does: the RL lines made, then on
+// each line the search and collection at group size G. Answers how many
+// anomalies it found.
+std::size_t PickEveryLine(xMAmp& amp, std::int32_t* mask, int G) {
+    xRLFile rl(amp);
+    rl.Create();
+    xAnmList list;
+    for (int l = 0; l < kLines; ++l) {
+        xAnmFactory f;
+        f.SetLine(rl.LoadLine(1000 + l));
+        f.SetAnomalyList(&list);
+        f.SetSelectionMask(mask);
+        f.SetThreshold(5.0f);
+        f.SetGroupSize(G);
+        f.Run();
+    }
+    const std::size_t found = list.entries();
+    list.clearAndDestroy();
+    return found;
+}
+
 void BM_RLLines(benchmark::State& state) {
     OpenAmp o;
     double sink = 0;
@@ -146,20 +167,7 @@ void BM_RLAndSearch(benchmark::State& state) {
     const std::int64_t n = kst::bench::BesideBaseline(
         state,
         [&] {
-            xRLFile rl(o.amp);
-            rl.Create();
-            xAnmList list;
-            for (int l = 0; l < kLines; ++l) {
-                xAnmFactory f;
-                f.SetLine(rl.LoadLine(1000 + l));
-                f.SetAnomalyList(&list);
-                f.SetSelectionMask(&mask);
-                f.SetThreshold(5.0f);
-                f.SetGroupSize(G);
-                f.Run();
-            }
-            found = list.entries();
-            list.clearAndDestroy();
+            found = PickEveryLine(o.amp, &mask, G);
         },
         [&] { benchmark::DoNotOptimize(PlainPass(o.amp)); });
     state.counters["anomalies"] = static_cast<double>(found);
@@ -180,20 +188,7 @@ void BM_PickLinesPump(benchmark::State& state) {
     std::int32_t mask = 0x02FF0400;
     std::size_t found = 0;
     auto pick = [&] {
-        xRLFile rl(o.amp);
-        rl.Create();
-        xAnmList list;
-        for (int l = 0; l < kLines; ++l) {
-            xAnmFactory f;
-            f.SetLine(rl.LoadLine(1000 + l));
-            f.SetAnomalyList(&list);
-            f.SetSelectionMask(&mask);
-            f.SetThreshold(5.0f);
-            f.SetGroupSize(4);
-            f.Run();
-        }
-        found = list.entries();
-        list.clearAndDestroy();
+        found = PickEveryLine(o.amp, &mask, 4);
     };
     const kst::EventPump previous = kst::SetEventPump(&NoPump);
     const std::int64_t n = kst::bench::BesideBaseline(

@@ -25,15 +25,24 @@ namespace fs = std::filesystem;
 using kst::test::AppRun;
 using kst::test::LaunchFromItsNode;
 
+namespace {
+
+// Starts the Inverter from its node with no message posted before it and
+// answers its process document (null when none opened).
+xInvPrs* StartInverter(AppRun& run) {
+    xvt::seam::ClearPosted();
+    LaunchFromItsNode(run, 706);
+    pp::test::Pump();
+    return dynamic_cast<xInvPrs*>(run.app()->FindDocument(706));
+}
+
+}  // namespace
+
 TEST(DemoInverter, PickLeavesOnePlatePerLineOverTheConductorAndInvertKeepsIt) {
     kst::test::DemoAtTheAmplitudes demo;
     ASSERT_TRUE(fs::exists(demo.dir.file("DEMO.AMP")));
     AppRun& run = *demo.run;
-    xvt::seam::ClearPosted();
-
-    LaunchFromItsNode(run, 706);
-    pp::test::Pump();
-    auto* inverter = dynamic_cast<xInvPrs*>(run.app()->FindDocument(706));
+    auto* inverter = StartInverter(run);
     ASSERT_NE(inverter, nullptr);
     auto* map = dynamic_cast<xPrintPreviewGraphWin*>(inverter->FindWindow(601));
     ASSERT_NE(map, nullptr);
@@ -82,10 +91,7 @@ TEST(DemoInverter, PickLeavesOnePlatePerLineOverTheConductorAndInvertKeepsIt) {
 TEST(DemoInverter, InvertLeavesEachLinesPlateOverTheConductor) {
     kst::test::DemoAtTheAmplitudes demo;
     AppRun& run = *demo.run;
-    xvt::seam::ClearPosted();
-    LaunchFromItsNode(run, 706);
-    pp::test::Pump();
-    auto* inverter = dynamic_cast<xInvPrs*>(run.app()->FindDocument(706));
+    auto* inverter = StartInverter(run);
     ASSERT_NE(inverter, nullptr);
     inverter->SelectAllLines(true);
     inverter->DoCommand(xInvPrs::kPickCmd);
@@ -121,10 +127,7 @@ void FindSigns(CView* v, const xAnomaly* a, std::vector<xAnmSign*>& out) {
 TEST(DemoInverter, ALinesAnomalyIsInvertedInItsWindowAndKept) {
     kst::test::DemoAtTheAmplitudes demo;
     AppRun& run = *demo.run;
-    xvt::seam::ClearPosted();
-    LaunchFromItsNode(run, 706);
-    pp::test::Pump();
-    auto* inverter = dynamic_cast<xInvPrs*>(run.app()->FindDocument(706));
+    auto* inverter = StartInverter(run);
     ASSERT_NE(inverter, nullptr);
     auto* map = dynamic_cast<xPrintPreviewGraphWin*>(inverter->FindWindow(601));
     ASSERT_NE(map, nullptr);
