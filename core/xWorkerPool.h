@@ -18,8 +18,10 @@
 // thread always did.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kst {
 
@@ -46,5 +48,22 @@ using ComputeUnit = std::function<void(std::int64_t unit, int worker)>;
 using DeliverUnit = std::function<bool(std::int64_t unit)>;
 bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& prepare, const ComputeUnit& compute,
                 const DeliverUnit& deliver);
+
+// The units' buffers of an earlier line serve again for the next one when
+// they fit (a unit reads and writes only the records it holds). `kept` holds
+// `slots` (the units), `inWidth` and `width`; it is made anew when it is of
+// other widths or shared with a copy of its owner (a worker copied from the
+// factory), and grown to `count` slots, each new one set up by make(unit).
+template <class Units, class Make>
+auto& KeepLineUnits(std::shared_ptr<Units>& kept, std::int32_t inWidth, std::int32_t width, std::size_t count,
+                    Make make) {
+    if (!kept || kept.use_count() > 1 || kept->inWidth != inWidth || kept->width != width) {
+        kept = std::make_shared<Units>();
+        kept->inWidth = inWidth;
+        kept->width = width;
+    }
+    while (kept->slots.size() < count) make(kept->slots.emplace_back());
+    return kept->slots;
+}
 
 } // namespace kst

@@ -1007,21 +1007,15 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
         FloatMatrix histogram{1, 1};
         FloatArray r, o;
     };
-    // The units' buffers of an earlier line serve again when they fit (a
-    // unit reads and writes only the records it holds).
-    if (!lineUnits_ || lineUnits_.use_count() > 1 || lineUnits_->inWidth != inWidth || lineUnits_->width != width) {
-        lineUnits_ = std::make_shared<LineUnits>();
-        lineUnits_->inWidth = inWidth;
-        lineUnits_->width = width;
-    }
-    while (lineUnits_->slots.size() < static_cast<std::size_t>(ahead)) {
-        LineUnits::Unit& u = lineUnits_->slots.emplace_back();
-        u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
-        u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
-        u.tableEnd.assign(kRecordsPerUnit, 0);
-        u.binsEnd.assign(kRecordsPerUnit, 0);
-        u.notes.assign(kRecordsPerUnit, 0);
-    }
+    using Unit = LineUnits::Unit;
+    std::vector<Unit>& slots =
+        kst::KeepLineUnits(lineUnits_, inWidth, width, static_cast<std::size_t>(ahead), [&](Unit& u) {
+            u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
+            u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
+            u.tableEnd.assign(kRecordsPerUnit, 0);
+            u.binsEnd.assign(kRecordsPerUnit, 0);
+            u.notes.assign(kRecordsPerUnit, 0);
+        });
     std::vector<Worker> workers(static_cast<std::size_t>(threads));
     for (Worker& w : workers) {
         w.factory = MakeWorker();
@@ -1036,8 +1030,6 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
         w.r = FloatArray(0, inWidth - 1);
         w.o = FloatArray(0, width - 1);
     }
-    using Unit = LineUnits::Unit;
-    std::vector<Unit>& slots = lineUnits_->slots;
     bool lineEnds = false;   // a record the line could not give
     auto prepare = [&](std::int64_t n) {
         Unit& u = slots[static_cast<std::size_t>(n % ahead)];

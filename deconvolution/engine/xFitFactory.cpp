@@ -284,6 +284,15 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     const int inFirst = input.GetColFirst();
     const int outFirst = output.GetColFirst();
 
+    using Unit = LineUnits::Unit;
+    std::vector<Unit>& slots =
+        kst::KeepLineUnits(lineUnits_, inWidth, width, static_cast<std::size_t>(ahead), [&](Unit& u) {
+            u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
+            u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
+            u.errors.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
+            u.ratios.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
+            u.residualsEnd.assign(kRecordsPerUnit, 0);
+        });
     struct Worker {
         std::unique_ptr<xFitFactory> factory;
         FloatArray in, out;
@@ -294,23 +303,6 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
         w.in = FloatArray(inFirst, inFirst + inWidth - 1);
         w.out = FloatArray(outFirst, outFirst + width - 1);
     }
-    // The units' buffers of an earlier line serve again when they fit (a
-    // unit reads and writes only the records it holds).
-    if (!lineUnits_ || lineUnits_->inWidth != inWidth || lineUnits_->width != width) {
-        lineUnits_ = std::make_shared<LineUnits>();
-        lineUnits_->inWidth = inWidth;
-        lineUnits_->width = width;
-    }
-    while (lineUnits_->slots.size() < static_cast<std::size_t>(ahead)) {
-        LineUnits::Unit& u = lineUnits_->slots.emplace_back();
-        u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
-        u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
-        u.errors.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
-        u.ratios.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
-        u.residualsEnd.assign(kRecordsPerUnit, 0);
-    }
-    using Unit = LineUnits::Unit;
-    std::vector<Unit>& slots = lineUnits_->slots;
     bool lineEnds = false;
     const bool ratios = constraintValue_ != 0.0f || primaryTerm_ || constraintOffset_ != 0.0f;
     auto prepare = [&](std::int64_t n) {
