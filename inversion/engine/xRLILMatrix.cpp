@@ -189,7 +189,7 @@ bool xRLILMatrix::Build(xMFile& dataFile, std::int32_t lineId, std::int16_t with
 
     // The file's own line object, placed by the line's header; the records
     // of the range are then read in one read into a buffer this matrix
-    // keeps, so a build allocates nothing once the line fits it.
+    // keeps, so the records are read without allocating once the line fits.
     extent_ = LineExtent{};
     xMLine* placed = dataFile.PlaceOnLine(lineId);
     if (!placed || placed->GetNRecords() < 1)

@@ -59,10 +59,14 @@ private:
         std::size_t block = 0;   // 1 + the block's number; 0 for a free slot
     };
     // The marks of the region, made clear the first time.
+    // The slot a region's probe starts at in a table of mask + 1 slots.
+    static std::size_t home(std::uintptr_t region, std::size_t mask) {
+        return static_cast<std::size_t>(region * 0x9E3779B97F4A7C15ull >> 32) & mask;
+    }
     std::uint64_t* block(std::uintptr_t region) {
         if ((used_ + 1) * 2 > regions_.size()) growRegions();
         const std::size_t mask = regions_.size() - 1;
-        std::size_t i = static_cast<std::size_t>(region * 0x9E3779B97F4A7C15ull >> 32) & mask;
+        std::size_t i = home(region, mask);
         while (regions_[i].block && regions_[i].region != region) i = (i + 1) & mask;
         if (!regions_[i].block) {
             if ((used_ + 1) * kWords > blocks_.size()) blocks_.resize((used_ + 1) * kWords * 2, 0);
@@ -75,7 +79,7 @@ private:
     const std::uint64_t* find(std::uintptr_t region) const {
         if (regions_.empty()) return nullptr;
         const std::size_t mask = regions_.size() - 1;
-        std::size_t i = static_cast<std::size_t>(region * 0x9E3779B97F4A7C15ull >> 32) & mask;
+        std::size_t i = home(region, mask);
         for (; regions_[i].block; i = (i + 1) & mask)
             if (regions_[i].region == region) return blocks_.data() + (regions_[i].block - 1) * kWords;
         return nullptr;
@@ -87,7 +91,7 @@ private:
         const std::size_t mask = regions_.size() - 1;
         for (const Region& r : old) {
             if (!r.block) continue;
-            std::size_t i = static_cast<std::size_t>(r.region * 0x9E3779B97F4A7C15ull >> 32) & mask;
+            std::size_t i = home(r.region, mask);
             while (regions_[i].block) i = (i + 1) & mask;
             regions_[i] = r;
         }
