@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 
@@ -25,6 +26,41 @@ constexpr std::int32_t kLastId = 109;
 constexpr float kMissing = xCondaFactory::kMissing;
 
 inline bool Finite(float v) { return std::isfinite(v); }
+
+// Four floats in one vector register (SSE on x86-64). Every operation on
+// them is the IEEE single-precision operation of each element, so a level
+// computed four at a time has the bits it has when computed alone.
+typedef float V4 __attribute__((vector_size(16)));
+typedef std::int32_t I4 __attribute__((vector_size(16)));
+
+inline V4 Load4(const float* p) {
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store4(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline V4 Splat4(float x) { return V4{x, x, x, x}; }
+
+inline V4 Abs4(V4 x) {
+    I4 bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= 0x7fffffff;
+    std::memcpy(&x, &bits, sizeof bits);
+    return x;
+}
+
+// std::trunc of each element: values of 2^23 and more (and those that are
+// not numbers) are whole already; the others go through an integer, which
+// drops the sign of a zero (-0.5 gives 0 where std::trunc gives -0).
+inline V4 Trunc4(V4 x) {
+    const I4 small = Abs4(x) < Splat4(8388608.0f);
+    const V4 whole = __builtin_convertvector(__builtin_convertvector(x, I4), V4);
+    return small ? whole : x;
+}
+
+inline bool Any4(I4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 
 // Records per unit of a line's work on the worker threads, and units under
 // way per thread: enough work ahead that the workers need not wait for the
@@ -304,6 +340,10 @@ bool xCondaFactory::Prepare() {
     strength_.assign(levels, 0.0f);
     boundary_.assign(levels, 0);
     marked_.assign(levels, 0);
+    levelX_.assign(levels, 0.0f);
+    levelD_.assign(levels, 0.0f);
+    levelT_.assign(levels, 0);
+    segments_.assign(4 * rows, 0.0f);
     indexErrorReported_ = false;
     return true;
 }
@@ -504,9 +544,7 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
     // is crossed where it first reaches down to x (the one time a scan from
     // the end would find). The levels' x change little from one to the
     // next, so the search walks from the last level's time.
-    bool falling = true;
-    for (std::int32_t t = firstTime_ + 1; falling && t <= lastTime_; ++t)
-        falling = dR[t] <= 0.0f && R[t] <= R[t - 1];
+    const bool falling = ResponseFalls(R, dR);
     std::int32_t at = lastTime_ + 1;   // R[t] > x before at, R[t] <= x from at on (past the end: none yet)
     auto crossing = [&](float x) -> std::int32_t {
         if (!falling)
@@ -528,6 +566,53 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
     const bool plain = axis >= 1 && axis <= 3 &&
                        !(r.GetLength() >= L + 6 && (p[L] != 0.0f || p[L + 1] != 0.0f || p[L + 2] != 0.0f ||
                                                     p[L + 3] != 0.0f || p[L + 4] != 0.0f || p[L + 5] != 0.0f));
+    const std::int32_t first = profile_.GetFirst(), n = profile_.GetLength();
+    if (plain && falling && n > 0 && D_.GetRowFirst() <= lo && D_.GetRowLast() >= hi && D_.GetNCols() == 9 &&
+        A_.GetNCols() == 9) {
+        if (levelX_.size() < static_cast<std::size_t>(n)) {
+            levelX_.resize(static_cast<std::size_t>(n));
+            levelD_.resize(static_cast<std::size_t>(n));
+            levelT_.resize(static_cast<std::size_t>(n));
+        }
+        // Every level's cells and crossing first, the cursor walking from
+        // the deepest level up as above; then the levels' conductances, four
+        // at a time (each the same operations on its own values). The row
+        // is the clamped whole part of the level's distance, found by
+        // clamping the distance into [lo - 1, hi + 1] first (a distance that
+        // is not a number takes row lo).
+        float* X = levelX_.data();
+        float* G = levelD_.data();
+        std::int32_t* T = levelT_.data();
+        const float* Ac = A_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(A_.GetRowFirst()) * 9;
+        const float* Dc = D_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(D_.GetRowFirst()) * 9;
+        const double hd = static_cast<double>(h), below = lo - 1, above = hi + 1;
+        const std::int32_t F = firstTime_, N = lastTime_;
+        const float* dk = depth + first;
+        std::int32_t cursor = N + 1, tLow = N + 1, tHigh = 0;
+        for (std::int32_t k = n - 1; k >= 0; --k) {
+            const double v = hd + dk[k];
+            const std::int32_t whole = static_cast<std::int32_t>(v >= below ? (v <= above ? v : above) : below);
+            const std::ptrdiff_t g = whole < lo ? lo : whole > hi ? hi : whole;
+            const float x = Ac[g * 9];
+            X[k] = x;
+            G[k] = Dc[g * 9];
+            if (cursor > N || R[cursor] <= x) {
+                while (cursor > F && R[cursor - 1] <= x)
+                    --cursor;
+            } else {
+                while (cursor <= N && !(R[cursor] <= x))
+                    ++cursor;
+            }
+            const std::int32_t t = cursor > F && cursor <= N ? cursor : 0;
+            T[k] = t;
+            if (t != 0) {
+                tLow = std::min(tLow, t);
+                tHigh = std::max(tHigh, t);
+            }
+        }
+        ConductancesOfLevels(R, dR, tLow, tHigh, limit, factor, S + first);
+        return;
+    }
     for (std::int32_t i = profile_.GetLast(); i >= profile_.GetFirst(); --i) {
         if (S[i] == kMissing)
             continue;
@@ -545,6 +630,80 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
         const float y = f * dR[t - 1] + (1.0f - f) * dR[t];
         const float s = (plain ? Cell(D_, g, c) : GetAmpDepth(r, D_, g, c)) / y * factor;
         S[i] = Finite(s) ? s : kMissing;
+    }
+}
+
+bool xCondaFactory::ResponseFalls(const float* R, const float* dR) const {
+    bool falling = true;
+    for (std::int32_t t = firstTime_ + 1; falling && t <= lastTime_; ++t)
+        falling = dR[t] <= 0.0f && R[t] <= R[t - 1];
+    return falling;
+}
+
+void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, std::int32_t tHigh,
+                                         float limit, float factor, float* S) {
+    // The segments of the crossed times, four values each: R[t], R[t - 1],
+    // R'[t - 1] and R'[t]. A time at or past the limit, and index 0 (no
+    // crossing), hold a segment that is not a number: its conductance is
+    // not a number either, so the level is missing, as it is when skipped.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    if (segments_.size() < 4 * static_cast<std::size_t>(lastTime_ + 1))
+        segments_.resize(4 * static_cast<std::size_t>(lastTime_ + 1));
+    float* seg = segments_.data();
+    seg[0] = 0.0f;
+    seg[1] = nan;
+    seg[2] = 0.0f;
+    seg[3] = 0.0f;
+    for (std::int32_t t = tLow; t <= tHigh; ++t) {
+        float* e = seg + 4 * static_cast<std::size_t>(t);
+        if (times_(t) >= limit) {
+            e[0] = 0.0f;
+            e[1] = nan;
+            e[2] = 0.0f;
+            e[3] = 0.0f;
+        } else {
+            e[0] = R[t];
+            e[1] = R[t - 1];
+            e[2] = dR[t - 1];
+            e[3] = dR[t];
+        }
+    }
+    const float* X = levelX_.data();
+    const float* G = levelD_.data();
+    const std::int32_t* T = levelT_.data();
+    const std::int32_t n = profile_.GetLength();
+    std::int32_t k = 0;
+    const V4 one = Splat4(1.0f), scale = Splat4(factor), missing = Splat4(kMissing), zero = Splat4(0.0f);
+    for (; k + 4 <= n; k += 4) {
+        const V4 s0 = Load4(seg + 4 * static_cast<std::size_t>(T[k]));
+        const V4 s1 = Load4(seg + 4 * static_cast<std::size_t>(T[k + 1]));
+        const V4 s2 = Load4(seg + 4 * static_cast<std::size_t>(T[k + 2]));
+        const V4 s3 = Load4(seg + 4 * static_cast<std::size_t>(T[k + 3]));
+        const V4 a = __builtin_shuffle(s0, s1, I4{0, 4, 1, 5});
+        const V4 b = __builtin_shuffle(s2, s3, I4{0, 4, 1, 5});
+        const V4 c = __builtin_shuffle(s0, s1, I4{2, 6, 3, 7});
+        const V4 d = __builtin_shuffle(s2, s3, I4{2, 6, 3, 7});
+        const V4 Rt = __builtin_shuffle(a, b, I4{0, 1, 4, 5});
+        const V4 Rp = __builtin_shuffle(a, b, I4{2, 3, 6, 7});
+        const V4 dRp = __builtin_shuffle(c, d, I4{0, 1, 4, 5});
+        const V4 dRt = __builtin_shuffle(c, d, I4{2, 3, 6, 7});
+        const V4 x = Load4(X + k);
+        const V4 f = (x - Rt) / (Rp - Rt);
+        const V4 y = f * dRp + (one - f) * dRt;
+        const V4 s = Load4(G + k) / y * scale;
+        const V4 old = Load4(S + k);
+        V4 v = (s - s == zero) ? s : missing;
+        v = old == missing ? old : v;
+        Store4(S + k, v);
+    }
+    for (; k < n; ++k) {
+        if (S[k] == kMissing)
+            continue;
+        const float* e = seg + 4 * static_cast<std::size_t>(T[k]);
+        const float f = (X[k] - e[0]) / (e[1] - e[0]);
+        const float y = f * e[2] + (1.0f - f) * e[3];
+        const float s = G[k] / y * factor;
+        S[k] = Finite(s) ? s : kMissing;
     }
 }
 
@@ -659,7 +818,22 @@ void xCondaFactory::CombineProfiles() {
         w[k] = weights_(components_[k]);
         v[k] = componentProfiles_[k].GetData();
     }
-    for (std::int32_t i = 0; i < n; ++i) {
+    // Four levels at a time: a missing value adds 0 to the sums, which
+    // leaves them as they are (neither sum is ever -0).
+    const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        V4 num = zero, den = zero;
+        for (std::size_t k = 0; k < nc; ++k) {
+            const V4 x = Load4(v[k] + i);
+            const I4 present = x != missing;
+            num += present ? w[k] * x : zero;
+            den += present ? Splat4(w[k]) : zero;
+        }
+        const V4 s = num / den;
+        Store4(S + i, ((num > zero) & (s - s == zero)) ? s : missing);
+    }
+    for (; i < n; ++i) {
         float num = 0.0f, den = 0.0f;
         for (std::size_t k = 0; k < nc; ++k) {
             const float x = v[k][i];
@@ -923,12 +1097,75 @@ void xCondaFactory::AccumulateGradientHistogram() {
     FloatMatrix& h = *histogram_;
     const float* depth = depths_.GetData() - f;
     const float* S = profile_.GetData() - profile_.GetFirst();
-    for (std::int32_t i = f + 1; i <= L; ++i) {
+    if (!histogramRises_) {
+        for (std::int32_t i = f + 1; i <= L; ++i) {
+            const float e = std::fabs(std::trunc(depth[i] - depth[i - 1]));
+            const float s0 = S[i - 1], s1 = S[i];
+            if (s0 != kMissing && s1 != kMissing && e > 0.0f)
+                CountInShapedHistogram(h, (s1 - s0) / e);
+        }
+        return;
+    }
+    // Rising edges: the gradients of the levels four at a time, then the
+    // bin of each counted one: the number of edges below it (a gradient
+    // that is not a number is below none), when that is 1..39, counted
+    // against all edges at once. A run of counts in one bin is added at
+    // once where that is exact (whole counts up to 2^24, which adding ones
+    // one by one would reach too).
+    float* counts = h.GetData();
+    V4 edges[10];
+    std::memcpy(edges, counts + 40, sizeof edges);
+    const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
+    std::int32_t last = 0, run = 0;
+    auto flush = [&] {
+        if (run == 0)
+            return;
+        float& n = counts[last];
+        if (bins_) {
+            for (std::int32_t k = 0; k < run; ++k)
+                AddToBin(last);
+        } else if (n >= 0.0f && n <= 16777216.0f - static_cast<float>(run) &&
+                   n == static_cast<float>(static_cast<std::int32_t>(n))) {
+            n += static_cast<float>(run);
+        } else {
+            for (std::int32_t k = 0; k < run; ++k)
+                n += 1.0f;
+        }
+        run = 0;
+    };
+    auto bin = [&](float x) {
+        const V4 v = Splat4(x);
+        I4 below = edges[0] < v;
+        for (int j = 1; j < 10; ++j)
+            below += edges[j] < v;
+        const std::int32_t b = -(below[0] + below[1] + below[2] + below[3]);
+        if (b < 1 || b > 39)
+            return;
+        if (b != last) {
+            flush();
+            last = b;
+        }
+        ++run;
+    };
+    std::int32_t i = f + 1;
+    for (; i + 4 <= L + 1; i += 4) {
+        const V4 s0 = Load4(S + i - 1), s1 = Load4(S + i);
+        const V4 e = Abs4(Trunc4(Load4(depth + i) - Load4(depth + i - 1)));
+        const I4 counted = (s0 != missing) & (s1 != missing) & (e > zero);
+        if (!Any4(counted))
+            continue;
+        const V4 x = (s1 - s0) / e;
+        for (int j = 0; j < 4; ++j)
+            if (counted[j])
+                bin(x[j]);
+    }
+    for (; i <= L; ++i) {
         const float e = std::fabs(std::trunc(depth[i] - depth[i - 1]));
         const float s0 = S[i - 1], s1 = S[i];
         if (s0 != kMissing && s1 != kMissing && e > 0.0f)
-            CountInShapedHistogram(h, (s1 - s0) / e);
+            bin((s1 - s0) / e);
     }
+    flush();
 }
 
 // --- lines ---

@@ -175,6 +175,14 @@ protected:
     void PrepareResponses();
     void BuildTimeSamples();
     void BuildKernels();
+    // Whether a component's response never rises and its slope is nowhere
+    // positive.
+    bool ResponseFalls(const float* R, const float* dR) const;
+    // The conductances of the levels whose cells and crossing times are in
+    // levelX_, levelD_ and levelT_ (times tLow..tHigh, 0 for none), into
+    // the profile S (0-based), levels already missing left alone.
+    void ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, std::int32_t tHigh, float limit,
+                              float factor, float* S);
     // Row of a table clamped into its rows.
     static std::int32_t ClampRow(const FloatMatrix& m, double g);
     // A table's value at a row (inside its rows) and component.
@@ -273,4 +281,10 @@ protected:
     std::vector<float> slope_, curvature_, strength_;
     std::vector<std::int32_t> boundary_;
     std::vector<char> marked_;
+    // The conductance profile's work arrays: per level the amplitude and
+    // gradient cells and the crossing time, and per time the segment of
+    // the response around it.
+    std::vector<float> levelX_, levelD_;
+    std::vector<std::int32_t> levelT_;
+    std::vector<float> segments_;
 };
