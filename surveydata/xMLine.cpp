@@ -144,16 +144,17 @@ void xMLine::UpdateRanges(const FloatArray& record) {
     if (dummy_) {
         // Values equal to the dummy are skipped; the mean is still weighted
         // by every record folded.
+        // Each column's new values are chosen rather than branched to, so
+        // this loop vectorises too.
         const float d = *dummy_;
         for (int i = 0; i < n; ++i) {
             const float x = v[i];
-            if (x == d)
-                continue;
-            if (mx[i] == d || x > mx[i])
-                mx[i] = x;
-            if (mn[i] == d || !(x >= mn[i]))
-                mn[i] = x;
-            me[i] = (k * me[i] + x) / (k + 1);
+            const bool take = !(x == d);
+            const float a = mx[i], b = mn[i], m = me[i];
+            const float mean = (k * m + x) / (k + 1);
+            mx[i] = (take & ((a == d) | (x > a))) ? x : a;
+            mn[i] = (take & ((b == d) | !(x >= b))) ? x : b;
+            me[i] = take ? mean : m;
         }
     } else {
         for (int i = 0; i < n; ++i) {
