@@ -172,43 +172,16 @@ void CnvTextReader::SkipLine() {
     }
 }
 
-std::size_t CnvTextReader::TakeLines(std::vector<char>& text, std::size_t bytes, std::size_t lines, bool& longLine) {
-    text.clear();
-    longLine = false;
-    std::size_t taken = 0;
-    while (taken < lines && text.size() < bytes) {
-        // The line runs from pos_ to pos_ + n (its end included).
-        std::size_t n = 0;
-        for (;;) {
-            const char* b = buf_.data() + pos_;
-            const std::size_t left = len_ - pos_;
-            while (n < left && b[n] != '\n' && b[n] != '\r') ++n;
-            if (n < left) {
-                if (b[n] == '\n') {
-                    ++n;
-                    break;
-                }
-                // A CR, and a LF after it makes one line end with it.
-                if (n + 1 == left) More(pos_);
-                const char* c = buf_.data() + pos_;
-                n += (n + 1 < len_ - pos_ && c[n + 1] == '\n') ? 2 : 1;
-                break;
-            }
-            // No line end in the buffer: read more, keeping the line.
-            if (More(pos_)) continue;
-            if (len_ - pos_ == buf_.size()) {
-                longLine = true;
-                return taken;
-            }
-            n = len_ - pos_;   // the file's last line, without a line end
-            break;
-        }
-        if (n == 0) break;
-        text.insert(text.end(), buf_.data() + pos_, buf_.data() + pos_ + n);
-        pos_ += n;
-        ++taken;
+std::int64_t CnvTextReader::ReadAt(std::int64_t offset, char* to, std::size_t n) const {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd_, to + done, n - done, offset + static_cast<std::int64_t>(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
     }
-    return taken;
+    return static_cast<std::int64_t>(done);
 }
 
 } // namespace kst::cnv

@@ -2,6 +2,7 @@
 // file of any size through one fixed buffer (64-bit offsets throughout),
 // hands out whitespace-separated tokens in place, without copying, and can
 // go back to any earlier offset (cheaply while it is still in the buffer).
+// Other threads may read parts of the open file with ReadAt.
 #pragma once
 
 #include <cstddef>
@@ -72,15 +73,14 @@ public:
     LineEnd ReadLine(std::string& text);
     // Skips past the end of the current line.
     void SkipLine();
-    // Copies whole text lines from the reading position, each with its line
-    // end, into text (emptied first) and moves past them: at least one line
-    // when one is left, then more while text holds fewer than `bytes` bytes
-    // and fewer than `lines` lines were taken. The file's last line needs no
-    // line end. A line that does not fit in the buffer is not taken: the
-    // reader stays at its start and longLine is set. Answers the lines taken.
-    std::size_t TakeLines(std::vector<char>& text, std::size_t bytes, std::size_t lines, bool& longLine);
+    // Reads up to n bytes at an offset of the file into to, without moving
+    // the reading position or touching the buffer, so any thread may call it
+    // while the file is open. Answers the bytes read (fewer only at the
+    // file's end), or -1 after a read error.
+    std::int64_t ReadAt(std::int64_t offset, char* to, std::size_t n) const;
 
     static bool IsBlank(unsigned char c) { return c <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r')); }
+    static bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 private:
     // A token that reaches the end of the buffer, or none left in it.

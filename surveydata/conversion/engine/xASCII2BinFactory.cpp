@@ -243,6 +243,10 @@ bool xASCII2BinFactory::Initialize() {
     if (length < 6) return false;
     out_.ResizeBounds(0, length - 1);
     out_.Fill(0.0f);
+    recordLength_ = length;
+    // The units' records hold zeros where no item is mapped: made anew for
+    // this layout.
+    units_.clear();
     initialized_ = true;
     return true;
 }
@@ -357,7 +361,15 @@ void xASCII2BinFactory::ConvertFile(const RWCString& path) {
 }
 
 void xASCII2BinFactory::TakeRecord() {
-    MapRecord();
+    MapItems(items_.data(), out_.GetData());
+    TakeMapped();
+}
+
+void xASCII2BinFactory::TakeMapped() {
+    if (altPos_ <= 0 && altitudeWarning_) {
+        kst::ReportWarning("%s", "Flight altitude has not been defined in the system descriptor.");
+        altitudeWarning_ = false;
+    }
     const bool first = !line_ || line_->GetLineNumber() != label_;
     if (first) {
         FinishLine();
@@ -381,51 +393,66 @@ void xASCII2BinFactory::TakeRecord() {
 }
 
 namespace {
-// A unit of text lines: at most this many lines, and no more once it holds
-// this many bytes.
-constexpr std::size_t kUnitLines = 64;
-constexpr std::size_t kUnitBytes = 32 * 1024;
+// A unit holds the text lines that start in this many bytes of the file.
+// The first units of a run are smaller, each twice the one before, so the
+// workers start at once and a run that soon ends for a line left to this
+// thread has read little ahead.
+constexpr std::int64_t kUnitBytes = 128 * 1024;
+constexpr std::int64_t kFirstUnitBytes = 4 * 1024;
+// A line that runs on further than this past its unit is left to this
+// thread (bounds what a unit holds).
+constexpr std::int64_t kLongLine = 256 * 1024;
 // Units under way a worker.
-constexpr int kUnitsAhead = 8;
+constexpr int kUnitsAhead = 4;
 
 bool IsBlank(char c) { return kst::cnv::CnvTextReader::IsBlank(static_cast<unsigned char>(c)); }
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool IsLineEnd(char c) { return kst::cnv::CnvTextReader::IsLineEnd(c); }
+// Whether a line starts at b[i], given the byte before it: after a LF, and
+// after a CR that no LF follows.
+bool LineStartsAt(const char* b, std::size_t i) { return b[i - 1] == '\n' || (b[i - 1] == '\r' && b[i] != '\n'); }
 } // namespace
 
 xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
     const int ahead = kUnitsAhead * threads;
     if (units_.size() < static_cast<std::size_t>(ahead)) units_.resize(static_cast<std::size_t>(ahead));
     auto unit = [&](std::int64_t u) -> TextUnit& { return units_[static_cast<std::size_t>(u % ahead)]; };
-    bool readingEnded = false;
-    std::int64_t resume = reader_.Tell();
+    const std::int64_t runStart = reader_.Tell();
+    const std::int64_t size = reader_.Size();
+    std::int64_t resume = runStart;
     WorkersEnd end = WorkersEnd::OneRecord;
 
-    // This thread reads the text; a unit after the last one read is empty.
+    // This thread only cuts the file into byte ranges; a unit after the one
+    // that reaches the file's end is empty (and never delivered).
+    std::int64_t next = runStart;
+    std::int64_t unitBytes = kFirstUnitBytes;
+    bool rangesEnded = false;
     auto prepare = [&](std::int64_t u) {
         TextUnit& t = unit(u);
-        t.offset = reader_.Tell();
-        t.text.clear();
+        t.from = t.to = next;
         t.after = TextUnit::After::OneThread;
-        if (!readingEnded) {
-            bool longLine = false;
-            reader_.TakeLines(t.text, kUnitBytes, kUnitLines, longLine);
-            if (longLine || !reader_.Good())
-                t.after = TextUnit::After::OneThread;   // read here, as one thread reads it
-            else if (reader_.AtEnd())
-                t.after = TextUnit::After::FileEnd;
-            else
-                t.after = TextUnit::After::More;
-            readingEnded = t.after != TextUnit::After::More;
-        }
-        t.endOffset = t.offset + static_cast<std::int64_t>(t.text.size());
+        if (rangesEnded) return;
+        t.to = std::min(size, next + unitBytes);
+        t.after = t.to >= size ? TextUnit::After::FileEnd : TextUnit::After::More;
+        rangesEnded = t.after != TextUnit::After::More;
+        next = t.to;
+        unitBytes = std::min(2 * unitBytes, kUnitBytes);
     };
-    auto compute = [&](std::int64_t u, int) { ParseUnit(unit(u)); };
+    auto compute = [&](std::int64_t u, int) {
+        TextUnit& t = unit(u);
+        ReadUnit(t, runStart, size);
+        if (!t.failed) ParseUnit(t);
+    };
     // The lines in file order, each taken as this thread takes what it reads.
     int headers = 0;
     auto deliver = [&](std::int64_t u) {
         using Entry = TextUnit::Entry;
         const TextUnit& t = unit(u);
-        const float* values = t.items.data();
+        if (t.failed) {
+            end = WorkersEnd::OneRecord;   // read on here: the read error is met as one thread meets it
+            return false;
+        }
+        const float* record = t.records.data();
+        const std::size_t length = static_cast<std::size_t>(recordLength_);
         for (const Entry& e : t.entries) {
             switch (e.kind) {
             case Entry::Header:
@@ -440,19 +467,19 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
                 [[fallthrough]];
             case Entry::ShortRow: {
                 const char* line = t.text.data() + (e.start - t.offset);
-                const char* const textEnd = t.text.data() + t.text.size();
+                const char* const textEnd = t.text.data() + t.length;
                 const char* lineEnd = line;
                 while (lineEnd < textEnd && !IsLineEnd(*lineEnd)) ++lineEnd;
                 ReportSkipped(std::string(line, lineEnd));
                 continue;
             }
             case Entry::Record:
-                std::copy(values, values + n_, items_.begin() + 1);
-                values += n_;
+                std::copy(record, record + length, out_.GetData());
+                record += length;
                 headers = 0;
-                if (!lineHeader_) TakeLabel(items_[static_cast<std::size_t>(labelPos_)]);
+                if (!lineHeader_) TakeLabel(e.label);
                 deliveredAt_ = e.next;
-                TakeRecord();
+                TakeMapped();
                 if (IsSet(Stop)) {
                     resume = e.next;
                     end = WorkersEnd::Stopped;
@@ -465,7 +492,8 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
             end = WorkersEnd::OneRecord;
             return false;
         }
-        resume = t.endOffset;
+        // A unit where no line starts lies inside a line of an earlier unit.
+        if (t.endOffset >= 0) resume = t.endOffset;
         if (t.after == TextUnit::After::More) return true;
         end = t.after == TextUnit::After::FileEnd ? WorkersEnd::FileEnd : WorkersEnd::OneRecord;
         return false;
@@ -481,13 +509,84 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
     return end;
 }
 
+void xASCII2BinFactory::ReadUnit(TextUnit& t, std::int64_t runStart, std::int64_t size) const {
+    t.entries.clear();
+    t.failed = false;
+    t.first = t.length = 0;
+    t.longLineAt = -1;
+    t.offset = t.from;
+    t.endOffset = t.after == TextUnit::After::FileEnd ? size : -1;
+    if (t.from >= t.to) return;
+    // The bytes of the unit, and the one before them to tell whether a line
+    // starts at the first.
+    const std::int64_t at = t.from > runStart ? t.from - 1 : t.from;
+    auto read = [&](std::int64_t offset, std::size_t n) {
+        // Into text[length..length + n), the text grown (never shrunk) as needed.
+        if (t.text.size() < t.length + n) {
+            t.text.reserve(std::max(t.length + n, static_cast<std::size_t>(kUnitBytes + 8192)));
+            t.text.resize(t.length + n);
+        }
+        const std::int64_t got = reader_.ReadAt(offset, t.text.data() + t.length, n);
+        if (got < 0) {
+            t.failed = true;
+            return std::size_t{0};
+        }
+        t.length += static_cast<std::size_t>(got);
+        return static_cast<std::size_t>(got);
+    };
+    const std::size_t span = static_cast<std::size_t>(t.to - at);
+    if (read(at, span) != span) {
+        t.failed = true;   // the file is shorter than it was
+        return;
+    }
+    t.offset = at;
+    const char* b = t.text.data();
+    std::size_t first = 0;
+    if (at < t.from) {
+        first = 1;
+        while (first < span && !LineStartsAt(b, first)) ++first;
+        if (first == span) {   // inside a line that started before
+            t.length = 0;
+            return;
+        }
+    }
+    t.first = first;
+    if (t.to < size) {
+        // The lines run on to the first line start at or after to.
+        std::size_t k = span;
+        for (std::size_t chunk = 4096;;) {
+            while (k < t.length && !LineStartsAt(b, k)) ++k;
+            if (k < t.length) break;
+            const std::int64_t past = t.offset + static_cast<std::int64_t>(t.length);
+            if (past >= size) {
+                k = t.length;   // the lines run to the file's end
+                break;
+            }
+            if (past - t.to > kLongLine) {
+                // The last line is left to this thread: the text ends at its start.
+                k = span - 1;
+                while (k > first && !LineStartsAt(b, k)) --k;
+                t.longLineAt = t.offset + static_cast<std::int64_t>(k);
+                break;
+            }
+            read(past, static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(chunk), size - past)));
+            if (t.failed) return;
+            b = t.text.data();
+            chunk = std::min<std::size_t>(2 * chunk, kLongLine);
+        }
+        t.length = k;
+    }
+    t.endOffset = t.offset + static_cast<std::int64_t>(t.length);
+}
+
 void xASCII2BinFactory::ParseUnit(TextUnit& t) const {
     using Entry = TextUnit::Entry;
     t.entries.clear();
     const std::size_t n = static_cast<std::size_t>(n_);
+    const std::size_t length = static_cast<std::size_t>(recordLength_);
     const char* const b = t.text.data();
-    const char* const e = b + t.text.size();
-    const char* p = b;
+    const char* const e = b + t.length;
+    const char* p = b + t.first;
     std::size_t records = 0;
     auto toNextLine = [&] {
         while (p < e && !IsLineEnd(*p)) ++p;
@@ -523,8 +622,8 @@ void xASCII2BinFactory::ParseUnit(TextUnit& t) const {
                 continue;
             }
         }
-        if (t.items.size() < (records + 1) * n) t.items.resize((records + 1) * n + 64 * n);
-        float* out = t.items.data() + records * n;
+        if (t.row.size() != n + 1) t.row.assign(n + 1, 0.0f);
+        float* const item = t.row.data();
         Entry::Kind kind = Entry::Record;
         for (std::size_t i = 1; i <= n; ++i) {
             if (i > 1) {
@@ -539,9 +638,9 @@ void xASCII2BinFactory::ParseUnit(TextUnit& t) const {
             while (q < e && !IsBlank(*q)) ++q;
             float v = 0;
             if (kst::cnv::ParseFloat(p, q, v)) {
-                out[i - 1] = v;
+                item[i] = v;
             } else if (!used_[i]) {
-                out[i - 1] = 0.0f;
+                item[i] = 0.0f;
             } else {
                 kind = Entry::BadValue;
                 break;
@@ -551,9 +650,16 @@ void xASCII2BinFactory::ParseUnit(TextUnit& t) const {
         // A skipped row in a line-header file is followed by data lines only,
         // as this thread reads them.
         if (lineHeader_ && kind != Entry::Record) return add(Entry::OneThread);
+        if (kind == Entry::Record) {
+            // Grown with zeros: a column no item maps to stays 0.
+            if (t.records.size() < (records + 1) * length) t.records.resize((records + 64) * length, 0.0f);
+            MapItems(item, t.records.data() + records * length);
+            if (!lineHeader_) entry.label = item[static_cast<std::size_t>(labelPos_)];
+            ++records;
+        }
         add(kind);
-        if (kind == Entry::Record) ++records;
     }
+    if (t.longLineAt >= 0) t.entries.push_back({t.longLineAt, 0, Entry::OneThread, 0.0f});
 }
 
 void xASCII2BinFactory::StartLine() {
@@ -746,21 +852,11 @@ xASCII2BinFactory::Read xASCII2BinFactory::ReadValues() {
     }
 }
 
-void xASCII2BinFactory::MapRecord() {
-    const float* item = items_.data();
-    float* out = out_.GetData();
+void xASCII2BinFactory::MapItems(const float* item, float* out) const {
     out[0] = item[fidPos_];
     out[1] = item[xPos_];
     out[2] = item[yPos_];
-    if (altPos_ > 0) {
-        out[4] = item[altPos_];
-    } else {
-        out[4] = 0.0f;
-        if (altitudeWarning_) {
-            kst::ReportWarning("%s", "Flight altitude has not been defined in the system descriptor.");
-            altitudeWarning_ = false;
-        }
-    }
+    out[4] = altPos_ > 0 ? item[altPos_] : 0.0f;
     if (zPos_ > 0)
         out[3] = item[zPos_];
     else if (zaslPos_ > 0)

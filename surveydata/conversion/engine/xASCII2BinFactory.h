@@ -24,10 +24,11 @@
 // before every record.
 //
 // Once a file's first record shows one record a text line, its lines are
-// read on worker threads (kst::RunOrdered): this thread cuts the file into
-// units of whole text lines, the workers turn each line into its numbers,
-// and this thread takes the records in file order exactly as it takes those
-// it reads itself. A line the workers cannot take alone (a value that is
+// read on worker threads (kst::RunOrdered): this thread cuts the rest of the
+// file into byte ranges, each worker reads the text lines that start in its
+// range from the file and turns them into BIN records, and this thread
+// takes the records in file order exactly as it takes those it reads
+// itself. A line the workers cannot take alone (a value that is
 // not a number where the data format uses one, a short row, a line header)
 // ends the run there: this thread reads that record itself, with its
 // questions and reports, and the workers go on after it. The BIN file is
@@ -114,13 +115,21 @@ public:
 private:
     enum class Read { Record, NoRecord, End };
 
-    // A unit of whole text lines read on a worker.
+    // A unit of the file read on a worker: the text lines that start in
+    // the bytes from..to (a line starts where the run starts and after each
+    // line end, a CR LF being one), read and turned into records there.
     struct TextUnit {
         enum class After { More, FileEnd, OneThread };
+        std::int64_t from = 0, to = 0;
+        After after = After::More;    // what follows the bytes
+        // The text: text[first..length) holds the lines, text[0] lies at
+        // offset of the file.
         std::vector<char> text;
-        std::int64_t offset = 0;      // of text[0] in the file
-        std::int64_t endOffset = 0;   // just past the text
-        After after = After::More;    // what follows the text
+        std::size_t first = 0, length = 0;
+        std::int64_t offset = 0;
+        std::int64_t endOffset = -1;  // just past the lines; -1 when no line starts in the bytes
+        bool failed = false;          // the file could not be read: this thread reads on from here
+        std::int64_t longLineAt = -1; // where a line left to this thread starts, after the text
         // Per text line that is not blank or a comment: where it starts (its
         // first byte that is not white space), where the next line starts,
         // and what it holds; a line left to this thread ends the list.
@@ -129,16 +138,23 @@ private:
             std::int64_t start;
             std::int64_t next;
             Kind kind;
-            float label;   // of a line header
+            float label;   // of a line header; of a record, its line label item
         };
         std::vector<Entry> entries;
-        std::vector<float> items;     // n_ values per record, in entry order
+        // Per record, in entry order, the BIN record as the record table
+        // maps it (the distance left to this thread).
+        std::vector<float> records;
+        std::vector<float> row;       // the items of the record being read
     };
     enum class WorkersEnd { FileEnd, OneRecord, Stopped };
     WorkersEnd ConvertOnWorkers(int threads);
+    // Reads the unit's lines from the file (a worker); runStart starts a line.
+    void ReadUnit(TextUnit& unit, std::int64_t runStart, std::int64_t size) const;
     void ParseUnit(TextUnit& unit) const;
     // Takes the record read into items_ into the line being written.
     void TakeRecord();
+    // Takes the record mapped into out_ into the line being written.
+    void TakeMapped();
 
     void BuildPositions();
     void BuildWeights();
@@ -151,7 +167,9 @@ private:
     // The record start's text line, for the log; the reader moves past it.
     std::string TakeRecordLine();
     void ReportSkipped(const std::string& line);
-    void MapRecord();
+    // The BIN record's columns from the items (1..n_, item 0 is 0); the
+    // distance column is left as it is.
+    void MapItems(const float* item, float* out) const;
     void SetDistance(bool first);
     void StartLine();
     void FinishLine();
@@ -190,6 +208,7 @@ private:
     std::int32_t angleItems_[6] = {};       // receiver pitch, yaw, roll, transmitter pitch, yaw, roll
     std::int32_t angleFirst_ = 0;
     std::int32_t n_ = 0;                    // items per record
+    std::int32_t recordLength_ = 0;         // columns of a BIN record
     std::int32_t labelPos_ = 0, fidPos_ = 0, xPos_ = 0, yPos_ = 0, zPos_ = 0, altPos_ = 0, zaslPos_ = 0;
     bool lineHeader_ = false;
     std::int32_t commentLines_ = 0;

@@ -9,6 +9,7 @@
 #include "testsupport.h"
 #include "xvt/xvt_seam.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -219,4 +220,41 @@ TEST(CnvThreads, AStopLeavesWhatItLeavesAtOneThread) {
         const Outcome many = ConvertAt(8, *desc, dir, texts, line);
         EXPECT_TRUE(many == one) << line;
     }
+}
+
+// The workers take the file in units of whole lines, small at first and
+// larger as the run goes on: lines longer than a unit (one longer than the
+// reader's buffer, too, which this thread reads), a value that is not a
+// number and a short row units after the first, and a format without an
+// altitude (its warning once, before the first line) give at every thread
+// count what one thread gives.
+TEST(CnvThreads, LinesLongerThanAUnitAndLateQuestionsAreTheSameAtEveryThreadCount) {
+    TempDir dir;
+    Format plain;
+    plain.items = 10;
+    plain.standard[5] = 0;   // no altitude
+    auto desc = Descriptor(plain);
+    std::string text;
+    for (int i = 0; i < 6000; ++i) {
+        const int line = 100 + 10 * (i / 1500);
+        std::string row = std::to_string(line) + " " + std::to_string(i) + " " + std::to_string(5000 + 10 * i) +
+                          ".25 7000 50 350 " + std::to_string(i % 89) + "e-2 " + std::to_string(i % 97) + " " +
+                          std::to_string(i % 13) + " 0";
+        if (i == 60 || i == 700 || i == 3100) {
+            // Items beyond the record's: 30 KB, 300 KB and 1.5 MB of them.
+            const int extra = i == 60 ? 3000 : i == 700 ? 30000 : 150000;
+            for (int k = 0; k < extra; ++k) row += " 1.5e3";
+        }
+        if (i == 2600 || i == 4900) row.replace(row.find(" 350 "), 5, " 3y0 ");   // asked
+        if (i == 2700 || i == 5200) row = row.substr(0, 12);                        // a short row
+        text += row + "\n";
+    }
+    const Outcome one = ConvertAt(1, *desc, dir, {text});
+    ASSERT_TRUE(one.complete);
+    EXPECT_EQ(one.asked.size(), 4u);   // the editor's after the first question
+    EXPECT_EQ(std::count(one.posted.begin(), one.posted.end(),
+                         std::string("Flight altitude has not been defined in the system descriptor.")),
+              1);
+    EXPECT_EQ(one.items.size(), 4u);
+    for (int threads : {2, 8}) EXPECT_TRUE(ConvertAt(threads, *desc, dir, {text}) == one) << threads;
 }
