@@ -3,6 +3,7 @@
 #include "core/xReport.h"
 
 #include <cmath>
+#include <cstring>
 
 void xPLSTauFitter::SetBasis(const FloatMatrix& basis, const FloatArray& weights) {
     xTauFitter::SetBasis(basis, weights);
@@ -29,6 +30,7 @@ void xPLSTauFitter::Size() {
     atb_.assign(n1, 0.0);
     gramColumn_.assign(n1, 0.0);
     gramReady_.assign(n1, 0);
+    rowFinite_.assign(m1, 0);
     targets_.assign(n1 + 1, nullptr);
     gramVersion_ = ~std::uint64_t(0);
 }
@@ -71,13 +73,34 @@ void xPLSTauFitter::MakeGramColumn(int l) {
     const int n = n_;
     double* g = gramColumn_.data();
     std::fill(gramColumn_.begin(), gramColumn_.end(), 0.0);
+    // A row whose element l is 0 adds only zeros to every entry, and a sum
+    // that starts at +0 is not changed by adding a zero (it never becomes
+    // -0): such rows (most smoothing rows) are passed over unless they hold
+    // an infinity or NaN, whose product with 0 would not be 0.
     for (int i = 1; i <= M_; ++i) {
         const float* row = &design_.GetData()[(i - 1) * nVariables_] - 1;
         const double a = row[l];
+        if (a == 0.0 && RowFinite(i)) continue;
         for (int j = 1; j <= n; ++j) g[j] += double(row[j]) * a;
     }
     for (int j = 1; j <= n; ++j) gram_[j * (n + 1) + l] = gram_[l * (n + 1) + j] = g[j];
     gramReady_[static_cast<std::size_t>(l)] = 1;
+}
+
+bool xPLSTauFitter::RowFinite(int i) {
+    signed char& known = rowFinite_[static_cast<std::size_t>(i)];
+    if (known == 0) {
+        // An infinity or NaN has every exponent bit set.
+        const float* row = &design_.GetData()[(i - 1) * nVariables_];
+        unsigned bad = 0;
+        for (int j = 0; j < n_; ++j) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &row[j], sizeof bits);
+            bad |= (bits & 0x7f800000u) == 0x7f800000u;
+        }
+        known = bad ? -1 : 1;
+    }
+    return known > 0;
 }
 
 void xPLSTauFitter::ApplyTransformation(int pos, int var, int column) {
@@ -249,6 +272,7 @@ int xPLSTauFitter::SolveNonNegative() {
         // Columns of A^T A are made when their variable first enters.
         std::fill(gramReady_.begin(), gramReady_.end(), 0);
         gramVersion_ = GetDesignVersion();
+        std::fill(rowFinite_.begin(), rowFinite_.end(), 0);
     }
     // A^T b0 row by row of A (contiguous): each sum still takes its rows
     // in order, and the variables' sums no longer wait on one another.
@@ -256,6 +280,7 @@ int xPLSTauFitter::SolveNonNegative() {
     for (int i = 1; i <= M; ++i) {
         const float* row = &design_.GetData()[(i - 1) * nVariables_] - 1;
         const double bi = b0_[i];
+        if (bi == 0.0 && RowFinite(i)) continue;   // zeros only (smoothing rows)
         for (int j = 1; j <= n; ++j) atb_[j] += double(row[j]) * bi;
     }
 

@@ -60,6 +60,10 @@ private:
     std::vector<double*> targets_;   // of ApplyTransformationToMany
     void MakeGramColumn(int l);
     std::uint64_t gramVersion_ = ~std::uint64_t(0);
+    // Per row of the design: 0 not yet known, 1 finite, -1 holds an
+    // infinity or NaN; cleared when the design changes.
+    std::vector<signed char> rowFinite_;
+    bool RowFinite(int i);
     bool negatedKept_ = false;
     int codes_[2] = {0, 0};
 };
