@@ -141,6 +141,7 @@ KST_SVD_AVX512 void RotateChainAvx512(float* const* v, int j1, int j2, int len, 
     for (; r0 + 8 <= len; r0 += 8) RotateChainBlockAvx512<1>(v, j1, j2, r0, c, s);
     for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
 }
+
 #endif
 
 // row[j] = row[j] + f v[j] (in double precision, rounded to float) for
@@ -183,34 +184,132 @@ KST_SVD_INLINE void ColumnSums(float* const* a, int i, int k1, int m, int c, dou
     for (int j = 0; j < R; ++j) out[j] = t[j];
 }
 
+// The column sums of ColumnUpdate (below) for columns c + 1..c + len: the
+// sums of up to Run columns at a time stay in registers over all the rows,
+// then 8, 4, 2 and 1 columns at a time.
+template <int Run>
+struct BlockedSums {
+    KST_SVD_INLINE static void Run_(float* const* a, int i, int k1, int m, int c, int len, double* s)
+    {
+        int j0 = 0;
+        for (; j0 + Run <= len; j0 += Run) ColumnSums<Run>(a, i, k1, m, c + j0, s + j0);
+        if (Run > 8 && j0 + 8 <= len) {
+            ColumnSums<8>(a, i, k1, m, c + j0, s + j0);
+            j0 += 8;
+        }
+        if (j0 + 4 <= len) {
+            ColumnSums<4>(a, i, k1, m, c + j0, s + j0);
+            j0 += 4;
+        }
+        if (j0 + 2 <= len) {
+            ColumnSums<2>(a, i, k1, m, c + j0, s + j0);
+            j0 += 2;
+        }
+        if (j0 < len) ColumnSums<1>(a, i, k1, m, c + j0, s + j0);
+    }
+};
+
+#if KST_SVD_WIDE_VECTORS
+// The column sums on vector registers, every column of a run of up to
+// 4 Vecs (AVX2) or 8 Vecs (AVX-512) columns in one pass over the rows:
+// each lane adds its column's products row by row, as ColumnSums does.
+// When the run is not a whole number of vectors, the last vector ends at
+// the run's last column and shares some columns with the one before; those
+// lanes make the same sums twice.
+template <int Vecs>
+__attribute__((target("avx2"))) inline void ColumnSumsAvx2(float* const* a, int i, int k1, int m, int c, int len,
+                                                          double* out)
+{
+    __m256d t[Vecs];
+    for (int q = 0; q < Vecs; ++q) t[q] = _mm256_setzero_pd();
+    const int last = len - 4;
+    for (int k = k1; k <= m; ++k) {
+        const __m256d aki = _mm256_set1_pd(static_cast<double>(a[k][i - 1]));
+        const float* row = a[k] + c;
+        for (int q = 0; q < Vecs - 1; ++q)
+            t[q] = _mm256_add_pd(t[q], _mm256_mul_pd(aki, _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * q))));
+        t[Vecs - 1] = _mm256_add_pd(t[Vecs - 1], _mm256_mul_pd(aki, _mm256_cvtps_pd(_mm_loadu_ps(row + last))));
+    }
+    for (int q = 0; q < Vecs - 1; ++q) _mm256_storeu_pd(out + 4 * q, t[q]);
+    _mm256_storeu_pd(out + last, t[Vecs - 1]);
+}
+
+struct Avx2Sums {
+    __attribute__((target("avx2"))) static void Run_(float* const* a, int i, int k1, int m, int c, int len,
+                                                     double* s)
+    {
+        for (; len >= 4; c += 32, s += 32, len -= 32) {
+            const int run = std::min(len, 32);
+            switch ((run + 3) / 4) {
+            case 1: ColumnSumsAvx2<1>(a, i, k1, m, c, run, s); break;
+            case 2: ColumnSumsAvx2<2>(a, i, k1, m, c, run, s); break;
+            case 3: ColumnSumsAvx2<3>(a, i, k1, m, c, run, s); break;
+            case 4: ColumnSumsAvx2<4>(a, i, k1, m, c, run, s); break;
+            case 5: ColumnSumsAvx2<5>(a, i, k1, m, c, run, s); break;
+            case 6: ColumnSumsAvx2<6>(a, i, k1, m, c, run, s); break;
+            case 7: ColumnSumsAvx2<7>(a, i, k1, m, c, run, s); break;
+            default: ColumnSumsAvx2<8>(a, i, k1, m, c, run, s); break;
+            }
+        }
+        if (len > 0) BlockedSums<4>::Run_(a, i, k1, m, c, len, s);
+    }
+};
+
+template <int Vecs>
+KST_SVD_AVX512 inline void ColumnSumsAvx512(float* const* a, int i, int k1, int m, int c, int len, double* out)
+{
+    __m512d t[Vecs];
+    for (int q = 0; q < Vecs; ++q) t[q] = _mm512_setzero_pd();
+    const int last = len - 8;
+    for (int k = k1; k <= m; ++k) {
+        const __m512d aki = _mm512_set1_pd(static_cast<double>(a[k][i - 1]));
+        const float* row = a[k] + c;
+        for (int q = 0; q < Vecs - 1; ++q)
+            t[q] = _mm512_add_pd(t[q], _mm512_mul_pd(aki, _mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * q))));
+        t[Vecs - 1] = _mm512_add_pd(t[Vecs - 1], _mm512_mul_pd(aki, _mm512_cvtps_pd(_mm256_loadu_ps(row + last))));
+    }
+    for (int q = 0; q < Vecs - 1; ++q) _mm512_storeu_pd(out + 8 * q, t[q]);
+    _mm512_storeu_pd(out + last, t[Vecs - 1]);
+}
+
+struct Avx512Sums {
+    KST_SVD_AVX512 static void Run_(float* const* a, int i, int k1, int m, int c, int len, double* s)
+    {
+        for (; len >= 8; c += 64, s += 64, len -= 64) {
+            const int run = std::min(len, 64);
+            switch ((run + 7) / 8) {
+            case 1: ColumnSumsAvx512<1>(a, i, k1, m, c, run, s); break;
+            case 2: ColumnSumsAvx512<2>(a, i, k1, m, c, run, s); break;
+            case 3: ColumnSumsAvx512<3>(a, i, k1, m, c, run, s); break;
+            case 4: ColumnSumsAvx512<4>(a, i, k1, m, c, run, s); break;
+            case 5: ColumnSumsAvx512<5>(a, i, k1, m, c, run, s); break;
+            case 6: ColumnSumsAvx512<6>(a, i, k1, m, c, run, s); break;
+            case 7: ColumnSumsAvx512<7>(a, i, k1, m, c, run, s); break;
+            default: ColumnSumsAvx512<8>(a, i, k1, m, c, run, s); break;
+            }
+        }
+        if (len > 4)
+            ColumnSumsAvx2<2>(a, i, k1, m, c, len, s);
+        else if (len == 4)
+            ColumnSumsAvx2<1>(a, i, k1, m, c, len, s);
+        else if (len > 0)
+            BlockedSums<4>::Run_(a, i, k1, m, c, len, s);
+    }
+};
+#endif
+
 // For every column j = j1..n of A: s_j = sum over rows k = k1..m of
 // A(k, i) A(k, j) (in double precision, rows in order), f_j = s_j * factor,
 // then A(k, j) += f_j A(k, i) for rows k = i..m. The column loops run along
-// the rows, so row-major storage is walked in order; the sums of up to
-// Run columns at a time stay in registers over all the rows (as many as
-// the machine's vector registers hold four chains of). sums holds n
-// doubles.
-template <int Run, bool Pieces>
+// the rows, so row-major storage is walked in order; Sums makes the sums.
+// sums holds n doubles.
+template <class Sums, bool Pieces>
 KST_SVD_INLINE void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
 {
     if (j1 > n) return;
     double* __restrict s = sums + (j1 - 1);
     const int len = n - j1 + 1;
-    int j0 = 0;
-    for (; j0 + Run <= len; j0 += Run) ColumnSums<Run>(a, i, k1, m, j1 - 1 + j0, s + j0);
-    if (Run > 8 && j0 + 8 <= len) {
-        ColumnSums<8>(a, i, k1, m, j1 - 1 + j0, s + j0);
-        j0 += 8;
-    }
-    if (j0 + 4 <= len) {
-        ColumnSums<4>(a, i, k1, m, j1 - 1 + j0, s + j0);
-        j0 += 4;
-    }
-    if (j0 + 2 <= len) {
-        ColumnSums<2>(a, i, k1, m, j1 - 1 + j0, s + j0);
-        j0 += 2;
-    }
-    if (j0 < len) ColumnSums<1>(a, i, k1, m, j1 - 1 + j0, s + j0);
+    Sums::Run_(a, i, k1, m, j1 - 1, len, s);
     for (int j = 0; j < len; ++j) s[j] *= factor;
     for (int k = i; k <= m; ++k) {
         const double aki = a[k][i - 1];
@@ -469,12 +568,12 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
         for (int j = 1; j <= n; ++j) A(i, j) = UT(j)[i - 1];
 }
 
-// The loops compiled for one set of vector instructions (Target): SumRun
-// column sums and ReflectRun row reflections taken together, updates in
-// Pieces or not, rotation chains by ChainBlock. None may contract a multiply and an add into one rounding
-// (the file is compiled with -ffp-contract=off), so every set gives the
-// same bits as the first.
-#define KST_SVD_KERNELS(Name, Target, SumRun, ReflectRun, Pieces, ChainBlock)                                               \
+// The loops compiled for one set of vector instructions (Target): column
+// sums by Sums, ReflectRun row reflections taken together, updates in
+// Pieces or not, rotation chains by ChainBlock. None may contract a
+// multiply and an add into one rounding (the file is compiled with
+// -ffp-contract=off), so every set gives the same bits as the first.
+#define KST_SVD_KERNELS(Name, Target, Sums, ReflectRun, Pieces, ChainBlock)                                                 \
     struct Name {                                                                                               \
         Target static void Rotate(float* p, float* q, int len, double c, double s)                              \
         {                                                                                                       \
@@ -488,7 +587,7 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
         Target static void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor,   \
                                         double* sums)                                                           \
         {                                                                                                       \
-            kst::svd::ColumnUpdate<SumRun, Pieces>(a, i, k1, m, j1, n, factor, sums);                           \
+            kst::svd::ColumnUpdate<Sums, Pieces>(a, i, k1, m, j1, n, factor, sums);                                 \
         }                                                                                                       \
         Target static void ReflectRows(float* const* rows, int j1, int j2, const float* x, const float* y,     \
                                        int k1, int k2)                                                          \
@@ -497,10 +596,10 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
         }                                                                                                       \
     };
 
-KST_SVD_KERNELS(BaseKernels, , 8, 4, false, kst::svd::RotatePairs)
+KST_SVD_KERNELS(BaseKernels, , BlockedSums<8>, 4, false, kst::svd::RotatePairs)
 #if KST_SVD_WIDE_VECTORS
-KST_SVD_KERNELS(Avx2Kernels, __attribute__((target("avx2"))), 16, 8, false, RotateChainAvx2)
-KST_SVD_KERNELS(Avx512Kernels, KST_SVD_AVX512, 16, 8, true, RotateChainAvx512)
+KST_SVD_KERNELS(Avx2Kernels, __attribute__((target("avx2"))), Avx2Sums, 8, false, RotateChainAvx2)
+KST_SVD_KERNELS(Avx512Kernels, KST_SVD_AVX512, Avx512Sums, 8, true, RotateChainAvx512)
 #endif
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -214,6 +215,10 @@ TEST(Svd, EveryVectorSetGivesTheSameBits)
     for (int i = 0; i < 30; ++i)
         for (int j = 0; j < 16; ++j) decays(i, j) = std::exp(-(0.1f + i) / std::pow(1.5f, j));
     cases.push_back(decays);
+    // Runs of columns longer than a pass of wide registers takes, and short
+    // ones that end part way into a vector.
+    for (auto [m, n] : {std::pair{80, 70}, std::pair{45, 37}, std::pair{12, 6}, std::pair{9, 7}, std::pair{21, 13}})
+        cases.push_back(Random(gen, m, n));
 
     struct Bits {
         std::vector<float> u, w, vt;
