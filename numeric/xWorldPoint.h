@@ -5,6 +5,7 @@
 // and top may exceed bottom, and Contains and ClipPoint accept either.
 #pragma once
 
+#include "core/xSlabPool.h"
 #include "powerpp/geometry.h"
 #include "rw/collect.h"
 
@@ -56,10 +57,13 @@ inline xWorldPoint operator-(const xWorldPoint& a, const xWorldPoint& b) {
 
 // Stored on an RWFile as x, y, z (IEEE single, little-endian) after the
 // collectable base's part; the virtual-stream forms store nothing of the
-// point.
+// point. Points come by the hundred thousand (every anomaly and record has
+// some), so they are allocated on slabs (core/xSlabPool.h).
 class xWorldPointRWC : public xWorldPoint, public RWCollectable {
     RWDECLARE_COLLECTABLE(xWorldPointRWC)
 public:
+    static void* operator new(std::size_t bytes) { return kst::slab::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { kst::slab::Free(p, bytes); }
     xWorldPointRWC() = default;
     xWorldPointRWC(float x, float y, float z) : xWorldPoint(x, y, z) {}
     explicit xWorldPointRWC(const xWorldPoint& p) : xWorldPoint(p) {}

@@ -119,7 +119,14 @@ bool xAnmList::Restore(RWFile& f, float fileVersion) {
         return false;
     }
     // Each anomaly is read on its own: a count beyond the bytes left ends
-    // at the first one the file cannot hold, the whole ones kept.
+    // at the first one the file cannot hold, the whole ones kept. An empty
+    // list first takes room for as many as the bytes left can hold (each
+    // at least its record and its count of points).
+    if (isEmpty()) {
+        const long left = f.Size() - f.CurOffset();
+        const std::size_t room = left > 0 ? static_cast<std::size_t>(left) / (xAnomaly::kRecordBytes + 4) : 0;
+        RWOrdered::operator=(RWOrdered(std::min<std::size_t>(n, room)));
+    }
     for (std::uint32_t i = 0; i < n; ++i) {
         auto* a = new xAPAnomaly(0);
         if (!a->Restore(f, fileVersion)) {

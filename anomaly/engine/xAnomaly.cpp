@@ -222,9 +222,14 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
     }
     if (!ReadCount(f, n, 2 + 12)) return drop();
     points = RWOrdered(static_cast<std::size_t>(n));
+    // Each point a new object of its own class, made here rather than by
+    // the factory.
     for (std::int32_t i = 0; i < n; ++i) {
-        RWCollectable* p = rwRestoreOwned(f, xWorldPointRWC().isA());
-        if (!p) return drop();
+        auto* p = new xWorldPointRWC;
+        if (!rwRestoreInto(f, *p)) {
+            delete p;
+            return drop();
+        }
         points.append(p);
     }
     Release();

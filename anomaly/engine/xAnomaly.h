@@ -23,6 +23,7 @@
 #pragma once
 
 #include "core/xSelectFlag.h"
+#include "core/xSlabPool.h"
 #include "numeric/FloatArray.h"
 #include "numeric/xWorldPoint.h"
 #include "powerpp/tdi.h"
@@ -52,6 +53,11 @@ class xAnomaly : public CNotifier, public RWCollectable {
 public:
     static constexpr RWClassID kClassId = 202;
     static constexpr int kRecordBytes = 48;
+
+    // A list file holds anomalies by the hundred thousand: they are
+    // allocated on slabs (core/xSlabPool.h), each class by its own size.
+    static void* operator new(std::size_t bytes) { return kst::slab::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { kst::slab::Free(p, bytes); }
 
     xAnomaly();
     // The sharing copy: the same record, models and component values, owned

@@ -3,6 +3,7 @@
 #include "anomaly/engine/xAnomaly.h"
 #include "anomaly/engine/xMParams.h"
 #include "core/xReport.h"
+#include "core/xSlabPool.h"
 #include "rw/rwfile.h"
 #include "surveydata/xSurveyCounters.h"
 #include "sysdesc/xTRClasf.h"
@@ -390,6 +391,56 @@ TEST(AnomalyListFile, CutOrDamagedFilesKeepTheWholeAnomalies) {
     file.Restore(dir.file("EMPTY.ANM"), l.list);
     EXPECT_EQ(file.GetState(), xAnmFile::State::Whole);
     EXPECT_TRUE(xvt::seam::PostedMessages().empty());
+}
+
+// A long list restored twice: the second restore finds the slabs the
+// first one's anomalies and points left, and comes back equal.
+TEST(AnomalyListFile, RestoringAgainReusesTheSlabsOfTheListDestroyed) {
+    if (!kst::slab::Pooling()) GTEST_SKIP() << "objects come from the heap under AddressSanitizer";
+    TempDir dir;
+    {
+        xAnmList list;
+        for (int i = 0; i < 5000; ++i) {
+            auto* a = new xAPAnomaly(i);
+            a->SetTypeWord(0x2020400);
+            a->SetCentreFid(static_cast<float>(i));
+            a->AddComponentValue(1.0f, 0.0f, static_cast<float>(i));
+            a->AddComponentValue(3.0f, 0.0f, 4.0f);
+            list.append(a);
+        }
+        ASSERT_TRUE(kst::anm::WriteList(dir.file("R.ANM"), list));
+        list.clearAndDestroy();
+    }
+    auto counts = [] {
+        kst::slab::ReturnThreadObjects();
+        return std::pair(kst::slab::CountsFor(sizeof(xAPAnomaly)), kst::slab::CountsFor(sizeof(xWorldPointRWC)));
+    };
+    const auto [anomalies0, points0] = counts();
+    std::size_t held[2] = {};
+    for (int round = 0; round < 2; ++round) {
+        xAnmList list;
+        ASSERT_EQ(kst::anm::ReadList(dir.file("R.ANM"), list), kst::anm::ReadResult::Whole);
+        ASSERT_EQ(list.entries(), 5000u);
+        for (std::size_t i = 0; i < list.entries(); i += 997) {
+            EXPECT_EQ(list.At(i)->GetLineId(), static_cast<std::int32_t>(i));
+            EXPECT_EQ(list.At(i)->GetComponentValues()(1), 1.0f);
+            EXPECT_EQ(list.At(i)->GetCentreFid(), static_cast<float>(i));
+        }
+        const auto [anomalies, points] = counts();
+        EXPECT_EQ(anomalies.live, anomalies0.live + 5000);
+        EXPECT_EQ(points.live, points0.live + 10000);
+        if (round == 0) {
+            held[0] = anomalies.slabs, held[1] = points.slabs;
+        } else {
+            EXPECT_EQ(anomalies.slabs, held[0]);
+            EXPECT_EQ(points.slabs, held[1]);
+        }
+        list.clearAndDestroy();
+        const auto [anomaliesAfter, pointsAfter] = counts();
+        EXPECT_EQ(anomaliesAfter.live, anomalies0.live);
+        EXPECT_EQ(pointsAfter.live, points0.live);
+        EXPECT_GT(anomaliesAfter.emptySlabs, 0u);
+    }
 }
 
 TEST(AnomalyList, CountersFollowPicksSelectionsDeletesAndARestore) {
