@@ -48,6 +48,14 @@ DIRECTORY defaultDirectory() {
 // errno. Every way bytes leave the buffer passes here: overflow (which
 // flushing, positioning, switching to reading and closing call), the
 // direct write of a large block and sync.
+//
+// From a move to a position on, it also knows where in the file the bytes
+// it has read ahead lie. Asked for the read position, or to move to a
+// position among those bytes, it answers from them without asking the
+// system: a walk over a file's headers tells and moves many times within
+// the few kilobytes it has just read. A write, a direct read past the
+// buffer or a put-back makes it forget until the next real move, and Drop
+// forgets on purpose (a rewind reads the file again from the disk).
 class xDoc::FileBuf : public std::filebuf {
 public:
     bool Failed() const { return failed_; }
@@ -60,16 +68,20 @@ public:
     void Forget() {
         failed_ = false;
         error_ = 0;
+        known_ = false;
     }
+    void Drop() { known_ = false; }
 
 protected:
     int_type overflow(int_type c) override {
+        known_ = false;
         errno = 0;
         const int_type r = std::filebuf::overflow(c);
         if (traits_type::eq_int_type(r, traits_type::eof())) Note();
         return r;
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
+        known_ = false;
         errno = 0;
         const std::streamsize r = std::filebuf::xsputn(s, n);
         if (r != n) Note();
@@ -82,9 +94,72 @@ protected:
         return r;
     }
 
+    // A fill reads at the file's position, just past the bytes read ahead.
+    int_type underflow() override {
+        if (gptr() < egptr()) return std::filebuf::underflow();
+        const off_type at = start_ + (egptr() - eback());
+        const int_type r = std::filebuf::underflow();
+        // Still known when nothing was written on the way (overflow forgets).
+        if (known_ && !traits_type::eq_int_type(r, traits_type::eof()) && gptr() == eback()) {
+            start_ = at;
+            ++fills_;
+        } else {
+            known_ = false;
+        }
+        return r;
+    }
+    // A large read goes to the file directly, past the buffer: the file
+    // then stands just past the bytes read, and the buffer is left empty
+    // there.
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        const off_type from = Here();
+        const std::streamsize avail = egptr() - gptr();
+        const unsigned fills = fills_;
+        const std::streamsize r = std::filebuf::xsgetn(s, n);
+        if (r > avail && fills == fills_ && known_) {
+            setg(eback(), eback(), eback());
+            start_ = from + r;
+        }
+        return r;
+    }
+    int_type pbackfail(int_type c) override {
+        known_ = false;
+        return std::filebuf::pbackfail(c);
+    }
+
+    pos_type seekoff(off_type off, std::ios_base::seekdir way, std::ios_base::openmode which) override {
+        if (way != std::ios_base::end && Within(way == std::ios_base::beg ? off : Here() + off, which))
+            return Here();
+        return Moved(std::filebuf::seekoff(off, way, which));
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+        if (Within(off_type(pos), which)) return Here();
+        return Moved(std::filebuf::seekpos(pos, which));
+    }
+
 private:
+    off_type Here() const { return start_ + (gptr() - eback()); }
+    // Moves the read position to `to` when it lies among the bytes read
+    // ahead, for reading only (no put area).
+    bool Within(off_type to, std::ios_base::openmode which) {
+        if (!known_ || (which & std::ios_base::out) || pbase() != nullptr || !is_open()) return false;
+        if (to < start_ || to > start_ + (egptr() - eback())) return false;
+        setg(eback(), eback() + (to - start_), egptr());
+        return true;
+    }
+    // After a move by the system: known when nothing is buffered either way.
+    pos_type Moved(pos_type r) {
+        known_ = r != pos_type(off_type(-1)) && eback() == gptr() && gptr() == egptr() && pbase() == nullptr;
+        if (known_) start_ = off_type(r);
+        return r;
+    }
+
     bool failed_ = false;
     int error_ = 0;
+    // The file position of eback() while known_.
+    bool known_ = false;
+    off_type start_ = 0;
+    unsigned fills_ = 0;
 };
 
 namespace {
@@ -480,6 +555,7 @@ void xDoc::Rewind() {
     if (!IsOpen()) OpenForInput();
     if (!IsOpen() || !in_) kst::ReportFatal("xDoc::Attempt to reset unattached stream for output.");
     ClearState();
+    buf_->Drop();
     buf_->pubseekoff(0, std::ios_base::beg, std::ios_base::in | std::ios_base::out);
     if (!IsGood()) kst::ReportFatal("xDoc::Attempt to reset stream failed.");
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -186,6 +187,94 @@ TEST(xDocFiles, PositionsSizeAndRewind) {
     d.WriteBytes("XY", 2);
     d.Close();
     EXPECT_EQ(ReadText(p), "01ab456789XY");
+}
+
+namespace {
+// A binary file whose every byte tells its position apart from its
+// neighbours'; its bytes are returned.
+std::string WritePattern(const std::string& path, std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(n));
+    return bytes;
+}
+} // namespace
+
+TEST(xDocFiles, MovesAmongAndPastTheBufferedBytesReadWhatTheFileHolds) {
+    TempDir t;
+    const std::string p = t.file("walk.bin");
+    const std::string bytes = WritePattern(p, 40000);
+    xDoc d;
+    ASSERT_TRUE(d.OpenPath(p.c_str()));
+    std::istream& in = *d.GetInStream();
+    // Each step moves (by SeekG, or by the stream relative to where it
+    // stands) and reads: back and forth within what one fill buffered, to
+    // its last byte and just past it, a large read that goes past the
+    // buffer directly, and moves back into what that read left behind.
+    struct Step {
+        long to;
+        bool relative;
+        std::size_t n;
+    };
+    const Step steps[] = {{0, false, 16},     {100, false, 8},      {3, false, 5},       {8190, false, 1},
+                          {8191, false, 4},   {20, false, 9000},    {-9000, true, 30},   {4000, false, 25000},
+                          {-20, true, 10},    {5000, false, 2},     {39990, false, 10},  {39000, false, 4},
+                          {-8, true, 8},      {0, true, 4}};
+    long at = 0;
+    for (const Step& s : steps) {
+        const long to = s.relative ? at + s.to : s.to;
+        if (s.relative)
+            in.seekg(s.to, std::ios_base::cur);
+        else
+            d.SeekG(s.to);
+        EXPECT_EQ(d.TellG(), to);
+        std::string got(s.n, '\0');
+        ASSERT_TRUE(*d.ReadBytes(got.data(), s.n)) << "at " << to;
+        EXPECT_EQ(got, bytes.substr(static_cast<std::size_t>(to), s.n)) << "at " << to;
+        at = to + static_cast<long>(s.n);
+        EXPECT_EQ(d.TellG(), at);
+        EXPECT_EQ(static_cast<long>(in.tellg()), at);
+    }
+}
+
+TEST(xDocFiles, ReadsAfterWritesAndRewindsSeeTheFileAsItIsNow) {
+    TempDir t;
+    const std::string p = t.file("changed.bin");
+    std::string bytes = WritePattern(p, 20000);
+    xDoc d;
+    ASSERT_TRUE(d.OpenPath(p.c_str()));
+    char b[16];
+    // Its own writes, placed or straight after a read, inside what a read
+    // buffered.
+    ASSERT_TRUE(*d.ReadBytes(b, 16));
+    d.SeekP(100);
+    d.WriteBytes("ABCD", 4);
+    bytes.replace(100, 4, "ABCD");
+    d.SeekG(200);
+    ASSERT_TRUE(*d.ReadBytes(b, 10));
+    d.WriteBytes("xy", 2);
+    bytes.replace(210, 2, "xy");
+    EXPECT_EQ(d.TellG(), 212);
+    for (const long from : {96L, 205L, 0L, 98L}) {
+        d.SeekG(from);
+        std::string got(16, '\0');
+        ASSERT_TRUE(*d.ReadBytes(got.data(), 16));
+        EXPECT_EQ(got, bytes.substr(static_cast<std::size_t>(from), 16)) << "at " << from;
+    }
+    // Another writer changes bytes the document has buffered: a rewind
+    // reads them again.
+    d.SeekG(0);
+    ASSERT_TRUE(*d.ReadBytes(b, 16));
+    {
+        std::fstream other(p, std::ios::in | std::ios::out | std::ios::binary);
+        other.seekp(4);
+        other.write("ZZZZ", 4);
+    }
+    d.Rewind();
+    std::string got(16, '\0');
+    ASSERT_TRUE(*d.ReadBytes(got.data(), 16));
+    EXPECT_EQ(got.substr(4, 4), "ZZZZ");
 }
 
 TEST(xDocFiles, RewindWithoutFileIsFatal) {
