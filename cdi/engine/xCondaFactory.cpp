@@ -62,6 +62,13 @@ inline V4 Trunc4(V4 x) {
 
 inline bool Any4(I4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 
+inline void Store4i(std::int32_t* p, I4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Two doubles, and the pairs of floats and integers they convert from and to.
+typedef double D2 __attribute__((vector_size(16)));
+typedef float F2 __attribute__((vector_size(8)));
+typedef std::int32_t I2 __attribute__((vector_size(8)));
+
 // Records per unit of a line's work on the worker threads, and units under
 // way per thread: enough work ahead that the workers need not wait for the
 // writing thread on a busy machine, where it may wait milliseconds for a
@@ -343,7 +350,8 @@ bool xCondaFactory::Prepare() {
     levelX_.assign(levels, 0.0f);
     levelD_.assign(levels, 0.0f);
     levelT_.assign(levels, 0);
-    segments_.assign(4 * rows, 0.0f);
+    segments_.assign(4 * (rows + 1), 0.0f);
+    walk_.assign(rows + 2, 0.0f);
     indexErrorReported_ = false;
     return true;
 }
@@ -574,43 +582,74 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
             levelD_.resize(static_cast<std::size_t>(n));
             levelT_.resize(static_cast<std::size_t>(n));
         }
-        // Every level's cells and crossing first, the cursor walking from
-        // the deepest level up as above; then the levels' conductances, four
-        // at a time (each the same operations on its own values). The row
-        // is the clamped whole part of the level's distance, found by
-        // clamping the distance into [lo - 1, hi + 1] first (a distance that
-        // is not a number takes row lo).
+        // Every level's row first, four at a time: the whole part of its
+        // distance, clamped into lo..hi (clamping the distance first gives
+        // the same row; a distance that is not a number takes row lo).
+        // Then its cells and crossing, the cursor walking from the deepest
+        // level up as above; then the levels' conductances, four at a time
+        // (each the same operations on its own values).
         float* X = levelX_.data();
         float* G = levelD_.data();
         std::int32_t* T = levelT_.data();
+        const double hd = static_cast<double>(h), rowLo = lo, rowHi = hi;
+        const float* dk = depth + first;
+        {
+            const D2 h2 = {hd, hd}, lo2 = {rowLo, rowLo}, hi2 = {rowHi, rowHi};
+            auto rows = [&](F2 d) {
+                const D2 v = h2 + __builtin_convertvector(d, D2);
+                return __builtin_convertvector(v >= lo2 ? (v <= hi2 ? v : hi2) : lo2, I2);
+            };
+            std::int32_t k = 0;
+            for (; k + 4 <= n; k += 4) {
+                const I2 a = rows(F2{dk[k], dk[k + 1]}), b = rows(F2{dk[k + 2], dk[k + 3]});
+                Store4i(T + k, I4{a[0], a[1], b[0], b[1]});
+            }
+            for (; k < n; ++k) {
+                const double v = hd + dk[k];
+                T[k] = static_cast<std::int32_t>(v >= rowLo ? (v <= rowHi ? v : rowHi) : rowLo);
+            }
+        }
         const float* Ac = A_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(A_.GetRowFirst()) * 9;
         const float* Dc = D_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(D_.GetRowFirst()) * 9;
-        const double hd = static_cast<double>(h), below = lo - 1, above = hi + 1;
+        // The response from time F - 1 to N + 1: at F - 1 a value that no x
+        // reaches, at N + 1 one that every x reaches but one that is not a
+        // number (for which the walk up stops at N + 1 all the same).
         const std::int32_t F = firstTime_, N = lastTime_;
-        const float* dk = depth + first;
-        std::int32_t cursor = N + 1, tLow = N + 1, tHigh = 0;
+        if (walk_.size() < static_cast<std::size_t>(N - F + 3))
+            walk_.resize(static_cast<std::size_t>(N - F + 3));
+        float* Rw = walk_.data() - (F - 1);
+        Rw[F - 1] = std::numeric_limits<float>::quiet_NaN();
+        std::copy(R + F, R + N + 1, Rw + F);
+        Rw[N + 1] = -std::numeric_limits<float>::infinity();
+        // The cursor is kept as it stands after each level (F when the
+        // response is at or below x from the first time on, N + 1 when
+        // it never is): the segments there are not numbers.
+        std::int32_t cursor = N + 1, lowest = N + 1;
         for (std::int32_t k = n - 1; k >= 0; --k) {
-            const double v = hd + dk[k];
-            const std::int32_t whole = static_cast<std::int32_t>(v >= below ? (v <= above ? v : above) : below);
-            const std::ptrdiff_t g = whole < lo ? lo : whole > hi ? hi : whole;
+            const std::ptrdiff_t g = T[k];
             const float x = Ac[g * 9];
             X[k] = x;
             G[k] = Dc[g * 9];
-            if (cursor > N || R[cursor] <= x) {
-                while (cursor > F && R[cursor - 1] <= x)
-                    --cursor;
+            if (Rw[cursor] <= x) {
+                if (Rw[cursor - 1] <= x) {
+                    do
+                        --cursor;
+                    while (Rw[cursor - 1] <= x);
+                    lowest = std::min(lowest, cursor);
+                }
             } else {
-                while (cursor <= N && !(R[cursor] <= x))
+                while (cursor <= N && !(Rw[cursor] <= x))
                     ++cursor;
             }
-            const std::int32_t t = cursor > F && cursor <= N ? cursor : 0;
-            T[k] = t;
-            if (t != 0) {
-                tLow = std::min(tLow, t);
-                tHigh = std::max(tHigh, t);
-            }
+            T[k] = cursor;
         }
-        ConductancesOfLevels(R, dR, tLow, tHigh, limit, factor, S + first);
+        if (lowest > N) {
+            // No level crosses the response: all are missing.
+            for (std::int32_t k = 0; k < n; ++k)
+                S[first + k] = kMissing;
+            return;
+        }
+        ConductancesOfLevels(R, dR, lowest, limit, factor, S + first);
         return;
     }
     for (std::int32_t i = profile_.GetLast(); i >= profile_.GetFirst(); --i) {
@@ -634,39 +673,49 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
 }
 
 bool xCondaFactory::ResponseFalls(const float* R, const float* dR) const {
-    bool falling = true;
-    for (std::int32_t t = firstTime_ + 1; falling && t <= lastTime_; ++t)
+    const std::int32_t N = lastTime_;
+    std::int32_t t = firstTime_ + 1;
+    const V4 zero = Splat4(0.0f);
+    I4 falls = zero == zero;
+    for (; t + 4 <= N + 1; t += 4)
+        falls &= (Load4(dR + t) <= zero) & (Load4(R + t) <= Load4(R + t - 1));
+    bool falling = (falls[0] & falls[1] & falls[2] & falls[3]) != 0;
+    for (; falling && t <= N; ++t)
         falling = dR[t] <= 0.0f && R[t] <= R[t - 1];
     return falling;
 }
 
-void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, std::int32_t tHigh,
-                                         float limit, float factor, float* S) {
-    // The segments of the crossed times, four values each: R[t], R[t - 1],
-    // R'[t - 1] and R'[t]. A time at or past the limit, and index 0 (no
-    // crossing), hold a segment that is not a number: its conductance is
-    // not a number either, so the level is missing, as it is when skipped.
+void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, float limit,
+                                         float factor, float* S) {
+    // The segments of the times the levels' cursor stood at, four values
+    // each: R[t], R[t - 1], R'[t - 1] and R'[t]. A time at or past the
+    // limit, the first time and the one past the last (no crossing) hold a
+    // segment that is not a number: its conductance is not a number
+    // either, so the level is missing, as it is when skipped.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    if (segments_.size() < 4 * static_cast<std::size_t>(lastTime_ + 1))
-        segments_.resize(4 * static_cast<std::size_t>(lastTime_ + 1));
+    const std::int32_t F = firstTime_, N = lastTime_;
+    if (segments_.size() < 4 * static_cast<std::size_t>(N + 2))
+        segments_.resize(4 * static_cast<std::size_t>(N + 2));
     float* seg = segments_.data();
-    seg[0] = 0.0f;
-    seg[1] = nan;
-    seg[2] = 0.0f;
-    seg[3] = 0.0f;
-    for (std::int32_t t = tLow; t <= tHigh; ++t) {
+    auto none = [&](std::int32_t t) {
         float* e = seg + 4 * static_cast<std::size_t>(t);
+        e[0] = 0.0f;
+        e[1] = nan;
+        e[2] = 0.0f;
+        e[3] = 0.0f;
+    };
+    none(F);
+    none(N + 1);
+    for (std::int32_t t = std::max(tLow, F + 1); t <= N; ++t) {
         if (times_(t) >= limit) {
-            e[0] = 0.0f;
-            e[1] = nan;
-            e[2] = 0.0f;
-            e[3] = 0.0f;
-        } else {
-            e[0] = R[t];
-            e[1] = R[t - 1];
-            e[2] = dR[t - 1];
-            e[3] = dR[t];
+            none(t);
+            continue;
         }
+        float* e = seg + 4 * static_cast<std::size_t>(t);
+        e[0] = R[t];
+        e[1] = R[t - 1];
+        e[2] = dR[t - 1];
+        e[3] = dR[t];
     }
     const float* X = levelX_.data();
     const float* G = levelD_.data();
@@ -765,10 +814,14 @@ bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
     if (tauScaling_)
         ApplyTauScaling(r);
     PrepareResponses();
-    profile_.Fill(0.0f);
+    if (components_.empty())
+        profile_.Fill(0.0f);
+    // A component's record takes the items it is given and the ones it
+    // gives (0..14); nothing after them is read back from it.
+    const std::int32_t head = std::min(o.GetLength(), 15);
     for (std::size_t k = 0; k < components_.size(); ++k) {
         FloatArray& oc = componentRecords_[k];
-        std::copy_n(o.GetData(), o.GetLength(), oc.GetData());
+        std::copy_n(o.GetData(), head, oc.GetData());
         profile_.Fill(0.0f);
         if (!ProcessComponent(r, oc, components_[k]))
             return false;
@@ -900,12 +953,38 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
     const float* S = profile_.GetData() - f;
     const float* c = classes_.GetData() - classes_.GetFirst();
     float* out = o.GetData() + output_->GetBlockStart(0) - f;
-    float prev = L > f ? (depth[f] + depth[f + 1]) / 2.0f : depth[f];
+    // The whole metres between a level and the one above (the first level
+    // from the middle of the first two), four levels at a time.
+    float* e = strength_.data() - f;
+    const float top = L > f ? (depth[f] + depth[f + 1]) / 2.0f : depth[f];
+    e[f] = std::fabs(std::trunc(depth[f] - top));
+    // The metres add up exactly, in any grouping, while every step is
+    // whole (or not a number) and all of them together stay below 2^24.
+    const V4 missing = Splat4(kMissing);
+    const V4 bound = Splat4(16777216.0f / static_cast<float>(L - f + 1));
+    I4 exact = Splat4(e[f]) < bound;
+    std::int32_t i = f + 1;
+    for (; i + 4 <= L + 1; i += 4) {
+        const V4 step = Abs4(Trunc4(Load4(depth + i) - Load4(depth + i - 1)));
+        exact &= step < bound;
+        Store4(e + i, step);
+    }
+    bool whole = (exact[0] & exact[1] & exact[2] & exact[3]) != 0;
+    for (; i <= L; ++i) {
+        e[i] = std::fabs(std::trunc(depth[i] - depth[i - 1]));
+        whole = whole && e[i] < bound[0];
+    }
+    std::fill(out + f, out + L + 1, kMissing);
     float acc = 0.0f;
     float m = 0.0f;
-    for (std::int32_t i = f; i <= L; ++i) {
-        m += std::fabs(std::trunc(depth[i] - prev));
-        out[i] = kMissing;
+    for (i = f; i <= L;) {
+        // Four missing levels at once add their metres and nothing else.
+        if (whole && i + 4 <= L + 1 && !Any4(Load4(S + i) != missing)) {
+            m += (e[i] + e[i + 1]) + (e[i + 2] + e[i + 3]);
+            i += 4;
+            continue;
+        }
+        m += e[i];
         if (acc != kMissing && m > 0.0f && S[i] != kMissing) {
             const float x = (S[i] - acc) / m;
             const std::int32_t idx = ClassOf(x);
@@ -917,7 +996,7 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
                 m = 0.0f;
             }
         }
-        prev = depth[i];
+        ++i;
     }
 }
 
@@ -947,19 +1026,36 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     float* strength = strength_.data() - f;
     std::int32_t* boundary = boundary_.data() - f;
     char* marked = marked_.data() - f;
+    // The slopes and curvatures four levels at a time, then those left.
+    const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
     d[f] = 0.0f;
-    for (std::int32_t i = f + 1; i <= L; ++i)
+    std::int32_t i = f + 1;
+    for (; i + 4 <= L + 1; i += 4) {
+        const V4 s1 = Load4(S + i), s0 = Load4(S + i - 1);
+        Store4(d + i, ((s1 != missing) & (s0 != missing)) ? s1 - s0 : zero);
+    }
+    for (; i <= L; ++i)
         d[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? S[i] - S[i - 1] : 0.0f;
     q[f] = 0.0f;
     if (L > f)
         q[f + 1] = 0.0f;
-    for (std::int32_t i = f + 2; i <= L; ++i)
+    for (i = f + 2; i + 4 <= L + 1; i += 4) {
+        const V4 s1 = Load4(S + i), s0 = Load4(S + i - 1);
+        Store4(q + i, ((s1 != missing) & (s0 != missing)) ? Abs4(Load4(d + i) - Load4(d + i - 1)) : zero);
+    }
+    for (; i <= L; ++i)
         q[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? std::fabs(d[i] - d[i - 1]) : 0.0f;
 
     // Candidate boundaries at the local maxima of the curvature.
+    // Four flat levels after a flat one change nothing (the curvatures are
+    // never below 0, so neither is the peak).
     float p = 0.0f, peak = 0.0f;
     std::int32_t k = f;
-    for (std::int32_t i = f + 2; i <= L; ++i) {
+    for (i = f + 2; i <= L; ++i) {
+        if (p == 0.0f && i + 4 <= L + 1 && !Any4(Load4(q + i) != zero)) {
+            i += 3;
+            continue;
+        }
         if (q[i] < p) {
             boundary[k] = i - 1;
             strength[k] = p;
@@ -990,6 +1086,14 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     const float lo = c[1];
     const float hi = classes_(classes_.GetLast());
     float* out = o.GetData() + output_->GetBlockStart(1);
+    // The slopes per metre, four levels at a time (the curvatures' array
+    // is free again), summed in order below; a slope of 0 adds nothing (the
+    // sum starts at +0 and so is never -0).
+    float* w = q;
+    for (i = f + 1; i + 4 <= L + 1; i += 4)
+        Store4(w + i, Load4(d + i) / (Load4(depth + i) - Load4(depth + i - 1)));
+    for (; i <= L; ++i)
+        w[i] = d[i] / (depth[i] - depth[i - 1]);
     std::int32_t start = f + 1;
     for (std::int32_t j = f; j <= k; ++j) {
         if (!marked[j])
@@ -997,18 +1101,39 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
         const std::int32_t end = boundary[j];
         if (end > start) {
             double sum = 0.0;
-            for (std::int32_t a = start; a < end; ++a)
-                sum += d[a] / (depth[a] - depth[a - 1]);
+            std::int32_t a = start;
+            for (; a + 4 <= end; a += 4) {
+                const V4 v = Load4(w + a);
+                if (!Any4(v != zero))
+                    continue;
+                sum += v[0];
+                sum += v[1];
+                sum += v[2];
+                sum += v[3];
+            }
+            for (; a < end; ++a)
+                sum += w[a];
             const float mean = static_cast<float>(sum / (end - start));
             const float value = std::fabs(mean) < lo ? lo : std::fabs(mean) > hi ? hi : mean;
-            for (std::int32_t a = start; a < end; ++a) {
-                float v = d[a] > 0.0f ? std::fabs(value) : lo;
-                float* cell = out + (a - 1 - f);
-                if (field < 0) {
-                    *cell = v < lo ? kMissing : v;
-                } else {
-                    *cell += static_cast<float>(ClassIndex(v) << (8 * field));
-                }
+            // A level takes one of two values: the layer's where the slope
+            // rises, the lowest class elsewhere.
+            const float rising = std::fabs(value);
+            V4 up, flat;
+            if (field < 0) {
+                up = Splat4(rising < lo ? kMissing : rising);
+                flat = Splat4(lo < lo ? kMissing : lo);
+            } else {
+                up = Splat4(static_cast<float>(ClassIndex(rising) << (8 * field)));
+                flat = Splat4(static_cast<float>(ClassIndex(lo) << (8 * field)));
+            }
+            float* cell = out - 1 - f;
+            for (a = start; a + 4 <= end; a += 4) {
+                const V4 v = Load4(d + a) > zero ? up : flat;
+                Store4(cell + a, field < 0 ? v : Load4(cell + a) + v);
+            }
+            for (; a < end; ++a) {
+                const float v = d[a] > 0.0f ? up[0] : flat[0];
+                cell[a] = field < 0 ? v : cell[a] + v;
             }
         }
         start = end;
@@ -1019,10 +1144,21 @@ float xCondaFactory::GetPenetrationDepth() {
     const float a = timeSpan_ * static_cast<float>(kConductanceUnit) * cutOff_ / kMu0;
     const std::int32_t f = depths_.GetFirst(), L = depths_.GetLast();
     float result = L >= f ? depths_(L) : 0.0f;
-    for (std::int32_t i = f; i < L; ++i) {
-        const float s = profile_(i);
-        if (s != kMissing && s * depths_(i) > a) {
-            result = depths_(i);
+    // The first level (above the last) whose conductance reaches a, four
+    // levels at a time.
+    const float* depth = depths_.GetData() - f;
+    const float* S = profile_.GetData() - profile_.GetFirst();
+    const V4 missing = Splat4(kMissing), reach = Splat4(a);
+    std::int32_t i = f;
+    for (; i + 4 <= L; i += 4) {
+        const V4 s = Load4(S + i);
+        if (Any4((s != missing) & (s * Load4(depth + i) > reach)))
+            break;
+    }
+    for (; i < L; ++i) {
+        const float s = S[i];
+        if (s != kMissing && s * depth[i] > a) {
+            result = depth[i];
             break;
         }
     }

@@ -179,10 +179,10 @@ protected:
     // positive.
     bool ResponseFalls(const float* R, const float* dR) const;
     // The conductances of the levels whose cells and crossing times are in
-    // levelX_, levelD_ and levelT_ (times tLow..tHigh, 0 for none), into
-    // the profile S (0-based), levels already missing left alone.
-    void ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, std::int32_t tHigh, float limit,
-                              float factor, float* S);
+    // levelX_, levelD_ and levelT_ (times tLow..N + 1, the first time or
+    // N + 1 for none), into the profile S (0-based), levels already missing
+    // left alone.
+    void ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, float limit, float factor, float* S);
     // Row of a table clamped into its rows.
     static std::int32_t ClampRow(const FloatMatrix& m, double g);
     // A table's value at a row (inside its rows) and component.
@@ -282,9 +282,12 @@ protected:
     std::vector<std::int32_t> boundary_;
     std::vector<char> marked_;
     // The conductance profile's work arrays: per level the amplitude and
-    // gradient cells and the crossing time, and per time the segment of
-    // the response around it.
+    // gradient cells and the crossing time (first its row), and per time
+    // the segment of the response around it.
     std::vector<float> levelX_, levelD_;
     std::vector<std::int32_t> levelT_;
     std::vector<float> segments_;
+    // A component's response with a value before its first time and one
+    // past its last, for the walk over the levels.
+    std::vector<float> walk_;
 };

@@ -38,6 +38,7 @@ std::vector<float> Single(std::size_t j, float a) {
 // Exposes the tables and the state the profile operations work on.
 struct Probe : xCondaFactory {
     using xCondaFactory::A_;
+    using xCondaFactory::bins_;
     using xCondaFactory::ClassIndex;
     using xCondaFactory::ClassOf;
     using xCondaFactory::CountInHistogram;
@@ -433,6 +434,133 @@ TEST(CdiProfiles, SearchesAnswerAsTheScansDo) {
         p.CountInHistogram(x);
         for (std::int32_t j = 1; j <= 40; ++j)
             EXPECT_EQ(h(1, j), want[static_cast<std::size_t>(j)]) << "x " << x << " bin " << j;
+    }
+}
+
+// The conductances of levels in any order, some already missing, one of
+// them exactly at a time sample of the response and others past either end
+// of the tables, are those of the crossing a scan from the end finds.
+TEST(CdiProfiles, LevelsInAnyOrderTakeTheCrossingTheScanFinds) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    AmpRecord rec;
+    for (std::size_t j = 0; j < kTaus.size(); ++j)
+        rec.a109.push_back(0.5f * std::exp(-0.3f * static_cast<float>(j)));
+    AmpWriter w(kTaus);
+    FloatArray r = kst::fixture::Record(w.Row(rec));
+    const std::vector<float> depths = {40, 3, 250, 0.5f, 17, 17, -1e6f, 120, 9, 1e7f, 66, 2, 31, 180, 5, 77, 1};
+    const int n = static_cast<int>(depths.size());
+    p.depths_ = FloatArray(0, n - 1);
+    for (int i = 0; i < n; ++i)
+        p.depths_(i) = depths[static_cast<std::size_t>(i)];
+    const std::int32_t h = static_cast<std::int32_t>(std::trunc(r(4) + p.GetReceiverHeight(109)));
+    p.ComputeResponse(r, 109);
+    // The level at 9 m takes an amplitude equal to the response at a time.
+    const FloatMatrix& A = p.GetAmplitudeTable();
+    const int g9 = h + 9;
+    int at = 0;
+    for (int t = 2; t <= p.GetTimeSamples().GetLast() && at == 0; ++t)
+        if (p.GetResponse(109, t) < A(g9, 109))
+            at = t;
+    ASSERT_GT(at, 2);
+    p.A_(g9, 109) = p.GetResponse(109, at);
+    p.profile_ = FloatArray(0, n - 1);
+    p.profile_(4) = kMissing;
+    p.profile_(11) = kMissing;
+    const FloatArray before = p.profile_;
+    p.ComputeConductanceProfile(r, 109, h);
+
+    const FloatMatrix& D = p.GetGradientTable();
+    const float limit = p.GetTimeSpan() * run.values.cutOff;
+    int valued = 0;
+    for (int i = 0; i < n; ++i) {
+        float want = kMissing;
+        const double gd = std::trunc(static_cast<double>(h) + depths[static_cast<std::size_t>(i)]);
+        const int g = gd < A.GetRowFirst() + 1 ? A.GetRowFirst() + 1
+                      : gd > A.GetRowLast() - 1 ? A.GetRowLast() - 1
+                                                : static_cast<int>(gd);
+        const float x = A(g, 109);
+        const int t = p.FindResponseCrossing(x, 109);
+        if (before(i) != kMissing && t != 0 && p.GetTimeSamples()(t) < limit) {
+            const float R0 = p.GetResponse(109, t), R1 = p.GetResponse(109, t - 1);
+            const float f = (x - R0) / (R1 - R0);
+            const float y = f * p.GetDerivative(109, t - 1) + (1.0f - f) * p.GetDerivative(109, t);
+            const float s = D(g, 109) / y * (1000.0f / 1.256e-6f);
+            if (std::isfinite(s)) {
+                want = s;
+                ++valued;
+            }
+        }
+        EXPECT_EQ(p.GetProfile()(i), want) << "level " << i << " at " << depths[static_cast<std::size_t>(i)] << " m";
+    }
+    EXPECT_GT(valued, 5);
+}
+
+// The gradient histogram counts every pair of levels as counting each
+// gradient on its own does: at the edges and between them, over steps of
+// less than a metre, next to missing levels and values that are not
+// numbers, into counts near 2^24 (where adding one no longer counts) and
+// into a worker's list of bins.
+TEST(CdiProfiles, GradientHistogramCountsEveryPairAsOnItsOwn) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    FloatMatrix& h = run.histogram;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // Depths with whole and partial metres; profiles whose gradients run
+    // along one bin, step across edges and land on them.
+    std::vector<float> depths{0};
+    for (int i = 1; i < 40; ++i)
+        depths.push_back(depths.back() + (i % 7 == 3 ? 0.5f : i % 5 == 1 ? 2.0f : 1.0f));
+    const int n = static_cast<int>(depths.size());
+    std::vector<float> S(static_cast<std::size_t>(n));
+    float v = 1.0f;
+    for (int i = 0; i < n; ++i) {
+        const float step = std::trunc(depths[static_cast<std::size_t>(i)] - depths[static_cast<std::size_t>(i > 0 ? i - 1 : 0)]);
+        const int e = 5 + i / 4;   // an edge, then the same gradient for a run
+        v += (i % 4 == 3 ? std::nextafter(h(2, e), inf) : h(2, e)) * step;
+        S[static_cast<std::size_t>(i)] = v;
+    }
+    S[9] = kMissing;
+    S[20] = nan;
+    S[27] = inf;
+    S[33] = -5.0f;
+    p.depths_ = kst::fixture::Record(depths);
+    p.profile_ = kst::fixture::Record(S);
+    for (float start : {0.0f, 16777214.0f, 0.5f}) {
+        SCOPED_TRACE(start);
+        for (bool worker : {false, true}) {
+            std::vector<float> want, got;
+            std::vector<std::int32_t> wantBins, gotBins;
+            auto counts = [&] {
+                std::vector<float> c;
+                for (int j = 1; j <= 40; ++j)
+                    c.push_back(h(1, j));
+                return c;
+            };
+            h.FillRow(1, start);
+            p.bins_ = worker ? &wantBins : nullptr;
+            for (int i = 1; i < n; ++i) {
+                const float e = std::fabs(std::trunc(p.depths_(i) - p.depths_(i - 1)));
+                const float s0 = p.profile_(i - 1), s1 = p.profile_(i);
+                if (s0 != kMissing && s1 != kMissing && e > 0.0f)
+                    p.CountInHistogram((s1 - s0) / e);
+            }
+            want = counts();
+            h.FillRow(1, start);
+            p.bins_ = worker ? &gotBins : nullptr;
+            p.AccumulateGradientHistogram();
+            got = counts();
+            p.bins_ = nullptr;
+            EXPECT_EQ(got, want) << "worker " << worker;
+            EXPECT_EQ(gotBins, wantBins);
+            if (!worker) {
+                EXPECT_NE(want, std::vector<float>(40, start));
+            }
+        }
     }
 }
 
