@@ -351,6 +351,7 @@ bool xCondaFactory::Prepare() {
     levelD_.assign(levels, 0.0f);
     levelT_.assign(levels, 0);
     segments_.assign(4 * (rows + 1), 0.0f);
+    lateSegments_ = false;
     walk_.assign(rows + 2, 0.0f);
     indexErrorReported_ = false;
     return true;
@@ -440,8 +441,13 @@ float xCondaFactory::GetResistiveLimit(const FloatArray& r, std::int32_t c) cons
 float xCondaFactory::ComputeBackgroundAmplitude(FloatArray& r, std::int32_t c) {
     float il = GetInductiveLimit(r, c);
     const float m = Cell(A_, ClampRow(A_, std::trunc(static_cast<double>(r(4)) + rxHeight_[c - kFirstId] + kHeightMargin)), c);
-    if (m > il && predict_)
+    // The record's amplitudes stay as they are unless they are cut.
+    inductive_ = cut_ ? 0 : c;
+    inductiveLimit_ = il;
+    if (m > il && predict_) {
+        inductive_ = c;
         return m - il;
+    }
     if (cut_) {
         float* a = r.GetData() + GetAmplitudeColumn(c) + (firstTau_ - taus_.GetFirst());
         const std::int32_t most = lastTau_ - firstTau_ - 1;
@@ -692,10 +698,16 @@ void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::i
     // limit, the first time and the one past the last (no crossing) hold a
     // segment that is not a number: its conductance is not a number
     // either, so the level is missing, as it is when skipped.
+    // The times rise, so those at or past the limit are the last ones:
+    // their segments, with those of F and N + 1, are made once for the
+    // limit, and a record makes those before them only. (Times that did not
+    // rise would be looked at one by one.)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::int32_t F = firstTime_, N = lastTime_;
-    if (segments_.size() < 4 * static_cast<std::size_t>(N + 2))
+    if (segments_.size() < 4 * static_cast<std::size_t>(N + 2)) {
         segments_.resize(4 * static_cast<std::size_t>(N + 2));
+        lateSegments_ = false;
+    }
     float* seg = segments_.data();
     auto none = [&](std::int32_t t) {
         float* e = seg + 4 * static_cast<std::size_t>(t);
@@ -704,14 +716,27 @@ void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::i
         e[2] = 0.0f;
         e[3] = 0.0f;
     };
-    none(F);
-    none(N + 1);
-    for (std::int32_t t = std::max(tLow, F + 1); t <= N; ++t) {
-        if (times_(t) >= limit) {
+    if (!lateSegments_ || !(lateLimit_ == limit)) {
+        std::int32_t late = F + 1;
+        while (late <= N && !(times_(late) >= limit))
+            ++late;
+        bool tail = true;
+        for (std::int32_t t = late; t <= N; ++t)
+            tail = tail && times_(t) >= limit;
+        none(F);
+        for (std::int32_t t = late; t <= N + 1; ++t)
+            none(t);
+        lateSegments_ = true;
+        lateLimit_ = limit;
+        lateFrom_ = tail ? late : -1;
+    }
+    const std::int32_t end = lateFrom_ < 0 ? N + 1 : lateFrom_;
+    for (std::int32_t t = std::max(tLow, F + 1); t < end; ++t) {
+        float* e = seg + 4 * static_cast<std::size_t>(t);
+        if (lateFrom_ < 0 && times_(t) >= limit) {
             none(t);
             continue;
         }
-        float* e = seg + 4 * static_cast<std::size_t>(t);
         e[0] = R[t];
         e[1] = R[t - 1];
         e[2] = dR[t - 1];
@@ -764,9 +789,10 @@ bool xCondaFactory::ProcessComponent(FloatArray& r, FloatArray& o, std::int32_t 
     const std::int32_t h =
         static_cast<std::int32_t>(std::clamp(std::trunc(static_cast<double>(r(4)) + rxHeight_[c - kFirstId]), -1e9, 1e9));
     if (finite) {
+        inductive_ = 0;
         ComputeResponse(r, c);
         const float rl = GetResistiveLimit(r, c);
-        const float il = GetInductiveLimit(r, c);
+        const float il = inductive_ == c ? inductiveLimit_ : GetInductiveLimit(r, c);
         const float asc = GetSurfaceConductance(r, c, rl);
         const std::int32_t u = FindFittedDistance(il, c);
         const float tsc = GetThinSheetConductance(rl, c, u);
@@ -822,7 +848,7 @@ bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
     for (std::size_t k = 0; k < components_.size(); ++k) {
         FloatArray& oc = componentRecords_[k];
         std::copy_n(o.GetData(), head, oc.GetData());
-        profile_.Fill(0.0f);
+        std::fill_n(profile_.GetData(), profile_.GetLength(), 0.0f);
         if (!ProcessComponent(r, oc, components_[k]))
             return false;
         std::copy_n(profile_.GetData(), profile_.GetLength(), componentProfiles_[k].GetData());
@@ -1271,9 +1297,9 @@ void xCondaFactory::AccumulateGradientHistogram() {
     };
     auto bin = [&](float x) {
         const V4 v = Splat4(x);
-        I4 below = edges[0] < v;
-        for (int j = 1; j < 10; ++j)
-            below += edges[j] < v;
+        const I4 below = ((edges[0] < v) + (edges[1] < v)) + ((edges[2] < v) + (edges[3] < v)) +
+                         ((edges[4] < v) + (edges[5] < v)) + ((edges[6] < v) + (edges[7] < v)) +
+                         ((edges[8] < v) + (edges[9] < v));
         const std::int32_t b = -(below[0] + below[1] + below[2] + below[3]);
         if (b < 1 || b > 39)
             return;

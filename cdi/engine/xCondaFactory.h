@@ -234,6 +234,10 @@ protected:
     std::vector<float> amp_, damp_;
     std::vector<float> resp_;
     std::vector<float> dresp_;
+    // The inductive limit the background amplitude of component
+    // inductive_ (0: none) found, the record's amplitudes left as they were.
+    std::int32_t inductive_ = 0;
+    float inductiveLimit_ = 0.0f;
     // The components (bit c - 101) whose rows of resp_ and dresp_ were
     // written since PrepareResponses last cleared them.
     std::uint32_t responsesWritten_ = 0;
@@ -287,6 +291,12 @@ protected:
     std::vector<float> levelX_, levelD_;
     std::vector<std::int32_t> levelT_;
     std::vector<float> segments_;
+    // Whether the segments of the first time, of N + 1 and of the times at
+    // or past lateLimit_ are made, and the first of those times (-1 when
+    // they are not the last times).
+    bool lateSegments_ = false;
+    float lateLimit_ = 0.0f;
+    std::int32_t lateFrom_ = -1;
     // A component's response with a value before its first time and one
     // past its last, for the walk over the levels.
     std::vector<float> walk_;
