@@ -380,6 +380,8 @@ void xASCII2BinFactory::TakeMapped() {
     if (lineRecords_ > 0) {
         if (fid < prevFid_) fidsRise_ = false;
         if (fid > prevFid_) fidsFall_ = false;
+    } else {
+        firstFid_ = fid;
     }
     prevFid_ = fid;
     if (checker_) {
@@ -682,7 +684,9 @@ void xASCII2BinFactory::FinishLine() {
     if (!line_) return;
     line_->Flush();
     bool increasing = fidsRise_;
-    if (line_->GetNRows() > 1 && line_->GetLastFid() < line_->GetFirstFid()) {
+    // The line's first and last FID as they were appended (reading the
+    // first back would load the line's first page again).
+    if (line_->GetNRows() > 1 && prevFid_ < firstFid_) {
         line_->ReverseRows();
         line_->Flush();
         increasing = fidsFall_;

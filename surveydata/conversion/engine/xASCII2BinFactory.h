@@ -230,7 +230,7 @@ private:
     // The line being written.
     std::unique_ptr<xMLine> line_;
     std::int32_t lineRecords_ = 0;
-    float prevFid_ = 0;
+    float firstFid_ = 0, prevFid_ = 0;
     bool fidsRise_ = true, fidsFall_ = true;
 
     // Progress.
