@@ -107,7 +107,7 @@ int WorkerThreads() {
 }
 
 bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& prepare, const ComputeUnit& compute,
-                const DeliverUnit& deliver) {
+                const DeliverUnit& deliver, bool callerComputes) {
     if (units <= 0) return true;
     if (threads <= 1) {
         for (std::int64_t u = 0; u < units; ++u) {
@@ -152,6 +152,9 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
         }
     };
 
+    // The calling thread computes as the last worker when it shares the work.
+    const int workers = callerComputes ? threads - 1 : threads;
+    const int callerWorker = threads - 1;
     bool result = true;
     std::exception_ptr callerFailure;   // from prepare or deliver
     {
@@ -174,10 +177,10 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
             }
         } give{shared, taken};
         if (taken) {
-            shared->Start(threads, workOf);
+            shared->Start(workers, workOf);
         } else {
-            own.reserve(static_cast<std::size_t>(threads));
-            for (int w = 0; w < threads; ++w) own.emplace_back(work, w);
+            own.reserve(static_cast<std::size_t>(workers));
+            for (int w = 0; w < workers; ++w) own.emplace_back(work, w);
         }
         try {
             for (std::int64_t next = 0; next < units;) {
@@ -199,7 +202,29 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
                 }
                 {
                     std::unique_lock<std::mutex> lock(m);
-                    toCaller.wait(lock, [&] { return failure || done[static_cast<std::size_t>(next % ahead)] != 0; });
+                    for (;;) {
+                        if (failure || done[static_cast<std::size_t>(next % ahead)] != 0) break;
+                        if (callerComputes && !ending && claimed < prepared) {
+                            // Rather than wait, compute a prepared unit here.
+                            const std::int64_t u = claimed++;
+                            lock.unlock();
+                            bool ok = true;
+                            try {
+                                compute(u, callerWorker);
+                            } catch (...) {
+                                ok = false;
+                                lock.lock();
+                                if (!failure) failure = std::current_exception();
+                                ending = true;
+                                lock.unlock();
+                                toWorkers.notify_all();
+                            }
+                            lock.lock();
+                            if (ok) done[static_cast<std::size_t>(u % ahead)] = 1;
+                            continue;
+                        }
+                        toCaller.wait(lock);
+                    }
                     if (failure) {
                         result = false;
                         break;
@@ -229,6 +254,25 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
     if (callerFailure) std::rethrow_exception(callerFailure);
     if (failure) std::rethrow_exception(failure);
     return result;
+}
+
+std::vector<std::int32_t> CutLineIntoUnits(std::int32_t records, int threads, std::int32_t most,
+                                           std::int32_t least) {
+    most = std::max(most, 1);
+    least = std::clamp(least, 1, most);
+    // A unit is half of what each thread has left to do, within the bounds:
+    // whole units while the line is long, shrinking at its end.
+    const std::int64_t share = 2 * static_cast<std::int64_t>(std::max(threads, 1));
+    std::vector<std::int32_t> starts;
+    std::int32_t at = 0;
+    while (at < records) {
+        starts.push_back(at);
+        const std::int64_t left = records - at;
+        const auto size = static_cast<std::int32_t>(std::clamp<std::int64_t>((left + share - 1) / share, least, most));
+        at += static_cast<std::int32_t>(std::min<std::int64_t>(size, left));
+    }
+    starts.push_back(std::max(records, 0));
+    return starts;
 }
 
 } // namespace kst

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kst {
 
@@ -43,11 +44,25 @@ int WorkerThreads();
 // run the same way and is thrown again on the calling thread. With threads
 // of 1 or less every unit is prepared, computed and delivered in turn on
 // the calling thread.
+//
+// With callerComputes, the calling thread is one of the `threads`: it
+// computes units itself as worker threads-1 (the others on threads-1 worker
+// threads) whenever the unit to deliver next is not computed yet and a
+// prepared unit waits, so that no more threads compute than the setting
+// says and the calling thread, which writes, need not wait for a core
+// behind the workers. Only for work whose compute runs no events.
 using PrepareUnit = std::function<void(std::int64_t unit)>;
 using ComputeUnit = std::function<void(std::int64_t unit, int worker)>;
 using DeliverUnit = std::function<bool(std::int64_t unit)>;
 bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& prepare, const ComputeUnit& compute,
-                const DeliverUnit& deliver);
+                const DeliverUnit& deliver, bool callerComputes = false);
+
+// Cuts a line of `records` into units for `threads` threads: units of
+// `most` records while much of the line is left, then smaller ones (down to
+// `least`), so that the threads run out of work at about the same time at
+// the line's end. Answers the units' first records and, last, `records`.
+std::vector<std::int32_t> CutLineIntoUnits(std::int32_t records, int threads, std::int32_t most,
+                                           std::int32_t least);
 
 // The units' buffers of an earlier line serve again for the next one when
 // they fit (a unit reads and writes only the records it holds). `kept` holds

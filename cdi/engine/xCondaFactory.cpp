@@ -69,11 +69,13 @@ typedef double D2 __attribute__((vector_size(16)));
 typedef float F2 __attribute__((vector_size(8)));
 typedef std::int32_t I2 __attribute__((vector_size(8)));
 
-// Records per unit of a line's work on the worker threads, and units under
-// way per thread: enough work ahead that the workers need not wait for the
-// writing thread on a busy machine, where it may wait milliseconds for a
-// core, while memory stays flat (a few MB at 31 levels).
+// Records per unit of a line's work on the worker threads (fewer towards
+// the line's end, down to the least), and units under way per thread:
+// enough work ahead that the workers need not wait for the writing thread
+// on a busy machine, where it may wait milliseconds for a core, while
+// memory stays flat (a few MB at 31 levels).
 constexpr std::int32_t kRecordsPerUnit = 64;
+constexpr std::int32_t kLeastRecordsPerUnit = 4;
 constexpr int kUnitsPerThread = 16;
 
 } // namespace
@@ -1395,12 +1397,18 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     const std::int32_t inWidth = std::max(1, input_->xMFile::GetRecordLength());
     const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
     const std::int32_t records = in.GetNRecords();
-    const std::int64_t units = (records + kRecordsPerUnit - 1) / kRecordsPerUnit;
+    const std::vector<std::int32_t> starts =
+        kst::CutLineIntoUnits(records, threads, kRecordsPerUnit, kLeastRecordsPerUnit);
+    const auto units = static_cast<std::int64_t>(starts.size()) - 1;
     threads = static_cast<int>(std::min<std::int64_t>(threads, units));
     const int ahead = static_cast<int>(std::min<std::int64_t>(threads * kUnitsPerThread, units));
 
     // One copy of the factory per worker, each with its own histogram (for
     // the bin edges; its counts go to the unit) and its own record arrays.
+    // This thread makes one copy of the factory and of the histogram for
+    // the line; each worker copies them when it takes its first unit, all
+    // at once rather than one after the other here, and from copies that
+    // nothing changes while the line runs.
     struct Worker {
         std::unique_ptr<xCondaFactory> factory;
         FloatMatrix histogram{1, 1};
@@ -1415,28 +1423,31 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
             u.binsEnd.assign(kRecordsPerUnit, 0);
             u.notes.assign(kRecordsPerUnit, 0);
         });
-    std::vector<Worker> workers(static_cast<std::size_t>(threads));
-    for (Worker& w : workers) {
-        w.factory = MakeWorker();
-        w.factory->worker_ = true;
+    FloatMatrix lineHistogram{1, 1};
+    {
         const FloatMatrix& h = *histogram_;
-        w.histogram.ResizeBounds(h.GetRowFirst(), h.GetRowLast(), h.GetColFirst(), h.GetColLast());
+        lineHistogram.ResizeBounds(h.GetRowFirst(), h.GetRowLast(), h.GetColFirst(), h.GetColLast());
         for (std::int32_t i = h.GetRowFirst(); i <= h.GetRowLast(); ++i)
             for (std::int32_t j = h.GetColFirst(); j <= h.GetColLast(); ++j)
-                w.histogram(i, j) = const_cast<FloatMatrix&>(h)(i, j);
-        w.factory->histogram_ = &w.histogram;
-        w.factory->table_ = nullptr;
-        w.r = FloatArray(0, inWidth - 1);
-        w.o = FloatArray(0, width - 1);
+                lineHistogram(i, j) = const_cast<FloatMatrix&>(h)(i, j);
     }
+    const std::unique_ptr<const xCondaFactory> model = [&] {
+        std::unique_ptr<xCondaFactory> m = MakeWorker();
+        m->worker_ = true;
+        m->histogram_ = &lineHistogram;
+        m->table_ = nullptr;
+        m->lineUnits_.reset();
+        return m;
+    }();
+    std::vector<Worker> workers(static_cast<std::size_t>(threads));
     bool lineEnds = false;   // a record the line could not give
     auto prepare = [&](std::int64_t n) {
         Unit& u = slots[static_cast<std::size_t>(n % ahead)];
-        u.first = static_cast<std::int32_t>(n * kRecordsPerUnit);
+        u.first = starts[static_cast<std::size_t>(n)];
         u.count = 0;
         if (lineEnds)
             return;
-        for (std::int32_t k = 0; k < kRecordsPerUnit && u.first + k < records; ++k) {
+        for (std::int32_t k = 0; u.first + k < starts[static_cast<std::size_t>(n) + 1]; ++k) {
             const FloatArray* src = in.RowAt(u.first + k);
             if (!src) {
                 lineEnds = true;
@@ -1449,6 +1460,16 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     auto compute = [&](std::int64_t n, int worker) {
         Unit& u = slots[static_cast<std::size_t>(n % ahead)];
         Worker& w = workers[static_cast<std::size_t>(worker)];
+        if (!w.factory) {
+            w.factory = model->MakeWorker();
+            w.histogram.ResizeBounds(lineHistogram.GetRowFirst(), lineHistogram.GetRowLast(),
+                                     lineHistogram.GetColFirst(), lineHistogram.GetColLast());
+            std::copy_n(lineHistogram.GetData(), static_cast<std::size_t>(lineHistogram.GetNRows()) * lineHistogram.GetNCols(),
+                        w.histogram.GetData());
+            w.factory->histogram_ = &w.histogram;
+            w.r = FloatArray(0, inWidth - 1);
+            w.o = FloatArray(0, width - 1);
+        }
         xCondaFactory& f = *w.factory;
         u.table.clear();
         u.bins.clear();
@@ -1501,9 +1522,9 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
             // The events a record's components ran on one thread.
             PumpEvents();
         }
-        return u.count == kRecordsPerUnit;
+        return u.count == starts[static_cast<std::size_t>(n) + 1] - starts[static_cast<std::size_t>(n)];
     };
-    kst::RunOrdered(units, threads, ahead, prepare, compute, deliver);
+    kst::RunOrdered(units, threads, ahead, prepare, compute, deliver, true);
     output_->UpdateRanges(out);
     out.Flush();
     return !IsStopped();

@@ -56,6 +56,93 @@ TEST(WorkerPool, UnitsAreDeliveredInOrderOnTheCallingThread) {
     }
 }
 
+// When the calling thread shares the computing, it computes as the last
+// worker and only it does; no worker index is used by two threads at once;
+// the units still arrive in order, and an exception of a unit the calling
+// thread computes reaches it like a worker's.
+TEST(WorkerPool, TheCallingThreadComputesAsTheLastWorkerWhenItShares) {
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int threads : {2, 8}) {
+        for (int ahead : {1, 3, 32}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, " << ahead << " ahead");
+            const std::int64_t units = 500;
+            std::vector<std::int64_t> slot(static_cast<std::size_t>(ahead), -1);
+            std::vector<std::atomic<int>> busy(static_cast<std::size_t>(threads));
+            std::atomic<bool> wrongThread{false}, twoAtOnce{false};
+            std::vector<std::int64_t> delivered;
+            const bool ok = kst::RunOrdered(
+                units, threads, ahead, [&](std::int64_t u) { slot[static_cast<std::size_t>(u % ahead)] = u; },
+                [&](std::int64_t u, int worker) {
+                    if (worker < 0 || worker >= threads ||
+                        (worker == threads - 1) != (std::this_thread::get_id() == caller)) {
+                        wrongThread = true;
+                        return;
+                    }
+                    if (busy[static_cast<std::size_t>(worker)].fetch_add(1) != 0) twoAtOnce = true;
+                    volatile double x = 0;
+                    for (int k = 0; k < (u % 7) * 2000; ++k) x = x + k;
+                    slot[static_cast<std::size_t>(u % ahead)] = u * 10;
+                    busy[static_cast<std::size_t>(worker)].fetch_sub(1);
+                },
+                [&](std::int64_t u) {
+                    EXPECT_EQ(slot[static_cast<std::size_t>(u % ahead)], u * 10);
+                    delivered.push_back(u);
+                    return true;
+                },
+                true);
+            EXPECT_TRUE(ok);
+            ASSERT_EQ(delivered.size(), static_cast<std::size_t>(units));
+            for (std::int64_t u = 0; u < units; ++u) EXPECT_EQ(delivered[static_cast<std::size_t>(u)], u);
+            EXPECT_FALSE(wrongThread);
+            EXPECT_FALSE(twoAtOnce);
+        }
+        std::int64_t lastDelivered = -1;
+        EXPECT_THROW(kst::RunOrdered(
+                         100, threads, 64, [](std::int64_t) {},
+                         [](std::int64_t u, int) {
+                             if (u >= 37) throw std::runtime_error("unit 37 on");
+                         },
+                         [&](std::int64_t u) {
+                             lastDelivered = u;
+                             return true;
+                         },
+                         true),
+                     std::runtime_error);
+        EXPECT_LT(lastDelivered, 37);
+    }
+}
+
+// A line is cut into whole units while much of it is left and ever smaller
+// ones towards its end, covering every record once.
+TEST(WorkerPool, ALineIsCutIntoUnitsThatShrinkTowardsItsEnd) {
+    struct Case {
+        std::int32_t records;
+        int threads;
+        std::int32_t most, least;
+    };
+    for (const Case& c : {Case{2000, 8, 32, 4}, Case{2000, 1, 32, 4}, Case{100000, 8, 64, 4}, Case{33, 8, 64, 4},
+                          Case{5, 8, 32, 4}, Case{1, 2, 32, 4}, Case{0, 8, 32, 4}}) {
+        SCOPED_TRACE(::testing::Message() << c.records << " records, " << c.threads << " threads");
+        const std::vector<std::int32_t> starts = kst::CutLineIntoUnits(c.records, c.threads, c.most, c.least);
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.front(), 0);
+        EXPECT_EQ(starts.back(), c.records);
+        for (std::size_t n = 0; n + 1 < starts.size(); ++n) {
+            const std::int32_t size = starts[n + 1] - starts[n];
+            EXPECT_GE(size, 1);
+            EXPECT_LE(size, c.most);
+            if (n + 2 < starts.size()) {
+                EXPECT_GE(size, c.least);
+                EXPECT_GE(size, starts[n + 2] - starts[n + 1]);   // never growing
+            }
+        }
+        if (c.records >= 4 * c.threads * c.most) {
+            EXPECT_EQ(starts[1] - starts[0], c.most);
+            EXPECT_LE(starts.back() - starts[starts.size() - 2], c.least);
+        }
+    }
+}
+
 TEST(WorkerPool, ARefusedDeliveryEndsTheRun) {
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);

@@ -25,11 +25,12 @@ namespace {
 constexpr std::int32_t kFirstId = 101;
 constexpr std::int32_t kLastId = 109;
 constexpr const char* kFirstRecordMessage = "Can't step backwards. This is the first record of the line.";
-// Records per unit of a line's work on the worker threads, and units under
-// way per thread: enough work ahead that the workers need not wait for the
-// writing thread on a busy machine, where it may wait milliseconds for a
-// core.
+// Records per unit of a line's work on the worker threads (fewer towards
+// the line's end, down to the least), and units under way per thread:
+// enough work ahead that the workers need not wait for the writing thread
+// on a busy machine, where it may wait milliseconds for a core.
 constexpr std::int32_t kRecordsPerUnit = 32;
+constexpr std::int32_t kLeastRecordsPerUnit = 4;
 constexpr int kUnitsPerThread = 16;
 
 void Append(std::string& s, const char* fmt, const char* name, int n) {
@@ -278,7 +279,9 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     const int inWidth = input.GetNCols();
     const std::int32_t first = input.GetRowFirst();
     const std::int32_t records = input.GetNRecords();
-    const std::int64_t units = (records + kRecordsPerUnit - 1) / kRecordsPerUnit;
+    const std::vector<std::int32_t> starts =
+        kst::CutLineIntoUnits(records, threads, kRecordsPerUnit, kLeastRecordsPerUnit);
+    const auto units = static_cast<std::int64_t>(starts.size()) - 1;
     threads = static_cast<int>(std::min<std::int64_t>(threads, units));
     const int ahead = static_cast<int>(std::min<std::int64_t>(threads * kUnitsPerThread, units));
     const int inFirst = input.GetColFirst();
@@ -293,6 +296,8 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
             u.ratios.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
             u.residualsEnd.assign(kRecordsPerUnit, 0);
         });
+    // The copies are made here, before any worker runs: making the fitters
+    // asks the descriptor, which is not to be asked from two threads.
     struct Worker {
         std::unique_ptr<xFitFactory> factory;
         FloatArray in, out;
@@ -308,8 +313,9 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     auto prepare = [&](std::int64_t n) {
         Unit& u = slots[static_cast<std::size_t>(n % ahead)];
         u.count = 0;
-        const std::int32_t from = first + static_cast<std::int32_t>(n * kRecordsPerUnit);
-        for (std::int32_t k = 0; !lineEnds && k < kRecordsPerUnit && from + k < first + records; ++k) {
+        const std::int32_t from = first + starts[static_cast<std::size_t>(n)];
+        const std::int32_t size = starts[static_cast<std::size_t>(n) + 1] - starts[static_cast<std::size_t>(n)];
+        for (std::int32_t k = 0; !lineEnds && k < size; ++k) {
             const FloatArray* row = input.GetRowReadOnly(from + k);
             if (!row) {
                 lineEnds = true;
@@ -336,7 +342,7 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
         for (std::int32_t k = 0; k < u.count; ++k) {
             std::copy_n(u.in.data() + static_cast<std::size_t>(k) * inWidth, inWidth, w.in.GetData());
             w.out.Fill(0.0f);
-            f.recordIndex_ = first + static_cast<std::int32_t>(n * kRecordsPerUnit) + k;
+            f.recordIndex_ = first + starts[static_cast<std::size_t>(n)] + k;
             f.imageRatios_ = u.ratios.data() + static_cast<std::size_t>(k) * 9;
             f.ProcessRecord(w.in, w.out, nullptr, false);
             std::copy_n(w.out.GetData(), width, u.out.data() + static_cast<std::size_t>(k) * width);
@@ -402,13 +408,13 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
             std::int32_t one = 1;
             NotifyStep(&one);
         }
-        if (u.count < kRecordsPerUnit) {
+        if (u.count < starts[static_cast<std::size_t>(n) + 1] - starts[static_cast<std::size_t>(n)]) {
             done = true;
             return false;
         }
         return true;
     };
-    if (kst::RunOrdered(units, threads, ahead, prepare, compute, deliver)) done = true;
+    if (kst::RunOrdered(units, threads, ahead, prepare, compute, deliver, true)) done = true;
     if (broke) done = false;
     out->UpdateRanges(output);
     output.Flush();
