@@ -44,7 +44,10 @@ xFitFactory::xFitFactory() = default;
 xFitFactory::xFitFactory(CBoss* owner) : xPrsFactory(owner) {}
 xFitFactory::~xFitFactory() = default;
 
-void xFitFactory::SetTables(std::int32_t id, const Tables& tables) { tables_[id] = tables; }
+void xFitFactory::SetTables(std::int32_t id, const Tables& tables) {
+    tables_[id] = tables;
+    ++settingsChanges_;
+}
 
 const xFitFactory::Tables* xFitFactory::GetTables(std::int32_t id) const {
     auto it = tables_.find(id);
@@ -54,6 +57,7 @@ const xFitFactory::Tables* xFitFactory::GetTables(std::int32_t id) const {
 void xFitFactory::SetNormalization(std::int32_t code, std::int32_t conditioning) {
     normalization_ = code;
     conditioning_ = conditioning;
+    ++settingsChanges_;
 }
 
 void xFitFactory::SetAofTau(const xAofTau& tables, std::int32_t normalization, std::int32_t conditioning) {
@@ -80,11 +84,13 @@ void xFitFactory::SetAofTau(const xAofTau& tables, std::int32_t normalization, s
         t.primaryScale = normalized.GetComponentScale(id);
         tables_[id] = std::move(t);
     }
+    ++settingsChanges_;
 }
 
 void xFitFactory::SetPrimaryFieldTerm(bool on, float subtractionScale) {
     primaryTerm_ = on;
     primarySubtraction_ = subtractionScale;
+    ++settingsChanges_;
 }
 
 void xFitFactory::SetErrorWeighting(const xComponentMatrices& matrices, std::int32_t mode, float value) {
@@ -93,6 +99,7 @@ void xFitFactory::SetErrorWeighting(const xComponentMatrices& matrices, std::int
     userMatrices_ = matrices;
     weightingMode_ = mode;
     weightingValue_ = value;
+    ++settingsChanges_;
 }
 
 void xFitFactory::SetConstraints(float smoothing, float tauRatio, float constraintValue, float constraintOffset) {
@@ -100,6 +107,7 @@ void xFitFactory::SetConstraints(float smoothing, float tauRatio, float constrai
     tauRatio_ = tauRatio;
     constraintValue_ = constraintValue;
     constraintOffset_ = constraintOffset;
+    ++settingsChanges_;
 }
 
 std::unique_ptr<xTauFitter> xFitFactory::MakeFitter(std::int32_t algorithm, std::int32_t component) {
@@ -118,6 +126,7 @@ std::unique_ptr<xTauFitter> xFitFactory::MakeFitter(std::int32_t algorithm, std:
 bool xFitFactory::CreateFitters() { return BuildFitters(true); }
 
 bool xFitFactory::BuildFitters(bool warn) {
+    ++settingsChanges_;
     if (!descriptor_) return false;
     weighting_.Clear();
     weighting_.Define(userMatrices_, weightingMode_, weightingValue_, descriptor_);
@@ -164,6 +173,7 @@ bool xFitFactory::BuildFitters(bool warn) {
 }
 
 void xFitFactory::DeleteFitters() {
+    ++settingsChanges_;
     fitters_.clear();
     plsFitters_.fill(nullptr);
     current_ = nullptr;
@@ -296,15 +306,27 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
             u.ratios.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
             u.residualsEnd.assign(kRecordsPerUnit, 0);
         });
-    // The copies are made here, before any worker runs: making the fitters
-    // asks the descriptor, which is not to be asked from two threads.
+    // The copies are made here, before any worker runs (making the fitters
+    // asks the descriptor, which is not to be asked from two threads), and
+    // kept for the next lines while the settings stay; what belongs to the
+    // line is given to them again.
+    if (copiesMadeAt_ != settingsChanges_ || copiesAlgorithm_ != algorithm_) {
+        workerCopies_.clear();
+        copiesMadeAt_ = settingsChanges_;
+        copiesAlgorithm_ = algorithm_;
+    }
+    while (workerCopies_.size() < static_cast<std::size_t>(threads)) workerCopies_.push_back(MakeWorker());
     struct Worker {
-        std::unique_ptr<xFitFactory> factory;
+        xFitFactory* factory;
         FloatArray in, out;
     };
     std::vector<Worker> workers(static_cast<std::size_t>(threads));
-    for (Worker& w : workers) {
-        w.factory = MakeWorker();
+    for (std::size_t k = 0; k < workers.size(); ++k) {
+        Worker& w = workers[k];
+        w.factory = workerCopies_[k].get();
+        w.factory->spans_ = spans_;
+        w.factory->input_ = input_;
+        w.factory->output_ = output_;
         w.in = FloatArray(inFirst, inFirst + inWidth - 1);
         w.out = FloatArray(outFirst, outFirst + width - 1);
     }

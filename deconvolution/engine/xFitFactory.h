@@ -77,17 +77,29 @@ public:
     xFitFactory& operator=(const xFitFactory&) = delete;
 
     // --- set-up, in this order ---
-    void SetDescriptor(xEMDesc* descriptor) { descriptor_ = descriptor; }
+    void SetDescriptor(xEMDesc* descriptor) {
+        descriptor_ = descriptor;
+        ++settingsChanges_;
+    }
     void SetTables(std::int32_t id, const Tables& tables);
-    void ClearTables() { tables_.clear(); }
+    void ClearTables() {
+        tables_.clear();
+        ++settingsChanges_;
+    }
     const Tables* GetTables(std::int32_t id) const;
     void SetNormalization(std::int32_t code, std::int32_t conditioning);
     // Copies the amplitude-of-tau tables, normalises the copy with the code
     // and keeps every component's normalised tables (SetTables); the
     // conditioning is kept and not used.
     void SetAofTau(const xAofTau& tables, std::int32_t normalization, std::int32_t conditioning);
-    void SetAlgorithm(std::int32_t code) { algorithm_ = code; }
-    void SetTolerance(float t) { tolerance_ = t; }
+    void SetAlgorithm(std::int32_t code) {
+        algorithm_ = code;
+        ++settingsChanges_;
+    }
+    void SetTolerance(float t) {
+        tolerance_ = t;
+        ++settingsChanges_;
+    }
     void SetPrimaryFieldTerm(bool on, float subtractionScale);
     // The value's magnitude is kept at 1e-10 at least.
     void SetErrorWeighting(const xComponentMatrices& matrices, std::int32_t mode, float value);
@@ -203,6 +215,14 @@ private:
     // The buffers of the units under way, kept from one line to the next.
     struct LineUnits;
     std::shared_ptr<LineUnits> lineUnits_;
+    // The workers' copies, kept from one line to the next while no setting
+    // has changed since they were made: every setter counts a change, and
+    // the algorithm (which the monitor may change through its pointer) is
+    // compared.
+    std::uint64_t settingsChanges_ = 0;
+    std::vector<std::unique_ptr<xFitFactory>> workerCopies_;
+    std::uint64_t copiesMadeAt_ = 0;
+    std::int32_t copiesAlgorithm_ = 0;
     const float* imageRatios_ = nullptr;
 
     // Work space kept between records.

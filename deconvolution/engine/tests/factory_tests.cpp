@@ -108,6 +108,9 @@ struct RunOptions {
     std::int32_t normalization = 1;
     std::string report;
     std::function<void(xFitFactory&)> configure;
+    // When set: after the last line, changes the settings of the same
+    // factory, which then fits every line again into the same AMP.
+    std::function<void(xFitFactory&)> again = nullptr;
 };
 
 // Fits every line of the BIN into a new AMP; answers the AMP's lines as
@@ -146,8 +149,15 @@ std::vector<std::vector<Record>> FitSurvey(const std::string& binPath, const std
     bin.Rewind();
     bin.ReadHeader();
     xMLine out(&amp);
-    while (bin.ReadNextLine(in))
-        if (!f.ProcessLine(in, out)) break;
+    bool whole = true;
+    while (whole && bin.ReadNextLine(in)) whole = f.ProcessLine(in, out);
+    if (whole && o.again) {
+        o.again(f);
+        bin.Rewind();
+        bin.ReadHeader();
+        while (bin.ReadNextLine(in))
+            if (!f.ProcessLine(in, out)) break;
+    }
     if (work) work->assign(f.GetWorkMatrix().GetData(), f.GetWorkMatrix().GetData() + f.GetWorkMatrix().GetNRows() * f.GetWorkMatrix().GetNCols());
     amp.WriteHeader();
     EXPECT_TRUE(amp.CommitReplace());
@@ -475,12 +485,19 @@ TEST(FitThreads, EveryThreadCountWritesTheSameBytes) {
              f.SetConstraints(0.1f, 1.2f, 0.5f, 0.0f);
              f.SetErrorWeighting(xComponentMatrices(), xErrorWeighting::NoiseDependent, 0.05f);
          }}},
+        // The workers' copies kept from line to line must not outlive the
+        // settings they were made with.
+        {"PLS, then SVD and a constraint on the same factory", {128, 1, "", nullptr, [](xFitFactory& f) {
+             f.SetAlgorithm(2048);
+             f.SetConstraints(0.1f, 1.2f, 0.5f, 0.0f);
+             f.CreateFitters();
+         }}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FitOutcome one = FitAtThreads(bin, dir, basis, 1, c.options);
         ASSERT_GT(one.amp.size(), 500u * 40u);
-        ASSERT_EQ(one.notices.size(), 577u);
+        ASSERT_EQ(one.notices.size(), c.options.again ? 2 * 577u : 577u);
         for (int threads : {2, 8}) {
             SCOPED_TRACE(threads);
             const FitOutcome many = FitAtThreads(bin, dir, basis, threads, c.options);
