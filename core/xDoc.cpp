@@ -71,13 +71,24 @@ public:
         known_ = false;
     }
     void Drop() { known_ = false; }
+    // A replacement starts the disk writing what it was given every few
+    // megabytes, while the writer goes on, so that the commit's sync waits
+    // only for the last of it rather than for the whole file.
+    void SetWriteBehind(bool on) {
+        writeBehind_ = on;
+        unsent_ = 0;
+    }
 
 protected:
     int_type overflow(int_type c) override {
         known_ = false;
         errno = 0;
+        const std::streamsize pending = pptr() - pbase();
         const int_type r = std::filebuf::overflow(c);
-        if (traits_type::eq_int_type(r, traits_type::eof())) Note();
+        if (traits_type::eq_int_type(r, traits_type::eof()))
+            Note();
+        else
+            Written(pending);
         return r;
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -85,6 +96,7 @@ protected:
         errno = 0;
         const std::streamsize r = std::filebuf::xsputn(s, n);
         if (r != n) Note();
+        Written(r);
         return r;
     }
     int sync() override {
@@ -153,6 +165,18 @@ private:
         if (known_) start_ = off_type(r);
         return r;
     }
+    static constexpr std::streamsize kWriteBehindBytes = 4 << 20;
+    void Written(std::streamsize n) {
+        if (!writeBehind_ || n <= 0) return;
+        unsent_ += n;
+        if (unsent_ < kWriteBehindBytes) return;
+        unsent_ = 0;
+#if defined(__GLIBCXX__) && defined(__linux__)
+        // Asks only to start writing the file's changed pages, not to wait
+        // until they are written (a failure shows at the commit's sync).
+        if (const int fd = _M_file.fd(); fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
 
     bool failed_ = false;
     int error_ = 0;
@@ -160,6 +184,8 @@ private:
     bool known_ = false;
     off_type start_ = 0;
     unsigned fills_ = 0;
+    bool writeBehind_ = false;
+    std::streamsize unsent_ = 0;
 };
 
 namespace {
@@ -259,6 +285,7 @@ bool xDoc::openBuffer(const std::string& path, std::ios_base::openmode mode) {
     if (IsBinary()) mode |= std::ios_base::binary;
     buf_->open(path, mode);
     buf_->Forget();
+    buf_->SetWriteBehind(false);
     openPath_ = path;
     return buf_->is_open();
 }
@@ -421,6 +448,7 @@ bool xDoc::openReplacement(bool report) {
     }
     readOnly_ = false;
     openBuffer(temp, std::ios_base::in | std::ios_base::out);
+    buf_->SetWriteBehind(true);
     makeStreams();
     replaceTarget_ = target;
     if (!IsGood()) {
