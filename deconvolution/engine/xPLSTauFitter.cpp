@@ -2,6 +2,7 @@
 
 #include "core/xReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,19 @@ void xPLSTauFitter::Size() {
     gramColumn_.assign(n1, 0.0);
     gramReady_.assign(n1, 0);
     rowFinite_.assign(m1, 0);
+    bSteps_.assign(n1 * m1, 0.0);
+    path_.assign(n1, -1);
+    // The factors kept for the design: as many columns as fit in about
+    // 1 MB, reserved once (pages are touched only as nodes are made).
+    nodeCapacity_ = std::max<std::size_t>(64, (std::size_t(1) << 20) / (m1 * sizeof(double)));
+    nodes_.clear();
+    nodes_.reserve(nodeCapacity_);
+    nodeColumns_.clear();
+    nodeColumns_.reserve(nodeCapacity_ * m1);
+    cacheVersion_ = ~std::uint64_t(0);
+    cacheOn_ = false;
+    bKept_ = 0;
+    bFollows_ = true;
     targets_.assign(n1 + 1, nullptr);
     gramVersion_ = ~std::uint64_t(0);
 }
@@ -48,6 +62,11 @@ int xPLSTauFitter::Fit(FloatArray& amplitudes) {
         for (int j = 1; j <= n_; ++j) amplitudes(j) = static_cast<float>(x_[j]);
     };
     amplitudes.Fill(0.0f);
+    // Factors are kept only for a design that served the previous record as
+    // well: a design made for every record (weights that follow the data)
+    // would only be copied.
+    keepFactors_ = fitDesignVersion_ == GetDesignVersion();
+    fitDesignVersion_ = GetDesignVersion();
     codes_[0] = SolveNonNegative();
     store();
     const float e1 = GetError();
@@ -201,25 +220,70 @@ void xPLSTauFitter::BackSubstitute() {
     }
 }
 
+int xPLSTauFitter::FindNode(int parent, int var) const {
+    if (!cacheOn_ || parent < 0) return -1;
+    for (int k = nodes_[static_cast<std::size_t>(parent)].child; k >= 0; k = nodes_[static_cast<std::size_t>(k)].sibling)
+        if (nodes_[static_cast<std::size_t>(k)].var == var) return k;
+    return -1;
+}
+
+int xPLSTauFitter::KeepNode(int parent, int var, bool failed) {
+    if (!cacheOn_ || parent < 0 || nodes_.size() >= nodeCapacity_) return -1;
+    const int k = static_cast<int>(nodes_.size());
+    Node& up = nodes_[static_cast<std::size_t>(parent)];
+    nodes_.push_back(Node{var, -1, up.child, failed ? 1 : 0, diagonal_[var]});
+    nodes_[static_cast<std::size_t>(parent)].child = k;
+    const double* q = &Q(0, var);
+    nodeColumns_.insert(nodeColumns_.end(), q, q + (M_ + 1));
+    return k;
+}
+
+void xPLSTauFitter::TakeNode(int node, int var) {
+    const std::size_t m1 = static_cast<std::size_t>(M_) + 1;
+    const double* src = &nodeColumns_[static_cast<std::size_t>(node) * m1];
+    std::copy(src, src + m1, &Q(0, var));
+    diagonal_[var] = nodes_[static_cast<std::size_t>(node)].diagonal;
+}
+
+void xPLSTauFitter::KeepB(int pos) {
+    const std::size_t m1 = static_cast<std::size_t>(M_) + 1;
+    std::copy(b_.begin(), b_.begin() + static_cast<std::ptrdiff_t>(m1), &bSteps_[static_cast<std::size_t>(pos) * m1]);
+}
+
 bool xPLSTauFitter::AddToActiveSet(int d) {
     if (d < 1 || d > n_ || activeCount_ >= M_) return false;
     const int c = ++activeCount_;
     list_[c] = d;
     position_[d] = c;
-    for (int k = 1; k <= M_; ++k) Q(k, d) = A(k, d);
-    for (int j = 1; j < c; ++j) ApplyTransformation(j, list_[j], d);
-    if (c < M_) {
-        if (!Triangularise(c, d)) {
-            // The column lies in the span of the active ones: it does not
-            // enter.
-            list_[c] = 0;
-            position_[d] = 0;
-            --activeCount_;
-            return false;
-        }
-        ApplyTransformationToB(c, d);
+    // The factors depend only on the design and on the variables that
+    // entered before, in their order: a column already made after the same
+    // variables is taken as it was made.
+    const int parent = path_[static_cast<std::size_t>(c - 1)];
+    int node = FindNode(parent, d);
+    bool entered;
+    if (node >= 0) {
+        entered = nodes_[static_cast<std::size_t>(node)].failed == 0;
+        if (entered) TakeNode(node, d);
     } else {
-        diagonal_[d] = Q(c, d);
+        for (int k = 1; k <= M_; ++k) Q(k, d) = A(k, d);
+        for (int j = 1; j < c; ++j) ApplyTransformation(j, list_[j], d);
+        entered = c == M_ || Triangularise(c, d);
+        if (c == M_) diagonal_[d] = Q(c, d);
+        node = KeepNode(parent, d, !entered);
+    }
+    if (!entered) {
+        // The column lies in the span of the active ones: it does not
+        // enter.
+        list_[c] = 0;
+        position_[d] = 0;
+        --activeCount_;
+        return false;
+    }
+    path_[static_cast<std::size_t>(c)] = node;
+    if (c < M_) ApplyTransformationToB(c, d);
+    if (bFollows_) {
+        KeepB(c);
+        bKept_ = c;
     }
     BackSubstitute();
     return true;
@@ -229,10 +293,6 @@ bool xPLSTauFitter::RemoveFromActiveSet(int d) {
     if (d < 1 || d > n_ || position_[d] == 0) return false;
     const int i = position_[d];
     const int count = activeCount_;
-    for (int p = i + 1; p <= count; ++p)
-        for (int k = 1; k <= M_; ++k) Q(k, list_[p]) = A(k, list_[p]);
-    for (int k = 1; k <= M_; ++k) b_[k] = b0_[k];
-    for (int j = 1; j < i; ++j) ApplyTransformationToMany(j, list_[j], i + 1, count, true);
     for (int p = i; p < count; ++p) {
         list_[p] = list_[p + 1];
         position_[list_[p]] = p;
@@ -240,15 +300,53 @@ bool xPLSTauFitter::RemoveFromActiveSet(int d) {
     position_[d] = 0;
     list_[count] = 0;
     activeCount_ = count - 1;
-    bool ok = true;
-    for (int k = i; k <= activeCount_; ++k) {
-        const int e = list_[k];
-        if (!Triangularise(k, e)) {
-            ok = false;
-            break;
-        }
-        ApplyTransformationToMany(k, e, k + 1, activeCount_, true);
+    const int c = activeCount_;
+    // The positions before i keep their factors, and b its value after
+    // them; the later columns are taken from the kept factors as far as
+    // they are kept, the rest made again from A.
+    const std::size_t m1 = static_cast<std::size_t>(M_) + 1;
+    const int from = std::min(bKept_, i - 1);
+    const double* kept = &bSteps_[static_cast<std::size_t>(from) * m1];
+    std::copy(kept, kept + m1, b_.begin());
+    for (int j = from + 1; j < i; ++j) {
+        ApplyTransformationToB(j, list_[j]);
+        KeepB(j);
     }
+    bKept_ = i - 1;
+    int p = i;
+    for (; p <= c; ++p) {
+        const int node = FindNode(path_[static_cast<std::size_t>(p - 1)], list_[p]);
+        if (node < 0 || nodes_[static_cast<std::size_t>(node)].failed) break;
+        TakeNode(node, list_[p]);
+        path_[static_cast<std::size_t>(p)] = node;
+        ApplyTransformationToB(p, list_[p]);
+        KeepB(p);
+        bKept_ = p;
+    }
+    bool ok = true;
+    if (p <= c) {
+        for (int q = p; q <= c; ++q)
+            for (int k = 1; k <= M_; ++k) Q(k, list_[q]) = A(k, list_[q]);
+        for (int j = 1; j < p; ++j) ApplyTransformationToMany(j, list_[j], p, c, false);
+        for (int k = p; k <= c; ++k) {
+            const int e = list_[k];
+            if (!Triangularise(k, e)) {
+                // The later factors are left unmade, and b has only the
+                // transformations before k: nothing kept from here on
+                // describes this state.
+                KeepNode(path_[static_cast<std::size_t>(k - 1)], e, true);
+                cacheOn_ = false;
+                bFollows_ = false;
+                ok = false;
+                break;
+            }
+            path_[static_cast<std::size_t>(k)] = KeepNode(path_[static_cast<std::size_t>(k - 1)], e, false);
+            ApplyTransformationToMany(k, e, k + 1, c, true);
+            KeepB(k);
+            bKept_ = k;
+        }
+    }
+    if (ok) bFollows_ = true;
     z_[d] = 0.0;
     BackSubstitute();
     return ok;
@@ -267,6 +365,21 @@ int xPLSTauFitter::SolveNonNegative() {
     for (int k = 1; k <= M; ++k) b0_[k] = b_[k] = 0.0;
     for (int k = 1; k <= m && k <= M; ++k) b0_[k] = b_[k] = B(k);
     if (constraintValue_ != 0.0f && M > m) b0_[m + 1] = b_[m + 1] = static_cast<double>(constraintValue_) * imageRatio_;
+    KeepB(0);
+    bKept_ = 0;
+    bFollows_ = true;
+    // Made again for a new design, and when full (the records' active sets
+    // have moved on).
+    if (cacheVersion_ != GetDesignVersion() || cacheTolerance_ != tolerance_ || nodes_.size() >= nodeCapacity_) {
+        nodes_.clear();
+        nodeColumns_.clear();
+        nodes_.push_back(Node{0, -1, -1, 0, 0.0});   // the root: no variable yet
+        nodeColumns_.resize(static_cast<std::size_t>(M) + 1, 0.0);
+        cacheVersion_ = GetDesignVersion();
+        cacheTolerance_ = tolerance_;
+    }
+    cacheOn_ = keepFactors_;
+    path_[0] = 0;
 
     if (gramVersion_ != GetDesignVersion()) {
         // Columns of A^T A are made when their variable first enters.

@@ -64,6 +64,40 @@ private:
     // infinity or NaN; cleared when the design changes.
     std::vector<signed char> rowFinite_;
     bool RowFinite(int i);
+
+    // The factors kept for the design: a tree whose node at depth p holds
+    // the column of the p-th active variable as the factorisation leaves it
+    // after the variables on the path from the root entered in that order
+    // (or that it could not enter). path_[p] is the node of position p, -1
+    // when it is not kept; bSteps_ row p is b after the transformation of
+    // position p. Kept only while the state is one the additions in order
+    // would give: a failed removal ends that for the rest of the solve.
+    struct Node {
+        int var;
+        int child;     // first child, -1 none
+        int sibling;   // next sibling, -1 none
+        int failed;    // the column could not enter after its path
+        double diagonal;
+    };
+    std::vector<Node> nodes_;
+    std::vector<double> nodeColumns_;   // M + 1 per node
+    std::vector<int> path_;
+    std::vector<double> bSteps_;
+    // Rows 0..bKept_ of bSteps_ hold b after the present transformations of
+    // those positions; bFollows_: b has had every active transformation (a
+    // failed removal leaves it with those before the failure only).
+    int bKept_ = 0;
+    bool bFollows_ = true;
+    std::size_t nodeCapacity_ = 0;
+    std::uint64_t cacheVersion_ = ~std::uint64_t(0);
+    float cacheTolerance_ = 0.0f;
+    bool cacheOn_ = false;
+    bool keepFactors_ = false;   // set by Fit for its two solves
+    std::uint64_t fitDesignVersion_ = ~std::uint64_t(0);
+    int FindNode(int parent, int var) const;
+    int KeepNode(int parent, int var, bool failed);
+    void TakeNode(int node, int var);
+    void KeepB(int pos);
     bool negatedKept_ = false;
     int codes_[2] = {0, 0};
 };

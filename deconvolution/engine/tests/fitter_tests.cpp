@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace kst::fit;
@@ -348,6 +349,52 @@ TEST(PLSTauFitter, WideSystemsAndEqualGradients) {
     EXPECT_NEAR(a(1), 1.0f, 1e-4);
     EXPECT_EQ(a(2), 0.0f);
     EXPECT_NEAR(a(4), 0.3f, 1e-4);
+}
+
+// The fitter keeps the factors it made for a design and takes them again
+// when the same variables enter in the same order: every amplitude, sign
+// choice and code must be the bits of a fitter whose design was just built
+// (nothing kept), over records seen once and again, wide systems, twin taus
+// (columns that cannot enter) and a large tolerance (removals that fail).
+TEST(PLSTauFitter, KeptFactorsGiveTheBitsOfFactorsMadeAfresh) {
+    struct Case {
+        int taus, windows;
+        float smoothing, tolerance, noise;
+    };
+    for (const Case& c : {Case{12, 20, 0.0f, 1e-5f, 0.02f}, Case{16, 30, 0.2f, 1e-5f, 0.03f},
+                          Case{32, 18, 0.0f, 1e-6f, 0.1f}, Case{12, 5, 0.0f, 1e-5f, 0.05f},
+                          Case{24, 5, 0.0f, 0.05f, 0.02f}, Case{16, 8, 0.0f, 0.05f, 0.02f},
+                          Case{24, 20, 0.1f, 1e-3f, 0.2f}}) {
+        SCOPED_TRACE(testing::Message() << c.taus << " taus, " << c.windows << " windows");
+        FloatMatrix basis = ExponentialBasis(c.taus, c.windows);
+        for (int i = 1; i <= c.windows; ++i) basis(3, i) = basis(2, i);
+        std::mt19937 gen(11);
+        std::vector<FloatArray> records;
+        for (int r = 0; r < 60; ++r) {
+            FloatArray d = NoisyDecay(basis, gen, c.noise);
+            if (r % 5 == 2) d *= -1.0f;
+            records.push_back(d);
+        }
+        xPLSTauFitter kept, fresh;
+        for (xPLSTauFitter* f : {&kept, &fresh}) {
+            Prepare(*f, basis, Ones(c.windows), c.smoothing, 1.1f);
+            f->SetTolerance(c.tolerance);
+        }
+        FloatArray a(1, c.taus), b(1, c.taus);
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t r = 0; r < records.size(); ++r) {
+                SCOPED_TRACE(testing::Message() << "pass " << pass << " record " << r);
+                kept.SetData(records[r]);
+                kept.Fit(a);
+                fresh.BuildDesignMatrix();
+                fresh.SetData(records[r]);
+                fresh.Fit(b);
+                ASSERT_EQ(0, std::memcmp(a.GetData(), b.GetData(), sizeof(float) * std::size_t(c.taus)));
+                ASSERT_EQ(kept.NegatedSolutionKept(), fresh.NegatedSolutionKept());
+                ASSERT_EQ(kept.GetLastCodes(0), fresh.GetLastCodes(0));
+                ASSERT_EQ(kept.GetLastCodes(1), fresh.GetLastCodes(1));
+            }
+    }
 }
 
 TEST(SVDTauFitter, LeastSquaresMinimumNormAndSplitsOfEqualTaus) {
