@@ -29,10 +29,18 @@ namespace {
 using kst::bench::Driver;
 using kst::bench::Records;
 
+// The design in double, into a (its storage reused when the size is kept),
+// read from the fitter's row-major floats.
+void Design(const xTauFitter& f, Eigen::MatrixXd& a) {
+    const int m = f.GetEquationCount(), n = f.GetVariableCount();
+    a.resize(m, n);
+    const float* d = f.GetDesignMatrix().GetData();
+    for (int c = 0; c < n; ++c)
+        for (int r = 0; r < m; ++r) a(r, c) = d[r * n + c];
+}
 Eigen::MatrixXd Design(const xTauFitter& f) {
-    Eigen::MatrixXd a(f.GetEquationCount(), f.GetVariableCount());
-    for (int r = 1; r <= f.GetEquationCount(); ++r)
-        for (int c = 1; c <= f.GetVariableCount(); ++c) a(r - 1, c - 1) = f.GetDesignMatrix()(r, c);
+    Eigen::MatrixXd a;
+    Design(f, a);
     return a;
 }
 
@@ -169,7 +177,7 @@ template <class Fitter> struct NnlsBaseline {
     Driver<Fitter>& d;
     std::size_t next = 0;
     Eigen::MatrixXd A;
-    Eigen::VectorXd b;
+    Eigen::VectorXd b, negated;
     LawsonHanson nnls;
     void operator()() {
         const FloatArray& data = d.recs.data[next++ % d.recs.data.size()];
@@ -180,13 +188,17 @@ template <class Fitter> struct NnlsBaseline {
                 d.fitter.WeightBasis(d.recs.basis);
                 d.fitter.BuildDesignMatrix();
             }
-            A = Design(d.fitter);
+            Design(d.fitter, A);
         }
         d.fitter.SetData(data);
-        b.resize(d.fitter.GetEquationCount());
-        for (int r = 1; r <= d.fitter.GetEquationCount(); ++r) b(r - 1) = d.fitter.GetRightHandSide()(r);
+        const int m = d.fitter.GetEquationCount();
+        b.resize(m);
+        negated.resize(m);
+        const float* rhs = d.fitter.GetRightHandSide().GetData();
+        for (int r = 0; r < m; ++r) b(r) = rhs[r];
+        negated = -b;
         benchmark::DoNotOptimize(nnls.Solve(A, b).data());
-        benchmark::DoNotOptimize(nnls.Solve(A, -b).data());
+        benchmark::DoNotOptimize(nnls.Solve(A, negated).data());
     }
 };
 
