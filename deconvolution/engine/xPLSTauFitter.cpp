@@ -6,6 +6,117 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// The row loops of the Gram columns, of A^T b and of the gradient: every
+// element takes its products and sums in the same order whatever the
+// vector width, and no multiply-add is fused, so the machine's widest
+// vectors give the same bits as the base instruction set.
+//   out[j] += double(rows[k][j]) * scale[k]   (k in order; float rows)
+//   out[j] -= rows[k][j] * scale[k]           (k in order; double rows)
+// j runs over 1..n of one-based rows.
+using AddFloatRowsFn = void (*)(double*, const float* const*, const double*, int, int);
+using SubDoubleRowsFn = void (*)(double*, const double* const*, const double*, int, int);
+
+// Each element's sum is kept in a register through all the rows (a sum
+// kept in memory waits for its own store on every row): elements go in
+// blocks of up to 16, in vectors of four, then up to three alone.
+typedef double V4d __attribute__((vector_size(32)));
+typedef float V4f __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline void Load4(const float* p, V4d& d) {
+    V4f f;
+    std::memcpy(&f, p, sizeof f);
+    d = __builtin_convertvector(f, V4d);
+}
+[[gnu::always_inline]] inline void Load4(const double* p, V4d& d) { std::memcpy(&d, p, sizeof d); }
+
+// out[j] op= double(rows[k][j]) * scale[k] over k, for j in [j0, j0 + 4B).
+template <bool Add, int B, class T>
+[[gnu::always_inline]] inline void RowsBlock(double* out, const T* const* rows, const double* scale, int count, int j0) {
+    V4d acc[B];
+    for (int b = 0; b < B; ++b) std::memcpy(&acc[b], out + j0 + 4 * b, sizeof(V4d));
+    for (int k = 0; k < count; ++k) {
+        const T* row = rows[k] + j0;
+        const double a = scale[k];
+        const V4d av = {a, a, a, a};
+        for (int b = 0; b < B; ++b) {
+            V4d p;
+            Load4(row + 4 * b, p);
+            p *= av;
+            if (Add)
+                acc[b] += p;
+            else
+                acc[b] -= p;
+        }
+    }
+    for (int b = 0; b < B; ++b) std::memcpy(out + j0 + 4 * b, &acc[b], sizeof(V4d));
+}
+
+template <bool Add, class T>
+[[gnu::always_inline]] inline void RowsBody(double* out, const T* const* rows, const double* scale, int count, int n) {
+    int j = 1;
+    for (; j + 16 <= n + 1; j += 16) RowsBlock<Add, 4>(out, rows, scale, count, j);
+    switch ((n + 1 - j) / 4) {
+    case 3: RowsBlock<Add, 3>(out, rows, scale, count, j); j += 12; break;
+    case 2: RowsBlock<Add, 2>(out, rows, scale, count, j); j += 8; break;
+    case 1: RowsBlock<Add, 1>(out, rows, scale, count, j); j += 4; break;
+    default: break;
+    }
+    const int left = n + 1 - j;
+    if (left == 0) return;
+    double t0 = out[j], t1 = left > 1 ? out[j + 1] : 0.0, t2 = left > 2 ? out[j + 2] : 0.0;
+    for (int k = 0; k < count; ++k) {
+        const T* row = rows[k] + j;
+        const double a = scale[k];
+        if (Add) {
+            t0 += double(row[0]) * a;
+            if (left > 1) t1 += double(row[1]) * a;
+            if (left > 2) t2 += double(row[2]) * a;
+        } else {
+            t0 -= double(row[0]) * a;
+            if (left > 1) t1 -= double(row[1]) * a;
+            if (left > 2) t2 -= double(row[2]) * a;
+        }
+    }
+    out[j] = t0;
+    if (left > 1) out[j + 1] = t1;
+    if (left > 2) out[j + 2] = t2;
+}
+
+[[gnu::always_inline]] inline void AddFloatRowsBody(double* out, const float* const* rows, const double* scale, int count,
+                                                    int n) {
+    RowsBody<true>(out, rows, scale, count, n);
+}
+[[gnu::always_inline]] inline void SubDoubleRowsBody(double* out, const double* const* rows, const double* scale,
+                                                     int count, int n) {
+    RowsBody<false>(out, rows, scale, count, n);
+}
+void AddFloatRowsBase(double* out, const float* const* rows, const double* scale, int count, int n) {
+    AddFloatRowsBody(out, rows, scale, count, n);
+}
+void SubDoubleRowsBase(double* out, const double* const* rows, const double* scale, int count, int n) {
+    SubDoubleRowsBody(out, rows, scale, count, n);
+}
+__attribute__((target("avx2"))) void AddFloatRowsAvx2(double* out, const float* const* rows, const double* scale,
+                                                      int count, int n) {
+    AddFloatRowsBody(out, rows, scale, count, n);
+}
+__attribute__((target("avx2"))) void SubDoubleRowsAvx2(double* out, const double* const* rows, const double* scale,
+                                                       int count, int n) {
+    SubDoubleRowsBody(out, rows, scale, count, n);
+}
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+AddFloatRowsFn AddFloatRows() { return HasAvx2() ? AddFloatRowsAvx2 : AddFloatRowsBase; }
+SubDoubleRowsFn SubDoubleRows() { return HasAvx2() ? SubDoubleRowsAvx2 : SubDoubleRowsBase; }
+
+} // namespace
+
+xPLSTauFitter::xPLSTauFitter() : addFloatRows_(AddFloatRows()), subDoubleRows_(SubDoubleRows()) {}
+
 void xPLSTauFitter::SetBasis(const FloatMatrix& basis, const FloatArray& weights) {
     xTauFitter::SetBasis(basis, weights);
     Size();
@@ -46,6 +157,9 @@ void xPLSTauFitter::Size() {
     bKept_ = 0;
     bFollows_ = true;
     targets_.assign(n1 + 1, nullptr);
+    rowPointers_.assign(m1, nullptr);
+    rowScales_.assign(std::max(n1, m1), 0.0);
+    gramRows_.assign(n1, nullptr);
     gramVersion_ = ~std::uint64_t(0);
 }
 
@@ -96,12 +210,16 @@ void xPLSTauFitter::MakeGramColumn(int l) {
     // that starts at +0 is not changed by adding a zero (it never becomes
     // -0): such rows (most smoothing rows) are passed over unless they hold
     // an infinity or NaN, whose product with 0 would not be 0.
+    int count = 0;
     for (int i = 1; i <= M_; ++i) {
         const float* row = &design_.GetData()[(i - 1) * nVariables_] - 1;
         const double a = row[l];
         if (a == 0.0 && RowFinite(i)) continue;
-        for (int j = 1; j <= n; ++j) g[j] += double(row[j]) * a;
+        rowPointers_[static_cast<std::size_t>(count)] = row;
+        rowScales_[static_cast<std::size_t>(count)] = a;
+        ++count;
     }
+    addFloatRows_(g, rowPointers_.data(), rowScales_.data(), count, n);
     for (int j = 1; j <= n; ++j) gram_[j * (n + 1) + l] = gram_[l * (n + 1) + j] = g[j];
     gramReady_[static_cast<std::size_t>(l)] = 1;
 }
@@ -390,12 +508,16 @@ int xPLSTauFitter::SolveNonNegative() {
     // A^T b0 row by row of A (contiguous): each sum still takes its rows
     // in order, and the variables' sums no longer wait on one another.
     std::fill(atb_.begin(), atb_.end(), 0.0);
+    int rows = 0;
     for (int i = 1; i <= M; ++i) {
         const float* row = &design_.GetData()[(i - 1) * nVariables_] - 1;
         const double bi = b0_[i];
         if (bi == 0.0 && RowFinite(i)) continue;   // zeros only (smoothing rows)
-        for (int j = 1; j <= n; ++j) atb_[j] += double(row[j]) * bi;
+        rowPointers_[static_cast<std::size_t>(rows)] = row;
+        rowScales_[static_cast<std::size_t>(rows)] = bi;
+        ++rows;
     }
+    addFloatRows_(atb_.data(), rowPointers_.data(), rowScales_.data(), rows, n);
 
     for (int outer = 0; outer < 3 * n; ++outer) {
         // The gradient A^T (b0 - A x) over the inactive variables; x is 0
@@ -410,10 +532,10 @@ int xPLSTauFitter::SolveNonNegative() {
         for (int j = 1; j <= n; ++j) gradient_[j] = atb_[j];
         for (int p = 1; p <= activeCount_; ++p) {
             const int l = list_[p];
-            const double* gl = &gram_[l * (n + 1)];
-            const double xl = x_[l];
-            for (int j = 1; j <= n; ++j) gradient_[j] -= gl[j] * xl;
+            gramRows_[static_cast<std::size_t>(p - 1)] = &gram_[l * (n + 1)];
+            rowScales_[static_cast<std::size_t>(p - 1)] = x_[l];
         }
+        subDoubleRows_(gradient_.data(), gramRows_.data(), rowScales_.data(), activeCount_, n);
         for (int j = 1; j <= n; ++j) {
             if (position_[j] != 0) continue;
             const double g = gradient_[j];

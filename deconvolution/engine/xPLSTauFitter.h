@@ -19,6 +19,7 @@
 
 class xPLSTauFitter : public xTauFitter {
 public:
+    xPLSTauFitter();
     void SetBasis(const FloatMatrix& basis, const FloatArray& weights) override;
     // The base right-hand side with the subtracted primary field added back.
     void SetData(const FloatArray& data) override;
@@ -58,6 +59,13 @@ private:
     std::vector<double> gram_, atb_, gramColumn_;
     std::vector<char> gramReady_;   // per variable: its column of gram_ is made
     std::vector<double*> targets_;   // of ApplyTransformationToMany
+    // The rows and scales handed to the row loops, and the loops for this
+    // machine.
+    std::vector<const float*> rowPointers_;
+    std::vector<const double*> gramRows_;
+    std::vector<double> rowScales_;
+    void (*addFloatRows_)(double*, const float* const*, const double*, int, int) = nullptr;
+    void (*subDoubleRows_)(double*, const double* const*, const double*, int, int) = nullptr;
     void MakeGramColumn(int l);
     std::uint64_t gramVersion_ = ~std::uint64_t(0);
     // Per row of the design: 0 not yet known, 1 finite, -1 holds an
