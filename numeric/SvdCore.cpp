@@ -11,7 +11,15 @@
 // or Clang.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KST_SVD_WIDE_VECTORS 1
+// GCC 12 takes the intrinsics' deliberately undefined sources of the
+// AVX-512 conversions for uninitialised variables wherever they inline.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #else
 #define KST_SVD_WIDE_VECTORS 0
 #endif
@@ -77,72 +85,6 @@ KST_SVD_INLINE void RotatePairs(float* const* v, int j1, int j2, int len, const 
     for (int j = j1; j <= j2; ++j) Rotate(v[j], v[j + 1], len, c[j], s[j]);
 }
 
-#if KST_SVD_WIDE_VECTORS
-// The chain on AVX2 registers, 16 rows at a time: the same operations lane
-// by lane (products and sums apart, rounding to nearest).
-template <int Vecs>
-__attribute__((target("avx2"))) inline void RotateChainBlockAvx2(float* const* v, int j1, int j2, int r0,
-                                                                  const double* c, const double* s)
-{
-    __m256d p[Vecs];
-    for (int q = 0; q < Vecs; ++q) p[q] = _mm256_cvtps_pd(_mm_loadu_ps(v[j1] + r0 + 4 * q));
-    for (int j = j1; j <= j2; ++j) {
-        const __m256d cj = _mm256_set1_pd(c[j]), sj = _mm256_set1_pd(s[j]);
-        float* out = v[j] + r0;
-        const float* in = v[j + 1] + r0;
-        for (int q = 0; q < Vecs; ++q) {
-            const __m256d x = p[q];
-            const __m256d z = _mm256_cvtps_pd(_mm_loadu_ps(in + 4 * q));
-            _mm_storeu_ps(out + 4 * q, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(x, cj), _mm256_mul_pd(z, sj))));
-            p[q] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(z, cj), _mm256_mul_pd(x, sj))));
-        }
-    }
-    for (int q = 0; q < Vecs; ++q) _mm_storeu_ps(v[j2 + 1] + r0 + 4 * q, _mm256_cvtpd_ps(p[q]));
-}
-
-__attribute__((target("avx2"))) void RotateChainAvx2(float* const* v, int j1, int j2, int len, const double* c,
-                                                      const double* s)
-{
-    if (j2 < j1) return;
-    int r0 = 0;
-    for (; r0 + 16 <= len; r0 += 16) RotateChainBlockAvx2<4>(v, j1, j2, r0, c, s);
-    for (; r0 + 4 <= len; r0 += 4) RotateChainBlockAvx2<1>(v, j1, j2, r0, c, s);
-    for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
-}
-
-// The chain on AVX-512 registers, 32 rows at a time (8 doubles a register):
-// lane by lane the same operations as on AVX2.
-#define KST_SVD_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
-template <int Vecs>
-KST_SVD_AVX512 inline void RotateChainBlockAvx512(float* const* v, int j1, int j2, int r0, const double* c,
-                                                  const double* s)
-{
-    __m512d p[Vecs];
-    for (int q = 0; q < Vecs; ++q) p[q] = _mm512_cvtps_pd(_mm256_loadu_ps(v[j1] + r0 + 8 * q));
-    for (int j = j1; j <= j2; ++j) {
-        const __m512d cj = _mm512_set1_pd(c[j]), sj = _mm512_set1_pd(s[j]);
-        float* out = v[j] + r0;
-        const float* in = v[j + 1] + r0;
-        for (int q = 0; q < Vecs; ++q) {
-            const __m512d x = p[q];
-            const __m512d z = _mm512_cvtps_pd(_mm256_loadu_ps(in + 8 * q));
-            _mm256_storeu_ps(out + 8 * q, _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(x, cj), _mm512_mul_pd(z, sj))));
-            p[q] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_sub_pd(_mm512_mul_pd(z, cj), _mm512_mul_pd(x, sj))));
-        }
-    }
-    for (int q = 0; q < Vecs; ++q) _mm256_storeu_ps(v[j2 + 1] + r0 + 8 * q, _mm512_cvtpd_ps(p[q]));
-}
-
-KST_SVD_AVX512 void RotateChainAvx512(float* const* v, int j1, int j2, int len, const double* c, const double* s)
-{
-    if (j2 < j1) return;
-    int r0 = 0;
-    for (; r0 + 32 <= len; r0 += 32) RotateChainBlockAvx512<4>(v, j1, j2, r0, c, s);
-    for (; r0 + 8 <= len; r0 += 8) RotateChainBlockAvx512<1>(v, j1, j2, r0, c, s);
-    for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
-}
-
-#endif
 
 // row[j] = row[j] + f v[j] (in double precision, rounded to float) for
 // j = 0..len-1. In Pieces, the row goes in whole pieces of 8, 4, 2 and 1
@@ -209,94 +151,6 @@ struct BlockedSums {
     }
 };
 
-#if KST_SVD_WIDE_VECTORS
-// The column sums on vector registers, every column of a run of up to
-// 4 Vecs (AVX2) or 8 Vecs (AVX-512) columns in one pass over the rows:
-// each lane adds its column's products row by row, as ColumnSums does.
-// When the run is not a whole number of vectors, the last vector ends at
-// the run's last column and shares some columns with the one before; those
-// lanes make the same sums twice.
-template <int Vecs>
-__attribute__((target("avx2"))) inline void ColumnSumsAvx2(float* const* a, int i, int k1, int m, int c, int len,
-                                                          double* out)
-{
-    __m256d t[Vecs];
-    for (int q = 0; q < Vecs; ++q) t[q] = _mm256_setzero_pd();
-    const int last = len - 4;
-    for (int k = k1; k <= m; ++k) {
-        const __m256d aki = _mm256_set1_pd(static_cast<double>(a[k][i - 1]));
-        const float* row = a[k] + c;
-        for (int q = 0; q < Vecs - 1; ++q)
-            t[q] = _mm256_add_pd(t[q], _mm256_mul_pd(aki, _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * q))));
-        t[Vecs - 1] = _mm256_add_pd(t[Vecs - 1], _mm256_mul_pd(aki, _mm256_cvtps_pd(_mm_loadu_ps(row + last))));
-    }
-    for (int q = 0; q < Vecs - 1; ++q) _mm256_storeu_pd(out + 4 * q, t[q]);
-    _mm256_storeu_pd(out + last, t[Vecs - 1]);
-}
-
-struct Avx2Sums {
-    __attribute__((target("avx2"))) static void Run_(float* const* a, int i, int k1, int m, int c, int len,
-                                                     double* s)
-    {
-        for (; len >= 4; c += 32, s += 32, len -= 32) {
-            const int run = std::min(len, 32);
-            switch ((run + 3) / 4) {
-            case 1: ColumnSumsAvx2<1>(a, i, k1, m, c, run, s); break;
-            case 2: ColumnSumsAvx2<2>(a, i, k1, m, c, run, s); break;
-            case 3: ColumnSumsAvx2<3>(a, i, k1, m, c, run, s); break;
-            case 4: ColumnSumsAvx2<4>(a, i, k1, m, c, run, s); break;
-            case 5: ColumnSumsAvx2<5>(a, i, k1, m, c, run, s); break;
-            case 6: ColumnSumsAvx2<6>(a, i, k1, m, c, run, s); break;
-            case 7: ColumnSumsAvx2<7>(a, i, k1, m, c, run, s); break;
-            default: ColumnSumsAvx2<8>(a, i, k1, m, c, run, s); break;
-            }
-        }
-        if (len > 0) BlockedSums<4>::Run_(a, i, k1, m, c, len, s);
-    }
-};
-
-template <int Vecs>
-KST_SVD_AVX512 inline void ColumnSumsAvx512(float* const* a, int i, int k1, int m, int c, int len, double* out)
-{
-    __m512d t[Vecs];
-    for (int q = 0; q < Vecs; ++q) t[q] = _mm512_setzero_pd();
-    const int last = len - 8;
-    for (int k = k1; k <= m; ++k) {
-        const __m512d aki = _mm512_set1_pd(static_cast<double>(a[k][i - 1]));
-        const float* row = a[k] + c;
-        for (int q = 0; q < Vecs - 1; ++q)
-            t[q] = _mm512_add_pd(t[q], _mm512_mul_pd(aki, _mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * q))));
-        t[Vecs - 1] = _mm512_add_pd(t[Vecs - 1], _mm512_mul_pd(aki, _mm512_cvtps_pd(_mm256_loadu_ps(row + last))));
-    }
-    for (int q = 0; q < Vecs - 1; ++q) _mm512_storeu_pd(out + 8 * q, t[q]);
-    _mm512_storeu_pd(out + last, t[Vecs - 1]);
-}
-
-struct Avx512Sums {
-    KST_SVD_AVX512 static void Run_(float* const* a, int i, int k1, int m, int c, int len, double* s)
-    {
-        for (; len >= 8; c += 64, s += 64, len -= 64) {
-            const int run = std::min(len, 64);
-            switch ((run + 7) / 8) {
-            case 1: ColumnSumsAvx512<1>(a, i, k1, m, c, run, s); break;
-            case 2: ColumnSumsAvx512<2>(a, i, k1, m, c, run, s); break;
-            case 3: ColumnSumsAvx512<3>(a, i, k1, m, c, run, s); break;
-            case 4: ColumnSumsAvx512<4>(a, i, k1, m, c, run, s); break;
-            case 5: ColumnSumsAvx512<5>(a, i, k1, m, c, run, s); break;
-            case 6: ColumnSumsAvx512<6>(a, i, k1, m, c, run, s); break;
-            case 7: ColumnSumsAvx512<7>(a, i, k1, m, c, run, s); break;
-            default: ColumnSumsAvx512<8>(a, i, k1, m, c, run, s); break;
-            }
-        }
-        if (len > 4)
-            ColumnSumsAvx2<2>(a, i, k1, m, c, len, s);
-        else if (len == 4)
-            ColumnSumsAvx2<1>(a, i, k1, m, c, len, s);
-        else if (len > 0)
-            BlockedSums<4>::Run_(a, i, k1, m, c, len, s);
-    }
-};
-#endif
 
 // For every column j = j1..n of A: s_j = sum over rows k = k1..m of
 // A(k, i) A(k, j) (in double precision, rows in order), f_j = s_j * factor,
@@ -353,6 +207,372 @@ KST_SVD_INLINE void ReflectRows(float* const* rows, int j1, int j2, const float*
     }
     for (; j <= j2; ++j) ReflectBlock<1, Pieces>(rows, j, k1, x, y, len);
 }
+
+#if KST_SVD_WIDE_VECTORS
+#define KST_SVD_AVX2 __attribute__((target("avx2")))
+#define KST_SVD_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+
+// Calls F::template Run<V>(args...) with V = (len + W - 1) / W for
+// W <= len <= 8 W: the number of W-lane vectors that cover len elements.
+#define KST_SVD_WITH_VECS(V, W, len, call)                                                                             \
+    switch (((len) + (W)-1) / (W)) {                                                                                   \
+    case 1: { constexpr int V = 1; call; } break;                                                                      \
+    case 2: { constexpr int V = 2; call; } break;                                                                      \
+    case 3: { constexpr int V = 3; call; } break;                                                                      \
+    case 4: { constexpr int V = 4; call; } break;                                                                      \
+    case 5: { constexpr int V = 5; call; } break;                                                                      \
+    case 6: { constexpr int V = 6; call; } break;                                                                      \
+    case 7: { constexpr int V = 7; call; } break;                                                                      \
+    default: { constexpr int V = 8; call; } break;                                                                     \
+    }
+
+// The chain on AVX2 registers, 16 rows at a time: the same operations lane
+// by lane (products and sums apart, rounding to nearest).
+template <int Vecs>
+KST_SVD_AVX2 inline void RotateChainBlockAvx2(float* const* v, int j1, int j2, int r0, const double* c, const double* s)
+{
+    __m256d p[Vecs];
+    for (int q = 0; q < Vecs; ++q) p[q] = _mm256_cvtps_pd(_mm_loadu_ps(v[j1] + r0 + 4 * q));
+    for (int j = j1; j <= j2; ++j) {
+        const __m256d cj = _mm256_set1_pd(c[j]), sj = _mm256_set1_pd(s[j]);
+        float* out = v[j] + r0;
+        const float* in = v[j + 1] + r0;
+        for (int q = 0; q < Vecs; ++q) {
+            const __m256d x = p[q];
+            const __m256d z = _mm256_cvtps_pd(_mm_loadu_ps(in + 4 * q));
+            _mm_storeu_ps(out + 4 * q, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(x, cj), _mm256_mul_pd(z, sj))));
+            p[q] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(z, cj), _mm256_mul_pd(x, sj))));
+        }
+    }
+    for (int q = 0; q < Vecs; ++q) _mm_storeu_ps(v[j2 + 1] + r0 + 4 * q, _mm256_cvtpd_ps(p[q]));
+}
+
+KST_SVD_AVX2 void RotateChainAvx2(float* const* v, int j1, int j2, int len, const double* c, const double* s)
+{
+    if (j2 < j1) return;
+    int r0 = 0;
+    for (; r0 + 16 <= len; r0 += 16) RotateChainBlockAvx2<4>(v, j1, j2, r0, c, s);
+    for (; r0 + 4 <= len; r0 += 4) RotateChainBlockAvx2<1>(v, j1, j2, r0, c, s);
+    for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
+}
+
+// The column sums of ColumnUpdate on AVX2 registers, for the len columns
+// c + 1..c + len (4 <= len <= 4 Vecs) in one pass over the rows: each lane
+// adds its column's products row by row, as ColumnSums does. When len is
+// not a whole number of vectors, the last vector ends at the last column
+// and shares some columns with the one before; those lanes make the same
+// sums twice.
+template <int Vecs>
+KST_SVD_AVX2 inline void ColumnSumsAvx2(float* const* a, int i, int k1, int m, int c, int len, double* out)
+{
+    __m256d t[Vecs];
+    for (int q = 0; q < Vecs; ++q) t[q] = _mm256_setzero_pd();
+    const int last = len - 4;
+    for (int k = k1; k <= m; ++k) {
+        const __m256d aki = _mm256_set1_pd(static_cast<double>(a[k][i - 1]));
+        const float* row = a[k] + c;
+        for (int q = 0; q < Vecs - 1; ++q)
+            t[q] = _mm256_add_pd(t[q], _mm256_mul_pd(aki, _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * q))));
+        t[Vecs - 1] = _mm256_add_pd(t[Vecs - 1], _mm256_mul_pd(aki, _mm256_cvtps_pd(_mm_loadu_ps(row + last))));
+    }
+    for (int q = 0; q < Vecs - 1; ++q) _mm256_storeu_pd(out + 4 * q, t[q]);
+    _mm256_storeu_pd(out + last, t[Vecs - 1]);
+}
+
+// row(0..last + 3) += v f, element by element (double) row + v f rounded to
+// float as AddScaled does, with v in Vecs registers, the last one at element
+// last (as the sums' last vector). The last vector is loaded before
+// anything is stored, as it may share elements with the one before: those
+// lanes get the same value from both.
+template <int Vecs>
+KST_SVD_INLINE KST_SVD_AVX2 void AddScaledAvx2(float* row, const __m256d* v, __m256d f, int last)
+{
+    const __m256d tail = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + last)), _mm256_mul_pd(v[Vecs - 1], f));
+    for (int q = 0; q < Vecs - 1; ++q)
+        _mm_storeu_ps(row + 4 * q,
+                      _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 4 * q)), _mm256_mul_pd(v[q], f))));
+    _mm_storeu_ps(row + last, _mm256_cvtpd_ps(tail));
+}
+
+// Rows k = i..m, columns c + 1..c + len (4 <= len <= 4 Vecs): A(k, j) +=
+// s_j A(k, i), the factors held in registers over all the rows.
+template <int Vecs>
+KST_SVD_AVX2 inline void UpdateColumnsAvx2(float* const* a, int i, int m, int c, int len, const double* s)
+{
+    const int last = len - 4;
+    __m256d v[Vecs];
+    for (int q = 0; q < Vecs - 1; ++q) v[q] = _mm256_loadu_pd(s + 4 * q);
+    v[Vecs - 1] = _mm256_loadu_pd(s + last);
+    for (int k = i; k <= m; ++k)
+        AddScaledAvx2<Vecs>(a[k] + c, v, _mm256_set1_pd(static_cast<double>(a[k][i - 1])), last);
+}
+
+// ColumnUpdate on AVX2 registers, 32 columns at a time: the sums of all of
+// them in one pass over the rows, then their updates in one more.
+struct Avx2Columns {
+    KST_SVD_AVX2 static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
+    {
+        for (int c = j1 - 1; c < n; c += 32) {
+            const int len = std::min(n - c, 32);
+            double* s = sums + c;
+            if (len < 4) {
+                ColumnUpdate<BlockedSums<4>, false>(a, i, k1, m, c + 1, c + len, factor, sums);
+                continue;
+            }
+            KST_SVD_WITH_VECS(V, 4, len, ColumnSumsAvx2<V>(a, i, k1, m, c, len, s))
+            for (int j = 0; j < len; ++j) s[j] *= factor;
+            KST_SVD_WITH_VECS(V, 4, len, UpdateColumnsAvx2<V>(a, i, m, c, len, s))
+        }
+    }
+};
+
+// The sums over k = 0..len - 1 of r[t][k] x[k] (in double precision, k in
+// order) for the 4 Quads rows r[t], four rows' sums in a register: 4 x 4
+// blocks of the rows are transposed, so that each lane adds one row's
+// products in turn.
+template <int Quads>
+KST_SVD_INLINE KST_SVD_AVX2 void RowSumsAvx2(float* const* r, const float* x, int len, __m256d* sum)
+{
+    for (int b = 0; b < Quads; ++b) sum[b] = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= len; k += 4) {
+        const __m256d x0 = _mm256_set1_pd(x[k]), x1 = _mm256_set1_pd(x[k + 1]);
+        const __m256d x2 = _mm256_set1_pd(x[k + 2]), x3 = _mm256_set1_pd(x[k + 3]);
+        for (int b = 0; b < Quads; ++b) {
+            __m128 e0 = _mm_loadu_ps(r[4 * b] + k), e1 = _mm_loadu_ps(r[4 * b + 1] + k);
+            __m128 e2 = _mm_loadu_ps(r[4 * b + 2] + k), e3 = _mm_loadu_ps(r[4 * b + 3] + k);
+            _MM_TRANSPOSE4_PS(e0, e1, e2, e3);
+            sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(_mm256_cvtps_pd(e0), x0));
+            sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(_mm256_cvtps_pd(e1), x1));
+            sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(_mm256_cvtps_pd(e2), x2));
+            sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(_mm256_cvtps_pd(e3), x3));
+        }
+    }
+    for (; k < len; ++k) {
+        const __m256d xk = _mm256_set1_pd(x[k]);
+        for (int b = 0; b < Quads; ++b) {
+            const __m256d e = _mm256_cvtps_pd(_mm_setr_ps(r[4 * b][k], r[4 * b + 1][k], r[4 * b + 2][k], r[4 * b + 3][k]));
+            sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(e, xk));
+        }
+    }
+}
+
+// ReflectBlock on AVX2 registers for the 4 Quads rows rows[j..] (from
+// element off + 1 on; x and y already advanced there), 4 <= len <= 4 Vecs,
+// y in registers as yv.
+template <int Quads, int Vecs>
+KST_SVD_INLINE KST_SVD_AVX2 void ReflectBlockAvx2(float* const* rows, int j, int off, const float* x, const __m256d* yv,
+                                                  int len)
+{
+    float* r[4 * Quads];
+    for (int t = 0; t < 4 * Quads; ++t) r[t] = rows[j + t] + off;
+    __m256d sum[Quads];
+    RowSumsAvx2<Quads>(r, x, len, sum);
+    for (int b = 0; b < Quads; ++b) {
+        const __m256d lo = _mm256_permute4x64_pd(sum[b], 0x50), hi = _mm256_permute4x64_pd(sum[b], 0xFA);
+        AddScaledAvx2<Vecs>(r[4 * b], yv, _mm256_permute4x64_pd(lo, 0x00), len - 4);
+        AddScaledAvx2<Vecs>(r[4 * b + 1], yv, _mm256_permute4x64_pd(lo, 0xAA), len - 4);
+        AddScaledAvx2<Vecs>(r[4 * b + 2], yv, _mm256_permute4x64_pd(hi, 0x00), len - 4);
+        AddScaledAvx2<Vecs>(r[4 * b + 3], yv, _mm256_permute4x64_pd(hi, 0xAA), len - 4);
+    }
+}
+
+template <int Vecs>
+KST_SVD_AVX2 inline void ReflectRowsAvx2(float* const* rows, int j1, int j2, const float* x, const float* y, int off,
+                                         int len)
+{
+    x += off;
+    y += off;
+    __m256d yv[Vecs];
+    for (int q = 0; q < Vecs - 1; ++q) yv[q] = _mm256_cvtps_pd(_mm_loadu_ps(y + 4 * q));
+    yv[Vecs - 1] = _mm256_cvtps_pd(_mm_loadu_ps(y + len - 4));
+    int j = j1;
+    for (; j + 15 <= j2; j += 16) ReflectBlockAvx2<4, Vecs>(rows, j, off, x, yv, len);
+    if (j + 7 <= j2) {
+        ReflectBlockAvx2<2, Vecs>(rows, j, off, x, yv, len);
+        j += 8;
+    }
+    if (j + 3 <= j2) {
+        ReflectBlockAvx2<1, Vecs>(rows, j, off, x, yv, len);
+        j += 4;
+    }
+    for (; j <= j2; ++j) {
+        float* r = rows[j] + off;
+        double sum = 0.0;
+        for (int k = 0; k < len; ++k) sum += static_cast<double>(r[k]) * x[k];
+        AddScaledAvx2<Vecs>(r, yv, _mm256_set1_pd(sum), len - 4);
+    }
+}
+
+// ReflectRows on AVX2 registers where a row's part is 4 to 32 elements.
+struct Avx2Reflect {
+    KST_SVD_AVX2 static void Rows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)
+    {
+        const int len = k2 - k1 + 1;
+        if (len < 4 || len > 32) {
+            ReflectRows<8, false>(rows, j1, j2, x, y, k1, k2);
+            return;
+        }
+        KST_SVD_WITH_VECS(V, 4, len, ReflectRowsAvx2<V>(rows, j1, j2, x, y, k1 - 1, len))
+    }
+};
+
+// The chain on AVX-512 registers, 32 rows at a time (8 doubles a register):
+// lane by lane the same operations as on AVX2.
+template <int Vecs>
+KST_SVD_AVX512 inline void RotateChainBlockAvx512(float* const* v, int j1, int j2, int r0, const double* c,
+                                                  const double* s)
+{
+    __m512d p[Vecs];
+    for (int q = 0; q < Vecs; ++q) p[q] = _mm512_cvtps_pd(_mm256_loadu_ps(v[j1] + r0 + 8 * q));
+    for (int j = j1; j <= j2; ++j) {
+        const __m512d cj = _mm512_set1_pd(c[j]), sj = _mm512_set1_pd(s[j]);
+        float* out = v[j] + r0;
+        const float* in = v[j + 1] + r0;
+        for (int q = 0; q < Vecs; ++q) {
+            const __m512d x = p[q];
+            const __m512d z = _mm512_cvtps_pd(_mm256_loadu_ps(in + 8 * q));
+            _mm256_storeu_ps(out + 8 * q, _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(x, cj), _mm512_mul_pd(z, sj))));
+            p[q] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_sub_pd(_mm512_mul_pd(z, cj), _mm512_mul_pd(x, sj))));
+        }
+    }
+    for (int q = 0; q < Vecs; ++q) _mm256_storeu_ps(v[j2 + 1] + r0 + 8 * q, _mm512_cvtpd_ps(p[q]));
+}
+
+KST_SVD_AVX512 void RotateChainAvx512(float* const* v, int j1, int j2, int len, const double* c, const double* s)
+{
+    if (j2 < j1) return;
+    int r0 = 0;
+    for (; r0 + 32 <= len; r0 += 32) RotateChainBlockAvx512<4>(v, j1, j2, r0, c, s);
+    for (; r0 + 8 <= len; r0 += 8) RotateChainBlockAvx512<1>(v, j1, j2, r0, c, s);
+    for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
+}
+
+// The column sums on AVX-512 registers, as on AVX2 with 8 lanes a vector
+// (8 <= len <= 8 Vecs).
+template <int Vecs>
+KST_SVD_AVX512 inline void ColumnSumsAvx512(float* const* a, int i, int k1, int m, int c, int len, double* out)
+{
+    __m512d t[Vecs];
+    for (int q = 0; q < Vecs; ++q) t[q] = _mm512_setzero_pd();
+    const int last = len - 8;
+    for (int k = k1; k <= m; ++k) {
+        const __m512d aki = _mm512_set1_pd(static_cast<double>(a[k][i - 1]));
+        const float* row = a[k] + c;
+        for (int q = 0; q < Vecs - 1; ++q)
+            t[q] = _mm512_add_pd(t[q], _mm512_mul_pd(aki, _mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * q))));
+        t[Vecs - 1] = _mm512_add_pd(t[Vecs - 1], _mm512_mul_pd(aki, _mm512_cvtps_pd(_mm256_loadu_ps(row + last))));
+    }
+    for (int q = 0; q < Vecs - 1; ++q) _mm512_storeu_pd(out + 8 * q, t[q]);
+    _mm512_storeu_pd(out + last, t[Vecs - 1]);
+}
+
+// AddScaledAvx2 with 8 lanes a vector.
+template <int Vecs>
+KST_SVD_INLINE KST_SVD_AVX512 void AddScaledAvx512(float* row, const __m512d* v, __m512d f, int last)
+{
+    const __m512d tail = _mm512_add_pd(_mm512_cvtps_pd(_mm256_loadu_ps(row + last)), _mm512_mul_pd(v[Vecs - 1], f));
+    for (int q = 0; q < Vecs - 1; ++q)
+        _mm256_storeu_ps(row + 8 * q, _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * q)),
+                                                                    _mm512_mul_pd(v[q], f))));
+    _mm256_storeu_ps(row + last, _mm512_cvtpd_ps(tail));
+}
+
+template <int Vecs>
+KST_SVD_AVX512 inline void UpdateColumnsAvx512(float* const* a, int i, int m, int c, int len, const double* s)
+{
+    const int last = len - 8;
+    __m512d v[Vecs];
+    for (int q = 0; q < Vecs - 1; ++q) v[q] = _mm512_loadu_pd(s + 8 * q);
+    v[Vecs - 1] = _mm512_loadu_pd(s + last);
+    for (int k = i; k <= m; ++k)
+        AddScaledAvx512<Vecs>(a[k] + c, v, _mm512_set1_pd(static_cast<double>(a[k][i - 1])), last);
+}
+
+// ColumnUpdate on AVX-512 registers, 64 columns at a time; runs of 4 to 7
+// columns on AVX2 registers.
+struct Avx512Columns {
+    KST_SVD_AVX512 static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
+    {
+        for (int c = j1 - 1; c < n; c += 64) {
+            const int len = std::min(n - c, 64);
+            double* s = sums + c;
+            if (len < 4) {
+                ColumnUpdate<BlockedSums<4>, true>(a, i, k1, m, c + 1, c + len, factor, sums);
+            } else if (len < 8) {
+                KST_SVD_WITH_VECS(V, 4, len, ColumnSumsAvx2<V>(a, i, k1, m, c, len, s))
+                for (int j = 0; j < len; ++j) s[j] *= factor;
+                KST_SVD_WITH_VECS(V, 4, len, UpdateColumnsAvx2<V>(a, i, m, c, len, s))
+            } else {
+                KST_SVD_WITH_VECS(V, 8, len, ColumnSumsAvx512<V>(a, i, k1, m, c, len, s))
+                for (int j = 0; j < len; ++j) s[j] *= factor;
+                KST_SVD_WITH_VECS(V, 8, len, UpdateColumnsAvx512<V>(a, i, m, c, len, s))
+            }
+        }
+    }
+};
+
+// ReflectRowsAvx2 with y in 8-lane registers for the updates.
+template <int Quads, int Vecs>
+KST_SVD_INLINE KST_SVD_AVX512 void ReflectBlockAvx512(float* const* rows, int j, int off, const float* x,
+                                                      const __m512d* yv, int len)
+{
+    float* r[4 * Quads];
+    for (int t = 0; t < 4 * Quads; ++t) r[t] = rows[j + t] + off;
+    __m256d sum[Quads];
+    RowSumsAvx2<Quads>(r, x, len, sum);
+    for (int b = 0; b < Quads; ++b) {
+        const __m512d all = _mm512_castpd256_pd512(sum[b]);
+        for (int t = 0; t < 4; ++t)
+            AddScaledAvx512<Vecs>(r[4 * b + t], yv, _mm512_permutexvar_pd(_mm512_set1_epi64(t), all), len - 8);
+    }
+}
+
+template <int Vecs>
+KST_SVD_AVX512 inline void ReflectRowsAvx512(float* const* rows, int j1, int j2, const float* x, const float* y,
+                                             int off, int len)
+{
+    x += off;
+    y += off;
+    __m512d yv[Vecs];
+    for (int q = 0; q < Vecs - 1; ++q) yv[q] = _mm512_cvtps_pd(_mm256_loadu_ps(y + 8 * q));
+    yv[Vecs - 1] = _mm512_cvtps_pd(_mm256_loadu_ps(y + len - 8));
+    int j = j1;
+    for (; j + 15 <= j2; j += 16) ReflectBlockAvx512<4, Vecs>(rows, j, off, x, yv, len);
+    if (j + 7 <= j2) {
+        ReflectBlockAvx512<2, Vecs>(rows, j, off, x, yv, len);
+        j += 8;
+    }
+    if (j + 3 <= j2) {
+        ReflectBlockAvx512<1, Vecs>(rows, j, off, x, yv, len);
+        j += 4;
+    }
+    for (; j <= j2; ++j) {
+        float* r = rows[j] + off;
+        double sum = 0.0;
+        for (int k = 0; k < len; ++k) sum += static_cast<double>(r[k]) * x[k];
+        AddScaledAvx512<Vecs>(r, yv, _mm512_set1_pd(sum), len - 8);
+    }
+}
+
+// ReflectRows on AVX-512 registers where a row's part is 8 to 64 elements,
+// on AVX2 registers where it is 4 to 7.
+struct Avx512Reflect {
+    KST_SVD_AVX512 static void Rows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)
+    {
+        const int len = k2 - k1 + 1;
+        if (len < 4 || len > 64) {
+            ReflectRows<8, true>(rows, j1, j2, x, y, k1, k2);
+            return;
+        }
+        if (len < 8) {
+            KST_SVD_WITH_VECS(V, 4, len, ReflectRowsAvx2<V>(rows, j1, j2, x, y, k1 - 1, len))
+        } else {
+            KST_SVD_WITH_VECS(V, 8, len, ReflectRowsAvx512<V>(rows, j1, j2, x, y, k1 - 1, len))
+        }
+    }
+};
+#endif
 
 // The whole decomposition on the loops of K (one of the kernel sets below).
 template <class K>
@@ -568,38 +788,49 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
         for (int j = 1; j <= n; ++j) A(i, j) = UT(j)[i - 1];
 }
 
+// Generic column updates and row reflections for the narrowest set.
+struct BaseColumns {
+    static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
+    {
+        ColumnUpdate<BlockedSums<8>, false>(a, i, k1, m, j1, n, factor, sums);
+    }
+};
+struct BaseReflect {
+    static void Rows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)
+    {
+        ReflectRows<4, false>(rows, j1, j2, x, y, k1, k2);
+    }
+};
+
 // The loops compiled for one set of vector instructions (Target): column
-// sums by Sums, ReflectRun row reflections taken together, updates in
-// Pieces or not, rotation chains by ChainBlock. None may contract a
-// multiply and an add into one rounding (the file is compiled with
-// -ffp-contract=off), so every set gives the same bits as the first.
-#define KST_SVD_KERNELS(Name, Target, Sums, ReflectRun, Pieces, ChainBlock)                                                 \
-    struct Name {                                                                                               \
-        Target static void Rotate(float* p, float* q, int len, double c, double s)                              \
-        {                                                                                                       \
-            kst::svd::Rotate(p, q, len, c, s);                                                                  \
-        }                                                                                                       \
-        Target static void RotateChain(float* const* v, int j1, int j2, int len, const double* c,             \
-                                       const double* s)                                                         \
-        {                                                                                                       \
-            ChainBlock(v, j1, j2, len, c, s);                                                                   \
-        }                                                                                                       \
-        Target static void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor,   \
-                                        double* sums)                                                           \
-        {                                                                                                       \
-            kst::svd::ColumnUpdate<Sums, Pieces>(a, i, k1, m, j1, n, factor, sums);                                 \
-        }                                                                                                       \
-        Target static void ReflectRows(float* const* rows, int j1, int j2, const float* x, const float* y,     \
-                                       int k1, int k2)                                                          \
-        {                                                                                                       \
-            kst::svd::ReflectRows<ReflectRun, Pieces>(rows, j1, j2, x, y, k1, k2);                              \
-        }                                                                                                       \
+// updates by Columns, row reflections by Reflect, rotation chains by
+// Chain. None may contract a multiply and an add into one rounding (the
+// file is compiled with -ffp-contract=off), so every set gives the same
+// bits as the first.
+#define KST_SVD_KERNELS(Name, Target, Columns, Reflect, Chain)                                                         \
+    struct Name {                                                                                                      \
+        Target static void Rotate(float* p, float* q, int len, double c, double s)                                     \
+        {                                                                                                              \
+            kst::svd::Rotate(p, q, len, c, s);                                                                         \
+        }                                                                                                              \
+        static void RotateChain(float* const* v, int j1, int j2, int len, const double* c, const double* s)            \
+        {                                                                                                              \
+            Chain(v, j1, j2, len, c, s);                                                                               \
+        }                                                                                                              \
+        static void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)    \
+        {                                                                                                              \
+            Columns::Update(a, i, k1, m, j1, n, factor, sums);                                                         \
+        }                                                                                                              \
+        static void ReflectRows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)    \
+        {                                                                                                              \
+            Reflect::Rows(rows, j1, j2, x, y, k1, k2);                                                                 \
+        }                                                                                                              \
     };
 
-KST_SVD_KERNELS(BaseKernels, , BlockedSums<8>, 4, false, kst::svd::RotatePairs)
+KST_SVD_KERNELS(BaseKernels, , BaseColumns, BaseReflect, RotatePairs)
 #if KST_SVD_WIDE_VECTORS
-KST_SVD_KERNELS(Avx2Kernels, __attribute__((target("avx2"))), Avx2Sums, 8, false, RotateChainAvx2)
-KST_SVD_KERNELS(Avx512Kernels, KST_SVD_AVX512, Avx512Sums, 8, true, RotateChainAvx512)
+KST_SVD_KERNELS(Avx2Kernels, KST_SVD_AVX2, Avx2Columns, Avx2Reflect, RotateChainAvx2)
+KST_SVD_KERNELS(Avx512Kernels, KST_SVD_AVX512, Avx512Columns, Avx512Reflect, RotateChainAvx512)
 #endif
 
 } // namespace
