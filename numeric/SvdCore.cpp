@@ -251,8 +251,12 @@ KST_SVD_AVX2 void RotateChainAvx2(float* const* v, int j1, int j2, int len, cons
 {
     if (j2 < j1) return;
     int r0 = 0;
-    for (; r0 + 16 <= len; r0 += 16) RotateChainBlockAvx2<4>(v, j1, j2, r0, c, s);
-    for (; r0 + 4 <= len; r0 += 4) RotateChainBlockAvx2<1>(v, j1, j2, r0, c, s);
+    for (; r0 + 32 <= len; r0 += 32) RotateChainBlockAvx2<8>(v, j1, j2, r0, c, s);
+    if (len - r0 >= 4) {
+        const int rows = (len - r0) & ~3;
+        KST_SVD_WITH_VECS(V, 4, rows, RotateChainBlockAvx2<V>(v, j1, j2, r0, c, s))
+        r0 += rows;
+    }
     for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
 }
 
@@ -417,35 +421,47 @@ struct Avx2Reflect {
     }
 };
 
-// The chain on AVX-512 registers, 32 rows at a time (8 doubles a register):
-// lane by lane the same operations as on AVX2.
+// The chain on AVX-512 registers, 64 rows at a time (8 doubles a register):
+// lane by lane the same operations as on AVX2. The last vector of a block
+// may hold fewer rows (tail, a mask of them): the others are neither read
+// nor written.
 template <int Vecs>
 KST_SVD_AVX512 inline void RotateChainBlockAvx512(float* const* v, int j1, int j2, int r0, const double* c,
-                                                  const double* s)
+                                                  const double* s, __mmask8 tail = 0xFF)
 {
     __m512d p[Vecs];
-    for (int q = 0; q < Vecs; ++q) p[q] = _mm512_cvtps_pd(_mm256_loadu_ps(v[j1] + r0 + 8 * q));
+    for (int q = 0; q < Vecs - 1; ++q) p[q] = _mm512_cvtps_pd(_mm256_loadu_ps(v[j1] + r0 + 8 * q));
+    p[Vecs - 1] = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(tail, v[j1] + r0 + 8 * (Vecs - 1)));
     for (int j = j1; j <= j2; ++j) {
         const __m512d cj = _mm512_set1_pd(c[j]), sj = _mm512_set1_pd(s[j]);
         float* out = v[j] + r0;
         const float* in = v[j + 1] + r0;
         for (int q = 0; q < Vecs; ++q) {
             const __m512d x = p[q];
-            const __m512d z = _mm512_cvtps_pd(_mm256_loadu_ps(in + 8 * q));
-            _mm256_storeu_ps(out + 8 * q, _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(x, cj), _mm512_mul_pd(z, sj))));
+            const __m512d z = _mm512_cvtps_pd(q < Vecs - 1 ? _mm256_loadu_ps(in + 8 * q)
+                                                           : _mm256_maskz_loadu_ps(tail, in + 8 * q));
+            const __m256 o = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(x, cj), _mm512_mul_pd(z, sj)));
+            if (q < Vecs - 1)
+                _mm256_storeu_ps(out + 8 * q, o);
+            else
+                _mm256_mask_storeu_ps(out + 8 * q, tail, o);
             p[q] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_sub_pd(_mm512_mul_pd(z, cj), _mm512_mul_pd(x, sj))));
         }
     }
-    for (int q = 0; q < Vecs; ++q) _mm256_storeu_ps(v[j2 + 1] + r0 + 8 * q, _mm512_cvtpd_ps(p[q]));
+    for (int q = 0; q < Vecs - 1; ++q) _mm256_storeu_ps(v[j2 + 1] + r0 + 8 * q, _mm512_cvtpd_ps(p[q]));
+    _mm256_mask_storeu_ps(v[j2 + 1] + r0 + 8 * (Vecs - 1), tail, _mm512_cvtpd_ps(p[Vecs - 1]));
 }
 
 KST_SVD_AVX512 void RotateChainAvx512(float* const* v, int j1, int j2, int len, const double* c, const double* s)
 {
     if (j2 < j1) return;
     int r0 = 0;
-    for (; r0 + 32 <= len; r0 += 32) RotateChainBlockAvx512<4>(v, j1, j2, r0, c, s);
-    for (; r0 + 8 <= len; r0 += 8) RotateChainBlockAvx512<1>(v, j1, j2, r0, c, s);
-    for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
+    for (; r0 + 64 <= len; r0 += 64) RotateChainBlockAvx512<8>(v, j1, j2, r0, c, s);
+    if (r0 < len) {
+        const int rows = len - r0;
+        const __mmask8 tail = static_cast<__mmask8>(0xFF >> ((8 - rows % 8) % 8));
+        KST_SVD_WITH_VECS(V, 8, rows, RotateChainBlockAvx512<V>(v, j1, j2, r0, c, s, tail))
+    }
 }
 
 // The column sums on AVX-512 registers, as on AVX2 with 8 lanes a vector
