@@ -77,6 +77,10 @@ typedef std::int32_t I2 __attribute__((vector_size(8)));
 constexpr std::int32_t kRecordsPerUnit = 64;
 constexpr std::int32_t kLeastRecordsPerUnit = 4;
 constexpr int kUnitsPerThread = 16;
+// The bytes of a page of the output line on the worker threads: small
+// enough that full pages are written while the line is under way, leaving
+// its end only the last one to write.
+constexpr int kWrittenPageBytes = 128 << 10;
 
 } // namespace
 
@@ -1394,6 +1398,8 @@ std::unique_ptr<xCondaFactory> xCondaFactory::MakeWorker() const {
 
 bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     const std::int32_t width = output_->GetRecordLength();
+    out.SetPageSize(std::max(2, kWrittenPageBytes / std::max(1, width * 4)));
+    out.Create(out.GetFileOffset(), width, 0, 0);
     const std::int32_t inWidth = std::max(1, input_->xMFile::GetRecordLength());
     const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
     const std::int32_t records = in.GetNRecords();
@@ -1527,6 +1533,7 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     kst::RunOrdered(units, threads, ahead, prepare, compute, deliver, true);
     output_->UpdateRanges(out);
     out.Flush();
+    out.SetPageSize(0);
     return !IsStopped();
 }
 

@@ -32,6 +32,10 @@ constexpr const char* kFirstRecordMessage = "Can't step backwards. This is the f
 constexpr std::int32_t kRecordsPerUnit = 32;
 constexpr std::int32_t kLeastRecordsPerUnit = 4;
 constexpr int kUnitsPerThread = 16;
+// The bytes of a page of the output line on the worker threads: small
+// enough that full pages are written while the line is under way, leaving
+// its end only the last one to write.
+constexpr int kWrittenPageBytes = 128 << 10;
 
 void Append(std::string& s, const char* fmt, const char* name, int n) {
     char buf[64];
@@ -286,6 +290,8 @@ struct xFitFactory::LineUnits {
 bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int threads) {
     xMFile* out = output.GetMData();
     const int width = out->xMFile::GetRecordLength();
+    output.SetPageSize(std::max(2, kWrittenPageBytes / std::max(1, width * 4)));
+    output.Create(output.GetFileOffset(), width, 0, 0);
     const int inWidth = input.GetNCols();
     const std::int32_t first = input.GetRowFirst();
     const std::int32_t records = input.GetNRecords();
@@ -440,6 +446,7 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     if (broke) done = false;
     out->UpdateRanges(output);
     output.Flush();
+    output.SetPageSize(0);
     if (averaged_ > 0) WriteFitAverage(input.GetLineNumber());
     return done;
 }
