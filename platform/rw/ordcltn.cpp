@@ -1,5 +1,6 @@
 #include "rw/ordcltn.h"
 
+#include "rw/ptrnumbers.h"
 #include "rw/rwfile.h"
 #include "rw/vstream.h"
 
@@ -56,6 +57,29 @@ RWCollectable* RWOrdered::removeLast() {
     return p;
 }
 
+namespace {
+// When the listed objects lie in few 64 kB stretches of memory (as objects
+// made together do; at most one for every 128 entries, counted as the
+// stretches the list moves between), the objects deleted are marked by
+// address, one bit per 8 bytes of each stretch: met mostly in address
+// order, the marks are read and written close together. False, deleting
+// nothing, for objects spread wider.
+bool destroyMarked(const std::vector<RWCollectable*>& items) {
+    std::size_t moves = 0;
+    std::uintptr_t stretch = 0;
+    for (RWCollectable* p : items) {
+        const std::uintptr_t s = reinterpret_cast<std::uintptr_t>(p) >> 16;
+        moves += p && s != stretch;
+        if (p) stretch = s;
+    }
+    if (moves > items.size() / 128) return false;
+    kst::AddressMarks deleted;
+    for (RWCollectable* p : items)
+        if (p && !deleted.TestAndMark(p)) delete p;
+    return true;
+}
+} // namespace
+
 void RWOrdered::clearAndDestroy() {
     // Each object once (one may be listed twice), in the list's order,
     // without an allocation per entry.
@@ -71,6 +95,7 @@ void RWOrdered::clearAndDestroy() {
         // Listed in rising order of address (as objects made one after
         // another often are): no object is listed twice.
         for (RWCollectable* p : items_) delete p;
+    } else if (destroyMarked(items_)) {
     } else {
         // The objects deleted so far, hashed with open addressing; the slot
         // of the object a few entries ahead is fetched while one goes.

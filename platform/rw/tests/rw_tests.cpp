@@ -403,7 +403,8 @@ TEST(RWOrdered, FindRemoveAndIterate) {
 
 // clearAndDestroy deletes every object once, in the list's order, whether
 // the list is short or long, in rising order of address or not, with an
-// object listed twice or a null entry.
+// object listed twice or a null entry, with its objects close together or
+// one of them far from the others.
 TEST(RWOrdered, ClearAndDestroyDeletesEachObjectOnceInTheListsOrder) {
     static std::vector<int> deleted;
     struct Counted : RWCollectable {
@@ -411,10 +412,18 @@ TEST(RWOrdered, ClearAndDestroyDeletesEachObjectOnceInTheListsOrder) {
         ~Counted() override { deleted.push_back(id); }
         int id;
     };
-    for (int n : {3, 40}) {
-        for (int order = 0; order < 4; ++order) {
+    // An object on the stack, far from those on the heap; deleting it
+    // gives no memory back.
+    struct Far : Counted {
+        using Counted::Counted;
+        static void operator delete(void*) {}
+    };
+    alignas(Far) unsigned char farRoom[sizeof(Far)];
+    for (int n : {3, 40, 1000}) {
+        for (int order = 0; order < 5; ++order) {
             std::vector<Counted*> objects;
-            for (int i = 0; i < n; ++i) objects.push_back(new Counted(i));
+            for (int i = 0; i < n; ++i)
+                objects.push_back(order == 4 && i == n / 2 ? ::new (farRoom) Far(i) : new Counted(i));
             std::vector<Counted*> listed = objects;
             std::sort(listed.begin(), listed.end());
             if (order == 1) std::reverse(listed.begin(), listed.end());
@@ -427,7 +436,7 @@ TEST(RWOrdered, ClearAndDestroyDeletesEachObjectOnceInTheListsOrder) {
                 list.append(listed.front());
                 list.append(nullptr);
             }
-            if (order == 3) {
+            if (order == 3 || order == 4) {
                 // Every object twice: the list's second half is its first
                 // reversed.
                 for (auto it = listed.rbegin(); it != listed.rend(); ++it) list.append(*it);
