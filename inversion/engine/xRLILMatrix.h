@@ -27,7 +27,8 @@ public:
     ~xRLILMatrix() override;
 
     // False when the line is not in the file (the cells are then as they
-    // were). FIDs of -1 mean the line's first or last record; a reversed
+    // were), or when the file ends before the range does, cut short after
+    // its header was read (the cells are then not to be used). FIDs of -1 mean the line's first or last record; a reversed
     // range is swapped; FIDs beyond the line stop at its ends. Taus of -1
     // mean the whole range of the file's taus, and a range beyond them is
     // clamped to them.
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<xTRClasf> components_;
     std::int32_t skipped_ = 0;
     LineExtent extent_;
-    // The records of the last build's range, kept for the next build.
+    // The last part of the records the last build read, kept for the next
+    // build.
     std::vector<float> records_;
 };

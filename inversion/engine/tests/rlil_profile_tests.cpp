@@ -145,6 +145,49 @@ TEST_F(RLILTest, MissingValuesAmongTheTausLeaveOnlyThemOut) {
     }
 }
 
+// Without IL the two components are summed together, and a record with a
+// value left out in either is summed component by component: both
+// components' cells are the sums of their usable values.
+TEST_F(RLILTest, PairedComponentsLeaveOutMissingAndNonFiniteValuesOfEither) {
+    auto recs = FourRecords();
+    recs[0].a107[1] = std::nanf("");
+    recs[1].b109[2] = INFINITY;
+    recs[2].a109[3] = -32767.0f;
+    recs[3].b107[0] = -INFINITY;
+    recs[3].a109[0] = -40000.0f;
+    const std::string other = dir.file("paired.AMP");
+    AmpFile f(kTaus);
+    f.Write(other, {{10, recs}});
+    xMAmp file;
+    ASSERT_TRUE(Open(file, other));
+    auto usable = [](float v) { return std::isfinite(v) && v != -32767.0f; };
+    auto byHand = [&](const std::vector<float>& a, const std::vector<float>& b, int& skipped) {
+        Sums s;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            const float bk = usable(b[k]) ? b[k] : 0.0f;
+            if (!usable(a[k])) {
+                ++skipped;
+                continue;
+            }
+            s.rl += (a[k] - bk) * kTaus[k];
+            s.bg += bk * kTaus[k];
+        }
+        return s;
+    };
+    xRLILMatrix m;
+    ASSERT_TRUE(m.Build(file, 10, 0, 1, 0, -1, -1, -1.0f, -1.0f));
+    int skipped = 0;
+    for (int h = 1; h <= 4; ++h) {
+        const Rec& r = recs[static_cast<std::size_t>(h - 1)];
+        const Sums x = byHand(r.a107, r.b107, skipped), z = byHand(r.a109, r.b109, skipped);
+        const float expected[] = {x.rl, x.bg, z.rl, z.bg};
+        for (int q = 6; q <= 9; ++q)
+            EXPECT_EQ(m(h, q), expected[q - 6]) << h << " " << q;
+    }
+    EXPECT_EQ(m.GetSkippedValues(), skipped);
+    EXPECT_EQ(skipped, 2);
+}
+
 // Eleven taus and lines of many records: the sums equal, bit for bit, the
 // terms added one after the other in tau order, for ranges whose length
 // is and is not a multiple of four, with a missing value early or late in
@@ -224,6 +267,76 @@ TEST_F(RLILTest, SumsAddTheirTermsInTauOrderOverAnyRange) {
                     EXPECT_EQ(m(h, 6 + s * u + q), expected[3 * u + q])
                         << "line " << c.lineId << " taus " << k1 << ".." << k2 << " record " << h << " cell " << q;
         }
+    }
+}
+
+// A line of thousands of records is read and summed part by part, block by
+// block: every cell still equals the terms added in tau order, with values
+// left out on either side of the boundaries, an odd number of records, and
+// a FID range that starts and ends inside a part.
+TEST_F(RLILTest, LongLinesAreSummedPartByPartLikeShortOnes) {
+    std::vector<float> taus;
+    for (int k = 1; k <= 11; ++k)
+        taus.push_back(0.5f * static_cast<float>(k) + 1.0f / static_cast<float>(k + 1));
+    const int n = 5001;
+    std::vector<Rec> recs;
+    for (int h = 0; h < n; ++h) {
+        Rec r;
+        r.fid = static_cast<float>(h + 1);
+        r.x = 10.0f * static_cast<float>(h);
+        for (int k = 0; k < 11; ++k) {
+            const float t = static_cast<float>(h * 11 + k);
+            r.a107.push_back(std::sin(0.01f * t) * 900.0f + 1.0f / (t + 1.0f));
+            r.b107.push_back(std::cos(0.007f * t) * 3.0f);
+            r.a109.push_back(std::cos(0.013f * t) * 70.0f);
+            r.b109.push_back(std::sin(0.003f * t) + 1e-4f * t);
+        }
+        recs.push_back(r);
+    }
+    for (int h : {62, 63, 64, 1023, 1024, 1535, 1536, 2047, 2048, 3071, 3072, 5000})
+        recs[static_cast<std::size_t>(h)].a109[static_cast<std::size_t>(h % 11)] = -32767.0f;
+    recs[1537].b107[2] = std::nanf("");
+    const std::string other = dir.file("long.AMP");
+    AmpFile f(taus);
+    f.Write(other, {{3, recs}});
+    xMAmp file;
+    ASSERT_TRUE(Open(file, other));
+    auto byHand = [&](const std::vector<float>& a, const std::vector<float>& b, bool subtract, int& skipped) {
+        Sums s;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const float bk = std::isfinite(b[i]) && b[i] != -32767.0f ? b[i] : 0.0f;
+            if (a[i] == -32767.0f) {
+                ++skipped;
+                continue;
+            }
+            const float ak = subtract ? a[i] - bk : a[i];
+            s.rl += ak * taus[i];
+            s.bg += bk * taus[i];
+        }
+        return s;
+    };
+    struct Case {
+        std::int16_t subtract;
+        float startFid, endFid;
+    };
+    xRLILMatrix m;
+    for (const Case& c : {Case{1, -1, -1}, Case{0, -1, -1}, Case{1, 700, 4100}}) {
+        ASSERT_TRUE(m.Build(file, 3, 0, c.subtract, 0, -1, -1, c.startFid, c.endFid));
+        const int from = c.startFid == -1.0f ? 1 : static_cast<int>(c.startFid);
+        const int to = c.endFid == -1.0f ? n : static_cast<int>(c.endFid);
+        ASSERT_EQ(m.GetNRows(), to - from + 1);
+        EXPECT_EQ(m.GetStartFid(), static_cast<float>(from));
+        EXPECT_EQ(m.GetEndFid(), static_cast<float>(to));
+        int skipped = 0;
+        for (int h = 1; h <= m.GetNRows(); ++h) {
+            const Rec& r = recs[static_cast<std::size_t>(from + h - 2)];
+            ASSERT_EQ(m(h, 1), r.fid);
+            const Sums x = byHand(r.a107, r.b107, c.subtract, skipped), z = byHand(r.a109, r.b109, c.subtract, skipped);
+            const float expected[] = {x.rl, x.bg, z.rl, z.bg};
+            for (int q = 0; q < 4; ++q)
+                ASSERT_EQ(m(h, 6 + q), expected[q]) << "FIDs " << from << ".." << to << " record " << h << " cell " << q;
+        }
+        EXPECT_EQ(m.GetSkippedValues(), skipped);
     }
 }
 
