@@ -78,6 +78,9 @@ public:
         writeBehind_ = on;
         unsent_ = 0;
     }
+    // True when the file stands at its start with nothing read ahead, so
+    // that the next read reads the file anyway.
+    bool AtStartWithNothingAhead() const { return known_ && start_ == 0 && eback() == egptr() && pbase() == nullptr; }
 
 protected:
     int_type overflow(int_type c) override {
@@ -583,8 +586,10 @@ void xDoc::Rewind() {
     if (!IsOpen()) OpenForInput();
     if (!IsOpen() || !in_) kst::ReportFatal("xDoc::Attempt to reset unattached stream for output.");
     ClearState();
-    buf_->Drop();
-    buf_->pubseekoff(0, std::ios_base::beg, std::ios_base::in | std::ios_base::out);
+    if (!buf_->AtStartWithNothingAhead()) {
+        buf_->Drop();
+        buf_->pubseekoff(0, std::ios_base::beg, std::ios_base::in | std::ios_base::out);
+    }
     if (!IsGood()) kst::ReportFatal("xDoc::Attempt to reset stream failed.");
 }
 
