@@ -991,7 +991,8 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
     const float top = L > f ? (depth[f] + depth[f + 1]) / 2.0f : depth[f];
     e[f] = std::fabs(std::trunc(depth[f] - top));
     // The metres add up exactly, in any grouping, while every step is
-    // whole (or not a number) and all of them together stay below 2^24.
+    // whole and all of them together stay below 2^24 (a step that is not
+    // a number, or infinite, fails the bound).
     const V4 missing = Splat4(kMissing);
     const V4 bound = Splat4(16777216.0f / static_cast<float>(L - f + 1));
     I4 exact = Splat4(e[f]) < bound;
@@ -1153,7 +1154,7 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
             V4 up, flat;
             if (field < 0) {
                 up = Splat4(rising < lo ? kMissing : rising);
-                flat = Splat4(lo < lo ? kMissing : lo);
+                flat = Splat4(lo);   // never below itself
             } else {
                 up = Splat4(static_cast<float>(ClassIndex(rising) << (8 * field)));
                 flat = Splat4(static_cast<float>(ClassIndex(lo) << (8 * field)));
