@@ -212,8 +212,8 @@ KST_SVD_INLINE void ReflectRows(float* const* rows, int j1, int j2, const float*
 #define KST_SVD_AVX2 __attribute__((target("avx2")))
 #define KST_SVD_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
 
-// Calls F::template Run<V>(args...) with V = (len + W - 1) / W for
-// W <= len <= 8 W: the number of W-lane vectors that cover len elements.
+// Runs call with the constant V = (len + W - 1) / W for W <= len <= 8 W:
+// the number of W-lane vectors that cover len elements.
 #define KST_SVD_WITH_VECS(V, W, len, call)                                                                             \
     switch (((len) + (W)-1) / (W)) {                                                                                   \
     case 1: { constexpr int V = 1; call; } break;                                                                      \
@@ -226,8 +226,9 @@ KST_SVD_INLINE void ReflectRows(float* const* rows, int j1, int j2, const float*
     default: { constexpr int V = 8; call; } break;                                                                     \
     }
 
-// The chain on AVX2 registers, 16 rows at a time: the same operations lane
-// by lane (products and sums apart, rounding to nearest).
+// The chain on AVX2 registers for 4 Vecs rows (32 at a time, then the rest
+// in whole vectors): the same operations lane by lane (products and sums
+// apart, rounding to nearest).
 template <int Vecs>
 KST_SVD_AVX2 inline void RotateChainBlockAvx2(float* const* v, int j1, int j2, int r0, const double* c, const double* s)
 {
