@@ -668,7 +668,8 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
         if (S[i] == kMissing)
             continue;
         const double gd = std::trunc(static_cast<double>(h) + depth[i]);
-        const std::int32_t g = gd <= lo - 1 ? lo : gd >= hi + 1 ? hi : static_cast<std::int32_t>(gd);
+        // A distance that is not a number takes row lo, as on the path above.
+        const std::int32_t g = !(gd > lo - 1) ? lo : gd >= hi + 1 ? hi : static_cast<std::int32_t>(gd);
         const float x = plain ? Cell(A_, g, c) : GetAmpDepth(r, A_, g, c);
         std::int32_t t = crossing(x);
         if (t == 0 || times_(t) >= limit) {

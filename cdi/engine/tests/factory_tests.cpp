@@ -7,6 +7,7 @@
 #include "cdi/engine/xCondaCrossFactory.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using kst::cdi_test::AmpRecord;
@@ -496,6 +497,36 @@ TEST(CdiProfiles, LevelsInAnyOrderTakeTheCrossingTheScanFinds) {
         EXPECT_EQ(p.GetProfile()(i), want) << "level " << i << " at " << depths[static_cast<std::size_t>(i)] << " m";
     }
     EXPECT_GT(valued, 5);
+}
+
+// A level list holding a value that is not a number gives that level the
+// tables' first row, as a level far above them does, also in a record with
+// rotation angles (where the level's amplitude is rotated).
+TEST(CdiProfiles, ALevelThatIsNotANumberTakesTheFirstRowInARotatedRecord) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    AmpRecord rec;
+    for (std::size_t j = 0; j < kTaus.size(); ++j)
+        rec.a109.push_back(0.5f * std::exp(-0.3f * static_cast<float>(j)));
+    AmpWriter w(kTaus);
+    const FloatArray plain = kst::fixture::Record(w.Row(rec));
+    FloatArray r(0, plain.GetLength() + 5);
+    for (std::int32_t i = 0; i < plain.GetLength(); ++i)
+        r(i) = plain(plain.GetFirst() + i);
+    for (std::int32_t k = 0; k < 6; ++k)
+        r(plain.GetLength() + k) = 3.0f + static_cast<float>(k);
+    p.depths_ = FloatArray(0, 2);
+    p.depths_(0) = std::numeric_limits<float>::quiet_NaN();
+    p.depths_(1) = -1e6f;
+    p.depths_(2) = 20.0f;
+    const std::int32_t h = static_cast<std::int32_t>(std::trunc(r(4) + p.GetReceiverHeight(109)));
+    p.ComputeResponse(r, 109);
+    p.profile_ = FloatArray(0, 2);
+    p.ComputeConductanceProfile(r, 109, h);
+    const float a = p.GetProfile()(0), b = p.GetProfile()(1);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " against " << b;
 }
 
 // The gradient histogram counts every pair of levels as counting each
