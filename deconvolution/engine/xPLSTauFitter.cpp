@@ -138,6 +138,8 @@ void xPLSTauFitter::Size() {
     b_.assign(m1, 0.0);
     residual_.assign(m1, 0.0);
     q_.assign(n1 * m1, 0.0);
+    column_.assign(n1, nullptr);
+    for (std::size_t c = 0; c < n1; ++c) column_[c] = &q_[c * m1];
     gram_.assign(n1 * n1, 0.0);
     atb_.assign(n1, 0.0);
     gramColumn_.assign(n1, 0.0);
@@ -357,9 +359,11 @@ int xPLSTauFitter::KeepNode(int parent, int var, bool failed) {
 }
 
 void xPLSTauFitter::TakeNode(int node, int var) {
+    // Read in place: a kept column is not written (a column that is made
+    // again is made in its own storage), and nodes are only cleared at the
+    // start of a solve, when no column is active.
     const std::size_t m1 = static_cast<std::size_t>(M_) + 1;
-    const double* src = &nodeColumns_[static_cast<std::size_t>(node) * m1];
-    std::copy(src, src + m1, &Q(0, var));
+    column_[static_cast<std::size_t>(var)] = &nodeColumns_[static_cast<std::size_t>(node) * m1];
     diagonal_[var] = nodes_[static_cast<std::size_t>(node)].diagonal;
 }
 
@@ -383,6 +387,7 @@ bool xPLSTauFitter::AddToActiveSet(int d) {
         entered = nodes_[static_cast<std::size_t>(node)].failed == 0;
         if (entered) TakeNode(node, d);
     } else {
+        OwnColumn(d);
         for (int k = 1; k <= M_; ++k) Q(k, d) = A(k, d);
         for (int j = 1; j < c; ++j) ApplyTransformation(j, list_[j], d);
         entered = c == M_ || Triangularise(c, d);
@@ -443,8 +448,10 @@ bool xPLSTauFitter::RemoveFromActiveSet(int d) {
     }
     bool ok = true;
     if (p <= c) {
-        for (int q = p; q <= c; ++q)
+        for (int q = p; q <= c; ++q) {
+            OwnColumn(list_[q]);
             for (int k = 1; k <= M_; ++k) Q(k, list_[q]) = A(k, list_[q]);
+        }
         for (int j = 1; j < p; ++j) ApplyTransformationToMany(j, list_[j], p, c, false);
         for (int k = p; k <= c; ++k) {
             const int e = list_[k];

@@ -38,7 +38,14 @@ public:
 
 private:
     void Size();
-    double& Q(int r, int c) { return q_[static_cast<std::size_t>(c) * (M_ + 1) + r]; }
+    // Column c of the factors: its own storage in q_, or a kept node's
+    // column (read only) when it was taken from the kept factors.
+    double& Q(int r, int c) { return column_[static_cast<std::size_t>(c)][r]; }
+    double* OwnColumn(int c) {
+        double* own = &q_[static_cast<std::size_t>(c) * (static_cast<std::size_t>(M_) + 1)];
+        column_[static_cast<std::size_t>(c)] = own;
+        return own;
+    }
     void ApplyTransformation(int pos, int var, int column);   // to a column of Q
     void ApplyTransformationToB(int pos, int var);
     // The transformation of var at pos applied to the columns of the active
@@ -58,6 +65,7 @@ private:
     // are made as they are needed, again when the design changes.
     std::vector<double> gram_, atb_, gramColumn_;
     std::vector<char> gramReady_;   // per variable: its column of gram_ is made
+    std::vector<double*> column_;
     std::vector<double*> targets_;   // of ApplyTransformationToMany
     // The rows and scales handed to the row loops, and the loops for this
     // machine.
