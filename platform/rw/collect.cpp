@@ -66,14 +66,12 @@ struct RestoreContext {
     int depth = 0;
     std::vector<RWCollectable*> seen;
 };
-SaveContext& saveContext() {
-    static SaveContext c;
-    return c;
-}
-RestoreContext& restoreContext() {
-    static RestoreContext c;
-    return c;
-}
+// Initialized before anything runs, so a store or restore looks its
+// context up without a test, from the first object to the last.
+constinit SaveContext theSaveContext;
+constinit RestoreContext theRestoreContext;
+SaveContext& saveContext() { return theSaveContext; }
+RestoreContext& restoreContext() { return theRestoreContext; }
 
 struct SaveScope {
     SaveContext& context = saveContext();
@@ -215,6 +213,21 @@ RWCollectable* RWCollectable::recursiveRestoreFrom(RWvistream& s) { return resto
 
 void rwSaveObject(RWFile& f, const RWCollectable* p) { saveObject(f, p); }
 void rwSaveObject(RWvostream& s, const RWCollectable* p) { saveObject(s, p); }
+bool rwSaveTag(RWFile& f, const RWCollectable* p) {
+    SaveScope scope;
+    if (!p) {
+        writeTag(f, kNilTag);
+        return false;
+    }
+    const long long known = scope.context.seen.FindOrAdd(p);
+    if (known >= 0) {
+        writeTag(f, kRefTag);
+        writeIndex(f, static_cast<std::uint32_t>(known));
+        return false;
+    }
+    writeTag(f, p->isA());
+    return true;
+}
 void rwPrefetchSave(const RWCollectable* p) {
     if (!p || saveContext().depth == 0) return;
     if (const void* slot = saveContext().seen.FirstSlotOf(p)) __builtin_prefetch(slot);

@@ -1,7 +1,8 @@
 // Restoring stored objects where the caller decides what may come: into an
 // object that already exists, or as a new object of one expected class that
-// the caller will own. Both use the tag convention of collect.h and share
-// its table of objects.
+// the caller will own; and storing objects whose data the caller writes
+// itself. All use the tag convention of collect.h and share its tables of
+// objects.
 #pragma once
 
 #include "rw/collect.h"
@@ -15,3 +16,9 @@ bool rwRestoreInto(RWFile& f, RWCollectable& object);
 // another class marks the stream failed and gives null, so nothing is cast
 // blindly or owned twice.
 RWCollectable* rwRestoreOwned(RWFile& f, RWClassID expected);
+// Stores an object whose own data the caller writes, as storing it would
+// (numbered in the store under way): for an object not met before its
+// tag, answering true, the caller then writing what its saveGuts writes;
+// for one met before the reference to it, and for null the null tag, both
+// answering false.
+bool rwSaveTag(RWFile& f, const RWCollectable* p);
