@@ -31,9 +31,28 @@ void xAnomaly::Release() {
         models_ = nullptr;
     }
     if (values_) {
-        values_->clearAndDestroy();
+        DestroyPoints(*values_);
         values_ = nullptr;
     }
+}
+
+xWorldPointRWC* xAnomaly::NewPoint(float x, float y, float z) {
+    if (pointsInside_ < kPointsInside) return ::new (pointRoom_[pointsInside_++]) xWorldPointRWC(x, y, z);
+    return new xWorldPointRWC(x, y, z);
+}
+
+void xAnomaly::DestroyPoints(RWOrdered& points) {
+    const auto* room = reinterpret_cast<const unsigned char*>(pointRoom_);
+    for (RWCollectable* p : points) {
+        const auto* at = reinterpret_cast<const unsigned char*>(p);
+        if (at >= room && at < room + sizeof pointRoom_) {
+            p->~RWCollectable();
+            --pointsInside_;
+        } else {
+            delete p;
+        }
+    }
+    points.clear();
 }
 
 RWCollectable* xAnomaly::copy() const {
@@ -66,7 +85,8 @@ void xAnomaly::AddComponentValue(float x, float y, float z) {
         ownValues_ = RWOrdered(4);
         values_ = &ownValues_;
     }
-    values_->append(new xWorldPointRWC(x, y, z));
+    // A sharing copy adds to its source's list a point of its own.
+    values_->append(owns_ && values_ == &ownValues_ ? NewPoint(x, y, z) : new xWorldPointRWC(x, y, z));
 }
 
 FloatArray xAnomaly::GetComponentValues() const {
@@ -168,7 +188,15 @@ void xAnomaly::saveGuts(RWFile& f) const {
     f.Write(block, sizeof block);
     if (models_) models_->saveGuts(f);
     if (values_) {
-        values_->saveGuts(f);
+        // As the list stores its points, each point's data written here:
+        // the list holds points only.
+        f.Write(static_cast<std::int32_t>(values_->entries()));
+        for (const RWCollectable* p : *values_)
+            if (rwSaveTag(f, p)) {
+                const auto* point = static_cast<const xWorldPointRWC*>(p);
+                const float xyz[3] = {point->GetX(), point->GetY(), point->GetZ()};
+                f.Write(reinterpret_cast<const char*>(xyz), sizeof xyz);
+            }
     } else {
         f.Write(std::int32_t{0});
     }
@@ -201,7 +229,7 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
     RWOrdered points{std::size_t{0}};
     auto drop = [&] {
         if (models2) models2->clearAndDestroy();
-        points.clearAndDestroy();
+        DestroyPoints(points);
         f.SetError();
         return false;
     };
@@ -223,14 +251,13 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
     if (!ReadCount(f, n, 2 + 12)) return drop();
     points = RWOrdered(static_cast<std::size_t>(n));
     // Each point a new object of its own class, made here rather than by
-    // the factory.
+    // the factory: inside the anomaly while its room is free (the points it
+    // has now, if any, go below).
+    const bool roomFree = pointsInside_ == 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        auto* p = new xWorldPointRWC;
-        if (!rwRestoreInto(f, *p)) {
-            delete p;
-            return drop();
-        }
+        xWorldPointRWC* p = roomFree ? NewPoint() : new xWorldPointRWC;
         points.append(p);
+        if (!rwRestoreInto(f, *p)) return drop();
     }
     Release();
     owns_ = 1;

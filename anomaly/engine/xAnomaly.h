@@ -145,6 +145,11 @@ public:
 
 private:
     void Release();
+    // A new point for an owning anomaly's component values: in the room
+    // inside it while there is some, else on its own.
+    xWorldPointRWC* NewPoint(float x = 0, float y = 0, float z = 0);
+    // Destroys the points of the list (made by NewPoint) and empties it.
+    void DestroyPoints(RWOrdered& points);
     // An owning anomaly's record and component values live in it (rec_ and
     // values_ point at them); a sharing copy points at its source's.
     xAnomalyRecord ownRec_;
@@ -154,6 +159,11 @@ private:
     RWOrdered* models_ = nullptr;
     RWOrdered* values_ = nullptr;
     std::int16_t owns_ = 1;
+    // The first points of an owning anomaly (one per component of the
+    // searched file: mostly two) live inside it, made and gone with it.
+    static constexpr int kPointsInside = 2;
+    std::int16_t pointsInside_ = 0;
+    alignas(xWorldPointRWC) unsigned char pointRoom_[kPointsInside][sizeof(xWorldPointRWC)];
 };
 
 // Notices of the picked anomaly.

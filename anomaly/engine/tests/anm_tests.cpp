@@ -155,7 +155,11 @@ TEST(Anomaly, TheDuplicateOwnsCopiesOfTheModelsAndTheSharingCopyNothing) {
     {
         xAnomaly share(*a);
         EXPECT_EQ(share.GetFirstModel(), m);
+        // A point the sharing copy adds is the source's to destroy.
+        share.AddComponentValue(4, 5, 6);
+        EXPECT_EQ(a->GetComponentList()->entries(), 2u);
     }
+    EXPECT_EQ(static_cast<const xWorldPointRWC*>((*a->GetComponentList())[1])->GetZ(), 6.0f);
     delete a;   // the copy's model is its own (ASan: no double delete)
     EXPECT_EQ(d->GetFirstModel()->name, "M");
     delete d;
@@ -394,7 +398,8 @@ TEST(AnomalyListFile, CutOrDamagedFilesKeepTheWholeAnomalies) {
 }
 
 // A long list restored twice: the second restore finds the slabs the
-// first one's anomalies and points left, and comes back equal.
+// first one's anomalies and points left, and comes back equal. Each
+// anomaly has three points: two inside it, the third on its own.
 TEST(AnomalyListFile, RestoringAgainReusesTheSlabsOfTheListDestroyed) {
     if (!kst::slab::Pooling()) GTEST_SKIP() << "objects come from the heap under AddressSanitizer";
     TempDir dir;
@@ -406,6 +411,7 @@ TEST(AnomalyListFile, RestoringAgainReusesTheSlabsOfTheListDestroyed) {
             a->SetCentreFid(static_cast<float>(i));
             a->AddComponentValue(1.0f, 0.0f, static_cast<float>(i));
             a->AddComponentValue(3.0f, 0.0f, 4.0f);
+            a->AddComponentValue(5.0f, 6.0f, 7.0f);
             list.append(a);
         }
         ASSERT_TRUE(kst::anm::WriteList(dir.file("R.ANM"), list));
@@ -423,12 +429,16 @@ TEST(AnomalyListFile, RestoringAgainReusesTheSlabsOfTheListDestroyed) {
         ASSERT_EQ(list.entries(), 5000u);
         for (std::size_t i = 0; i < list.entries(); i += 997) {
             EXPECT_EQ(list.At(i)->GetLineId(), static_cast<std::int32_t>(i));
-            EXPECT_EQ(list.At(i)->GetComponentValues()(1), 1.0f);
+            const FloatArray v = list.At(i)->GetComponentValues();
+            EXPECT_EQ(std::vector<float>(v.GetData(), v.GetData() + v.GetLength()),
+                      (std::vector<float>{1.0f, 0.0f, 3.0f, 0.0f, 5.0f, 6.0f}));
+            EXPECT_EQ(static_cast<const xWorldPointRWC*>((*list.At(i)->GetComponentList())[0])->GetZ(),
+                      static_cast<float>(i));
             EXPECT_EQ(list.At(i)->GetCentreFid(), static_cast<float>(i));
         }
         const auto [anomalies, points] = counts();
         EXPECT_EQ(anomalies.live, anomalies0.live + 5000);
-        EXPECT_EQ(points.live, points0.live + 10000);
+        EXPECT_EQ(points.live, points0.live + 5000);
         if (round == 0) {
             held[0] = anomalies.slabs, held[1] = points.slabs;
         } else {
