@@ -55,6 +55,15 @@ struct CrossProbe : xCondaCrossFactory {
     using xCondaFactory::profile_;
 };
 
+// A record whose 109 amplitudes fall exponentially over the taus.
+FloatArray FallingRecord() {
+    AmpRecord rec;
+    for (std::size_t j = 0; j < kTaus.size(); ++j)
+        rec.a109.push_back(0.5f * std::exp(-0.3f * static_cast<float>(j)));
+    AmpWriter w(kTaus);
+    return kst::fixture::Record(w.Row(rec));
+}
+
 double Dipole(double g) { return std::pow(30.0 / (2.0 * g + 30.0), 3.0); }
 
 } // namespace
@@ -446,11 +455,7 @@ TEST(CdiProfiles, LevelsInAnyOrderTakeTheCrossingTheScanFinds) {
     CdiRunner run;
     ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
     auto& p = static_cast<Probe&>(*run.factory);
-    AmpRecord rec;
-    for (std::size_t j = 0; j < kTaus.size(); ++j)
-        rec.a109.push_back(0.5f * std::exp(-0.3f * static_cast<float>(j)));
-    AmpWriter w(kTaus);
-    FloatArray r = kst::fixture::Record(w.Row(rec));
+    FloatArray r = FallingRecord();
     const std::vector<float> depths = {40, 3, 250, 0.5f, 17, 17, -1e6f, 120, 9, 1e7f, 66, 2, 31, 180, 5, 77, 1};
     const int n = static_cast<int>(depths.size());
     p.depths_ = FloatArray(0, n - 1);
@@ -507,11 +512,7 @@ TEST(CdiProfiles, ALevelThatIsNotANumberTakesTheFirstRowInARotatedRecord) {
     CdiRunner run;
     ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
     auto& p = static_cast<Probe&>(*run.factory);
-    AmpRecord rec;
-    for (std::size_t j = 0; j < kTaus.size(); ++j)
-        rec.a109.push_back(0.5f * std::exp(-0.3f * static_cast<float>(j)));
-    AmpWriter w(kTaus);
-    const FloatArray plain = kst::fixture::Record(w.Row(rec));
+    const FloatArray plain = FallingRecord();
     FloatArray r(0, plain.GetLength() + 5);
     for (std::int32_t i = 0; i < plain.GetLength(); ++i)
         r(i) = plain(plain.GetFirst() + i);

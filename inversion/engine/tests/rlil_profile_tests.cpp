@@ -40,6 +40,24 @@ std::vector<Rec> FourRecords() {
 struct Sums {
     float rl = 0, bg = 0, il = 0;
 };
+// The sums of a record's usable taus in tau order: a missing (-32767) or
+// non-finite amplitude is left out and counted, such a background value is 0.
+Sums UsableSumsByHand(const std::vector<float>& a, const std::vector<float>& b, int& skipped) {
+    auto usable = [](float v) { return std::isfinite(v) && v != -32767.0f; };
+    Sums s;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const float bk = usable(b[k]) ? b[k] : 0.0f;
+        if (!usable(a[k])) {
+            ++skipped;
+            continue;
+        }
+        const float ak = a[k] - bk;
+        s.rl += ak * kTaus[k];
+        s.bg += bk * kTaus[k];
+        s.il += ak;
+    }
+    return s;
+}
 Sums ByHand(const std::vector<float>& a, const std::vector<float>& b, int first, int last, bool subtract) {
     Sums s;
     for (int k = first; k <= last; ++k) {
@@ -113,29 +131,13 @@ TEST_F(RLILTest, MissingValuesAmongTheTausLeaveOnlyThemOut) {
     f.Write(other, {{10, recs}});
     xMAmp file;
     ASSERT_TRUE(Open(file, other));
-    auto usable = [](float v) { return std::isfinite(v) && v != -32767.0f; };
-    auto byHand = [&](const std::vector<float>& a, const std::vector<float>& b, int& skipped) {
-        Sums s;
-        for (std::size_t k = 0; k < a.size(); ++k) {
-            const float bk = usable(b[k]) ? b[k] : 0.0f;
-            if (!usable(a[k])) {
-                ++skipped;
-                continue;
-            }
-            const float ak = a[k] - bk;
-            s.rl += ak * kTaus[k];
-            s.bg += bk * kTaus[k];
-            s.il += ak;
-        }
-        return s;
-    };
     for (std::int16_t transposed : {0, 1}) {
         xRLILMatrix m;
         ASSERT_TRUE(m.Build(file, 10, 1, 1, transposed, -1, -1, -1.0f, -1.0f));
         int skipped = 0;
         for (int h = 1; h <= 4; ++h) {
             const Rec& r = recs[static_cast<std::size_t>(h - 1)];
-            const Sums x = byHand(r.a107, r.b107, skipped), z = byHand(r.a109, r.b109, skipped);
+            const Sums x = UsableSumsByHand(r.a107, r.b107, skipped), z = UsableSumsByHand(r.a109, r.b109, skipped);
             const float expected[] = {x.rl, x.bg, x.il, z.rl, z.bg, z.il};
             for (int q = 6; q <= 11; ++q)
                 EXPECT_FLOAT_EQ(m.Cell(q, h), expected[q - 6]) << h << " " << q;
@@ -160,26 +162,12 @@ TEST_F(RLILTest, PairedComponentsLeaveOutMissingAndNonFiniteValuesOfEither) {
     f.Write(other, {{10, recs}});
     xMAmp file;
     ASSERT_TRUE(Open(file, other));
-    auto usable = [](float v) { return std::isfinite(v) && v != -32767.0f; };
-    auto byHand = [&](const std::vector<float>& a, const std::vector<float>& b, int& skipped) {
-        Sums s;
-        for (std::size_t k = 0; k < a.size(); ++k) {
-            const float bk = usable(b[k]) ? b[k] : 0.0f;
-            if (!usable(a[k])) {
-                ++skipped;
-                continue;
-            }
-            s.rl += (a[k] - bk) * kTaus[k];
-            s.bg += bk * kTaus[k];
-        }
-        return s;
-    };
     xRLILMatrix m;
     ASSERT_TRUE(m.Build(file, 10, 0, 1, 0, -1, -1, -1.0f, -1.0f));
     int skipped = 0;
     for (int h = 1; h <= 4; ++h) {
         const Rec& r = recs[static_cast<std::size_t>(h - 1)];
-        const Sums x = byHand(r.a107, r.b107, skipped), z = byHand(r.a109, r.b109, skipped);
+        const Sums x = UsableSumsByHand(r.a107, r.b107, skipped), z = UsableSumsByHand(r.a109, r.b109, skipped);
         const float expected[] = {x.rl, x.bg, z.rl, z.bg};
         for (int q = 6; q <= 9; ++q)
             EXPECT_EQ(m(h, q), expected[q - 6]) << h << " " << q;
