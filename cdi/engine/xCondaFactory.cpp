@@ -1344,16 +1344,21 @@ bool xCondaFactory::ProcessLine(xMLine& in, xMLine& out) {
     const RWCString text = RWCString("Line: ") + in.GetLineNumberText();
     WriteConductanceLine(text.data());
     const std::int32_t width = output_->GetRecordLength();
+    FloatArray r(0, std::max(0, input_->xMFile::GetRecordLength() - 1));
+    // Records shorter than the input's record would keep values of the one
+    // before in r: those lines stay on this thread.
+    const int threads = kst::WorkerThreads();
+    const bool workers = threads > 1 && in.GetNRecords() > kRecordsPerUnit && in.GetNCols() >= r.GetLength();
+    // On the worker threads the line is written in smaller pages (the size
+    // stays with the line for the next ones, so its buffer serves again).
+    if (workers)
+        out.SetPageSize(std::max(2, kWrittenPageBytes / std::max(1, width * 4)));
     out.Create(output_->SeekToEnd(), width, 0, 0);
     out.SetState(1);
     out.SetLineNumber(in.GetLineNumber());
     NotifyItem(text);
     FloatArray o(0, width - 1);
-    FloatArray r(0, std::max(0, input_->xMFile::GetRecordLength() - 1));
-    // Records shorter than the input's record would keep values of the one
-    // before in r: those lines stay on this thread.
-    const int threads = kst::WorkerThreads();
-    if (threads > 1 && in.GetNRecords() > kRecordsPerUnit && in.GetNCols() >= r.GetLength())
+    if (workers)
         return ProcessLineOnWorkers(in, out, threads);
     const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
     for (std::int32_t row = 0; row < in.GetNRecords(); ++row) {
@@ -1400,8 +1405,6 @@ std::unique_ptr<xCondaFactory> xCondaFactory::MakeWorker() const {
 
 bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     const std::int32_t width = output_->GetRecordLength();
-    out.SetPageSize(std::max(2, kWrittenPageBytes / std::max(1, width * 4)));
-    out.Create(out.GetFileOffset(), width, 0, 0);
     const std::int32_t inWidth = std::max(1, input_->xMFile::GetRecordLength());
     const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
     const std::int32_t records = in.GetNRecords();
@@ -1535,7 +1538,6 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     kst::RunOrdered(units, threads, ahead, prepare, compute, deliver, true);
     output_->UpdateRanges(out);
     out.Flush();
-    out.SetPageSize(0);
     return !IsStopped();
 }
 

@@ -206,6 +206,12 @@ bool xFitFactory::ProcessLine(xMLine& input, xMLine& output) {
     }
     ComputeComponentRanges(input);
     const int width = out->xMFile::GetRecordLength();
+    const int threads = kst::WorkerThreads();
+    const bool workers =
+        threads > 1 && workersAllowed_ && monitor_ == kNoComponent && input.GetNRecords() > kRecordsPerUnit;
+    // On the worker threads the line is written in smaller pages (the size
+    // stays with the line for the next ones, so its buffer serves again).
+    if (workers) output.SetPageSize(std::max(2, kWrittenPageBytes / std::max(1, width * 4)));
     output.Create(out->SeekToEnd(), width, 0, 0);
     output.SetState(1);
     output.SetLineNumber(input.GetLineNumber());
@@ -216,10 +222,7 @@ bool xFitFactory::ProcessLine(xMLine& input, xMLine& output) {
     cumulative_.clear();
     const std::int32_t first = input.GetRowFirst();
     recordIndex_ = first;
-    if (const int threads = kst::WorkerThreads(); threads > 1 && workersAllowed_ && monitor_ == kNoComponent &&
-                                                  input.GetNRecords() > kRecordsPerUnit &&
-                                                  first == output.GetRowFirst())
-        return ProcessLineOnWorkers(input, output, threads);
+    if (workers && first == output.GetRowFirst()) return ProcessLineOnWorkers(input, output, threads);
     bool done = false;
     for (;;) {
         FloatArray* in = input.GetRowReadOnly(recordIndex_);
@@ -290,8 +293,6 @@ struct xFitFactory::LineUnits {
 bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int threads) {
     xMFile* out = output.GetMData();
     const int width = out->xMFile::GetRecordLength();
-    output.SetPageSize(std::max(2, kWrittenPageBytes / std::max(1, width * 4)));
-    output.Create(output.GetFileOffset(), width, 0, 0);
     const int inWidth = input.GetNCols();
     const std::int32_t first = input.GetRowFirst();
     const std::int32_t records = input.GetNRecords();
@@ -446,7 +447,6 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     if (broke) done = false;
     out->UpdateRanges(output);
     output.Flush();
-    output.SetPageSize(0);
     if (averaged_ > 0) WriteFitAverage(input.GetLineNumber());
     return done;
 }
