@@ -249,7 +249,7 @@ bool xAnomaly::Restore(RWFile& f, float fileVersion) {
         }
     }
     if (!ReadCount(f, n, 2 + 12)) return drop();
-    points = RWOrdered(static_cast<std::size_t>(n));
+    points.reserve(static_cast<std::size_t>(n));
     // Each point a new object of its own class, made here rather than by
     // the factory: inside the anomaly while its room is free (the points it
     // has now, if any, go below).

@@ -5,27 +5,54 @@
 #include "rw/collect.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+// The first few elements live inside the collection itself; its storage
+// comes from the heap only when it is asked for more room, at construction
+// or as it grows.
 class RWOrdered : public RWCollectable {
     RWDECLARE_COLLECTABLE(RWOrdered)
 public:
-    explicit RWOrdered(std::size_t capacity = 16) { items_.reserve(capacity); }
+    // Elements held without storage of its own on the heap.
+    static constexpr std::size_t kInlineEntries = 2;
 
-    std::size_t entries() const { return items_.size(); }
-    bool isEmpty() const { return items_.empty(); }
+    explicit RWOrdered(std::size_t capacity = 16) { reserve(capacity); }
+    RWOrdered(const RWOrdered& other);
+    RWOrdered(RWOrdered&& other) noexcept : RWCollectable(other) { take(other); }
+    RWOrdered& operator=(const RWOrdered& other);
+    RWOrdered& operator=(RWOrdered&& other) noexcept {
+        if (this != &other) {
+            RWCollectable::operator=(other);
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    ~RWOrdered() override { release(); }
 
-    RWCollectable* insert(RWCollectable* p) { items_.push_back(p); return p; }
+    std::size_t entries() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    // Room for n elements in all without storage being made again.
+    void reserve(std::size_t n) {
+        if (n > cap_) grow(n);
+    }
+
+    RWCollectable* insert(RWCollectable* p) {
+        if (size_ == cap_) grow(size_ + 1);
+        data_[size_++] = p;
+        return p;
+    }
     RWCollectable* append(RWCollectable* p) { return insert(p); }
     RWCollectable* prepend(RWCollectable* p) { return insertAt(0, p); }
     RWCollectable* insertAt(std::size_t i, RWCollectable* p);
 
-    RWCollectable*& operator[](std::size_t i) { return items_[i]; }
-    RWCollectable* operator[](std::size_t i) const { return items_[i]; }
-    RWCollectable*& operator()(std::size_t i) { return items_[i]; }
-    RWCollectable* at(std::size_t i) const { return i < items_.size() ? items_[i] : nullptr; }
-    RWCollectable* first() const { return items_.empty() ? nullptr : items_.front(); }
-    RWCollectable* last() const { return items_.empty() ? nullptr : items_.back(); }
+    RWCollectable*& operator[](std::size_t i) { return data_[i]; }
+    RWCollectable* operator[](std::size_t i) const { return data_[i]; }
+    RWCollectable*& operator()(std::size_t i) { return data_[i]; }
+    RWCollectable* at(std::size_t i) const { return i < size_ ? data_[i] : nullptr; }
+    RWCollectable* first() const { return size_ ? data_[0] : nullptr; }
+    RWCollectable* last() const { return size_ ? data_[size_ - 1] : nullptr; }
 
     // Element isEqual to target (first one), or null.
     RWCollectable* find(const RWCollectable* target) const;
@@ -40,17 +67,17 @@ public:
     RWCollectable* removeAt(std::size_t i);
     RWCollectable* removeFirst();
     RWCollectable* removeLast();
-    void clear() { items_.clear(); }
+    void clear() { size_ = 0; }
     // Deletes every element (each distinct pointer once) and empties.
     void clearAndDestroy();
 
     using ApplyFunction = void (*)(RWCollectable*, void*);
     void apply(ApplyFunction fn, void* data);
 
-    auto begin() { return items_.begin(); }
-    auto end() { return items_.end(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+    RWCollectable** begin() { return data_; }
+    RWCollectable** end() { return data_ + size_; }
+    RWCollectable* const* begin() const { return data_; }
+    RWCollectable* const* end() const { return data_ + size_; }
 
     bool isEqual(const RWCollectable* other) const override;
     RWspace binaryStoreSize() const override;
@@ -62,7 +89,35 @@ public:
     void restoreGuts(RWvistream& s) override;
 
 private:
-    std::vector<RWCollectable*> items_;
+    bool onHeap() const { return data_ != inline_; }
+    // Room for at least n elements (and at least twice the room there was).
+    void grow(std::size_t n);
+    // Back to the inline room, empty, giving the heap storage back.
+    void release() {
+        if (onHeap()) delete[] data_;
+        data_ = inline_;
+        cap_ = kInlineEntries;
+        size_ = 0;
+    }
+    // The elements of other, which has released its own; other is left
+    // empty in its inline room.
+    void take(RWOrdered& other) {
+        if (other.onHeap()) {
+            data_ = other.data_;
+            cap_ = other.cap_;
+            other.data_ = other.inline_;
+            other.cap_ = kInlineEntries;
+        } else {
+            for (std::size_t i = 0; i < kInlineEntries; ++i) inline_[i] = other.inline_[i];
+        }
+        size_ = other.size_;
+        other.size_ = 0;
+    }
+
+    RWCollectable** data_ = inline_;
+    std::uint32_t size_ = 0;
+    std::uint32_t cap_ = kInlineEntries;
+    RWCollectable* inline_[kInlineEntries]{};
 };
 
 // Walks an ordered collection: each call answers the next element, null at

@@ -10,6 +10,7 @@
 #include "testsupport.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <cstring>
 #include <vector>
@@ -446,6 +447,148 @@ TEST(RWOrdered, ClearAndDestroyDeletesEachObjectOnceInTheListsOrder) {
             EXPECT_EQ(deleted, expected) << n << " entries, order " << order;
             EXPECT_TRUE(list.isEmpty());
         }
+    }
+}
+
+// The first elements live inside the collection, the rest on the heap. A
+// list answers as a plain list would whichever side of that room it is on,
+// before and after each step; copies and moves of lists inside and on the
+// heap, onto lists of either kind or onto themselves, leave both lists as
+// plain lists would.
+TEST(RWOrdered, ListsInsideAndOnTheHeapAnswerAlike) {
+    std::vector<RWCollectableInt> objects;
+    objects.reserve(40);
+    for (int i = 0; i < 40; ++i) objects.emplace_back(100 + i);
+    auto expectSame = [](const RWOrdered& l, const std::vector<RWCollectable*>& model, const std::string& where) {
+        ASSERT_EQ(l.entries(), model.size()) << where;
+        EXPECT_EQ(l.isEmpty(), model.empty()) << where;
+        EXPECT_EQ(std::vector<RWCollectable*>(l.begin(), l.end()), model) << where;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            EXPECT_EQ(l[i], model[i]) << where;
+            EXPECT_EQ(l.at(i), model[i]) << where;
+            EXPECT_EQ(l.index(model[i]), i) << where;
+        }
+        EXPECT_EQ(l.at(model.size()), nullptr) << where;
+        EXPECT_EQ(l.first(), model.empty() ? nullptr : model.front()) << where;
+        EXPECT_EQ(l.last(), model.empty() ? nullptr : model.back()) << where;
+    };
+    // a append, p prepend, i insert in the middle, I insert past the end,
+    // f/l/x remove the first, last, middle, e remove the middle one found
+    // equal, c clear.
+    struct Case {
+        std::size_t capacity;
+        const char* steps;
+    };
+    const Case cases[] = {
+        {0, "aaaaaffff"},         // inside, out to the heap, back to one
+        {0, "aalpaxffa"},         // at the room's edge both ways
+        {2, "pppppppppplllllaa"}, // prepends growing the heap storage
+        {16, "aiiiIaexxfl"},      // made on the heap
+        {0, "aaaacaa"},           // cleared from the heap, filled again
+        {1, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+    };
+    for (const Case& c : cases) {
+        RWOrdered list(c.capacity);
+        std::vector<RWCollectable*> model;
+        std::size_t next = 0;
+        std::string done;
+        for (const char* s = c.steps; *s; ++s) {
+            done += *s;
+            RWCollectable* o = &objects[next % objects.size()];
+            const std::size_t mid = model.size() / 2;
+            switch (*s) {
+            case 'a': list.append(o), model.push_back(o), ++next; break;
+            case 'p': list.prepend(o), model.insert(model.begin(), o), ++next; break;
+            case 'i': list.insertAt(mid, o), model.insert(model.begin() + static_cast<long>(mid), o), ++next; break;
+            case 'I': list.insertAt(1000, o), model.push_back(o), ++next; break;
+            case 'f':
+                EXPECT_EQ(list.removeFirst(), model.front());
+                model.erase(model.begin());
+                break;
+            case 'l':
+                EXPECT_EQ(list.removeLast(), model.back());
+                model.pop_back();
+                break;
+            case 'x':
+                EXPECT_EQ(list.removeAt(mid), model[mid]);
+                model.erase(model.begin() + static_cast<long>(mid));
+                break;
+            case 'e': {
+                RWCollectableInt key(static_cast<RWCollectableInt*>(model[mid])->value());
+                EXPECT_EQ(list.remove(&key), model[mid]);
+                model.erase(model.begin() + static_cast<long>(mid));
+                break;
+            }
+            case 'c': list.clear(), model.clear(); break;
+            }
+            expectSame(list, model, std::string(c.steps) + " after " + done);
+        }
+    }
+
+    // Copies and moves between lists of every size around the inline room.
+    auto filled = [&](std::size_t n, std::size_t from) {
+        auto l = std::make_unique<RWOrdered>(std::size_t{0});
+        std::vector<RWCollectable*> m;
+        for (std::size_t i = 0; i < n; ++i) l->append(&objects[from + i]), m.push_back(&objects[from + i]);
+        return std::pair{std::move(l), m};
+    };
+    const std::size_t sizes[] = {0, 1, 2, 3, 9};
+    for (std::size_t n : sizes) {
+        const std::string at = std::to_string(n) + " entries";
+        {
+            auto [src, m] = filled(n, 0);
+            RWOrdered copy(*src);
+            expectSame(copy, m, "copied, " + at);
+            expectSame(*src, m, "copy's source, " + at);
+            RWOrdered moved(std::move(*src));
+            expectSame(moved, m, "moved, " + at);
+            expectSame(*src, {}, "moved from, " + at);
+            src->append(&objects[39]);
+            expectSame(*src, {&objects[39]}, "moved from, used again, " + at);
+            src.reset();
+            expectSame(moved, m, "moved, source gone, " + at);
+            auto& self = moved;
+            moved = self;
+            expectSame(moved, m, "assigned itself, " + at);
+            moved = std::move(self);
+            expectSame(moved, m, "moved onto itself, " + at);
+        }
+        for (std::size_t t : sizes) {
+            const std::string onto = at + " onto " + std::to_string(t);
+            auto [src, m] = filled(n, 0);
+            auto [copied, m1] = filled(t, 20);
+            *copied = *src;
+            expectSame(*copied, m, "copy-assigned, " + onto);
+            expectSame(*src, m, "copy-assigned's source, " + onto);
+            auto [moved, m2] = filled(t, 20);
+            *moved = std::move(*src);
+            expectSame(*moved, m, "move-assigned, " + onto);
+            expectSame(*src, {}, "move-assigned from, " + onto);
+            src.reset();
+            copied->append(&objects[39]);
+            moved->append(&objects[39]);
+            m.push_back(&objects[39]);
+            expectSame(*copied, m, "copy-assigned, then grown, " + onto);
+            expectSame(*moved, m, "move-assigned, then grown, " + onto);
+        }
+    }
+
+    // clearAndDestroy of lists inside and on the heap, the first object
+    // listed twice: each deleted once, the list empty and usable.
+    static int deleted = 0;
+    struct Counted : RWCollectable {
+        ~Counted() override { ++deleted; }
+    };
+    for (std::size_t n : sizes) {
+        RWOrdered list(std::size_t{0});
+        for (std::size_t i = 0; i < n; ++i) list.append(new Counted);
+        if (n) list.append(list.first());
+        deleted = 0;
+        list.clearAndDestroy();
+        EXPECT_EQ(deleted, static_cast<int>(n)) << n;
+        expectSame(list, {}, "destroyed, " + std::to_string(n) + " entries");
+        list.append(&objects[0]);
+        expectSame(list, {&objects[0]}, "destroyed, used again, " + std::to_string(n) + " entries");
     }
 }
 
