@@ -128,26 +128,33 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
     // unit was delivered, as no unit is prepared further ahead).
     std::vector<char> done(static_cast<std::size_t>(ahead), 0);
 
+    // Claims the next prepared unit and computes it as `worker`, the lock
+    // held on entry and on return but not while computing; a failure ends
+    // the run for every thread.
+    auto computeNext = [&](std::unique_lock<std::mutex>& lock, int worker) {
+        const std::int64_t u = claimed++;
+        lock.unlock();
+        bool ok = true;
+        try {
+            compute(u, worker);
+        } catch (...) {
+            ok = false;
+            lock.lock();
+            if (!failure) failure = std::current_exception();
+            ending = true;
+            lock.unlock();
+            toWorkers.notify_all();
+        }
+        lock.lock();
+        if (ok) done[static_cast<std::size_t>(u % ahead)] = 1;
+    };
+
     auto work = [&](int worker) {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
             toWorkers.wait(lock, [&] { return ending || claimed < prepared; });
             if (ending) return;
-            const std::int64_t u = claimed++;
-            lock.unlock();
-            bool ok = true;
-            try {
-                compute(u, worker);
-            } catch (...) {
-                ok = false;
-                lock.lock();
-                if (!failure) failure = std::current_exception();
-                ending = true;
-                lock.unlock();
-                toWorkers.notify_all();
-            }
-            lock.lock();
-            if (ok) done[static_cast<std::size_t>(u % ahead)] = 1;
+            computeNext(lock, worker);
             toCaller.notify_one();
         }
     };
@@ -206,21 +213,7 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
                         if (failure || done[static_cast<std::size_t>(next % ahead)] != 0) break;
                         if (callerComputes && !ending && claimed < prepared) {
                             // Rather than wait, compute a prepared unit here.
-                            const std::int64_t u = claimed++;
-                            lock.unlock();
-                            bool ok = true;
-                            try {
-                                compute(u, callerWorker);
-                            } catch (...) {
-                                ok = false;
-                                lock.lock();
-                                if (!failure) failure = std::current_exception();
-                                ending = true;
-                                lock.unlock();
-                                toWorkers.notify_all();
-                            }
-                            lock.lock();
-                            if (ok) done[static_cast<std::size_t>(u % ahead)] = 1;
+                            computeNext(lock, callerWorker);
                             continue;
                         }
                         toCaller.wait(lock);
