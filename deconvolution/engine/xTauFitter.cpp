@@ -129,6 +129,19 @@ void xTauFitter::BuildDesignMatrix() {
     }
 }
 
+namespace {
+// Adds to f[0..m) each tau's amplitude a[j] (one-based) times that tau's
+// row of m values in rows, tau after tau, so each window's sum adds its
+// taus' products in tau order.
+void AddTauRows(const float* rows, const float* a, int taus, int m, double* f) {
+    for (int j = 1; j <= taus; ++j) {
+        const float* row = rows + static_cast<std::size_t>(j - 1) * m;
+        const double aj = a[j];
+        for (int i = 0; i < m; ++i) f[i] += static_cast<double>(row[i]) * aj;
+    }
+}
+} // namespace
+
 float xTauFitter::GetError() const {
     if (!amplitudes_ || nWindows_ == 0) return 0.0f;
     const float* a = OneBased(*amplitudes_);
@@ -137,11 +150,7 @@ float xTauFitter::GetError() const {
     // weighted basis, which is contiguous.
     const int m = nWindows_;
     double* f = FitSums();
-    for (int j = 1; j <= nTaus_; ++j) {
-        const float* w = weightedData_ + static_cast<std::size_t>(j - 1) * m;
-        const double aj = a[j];
-        for (int i = 0; i < m; ++i) f[i] += static_cast<double>(w[i]) * aj;
-    }
+    AddTauRows(weightedData_, a, nTaus_, m, f);
     double sum = 0.0;
     for (int i = 1; i <= m; ++i) sum += std::fabs(f[i - 1] - B(i));
     return static_cast<float>(sum / m);
@@ -155,11 +164,7 @@ void xTauFitter::GetFittedData(FloatArray& out) const {
     const float* src = basis_->GetData();
     const int m = nWindows_;
     double* f = FitSums();
-    for (int j = 1; j <= nTaus_; ++j) {
-        const float* b = src + static_cast<std::size_t>(j - 1) * m;
-        const double aj = a[j];
-        for (int i = 0; i < m; ++i) f[i] += static_cast<double>(b[i]) * aj;
-    }
+    AddTauRows(src, a, nTaus_, m, f);
     if (primaryTerm_) {
         const double p = a[nTaus_ + 1];
         for (int i = 1; i <= m; ++i) f[i - 1] += static_cast<double>(Primary(i)) * p;

@@ -78,6 +78,15 @@ protected:
         f.Write(path, {{10, FourRecords()}, {20, {FourRecords()[0]}}});
         ASSERT_TRUE(Open(amp, path));
     }
+    // Writes these lines of records with these taus to a file of the
+    // test's folder and opens it.
+    void WriteAndOpen(xMAmp& file, const std::string& name, const std::vector<float>& taus,
+                      const std::vector<std::pair<std::int32_t, std::vector<Rec>>>& lines) {
+        const std::string other = dir.file(name);
+        AmpFile f(taus);
+        f.Write(other, lines);
+        ASSERT_TRUE(Open(file, other));
+    }
     kst::test::TempDir dir;
     std::string path = dir.file("rlil.AMP");
     xMAmp amp;
@@ -126,11 +135,8 @@ TEST_F(RLILTest, MissingValuesAmongTheTausLeaveOnlyThemOut) {
     recs[2].a109[3] = INFINITY;
     recs[3].a109[0] = -40000.0f;
     recs[3].b109[1] = -32767.0f;
-    const std::string other = dir.file("missing.AMP");
-    AmpFile f(kTaus);
-    f.Write(other, {{10, recs}});
     xMAmp file;
-    ASSERT_TRUE(Open(file, other));
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(file, "missing.AMP", kTaus, {{10, recs}}));
     for (std::int16_t transposed : {0, 1}) {
         xRLILMatrix m;
         ASSERT_TRUE(m.Build(file, 10, 1, 1, transposed, -1, -1, -1.0f, -1.0f));
@@ -157,11 +163,8 @@ TEST_F(RLILTest, PairedComponentsLeaveOutMissingAndNonFiniteValuesOfEither) {
     recs[2].a109[3] = -32767.0f;
     recs[3].b107[0] = -INFINITY;
     recs[3].a109[0] = -40000.0f;
-    const std::string other = dir.file("paired.AMP");
-    AmpFile f(kTaus);
-    f.Write(other, {{10, recs}});
     xMAmp file;
-    ASSERT_TRUE(Open(file, other));
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(file, "paired.AMP", kTaus, {{10, recs}}));
     xRLILMatrix m;
     ASSERT_TRUE(m.Build(file, 10, 0, 1, 0, -1, -1, -1.0f, -1.0f));
     int skipped = 0;
@@ -209,11 +212,8 @@ TEST_F(RLILTest, SumsAddTheirTermsInTauOrderOverAnyRange) {
         return recs;
     };
     const std::vector<Rec> longLine = line(40, 0.5f), shortLine = line(9, 7.25f);
-    const std::string other = dir.file("eleven.AMP");
-    AmpFile f(taus);
-    f.Write(other, {{1, longLine}, {2, shortLine}});
     xMAmp file;
-    ASSERT_TRUE(Open(file, other));
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(file, "eleven.AMP", taus, {{1, longLine}, {2, shortLine}}));
     auto byHand = [&](const std::vector<float>& a, const std::vector<float>& b, int first, int last, bool subtract) {
         Sums s;
         for (int k = first; k <= last; ++k) {
@@ -284,11 +284,8 @@ TEST_F(RLILTest, LongLinesAreSummedPartByPartLikeShortOnes) {
     for (int h : {62, 63, 64, 1023, 1024, 1535, 1536, 2047, 2048, 3071, 3072, 5000})
         recs[static_cast<std::size_t>(h)].a109[static_cast<std::size_t>(h % 11)] = -32767.0f;
     recs[1537].b107[2] = std::nanf("");
-    const std::string other = dir.file("long.AMP");
-    AmpFile f(taus);
-    f.Write(other, {{3, recs}});
     xMAmp file;
-    ASSERT_TRUE(Open(file, other));
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(file, "long.AMP", taus, {{3, recs}}));
     auto byHand = [&](const std::vector<float>& a, const std::vector<float>& b, bool subtract, int& skipped) {
         Sums s;
         for (std::size_t i = 0; i < a.size(); ++i) {
