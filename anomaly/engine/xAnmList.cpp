@@ -78,33 +78,41 @@ void xAnmList::saveGuts(RWFile& f) const {
     name_.saveOn(f);
     const std::size_t n = entries();
     f.Write(static_cast<std::uint32_t>(n));
-    // Storing an anomaly waits on memory three times over: for the anomaly,
-    // for the storage of its list of component values, and for the values
-    // with their places in the table of stored objects. Each is fetched a
-    // few anomalies ahead of the one being stored, in that order.
+    // Storing an anomaly waits on memory: for the anomaly, then for the
+    // storage of its list of component values and the values, which lie
+    // inside it unless there are many. Each is fetched a few anomalies
+    // ahead of the one being stored, the anomaly first. (The lines are
+    // fetched one by one: GCC drops a loop that only fetches.)
     constexpr std::size_t ahead = 4;
     auto fetchAnomaly = [&](std::size_t i) {
         const char* a = reinterpret_cast<const char*>(At(i));
-        for (std::size_t at = 0; at < sizeof(xAPAnomaly); at += 64) __builtin_prefetch(a + at);
+        static_assert(sizeof(xAPAnomaly) <= 5 * 64);
+        __builtin_prefetch(a);
+        __builtin_prefetch(a + 64);
+        __builtin_prefetch(a + 128);
+        __builtin_prefetch(a + 192);
+        __builtin_prefetch(a + 256);
         __builtin_prefetch(a + sizeof(xAPAnomaly) - 1);
     };
-    auto fetchList = [&](std::size_t i) {
-        const RWOrdered* values = At(i)->GetComponentList();
-        if (values && !values->isEmpty()) __builtin_prefetch(&*values->begin());
-    };
     auto fetchValues = [&](std::size_t i) {
-        if (const RWOrdered* values = At(i)->GetComponentList())
-            for (RWCollectable* p : *values) {
-                __builtin_prefetch(p);
-                rwPrefetchSave(p);
-            }
+        const xAPAnomaly* a = At(i);
+        const RWOrdered* values = a->GetComponentList();
+        if (!values || values->isEmpty()) return;
+        const char* inside = reinterpret_cast<const char*>(a);
+        auto outside = [&](const void* p) {
+            const char* at = static_cast<const char*>(p);
+            return at < inside || at >= inside + sizeof(xAPAnomaly);
+        };
+        if (outside(values->begin())) __builtin_prefetch(values->begin());
+        for (RWCollectable* p : *values) {
+            if (outside(p)) __builtin_prefetch(p);
+            rwPrefetchSave(p);
+        }
     };
-    for (std::size_t i = 0; i < n && i < 3 * ahead; ++i) fetchAnomaly(i);
-    for (std::size_t i = 0; i < n && i < 2 * ahead; ++i) fetchList(i);
+    for (std::size_t i = 0; i < n && i < 2 * ahead; ++i) fetchAnomaly(i);
     for (std::size_t i = 0; i < n && i < ahead; ++i) fetchValues(i);
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + 3 * ahead < n) fetchAnomaly(i + 3 * ahead);
-        if (i + 2 * ahead < n) fetchList(i + 2 * ahead);
+        if (i + 2 * ahead < n) fetchAnomaly(i + 2 * ahead);
         if (i + ahead < n) fetchValues(i + ahead);
         At(i)->saveGuts(f);
     }

@@ -81,10 +81,9 @@ float xAnomaly::GetWidth() const {
 }
 
 void xAnomaly::AddComponentValue(float x, float y, float z) {
-    if (!values_) {
-        ownValues_ = RWOrdered(4);
-        values_ = &ownValues_;
-    }
+    // The list holds its first points inside itself (one per component of
+    // the searched file: mostly two), as a restored anomaly's does.
+    if (!values_) values_ = &ownValues_;
     // A sharing copy adds to its source's list a point of its own.
     values_->append(owns_ && values_ == &ownValues_ ? NewPoint(x, y, z) : new xWorldPointRWC(x, y, z));
 }
@@ -175,31 +174,46 @@ RWspace xAnomaly::binaryStoreSize() const {
 
 void xAnomaly::saveGuts(RWFile& f) const {
     RWCollectable::saveGuts(f);
-    // The record (its model-list field last) as one block.
+    // The anomaly's bytes are gathered here and written in a few blocks:
+    // the record (its model-list field last), the models when there are
+    // some, then the component values as the list would store its points,
+    // each point's data put here (the list holds points only).
+    constexpr std::size_t kPointBytes = 6 + 12;   // the longest tag, x, y, z
+    char block[kRecordBytes + 4 + 8 * kPointBytes];
     const std::int32_t models = models_ ? 1 : 0;
     const float values[9] = {rec_->startX, rec_->endX,     rec_->centreX, rec_->startY,   rec_->endY,
                              rec_->centreY, rec_->startFid, rec_->endFid, rec_->centreFid};
-    char block[kRecordBytes];
     static_assert(8 + sizeof values + 4 == kRecordBytes);
     std::memcpy(block, &rec_->type, 4);
     std::memcpy(block + 4, &rec_->lineId, 4);
     std::memcpy(block + 8, values, sizeof values);
     std::memcpy(block + 8 + sizeof values, &models, 4);
-    f.Write(block, sizeof block);
-    if (models_) models_->saveGuts(f);
+    std::size_t used = kRecordBytes;
+    if (models_) {
+        f.Write(block, used);
+        used = 0;
+        models_->saveGuts(f);
+    }
+    const std::int32_t n = values_ ? static_cast<std::int32_t>(values_->entries()) : 0;
+    std::memcpy(block + used, &n, 4);
+    used += 4;
     if (values_) {
-        // As the list stores its points, each point's data written here:
-        // the list holds points only.
-        f.Write(static_cast<std::int32_t>(values_->entries()));
-        for (const RWCollectable* p : *values_)
-            if (rwSaveTag(f, p)) {
+        for (const RWCollectable* p : *values_) {
+            if (used + kPointBytes > sizeof block) {
+                f.Write(block, used);
+                used = 0;
+            }
+            bool fresh = false;
+            used += rwSaveTagInto(block + used, p, fresh);
+            if (fresh) {
                 const auto* point = static_cast<const xWorldPointRWC*>(p);
                 const float xyz[3] = {point->GetX(), point->GetY(), point->GetZ()};
-                f.Write(reinterpret_cast<const char*>(xyz), sizeof xyz);
+                std::memcpy(block + used, xyz, sizeof xyz);
+                used += sizeof xyz;
             }
-    } else {
-        f.Write(std::int32_t{0});
+        }
     }
+    f.Write(block, used);
 }
 
 namespace {
@@ -213,8 +227,50 @@ bool ReadCount(RWFile& f, std::int32_t& n, long min) {
 }
 } // namespace
 
+namespace {
+const RWClassID kPointClass = xWorldPointRWC().isA();
+} // namespace
+
+bool xAnomaly::RestoreInPlace(RWFile& f) {
+    // A new anomaly only; its record and up to kPointsInside points in the
+    // stream's buffer, without a model list (else nothing is taken).
+    if (!owns_ || values_ || models_ || pointsInside_ != 0) return false;
+    constexpr std::size_t kHead = kRecordBytes + 4, kPointBytes = 2 + 12;
+    const char* b = f.Peek(kHead);
+    if (!b) return false;
+    std::int32_t models = 0, n = 0;
+    std::memcpy(&models, b + kRecordBytes - 4, 4);
+    std::memcpy(&n, b + kRecordBytes, 4);
+    if (models != 0 || n < 0 || n > kPointsInside) return false;
+    const std::size_t bytes = kHead + kPointBytes * static_cast<std::size_t>(n);
+    if (!(b = f.Peek(bytes))) return false;
+    // Each point a new object of the point's class, as restoring it asks.
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::uint16_t tag = 0;
+        std::memcpy(&tag, b + kHead + kPointBytes * static_cast<std::size_t>(i), 2);
+        if (tag != kPointClass) return false;
+    }
+    std::int32_t words[2];
+    float values[9];
+    std::memcpy(words, b, sizeof words);
+    std::memcpy(values, b + sizeof words, sizeof values);
+    ownRec_ = {words[0],  words[1],  values[0], values[1], values[2], values[3],
+               values[4], values[5], values[6], values[7], values[8]};
+    rec_ = &ownRec_;
+    for (std::int32_t i = 0; i < n; ++i) {
+        float xyz[3];
+        std::memcpy(xyz, b + kHead + kPointBytes * static_cast<std::size_t>(i) + 2, sizeof xyz);
+        ownValues_.append(NewPoint(xyz[0], xyz[1], xyz[2]));
+    }
+    values_ = &ownValues_;
+    rwRestoredInPlace(ownValues_.begin(), ownValues_.entries());
+    f.Skip(bytes);
+    return true;
+}
+
 bool xAnomaly::Restore(RWFile& f, float fileVersion) {
     RWCollectable::restoreGuts(f);
+    if (RestoreInPlace(f)) return true;
     std::int32_t words[2] = {};
     float values[9] = {};
     std::int32_t models = 0;

@@ -144,6 +144,11 @@ public:
     using RWCollectable::saveGuts;
 
 private:
+    // Restore's way for a new anomaly whose stored form lies whole in the
+    // file's buffer and needs nothing but its record and the points inside
+    // it: read in place, with the same outcome as reading it field by
+    // field. False, nothing taken, for anything else.
+    bool RestoreInPlace(RWFile& f);
     void Release();
     // A new point for an owning anomaly's component values: in the room
     // inside it while there is some, else on its own.

@@ -7,6 +7,8 @@
 
 #include "rw/collect.h"
 
+#include <cstddef>
+
 // Restores a stored object into an existing one: the tag must be a new
 // object of the object's own class id, then its restoreGuts runs. False
 // (the stream marked failed) for any other tag.
@@ -22,3 +24,13 @@ RWCollectable* rwRestoreOwned(RWFile& f, RWClassID expected);
 // for one met before the reference to it, and for null the null tag, both
 // answering false.
 bool rwSaveTag(RWFile& f, const RWCollectable* p);
+// As rwSaveTag, the tag put into out (room for 6 bytes) instead of written,
+// for a caller that gathers an object's bytes before writing them: answers
+// the bytes put, and through fresh whether the caller then puts the
+// object's data.
+std::size_t rwSaveTagInto(char* out, const RWCollectable* p, bool& fresh);
+// Numbers objects, in order, that the caller made and filled itself from
+// stored new objects of their class (tags and data read in place), as
+// restoring them would: a later reference to such a number finds its
+// object.
+void rwRestoredInPlace(RWCollectable* const* objects, std::size_t n);

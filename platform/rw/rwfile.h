@@ -88,6 +88,34 @@ public:
     // Writes the text and its terminating NUL.
     bool Write(const char* s);
 
+    // The next n bytes of a file opened read-only, in place, when its
+    // stream's buffer holds them all and they lie within the size the file
+    // had when opened; null otherwise (the caller then reads them field by
+    // field, as it would have). Nothing is taken: Skip takes them. A reader
+    // of many small records checks a record's bounds once this way instead
+    // of once per field.
+    const char* Peek(std::size_t n) const {
+#ifdef __GLIBC__
+        if (!fp_ || readPos_ < 0 || readPos_ > readOnlySize_ ||
+            n > static_cast<std::size_t>(readOnlySize_ - readPos_) ||
+            static_cast<std::size_t>(fp_->_IO_read_end - fp_->_IO_read_ptr) < n)
+            return nullptr;
+        return fp_->_IO_read_ptr;
+#else
+        (void)n;
+        return nullptr;
+#endif
+    }
+    // Takes n bytes that Peek answered.
+    void Skip(std::size_t n) {
+#ifdef __GLIBC__
+        fp_->_IO_read_ptr += n;
+        readPos_ += static_cast<long>(n);
+#else
+        (void)n;
+#endif
+    }
+
     static bool Exists(const char* name, int mode = 0);
 
     std::FILE* handle() const { return fp_; }

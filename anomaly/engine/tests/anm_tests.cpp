@@ -4,6 +4,7 @@
 #include "anomaly/engine/xMParams.h"
 #include "core/xReport.h"
 #include "core/xSlabPool.h"
+#include "rw/restore.h"
 #include "rw/rwfile.h"
 #include "surveydata/xSurveyCounters.h"
 #include "sysdesc/xTRClasf.h"
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 using kst::test::TempDir;
@@ -450,6 +452,184 @@ TEST(AnomalyListFile, RestoringAgainReusesTheSlabsOfTheListDestroyed) {
         EXPECT_EQ(anomaliesAfter.live, anomalies0.live);
         EXPECT_EQ(pointsAfter.live, points0.live);
         EXPECT_GT(anomaliesAfter.emptySlabs, 0u);
+    }
+}
+
+namespace {
+
+// The list stored as it was before anomalies gathered their bytes: the
+// record field by field, the models, then the component values stored as
+// the list of points stores itself.
+struct FieldByFieldList : RWCollectable {
+    const xAnmList& list;
+    explicit FieldByFieldList(const xAnmList& l) : list(l) {}
+    RWClassID isA() const override { return RWID_ORDERED; }
+    void saveGuts(RWFile& f) const override {
+        list.GetName().saveOn(f);
+        f.Write(static_cast<std::uint32_t>(list.entries()));
+        for (std::size_t i = 0; i < list.entries(); ++i) {
+            const xAnomaly& a = *list.At(i);
+            const xAnomalyRecord& r = a.GetRecord();
+            f.Write(r.type);
+            f.Write(r.lineId);
+            for (float v : {r.startX, r.endX, r.centreX, r.startY, r.endY, r.centreY, r.startFid, r.endFid,
+                            r.centreFid})
+                f.Write(v);
+            f.Write(std::int32_t{a.GetModels() ? 1 : 0});
+            if (a.GetModels()) a.GetModels()->saveGuts(f);
+            if (a.GetComponentList())
+                a.GetComponentList()->saveGuts(f);
+            else
+                f.Write(std::int32_t{0});
+        }
+    }
+};
+
+// Reads the list file either the usual way or from a file opened for
+// update, whose stream is read field by field.
+kst::anm::ReadResult ReadFieldByField(const std::string& path, xAnmList& list) {
+    RWFile f(path.c_str(), "rb+");
+    float v = 0;
+    if (!f.isValid() || !f.Read(v)) return kst::anm::ReadResult::Damaged;
+    list.SetRestoreVersion(v);
+    const bool whole = rwRestoreInto(f, list) && f.CurOffset() == f.Size();
+    list.SetRestoreVersion(kst::anm::kFileVersion);
+    return whole ? kst::anm::ReadResult::Whole : kst::anm::ReadResult::Damaged;
+}
+
+std::uint32_t Bits(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return u;
+}
+
+void ExpectSameLists(const xAnmList& a, const xAnmList& b, const std::string& what) {
+    ASSERT_EQ(a.entries(), b.entries()) << what;
+    EXPECT_EQ(a.GetName(), b.GetName()) << what;
+    for (std::size_t i = 0; i < a.entries(); ++i) {
+        const xAnomaly& x = *a.At(i);
+        const xAnomaly& y = *b.At(i);
+        ASSERT_EQ(std::memcmp(&x.GetRecord(), &y.GetRecord(), sizeof(xAnomalyRecord)), 0) << what << " " << i;
+        ASSERT_EQ(x.HasModels(), y.HasModels()) << what << " " << i;
+        if (x.HasModels()) {
+            EXPECT_TRUE(x.GetFirstModel()->IsSameParameters(*y.GetFirstModel())) << what << " " << i;
+        }
+        ASSERT_EQ(x.GetComponentList() != nullptr, y.GetComponentList() != nullptr) << what << " " << i;
+        if (!x.GetComponentList()) continue;
+        ASSERT_EQ(x.GetComponentList()->entries(), y.GetComponentList()->entries()) << what << " " << i;
+        for (std::size_t k = 0; k < x.GetComponentList()->entries(); ++k) {
+            const auto* p = static_cast<const xWorldPointRWC*>((*x.GetComponentList())[k]);
+            const auto* q = static_cast<const xWorldPointRWC*>((*y.GetComponentList())[k]);
+            ASSERT_EQ(p->isA(), q->isA());
+            EXPECT_EQ(Bits(p->GetX()), Bits(q->GetX())) << what << " " << i;
+            EXPECT_EQ(Bits(p->GetY()), Bits(q->GetY())) << what << " " << i;
+            EXPECT_EQ(Bits(p->GetZ()), Bits(q->GetZ())) << what << " " << i;
+        }
+    }
+}
+
+} // namespace
+
+// Anomalies store their bytes in blocks and are read back in place from
+// the file's buffer; both give what storing and reading field by field
+// gives, across the buffer's ends, with any number of points, odd values,
+// models, an anomaly listed twice (its points then stored as references,
+// which reading refuses) and files cut anywhere.
+TEST(AnomalyListFile, BlocksAndFieldsAnswerAlike) {
+    TempDir dir;
+    float odd[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
+                   std::numeric_limits<float>::quiet_NaN(), 1.5f};
+    const std::uint32_t signalling = 0x7FA00001u;
+    std::memcpy(&odd[5], &signalling, 4);
+    xAnmList list;
+    list.SetName("SURVEY.AMP");
+    for (int i = 0; i < 3000; ++i) {
+        xAPAnomaly* a = FromRecord(0x2020400 + i, i, odd[i % 6] + static_cast<float>(i % 3));
+        // 0 to 5 points (none at all for the first), 10 now and then.
+        const int points = i % 97 == 5 ? 10 : i % 6;
+        for (int k = 0; k < points; ++k) a->AddComponentValue(odd[(i + k) % 6], static_cast<float>(k), odd[k % 6]);
+        if (i % 7 == 3) {
+            auto* m = new xMParams;
+            m->name = "M";
+            m->parameters.ResizeBounds(1, 2);
+            m->parameters(1) = static_cast<float>(i);
+            m->AddBody(101, 1.0f);
+            a->AddModel(m);
+        }
+        list.append(a);
+    }
+    struct File {
+        std::string name;
+        kst::anm::ReadResult read;
+    };
+    std::vector<File> files = {{dir.file("WHOLE.ANM"), kst::anm::ReadResult::Whole}};
+    auto write = [&](const File& file) {
+        ASSERT_TRUE(kst::anm::WriteList(file.name, list));
+        const std::string reference = file.name + ".REF";
+        {
+            RWFile f(reference.c_str(), "wb+");
+            f.Write(kst::anm::kFileVersion);
+            FieldByFieldList(list).recursiveSaveOn(f);
+        }
+        EXPECT_EQ(kst::test::ReadBytes(file.name), kst::test::ReadBytes(reference)) << file.name;
+    };
+    write(files[0]);
+    // Cut across the buffer's ends and elsewhere.
+    const std::vector<unsigned char> whole = kst::test::ReadBytes(files[0].name);
+    for (std::size_t cut : {std::size_t{65536 - 13}, std::size_t{65536 + 1}, std::size_t{2 * 65536 + 40},
+                            whole.size() / 3, whole.size() - 1}) {
+        files.push_back({dir.file("CUT" + std::to_string(cut) + ".ANM"), kst::anm::ReadResult::Damaged});
+        kst::test::WriteBytes(files.back().name, {whole.begin(), whole.begin() + static_cast<long>(cut)});
+    }
+    // An anomaly listed twice, near the first buffer's end.
+    list.insertAt(800, list.At(801));
+    files.push_back({dir.file("TWICE.ANM"), kst::anm::ReadResult::Damaged});
+    write(files.back());
+    for (const File& file : files) {
+        xAnmList inPlace, byField;
+        EXPECT_EQ(kst::anm::ReadList(file.name, inPlace), file.read) << file.name;
+        EXPECT_EQ(ReadFieldByField(file.name, byField), file.read) << file.name;
+        EXPECT_GT(inPlace.entries(), 0u) << file.name;
+        ExpectSameLists(inPlace, byField, file.name);
+        inPlace.clearAndDestroy();
+        byField.clearAndDestroy();
+    }
+    list.removeAt(800);
+    list.clearAndDestroy();
+}
+
+// Points stored inside an anomaly keep their numbers in the store and in
+// the restore, read in place or field by field: a later reference to one
+// finds it.
+TEST(AnomalyListFile, PointsReadInPlaceAreNumberedForLaterReferences) {
+    TempDir dir;
+    const std::string path = dir.file("REF.BIN");
+    auto* a = new xAnomaly;
+    a->AddComponentValue(1, 2, 3);
+    a->AddComponentValue(4, 5, 6);
+    {
+        RWOrdered stored;
+        stored.append(a);
+        stored.append((*a->GetComponentList())[1]);
+        RWFile f(path.c_str(), "wb+");
+        stored.recursiveSaveOn(f);
+    }
+    delete a;
+    // The list, the anomaly, its two points, then a reference to number 3.
+    const std::vector<unsigned char> bytes = kst::test::ReadBytes(path);
+    ASSERT_GE(bytes.size(), 6u);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.end() - 6, bytes.end()),
+              (std::vector<unsigned char>{0xFE, 0xFF, 3, 0, 0, 0}));
+    for (const char* mode : {"rb", "rb+"}) {
+        RWFile f(path.c_str(), mode);
+        auto* back = dynamic_cast<RWOrdered*>(RWCollectable::recursiveRestoreFrom(f));
+        ASSERT_NE(back, nullptr) << mode;
+        ASSERT_EQ(back->entries(), 2u) << mode;
+        auto* anomaly = dynamic_cast<xAnomaly*>((*back)[0]);
+        ASSERT_NE(anomaly, nullptr) << mode;
+        EXPECT_EQ((*back)[1], (*anomaly->GetComponentList())[1]) << mode;
+        delete anomaly;
+        delete back;
     }
 }
 
