@@ -19,6 +19,10 @@
 #include <limits>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::int32_t kFirstId = 101;
@@ -60,7 +64,37 @@ inline V4 Trunc4(V4 x) {
     return small ? whole : x;
 }
 
-inline bool Any4(I4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+// Whether any element of a mask is set (its sign bits, in one instruction
+// where SSE has it).
+inline bool Any4(I4 m) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+
+// One past the last of the n values from p on that is not missing (0 when
+// all are), looking back from the end four at a time.
+inline std::int32_t PresentEnd(const float* p, std::int32_t n) {
+    const V4 missing = Splat4(kMissing);
+    std::int32_t k = n;
+    while (k >= 4 && !Any4(Load4(p + k - 4) != missing))
+        k -= 4;
+    while (k > 0 && p[k - 1] == kMissing)
+        --k;
+    return k;
+}
+
+// Sets the n values from p on to x, four at a time.
+inline void Fill4(float* p, std::int32_t n, float x) {
+    const V4 v = Splat4(x);
+    std::int32_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        Store4(p + k, v);
+    for (; k < n; ++k)
+        p[k] = x;
+}
 
 inline void Store4i(std::int32_t* p, I4 v) { std::memcpy(p, &v, sizeof v); }
 
@@ -594,6 +628,39 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
             levelD_.resize(static_cast<std::size_t>(n));
             levelT_.resize(static_cast<std::size_t>(n));
         }
+        const float* Ac = A_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(A_.GetRowFirst()) * 9;
+        const float* Dc = D_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(D_.GetRowFirst()) * 9;
+        const std::int32_t F = firstTime_, N = lastTime_;
+        const std::int32_t end = MakeLateSegments(limit);
+        if (tableFalls_[c - kFirstId] && Rises(depth + first, n)) {
+            // Levels going down from the first take rows that never go up,
+            // so amplitudes that never rise and crossings that never go
+            // back: the cursor walks forward from the first time. Once it
+            // reaches a time whose segment is not a number (at or past the
+            // limit, or past the last time), every level below is missing.
+            const double hd = static_cast<double>(h), rowLo = lo, rowHi = hi;
+            const float* dk = depth + first;
+            float* X = levelX_.data();
+            float* G = levelD_.data();
+            std::int32_t* T = levelT_.data();
+            std::int32_t cursor = F, k = 0;
+            for (; k < n; ++k) {
+                const double v = hd + dk[k];
+                const std::ptrdiff_t g = static_cast<std::int32_t>(v >= rowLo ? (v <= rowHi ? v : rowHi) : rowLo);
+                const float x = Ac[g * 9];
+                while (cursor < end && R[cursor] > x)
+                    ++cursor;
+                if (cursor == end)
+                    break;
+                X[k] = x;
+                G[k] = Dc[g * 9];
+                T[k] = cursor;
+            }
+            Fill4(S + first + k, n - k, kMissing);
+            if (k > 0)
+                ConductancesOfLevels(R, dR, T[0], T[k - 1], k, factor, S + first);
+            return;
+        }
         // Every level's row first, four at a time: the whole part of its
         // distance, clamped into lo..hi (clamping the distance first gives
         // the same row; a distance that is not a number takes row lo).
@@ -621,12 +688,9 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
                 T[k] = static_cast<std::int32_t>(v >= rowLo ? (v <= rowHi ? v : rowHi) : rowLo);
             }
         }
-        const float* Ac = A_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(A_.GetRowFirst()) * 9;
-        const float* Dc = D_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(D_.GetRowFirst()) * 9;
         // The response from time F - 1 to N + 1: at F - 1 a value that no x
         // reaches, at N + 1 one that every x reaches but one that is not a
         // number (for which the walk up stops at N + 1 all the same).
-        const std::int32_t F = firstTime_, N = lastTime_;
         if (walk_.size() < static_cast<std::size_t>(N - F + 3))
             walk_.resize(static_cast<std::size_t>(N - F + 3));
         float* Rw = walk_.data() - (F - 1);
@@ -661,7 +725,7 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
                 S[first + k] = kMissing;
             return;
         }
-        ConductancesOfLevels(R, dR, lowest, limit, factor, S + first);
+        ConductancesOfLevels(R, dR, lowest, end - 1, n, factor, S + first);
         return;
     }
     for (std::int32_t i = profile_.GetLast(); i >= profile_.GetFirst(); --i) {
@@ -698,8 +762,7 @@ bool xCondaFactory::ResponseFalls(const float* R, const float* dR) const {
     return falling;
 }
 
-void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, float limit,
-                                         float factor, float* S) {
+std::int32_t xCondaFactory::MakeLateSegments(float limit) {
     // The segments of the times the levels' cursor stood at, four values
     // each: R[t], R[t - 1], R'[t - 1] and R'[t]. A time at or past the
     // limit, the first time and the one past the last (no crossing) hold a
@@ -715,15 +778,15 @@ void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::i
         segments_.resize(4 * static_cast<std::size_t>(N + 2));
         lateSegments_ = false;
     }
-    float* seg = segments_.data();
-    auto none = [&](std::int32_t t) {
-        float* e = seg + 4 * static_cast<std::size_t>(t);
-        e[0] = 0.0f;
-        e[1] = nan;
-        e[2] = 0.0f;
-        e[3] = 0.0f;
-    };
     if (!lateSegments_ || !(lateLimit_ == limit)) {
+        float* seg = segments_.data();
+        auto none = [&](std::int32_t t) {
+            float* e = seg + 4 * static_cast<std::size_t>(t);
+            e[0] = 0.0f;
+            e[1] = nan;
+            e[2] = 0.0f;
+            e[3] = 0.0f;
+        };
         std::int32_t late = F + 1;
         while (late <= N && !(times_(late) >= limit))
             ++late;
@@ -737,11 +800,36 @@ void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::i
         lateLimit_ = limit;
         lateFrom_ = tail ? late : -1;
     }
-    const std::int32_t end = lateFrom_ < 0 ? N + 1 : lateFrom_;
+    return lateFrom_ < 0 ? N + 1 : lateFrom_;
+}
+
+bool xCondaFactory::Rises(const float* v, std::int32_t n) {
+    // Four neighbours at a time; a value that is not a number fails.
+    std::int32_t k = 1;
+    I4 rise = Splat4(0.0f) == Splat4(0.0f);
+    for (; k + 4 <= n; k += 4)
+        rise &= Load4(v + k - 1) <= Load4(v + k);
+    bool rises = (rise[0] & rise[1] & rise[2] & rise[3]) != 0;
+    for (; rises && k < n; ++k)
+        rises = v[k - 1] <= v[k];
+    return rises;
+}
+
+void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, std::int32_t tHigh,
+                                         std::int32_t n, float factor, float* S) {
+    // The segments of the times tLow..tHigh before the late ones (made by
+    // MakeLateSegments for the limit).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::int32_t F = firstTime_, N = lastTime_;
+    float* seg = segments_.data();
+    const std::int32_t end = std::min(tHigh + 1, lateFrom_ < 0 ? N + 1 : lateFrom_);
     for (std::int32_t t = std::max(tLow, F + 1); t < end; ++t) {
         float* e = seg + 4 * static_cast<std::size_t>(t);
-        if (lateFrom_ < 0 && times_(t) >= limit) {
-            none(t);
+        if (lateFrom_ < 0 && times_(t) >= lateLimit_) {
+            e[0] = 0.0f;
+            e[1] = nan;
+            e[2] = 0.0f;
+            e[3] = 0.0f;
             continue;
         }
         e[0] = R[t];
@@ -752,7 +840,6 @@ void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::i
     const float* X = levelX_.data();
     const float* G = levelD_.data();
     const std::int32_t* T = levelT_.data();
-    const std::int32_t n = profile_.GetLength();
     std::int32_t k = 0;
     const V4 one = Splat4(1.0f), scale = Splat4(factor), missing = Splat4(kMissing), zero = Splat4(0.0f);
     for (; k + 4 <= n; k += 4) {
@@ -904,11 +991,16 @@ void xCondaFactory::CombineProfiles() {
         w[k] = weights_(components_[k]);
         v[k] = componentProfiles_[k].GetData();
     }
+    // Levels where every component is missing are missing (their sums
+    // are 0): those after the last level any component has are filled.
+    std::int32_t end = 0;
+    for (std::size_t k = 0; k < nc; ++k)
+        end = std::max(end, PresentEnd(v[k], n));
     // Four levels at a time: a missing value adds 0 to the sums, which
     // leaves them as they are (neither sum is ever -0).
     const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
     std::int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
+    for (; i + 4 <= n && i < end; i += 4) {
         V4 num = zero, den = zero;
         for (std::size_t k = 0; k < nc; ++k) {
             const V4 x = Load4(v[k] + i);
@@ -919,7 +1011,7 @@ void xCondaFactory::CombineProfiles() {
         const V4 s = num / den;
         Store4(S + i, ((num > zero) & (s - s == zero)) ? s : missing);
     }
-    for (; i < n; ++i) {
+    for (; i < end; ++i) {
         float num = 0.0f, den = 0.0f;
         for (std::size_t k = 0; k < nc; ++k) {
             const float x = v[k][i];
@@ -931,6 +1023,8 @@ void xCondaFactory::CombineProfiles() {
         const float s = num / den;
         S[i] = num > 0.0f && Finite(s) ? s : kMissing;
     }
+    if (i < n)
+        Fill4(S + i, n - i, kMissing);
 }
 
 std::int32_t xCondaFactory::ClassOf(float x) const {
@@ -986,6 +1080,12 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
     const float* S = profile_.GetData() - f;
     const float* c = classes_.GetData() - classes_.GetFirst();
     float* out = o.GetData() + output_->GetBlockStart(0) - f;
+    Fill4(out + f, L - f + 1, kMissing);
+    // Nothing is written after the last level that is not missing (P), nor
+    // are the metres summed there read.
+    const std::int32_t P = f + PresentEnd(S + f, L - f + 1) - 1;
+    if (P < f)
+        return;
     // The whole metres between a level and the one above (the first level
     // from the middle of the first two), four levels at a time.
     float* e = strength_.data() - f;
@@ -998,22 +1098,21 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
     const V4 bound = Splat4(16777216.0f / static_cast<float>(L - f + 1));
     I4 exact = Splat4(e[f]) < bound;
     std::int32_t i = f + 1;
-    for (; i + 4 <= L + 1; i += 4) {
+    for (; i + 4 <= P + 1; i += 4) {
         const V4 step = Abs4(Trunc4(Load4(depth + i) - Load4(depth + i - 1)));
         exact &= step < bound;
         Store4(e + i, step);
     }
     bool whole = (exact[0] & exact[1] & exact[2] & exact[3]) != 0;
-    for (; i <= L; ++i) {
+    for (; i <= P; ++i) {
         e[i] = std::fabs(std::trunc(depth[i] - depth[i - 1]));
         whole = whole && e[i] < bound[0];
     }
-    std::fill(out + f, out + L + 1, kMissing);
     float acc = 0.0f;
     float m = 0.0f;
-    for (i = f; i <= L;) {
+    for (i = f; i <= P;) {
         // Four missing levels at once add their metres and nothing else.
-        if (whole && i + 4 <= L + 1 && !Any4(Load4(S + i) != missing)) {
+        if (S[i] == kMissing && whole && i + 4 <= P + 1 && !Any4(Load4(S + i) != missing)) {
             m += (e[i] + e[i + 1]) + (e[i + 2] + e[i + 3]);
             i += 4;
             continue;
@@ -1060,33 +1159,56 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     float* strength = strength_.data() - f;
     std::int32_t* boundary = boundary_.data() - f;
     char* marked = marked_.data() - f;
-    // The slopes and curvatures four levels at a time, then those left.
     const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
+    // After the last level that is not missing (P) the slopes and
+    // curvatures are 0: they are made up to M = P + 1 only, and past M a
+    // level's slope per metre is a zero that adds nothing to a layer's sum
+    // where the levels' depths differ there (a step that is 0 or not a
+    // number would make it not a number: then all levels are made).
+    const std::int32_t P = f + PresentEnd(S + f, L - f + 1) - 1;
+    std::int32_t M = std::min(L, P + 1);
+    {
+        I4 apart = zero == zero;
+        std::int32_t i = M + 1;
+        for (; i + 4 <= L + 1; i += 4) {
+            const V4 step = Load4(depth + i) - Load4(depth + i - 1);
+            apart &= (step != zero) & (step == step);
+        }
+        bool zeros = (apart[0] & apart[1] & apart[2] & apart[3]) != 0;
+        for (; zeros && i <= L; ++i) {
+            const float step = depth[i] - depth[i - 1];
+            zeros = step != 0.0f && step == step;
+        }
+        if (!zeros)
+            M = L;
+    }
+    // The slopes and curvatures four levels at a time, then those left.
     d[f] = 0.0f;
     std::int32_t i = f + 1;
-    for (; i + 4 <= L + 1; i += 4) {
+    for (; i + 4 <= M + 1; i += 4) {
         const V4 s1 = Load4(S + i), s0 = Load4(S + i - 1);
         Store4(d + i, ((s1 != missing) & (s0 != missing)) ? s1 - s0 : zero);
     }
-    for (; i <= L; ++i)
+    for (; i <= M; ++i)
         d[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? S[i] - S[i - 1] : 0.0f;
     q[f] = 0.0f;
     if (L > f)
         q[f + 1] = 0.0f;
-    for (i = f + 2; i + 4 <= L + 1; i += 4) {
+    for (i = f + 2; i + 4 <= M + 1; i += 4) {
         const V4 s1 = Load4(S + i), s0 = Load4(S + i - 1);
         Store4(q + i, ((s1 != missing) & (s0 != missing)) ? Abs4(Load4(d + i) - Load4(d + i - 1)) : zero);
     }
-    for (; i <= L; ++i)
+    for (; i <= M; ++i)
         q[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? std::fabs(d[i] - d[i - 1]) : 0.0f;
 
     // Candidate boundaries at the local maxima of the curvature.
     // Four flat levels after a flat one change nothing (the curvatures are
-    // never below 0, so neither is the peak).
+    // never below 0, so neither is the peak); nor do the flat levels past
+    // M, after the one at M has ended a rise.
     float p = 0.0f, peak = 0.0f;
     std::int32_t k = f;
-    for (i = f + 2; i <= L; ++i) {
-        if (p == 0.0f && i + 4 <= L + 1 && !Any4(Load4(q + i) != zero)) {
+    for (i = f + 2; i <= M; ++i) {
+        if (p == 0.0f && i + 4 <= M + 1 && !Any4(Load4(q + i) != zero)) {
             i += 3;
             continue;
         }
@@ -1124,19 +1246,23 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     // is free again), summed in order below; a slope of 0 adds nothing (the
     // sum starts at +0 and so is never -0).
     float* w = q;
-    for (i = f + 1; i + 4 <= L + 1; i += 4)
+    for (i = f + 1; i + 4 <= M + 1; i += 4)
         Store4(w + i, Load4(d + i) / (Load4(depth + i) - Load4(depth + i - 1)));
-    for (; i <= L; ++i)
+    for (; i <= M; ++i)
         w[i] = d[i] / (depth[i] - depth[i - 1]);
+    // A layer's levels past M are flat (their slopes are 0).
+    const std::int32_t E = M + 1;
+    const float flatValue = field < 0 ? lo : static_cast<float>(ClassIndex(lo) << (8 * field));
     std::int32_t start = f + 1;
     for (std::int32_t j = f; j <= k; ++j) {
         if (!marked[j])
             continue;
         const std::int32_t end = boundary[j];
         if (end > start) {
+            const std::int32_t made = std::min(end, E);
             double sum = 0.0;
             std::int32_t a = start;
-            for (; a + 4 <= end; a += 4) {
+            for (; a + 4 <= made; a += 4) {
                 const V4 v = Load4(w + a);
                 if (!Any4(v != zero))
                     continue;
@@ -1145,29 +1271,36 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
                 sum += v[2];
                 sum += v[3];
             }
-            for (; a < end; ++a)
+            for (; a < made; ++a)
                 sum += w[a];
             const float mean = static_cast<float>(sum / (end - start));
             const float value = std::fabs(mean) < lo ? lo : std::fabs(mean) > hi ? hi : mean;
             // A level takes one of two values: the layer's where the slope
             // rises, the lowest class elsewhere.
             const float rising = std::fabs(value);
-            V4 up, flat;
-            if (field < 0) {
+            V4 up;
+            const V4 flat = Splat4(flatValue);   // never below lo itself
+            if (field < 0)
                 up = Splat4(rising < lo ? kMissing : rising);
-                flat = Splat4(lo);   // never below itself
-            } else {
+            else
                 up = Splat4(static_cast<float>(ClassIndex(rising) << (8 * field)));
-                flat = Splat4(static_cast<float>(ClassIndex(lo) << (8 * field)));
-            }
             float* cell = out - 1 - f;
-            for (a = start; a + 4 <= end; a += 4) {
+            for (a = start; a + 4 <= made; a += 4) {
                 const V4 v = Load4(d + a) > zero ? up : flat;
                 Store4(cell + a, field < 0 ? v : Load4(cell + a) + v);
             }
-            for (; a < end; ++a) {
+            for (; a < made; ++a) {
                 const float v = d[a] > 0.0f ? up[0] : flat[0];
                 cell[a] = field < 0 ? v : cell[a] + v;
+            }
+            if (field < 0) {
+                if (a < end)
+                    Fill4(cell + a, end - a, flatValue);
+            } else {
+                for (; a + 4 <= end; a += 4)
+                    Store4(cell + a, Load4(cell + a) + flat);
+                for (; a < end; ++a)
+                    cell[a] = cell[a] + flatValue;
             }
         }
         start = end;
@@ -1252,9 +1385,38 @@ void xCondaFactory::NoteHistogramShape() {
     if (const FloatMatrix* h = histogram_; h && typeid(*h) == typeid(FloatMatrix) && h->GetNRows() == 2 &&
                                            h->GetNCols() == 40) {
         const float* edges = h->GetData() + 40;
+        // The edges of the last look, when they are the same, rise as
+        // they did then.
+        if (edgesNoted_ && std::memcmp(edges, notedEdges_, sizeof notedEdges_) == 0) {
+            histogramRises_ = notedRise_;
+            return;
+        }
         histogramRises_ = !std::isnan(edges[0]);
         for (std::int32_t j = 1; histogramRises_ && j < 40; ++j)
             histogramRises_ = edges[j - 1] <= edges[j];
+        std::memcpy(notedEdges_, edges, sizeof notedEdges_);
+        notedRise_ = histogramRises_;
+        edgesNoted_ = true;
+        if (histogramRises_) {
+            // Per range of values (the top bits of a key that orders them
+            // as floats are ordered), the number of edges below its least
+            // value, which is at most the number below any of its values.
+            edgesBelow_.resize(std::size_t{1} << kEdgeKeyBits);
+            std::int32_t below = 0;
+            for (std::uint32_t b = 0; b < edgesBelow_.size(); ++b) {
+                const std::uint32_t key = b << (32 - kEdgeKeyBits);
+                const std::uint32_t bits = (key & 0x80000000u) ? (key & 0x7fffffffu) : ~key;
+                float least;
+                std::memcpy(&least, &bits, sizeof least);
+                if (std::isnan(least)) {
+                    edgesBelow_[b] = 0;
+                    continue;
+                }
+                while (below < 40 && edges[below] < least)
+                    ++below;
+                edgesBelow_[b] = static_cast<std::uint8_t>(below);
+            }
+        }
     }
 }
 
@@ -1267,8 +1429,10 @@ void xCondaFactory::AccumulateGradientHistogram() {
     FloatMatrix& h = *histogram_;
     const float* depth = depths_.GetData() - f;
     const float* S = profile_.GetData() - profile_.GetFirst();
+    // No pair after the last level that is not missing (P) is counted.
+    const std::int32_t P = f + PresentEnd(S + f, L - f + 1) - 1;
     if (!histogramRises_) {
-        for (std::int32_t i = f + 1; i <= L; ++i) {
+        for (std::int32_t i = f + 1; i <= P; ++i) {
             const float e = std::fabs(std::trunc(depth[i] - depth[i - 1]));
             const float s0 = S[i - 1], s1 = S[i];
             if (s0 != kMissing && s1 != kMissing && e > 0.0f)
@@ -1278,47 +1442,36 @@ void xCondaFactory::AccumulateGradientHistogram() {
     }
     // Rising edges: the gradients of the levels four at a time, then the
     // bin of each counted one: the number of edges below it (a gradient
-    // that is not a number is below none), when that is 1..39, counted
-    // against all edges at once. A run of counts in one bin is added at
-    // once where that is exact (whole counts up to 2^24, which adding ones
-    // one by one would reach too).
+    // that is not a number is below none), when that is 1..39. A worker
+    // lists the bins in level order; otherwise the record's counts of a
+    // bin are added at once where that is exact (whole counts up to 2^24,
+    // which adding ones one by one would reach too), the bins being apart.
     float* counts = h.GetData();
-    V4 edges[10];
-    std::memcpy(edges, counts + 40, sizeof edges);
+    const float* edge = counts + 40;
     const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
-    std::int32_t last = 0, run = 0;
-    auto flush = [&] {
-        if (run == 0)
-            return;
-        float& n = counts[last];
-        if (bins_) {
-            for (std::int32_t k = 0; k < run; ++k)
-                AddToBin(last);
-        } else if (n >= 0.0f && n <= 16777216.0f - static_cast<float>(run) &&
-                   n == static_cast<float>(static_cast<std::int32_t>(n))) {
-            n += static_cast<float>(run);
-        } else {
-            for (std::int32_t k = 0; k < run; ++k)
-                n += 1.0f;
-        }
-        run = 0;
-    };
+    std::int32_t tally[40] = {};
+    const std::uint8_t* least = edgesBelow_.data();
     auto bin = [&](float x) {
-        const V4 v = Splat4(x);
-        const I4 below = ((edges[0] < v) + (edges[1] < v)) + ((edges[2] < v) + (edges[3] < v)) +
-                         ((edges[4] < v) + (edges[5] < v)) + ((edges[6] < v) + (edges[7] < v)) +
-                         ((edges[8] < v) + (edges[9] < v));
-        const std::int32_t b = -(below[0] + below[1] + below[2] + below[3]);
+        // A gradient that is not a number is below no edge; another is
+        // above the edges below the least value of its range and the next
+        // few it is above.
+        if (std::isnan(x))
+            return;
+        std::uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        const std::uint32_t key = bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | 0x80000000u);
+        std::int32_t b = least[key >> (32 - kEdgeKeyBits)];
+        while (b < 40 && edge[b] < x)
+            ++b;
         if (b < 1 || b > 39)
             return;
-        if (b != last) {
-            flush();
-            last = b;
-        }
-        ++run;
+        if (bins_)
+            AddToBin(b);
+        else
+            ++tally[b];
     };
     std::int32_t i = f + 1;
-    for (; i + 4 <= L + 1; i += 4) {
+    for (; i + 4 <= P + 1; i += 4) {
         const V4 s0 = Load4(S + i - 1), s1 = Load4(S + i);
         const V4 e = Abs4(Trunc4(Load4(depth + i) - Load4(depth + i - 1)));
         const I4 counted = (s0 != missing) & (s1 != missing) & (e > zero);
@@ -1329,13 +1482,27 @@ void xCondaFactory::AccumulateGradientHistogram() {
             if (counted[j])
                 bin(x[j]);
     }
-    for (; i <= L; ++i) {
+    for (; i <= P; ++i) {
         const float e = std::fabs(std::trunc(depth[i] - depth[i - 1]));
         const float s0 = S[i - 1], s1 = S[i];
         if (s0 != kMissing && s1 != kMissing && e > 0.0f)
             bin((s1 - s0) / e);
     }
-    flush();
+    if (bins_)
+        return;
+    for (std::int32_t b = 1; b < 40; ++b) {
+        const std::int32_t run = tally[b];
+        if (run == 0)
+            continue;
+        float& n = counts[b];
+        if (n >= 0.0f && n <= 16777216.0f - static_cast<float>(run) &&
+            n == static_cast<float>(static_cast<std::int32_t>(n))) {
+            n += static_cast<float>(run);
+        } else {
+            for (std::int32_t k = 0; k < run; ++k)
+                n += 1.0f;
+        }
+    }
 }
 
 // --- lines ---

@@ -178,11 +178,19 @@ protected:
     // Whether a component's response never rises and its slope is nowhere
     // positive.
     bool ResponseFalls(const float* R, const float* dR) const;
-    // The conductances of the levels whose cells and crossing times are in
-    // levelX_, levelD_ and levelT_ (times tLow..N + 1, the first time or
-    // N + 1 for none), into the profile S (0-based), levels already missing
-    // left alone.
-    void ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, float limit, float factor, float* S);
+    // Makes the segments of the first time, of N + 1 and of the times at
+    // or past the limit (once per limit); returns the first of the times
+    // from which on every segment is not a number (N + 1 when the times at
+    // or past the limit are not the last ones).
+    std::int32_t MakeLateSegments(float limit);
+    // The conductances of the first n levels, whose cells and crossing
+    // times are in levelX_, levelD_ and levelT_ (times tLow..tHigh, the
+    // first time or N + 1 for none), into the profile S (0-based), levels
+    // already missing left alone; the late segments made for the limit.
+    void ConductancesOfLevels(const float* R, const float* dR, std::int32_t tLow, std::int32_t tHigh, std::int32_t n,
+                              float factor, float* S);
+    // Whether the n values never fall (none of them not a number).
+    static bool Rises(const float* v, std::int32_t n);
     // Row of a table clamped into its rows.
     static std::int32_t ClampRow(const FloatMatrix& m, double g);
     // A table's value at a row (inside its rows) and component.
@@ -264,6 +272,14 @@ protected:
     bool classesRise_ = false;
     bool tableFalls_[9] = {};
     bool histogramRises_ = false;
+    // The histogram's edges when last looked at, whether they rose, and
+    // for rising ones the number of edges below the least value of each
+    // range of floats that share their top kEdgeKeyBits bits of order.
+    static constexpr int kEdgeKeyBits = 12;
+    bool edgesNoted_ = false;
+    bool notedRise_ = false;
+    float notedEdges_[40] = {};
+    std::vector<std::uint8_t> edgesBelow_;
 
     // Per run: exponentials of time sample i and used tau j (row-major,
     // rows 1..N, nUsed columns), their derivative factors, the background

@@ -6,6 +6,7 @@
 
 #include "cdi/engine/xCondaCrossFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -44,6 +45,7 @@ struct Probe : xCondaFactory {
     using xCondaFactory::ClassOf;
     using xCondaFactory::CountInHistogram;
     using xCondaFactory::classes_;
+    using xCondaFactory::componentProfiles_;
     using xCondaFactory::depths_;
     using xCondaFactory::layers_;
     using xCondaFactory::profile_;
@@ -51,7 +53,9 @@ struct Probe : xCondaFactory {
 };
 
 struct CrossProbe : xCondaCrossFactory {
+    using xCondaFactory::ClassIndex;
     using xCondaFactory::depths_;
+    using xCondaFactory::layers_;
     using xCondaFactory::profile_;
 };
 
@@ -725,4 +729,382 @@ TEST(CdiProfiles, IndexErrorReportedOnce) {
     p.DiscreteProfile(o);
     EXPECT_EQ(o(run.cnd->GetBlockStart(0) + 2), kMissing);
     EXPECT_EQ(xvt::seam::Texts(xvt::Gravity::Error), (std::vector<std::string>{"Index < 0"}));
+}
+
+// Levels going down (some at the same depth, one at an amplitude equal to
+// the response at a time sample, others above and below the tables),
+// under limits that cut them at different times, take the conductances
+// of the crossing a scan from the end finds, and are missing from the
+// first level past the limit on.
+TEST(CdiProfiles, LevelsGoingDownTakeTheScansCrossingUpToTheLimit) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    // A response that falls through the amplitudes of the first 100 m
+    // below the receiver.
+    AmpRecord rec;
+    rec.altitude = 30.0f;
+    for (std::size_t j = 0; j < kTaus.size(); ++j)
+        rec.a109.push_back(0.02f * std::exp(-0.35f * static_cast<float>(j)));
+    AmpWriter w(kTaus);
+    FloatArray r = kst::fixture::Record(w.Row(rec));
+    const std::int32_t h = static_cast<std::int32_t>(std::trunc(r(4) + p.GetReceiverHeight(109)));
+    p.ComputeResponse(r, 109);
+    // A row below the receiver whose amplitude becomes the response at a
+    // time (the table still falls: the next row's amplitude is below it).
+    FloatMatrix& A = p.A_;
+    const std::int32_t N = p.GetTimeSamples().GetLast();
+    std::int32_t exact = 0;
+    for (std::int32_t t = N; t > 2 && exact == 0; --t) {
+        const float x = p.GetResponse(109, t);
+        for (std::int32_t g = A.GetRowLast() - 2; g > h + 2; --g)
+            if (A(g, 109) >= x) {
+                if (g < h + 250) {
+                    A(g, 109) = x;
+                    exact = g - h;
+                }
+                break;
+            }
+    }
+    ASSERT_GT(exact, 0);
+    std::vector<float> listed = {-1e6f, -40, 0, 0, 0.5f, 1, 2, 3, 5, 8, 13, 17.25f, 21};
+    for (float d = 30; d < 250; d += 7)
+        listed.push_back(d);
+    listed.push_back(static_cast<float>(exact));
+    std::sort(listed.begin(), listed.end());
+    for (float d : {250.0f, 250.0f, 400.0f, 1e7f})
+        listed.push_back(d);
+    std::vector<float> metres;
+    for (int d = 0; d <= 300; ++d)
+        metres.push_back(static_cast<float>(d));
+    const FloatMatrix& D = p.GetGradientTable();
+    for (const std::vector<float>& depths : {listed, metres, std::vector<float>{static_cast<float>(exact)}}) {
+        const int n = static_cast<int>(depths.size());
+        p.depths_ = kst::fixture::Record(depths);
+        std::vector<int> valued;
+        for (float cutOff : {100.0f, 1.0f, 0.2f, 0.02f}) {
+            SCOPED_TRACE(testing::Message() << n << " levels, cut-off " << cutOff);
+            p.SetCutOffFactor(cutOff);
+            const float limit = p.GetTimeSpan() * cutOff;
+            p.profile_ = FloatArray(0, n - 1);
+            p.ComputeConductanceProfile(r, 109, h);
+            valued.push_back(0);
+            for (int i = 0; i < n; ++i) {
+                float want = kMissing;
+                const double gd = std::trunc(static_cast<double>(h) + depths[static_cast<std::size_t>(i)]);
+                const int g = gd < A.GetRowFirst() + 1 ? A.GetRowFirst() + 1
+                              : gd > A.GetRowLast() - 1 ? A.GetRowLast() - 1
+                                                        : static_cast<int>(gd);
+                const float x = A(g, 109);
+                const int t = p.FindResponseCrossing(x, 109);
+                if (t != 0 && p.GetTimeSamples()(t) < limit) {
+                    const float R0 = p.GetResponse(109, t), R1 = p.GetResponse(109, t - 1);
+                    const float f = (x - R0) / (R1 - R0);
+                    const float y = f * p.GetDerivative(109, t - 1) + (1.0f - f) * p.GetDerivative(109, t);
+                    const float s = D(g, 109) / y * (1000.0f / 1.256e-6f);
+                    if (std::isfinite(s))
+                        want = s;
+                }
+                valued.back() += want != kMissing;
+                const float got = p.GetProfile()(i);
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                    << "level " << i << " at " << depths[static_cast<std::size_t>(i)] << " m: " << got << " against " << want;
+            }
+        }
+        // The limits cut: fewer levels are valued under the lower ones.
+        if (n > 1) {
+            EXPECT_GT(valued.front(), valued.back()) << n << " levels";
+            EXPECT_GT(valued.back(), 0) << n << " levels";
+        }
+    }
+}
+
+namespace {
+
+// The combined, discrete and layered profiles level by level, as they
+// were before the factory skipped missing stretches and worked four levels
+// at a time (field < 0: layered values; otherwise class codes in that field).
+void CombineLevelByLevel(const std::vector<std::vector<float>>& profiles, const std::vector<float>& weights,
+                         std::vector<float>& S) {
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        float num = 0.0f, den = 0.0f;
+        for (std::size_t k = 0; k < profiles.size(); ++k) {
+            const float x = profiles[k][i];
+            if (x == kMissing)
+                continue;
+            num += weights[k] * x;
+            den += weights[k];
+        }
+        const float s = num / den;
+        S[i] = num > 0.0f && std::isfinite(s) ? s : kMissing;
+    }
+}
+
+template <class P>
+void DiscreteLevelByLevel(P& p, const std::vector<float>& depth, const std::vector<float>& S, float* out) {
+    const std::size_t L = depth.size() - 1;
+    float prev = L > 0 ? (depth[0] + depth[1]) / 2.0f : depth[0];
+    float acc = 0.0f, m = 0.0f;
+    for (std::size_t i = 0; i <= L; ++i) {
+        m += std::fabs(std::trunc(depth[i] - prev));
+        out[i] = kMissing;
+        if (acc != kMissing && m > 0.0f && S[i] != kMissing) {
+            const float x = (S[i] - acc) / m;
+            const std::int32_t idx = p.ClassOf(x);
+            if (idx != 0) {
+                out[i] = p.classes_(idx);
+                acc += p.classes_(idx) * m;
+                m = 0.0f;
+            }
+        }
+        prev = depth[i];
+    }
+}
+
+template <class P>
+void LayeredLevelByLevel(P& p, const FloatArray& classes, std::int32_t layers, const std::vector<float>& depth,
+                         const std::vector<float>& S, float* out, std::int32_t field) {
+    const std::size_t L = depth.size() - 1;
+    if (L < 1)
+        return;
+    std::vector<float> d(L + 1, 0.0f), q(L + 1, 0.0f), strength(L + 1, 0.0f);
+    std::vector<std::size_t> boundary(L + 1, 0);
+    std::vector<char> marked(L + 1, 0);
+    for (std::size_t i = 1; i <= L; ++i)
+        d[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? S[i] - S[i - 1] : 0.0f;
+    for (std::size_t i = 2; i <= L; ++i)
+        q[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? std::fabs(d[i] - d[i - 1]) : 0.0f;
+    float peak = 0.0f, run = 0.0f;
+    std::size_t k = 0;
+    for (std::size_t i = 2; i <= L; ++i) {
+        if (q[i] < run) {
+            boundary[k] = i - 1;
+            strength[k] = run;
+            run = 0.0f;
+            ++k;
+        } else {
+            run = q[i];
+            peak = std::max(peak, q[i]);
+        }
+    }
+    k = std::min(k, L);
+    strength[k] = peak + 100.0f;
+    boundary[k] = L;
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(layers), k);
+    for (std::size_t t = 0; t < n; ++t) {
+        std::size_t best = 0;
+        for (std::size_t j = 0; j <= k; ++j)
+            if (strength[j] >= strength[best])
+                best = j;
+        strength[best] = 0.0f;
+        marked[best] = 1;
+    }
+    const float lo = classes(1), hi = classes(classes.GetLast());
+    std::size_t start = 1;
+    for (std::size_t j = 0; j <= k; ++j) {
+        if (!marked[j])
+            continue;
+        const std::size_t end = boundary[j];
+        if (end > start) {
+            double sum = 0.0;
+            for (std::size_t a = start; a < end; ++a)
+                sum += d[a] / (depth[a] - depth[a - 1]);
+            const float mean = static_cast<float>(sum / static_cast<double>(end - start));
+            const float value = std::fabs(mean) < lo ? lo : std::fabs(mean) > hi ? hi : mean;
+            for (std::size_t a = start; a < end; ++a) {
+                const float v = d[a] > 0.0f ? std::fabs(value) : lo;
+                float& cell = out[a - 1];
+                if (field < 0)
+                    cell = v < lo ? kMissing : v;
+                else
+                    cell += static_cast<float>(p.ClassIndex(v) << (8 * field));
+            }
+        }
+        start = end;
+    }
+}
+
+} // namespace
+
+// Profiles with missing stretches at their ends and inside, values that
+// are not numbers or infinite, levels at equal depths (in the missing tail
+// too), a depth that is not a number and lengths across the four-level
+// steps combine, and make their discrete, layered and cross-coded layered
+// profiles, as the level-by-level computations do, bit for bit.
+TEST(CdiProfiles, ProfilesWithMissingStretchesAnswerAsLevelByLevel) {
+    TempDir dir;
+    // Runs prepared for 301 levels, the most the cases have.
+    CdiRunner run, crossRun;
+    run.values.depthResolution = 1;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    crossRun.values.depthResolution = 1;
+    crossRun.values.mode = kCdiProcessCross;
+    FloatArray crsClasses(1, 3);
+    crsClasses(1) = 1;
+    crsClasses(2) = 10;
+    crsClasses(3) = 100;
+    ASSERT_TRUE(crossRun.Start(dir.file("T.AMP"), dir.file("T.CRS"), std::make_unique<CrossProbe>(),
+                               std::make_unique<xMCondCross>(crsClasses)));
+    auto& cp = static_cast<CrossProbe&>(*crossRun.factory);
+    FloatArray classes(1, 250);
+    for (std::int32_t j = 1; j <= 250; ++j)
+        classes(j) = 0.5f * std::pow(1.06f, static_cast<float>(j));
+    p.SetConductivities(classes, 250);
+    cp.SetConductivities(classes, 250);
+    const float M = kMissing, nan = std::numeric_limits<float>::quiet_NaN(),
+                inf = std::numeric_limits<float>::infinity();
+    // Profiles over n levels: a rise with a break, then a missing tail
+    // from `present` on, with marks at given levels.
+    auto profile = [&](int n, int present, std::vector<std::pair<int, float>> marks) {
+        std::vector<float> S(static_cast<std::size_t>(n), M);
+        for (int i = 0; i < std::min(n, present); ++i)
+            S[static_cast<std::size_t>(i)] = 40.0f * static_cast<float>(i) + (i > present / 2 ? 300.0f : 0.0f) +
+                                             static_cast<float>((i * 37) % 11);
+        for (const auto& [i, v] : marks)
+            if (i >= 0 && i < n)
+                S[static_cast<std::size_t>(i)] = v;
+        return S;
+    };
+    auto whole = [](int n, float step) {
+        std::vector<float> d;
+        for (int i = 0; i < n; ++i)
+            d.push_back(step * static_cast<float>(i));
+        return d;
+    };
+    int checked = 0;
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37, 301}) {
+        std::vector<std::vector<float>> depthLists = {whole(n, 1.0f), whole(n, 10.0f), whole(n, 0.75f)};
+        std::vector<float> repeated = whole(n, 2.0f), broken = whole(n, 3.0f);
+        if (n > 3) {
+            repeated[static_cast<std::size_t>(n - 2)] = repeated[static_cast<std::size_t>(n - 3)];
+            broken[static_cast<std::size_t>(n - 2)] = nan;
+        }
+        depthLists.push_back(repeated);
+        depthLists.push_back(broken);
+        const std::vector<std::vector<float>> profiles = {
+            profile(n, n, {}),
+            profile(n, n / 3 + 1, {}),
+            profile(n, n - 1, {{1, M}}),
+            profile(n, 0, {}),
+            profile(n, n / 2, {{0, M}, {3, nan}}),
+            profile(n, 2 * n / 3, {{2, inf}, {5, -inf}, {6, 0.0f}}),
+            profile(n, n, {{n - 1, M}, {n - 2, M}, {n - 5, M}}),
+        };
+        for (const std::vector<float>& depth : depthLists)
+            for (std::size_t a = 0; a < profiles.size(); ++a)
+                for (std::int32_t layers : {1, 3, 8}) {
+                    SCOPED_TRACE(testing::Message() << n << " levels, depth step " << (n > 1 ? depth[1] : 0.0f)
+                                                    << ", profile " << a << ", layers " << layers);
+                    const std::vector<float>& S = profiles[a];
+                    xMCond out;
+                    FloatArray stored(0, n - 1);
+                    for (int i = 0; i < n; ++i)
+                        stored(i) = -depth[static_cast<std::size_t>(i)];
+                    out.SetLayout(stored, kst::fixture::Components({107, 109}));
+                    p.output_ = &out;
+                    p.depths_ = kst::fixture::Record(depth);
+                    p.layers_ = layers;
+                    const std::size_t width = static_cast<std::size_t>(out.GetRecordLength());
+                    const std::size_t b0 = static_cast<std::size_t>(out.GetBlockStart(0)),
+                                      b1 = static_cast<std::size_t>(out.GetBlockStart(1));
+
+                    // Combined from two components, one of them missing
+                    // from a third of the levels on.
+                    std::vector<float> other = profile(n, n / 3, {{1, -4.0f}});
+                    p.componentProfiles_ = {kst::fixture::Record(S), kst::fixture::Record(other)};
+                    p.profile_ = kst::fixture::Record(S);
+                    p.CombineProfiles();
+                    std::vector<float> combined(static_cast<std::size_t>(n));
+                    CombineLevelByLevel({S, other}, {p.GetWeights()(107), p.GetWeights()(109)}, combined);
+                    EXPECT_EQ(std::memcmp(p.GetProfile().GetData(), combined.data(), combined.size() * 4), 0) << "combined";
+
+                    p.profile_ = kst::fixture::Record(S);
+                    FloatArray o(0, static_cast<std::int32_t>(width) - 1);
+                    o.Fill(7.0f);
+                    std::vector<float> want(width, 7.0f);
+                    p.DiscreteProfile(o);
+                    p.LayeredProfile(o);
+                    DiscreteLevelByLevel(p, depth, S, want.data() + b0);
+                    LayeredLevelByLevel(p, classes, layers, depth, S, want.data() + b1, -1);
+                    EXPECT_EQ(std::memcmp(o.GetData(), want.data(), width * 4), 0) << "discrete and layered";
+
+                    xMCondCross crs(classes);
+                    crs.SetLayout(stored, kst::fixture::Components({107, 109}));
+                    cp.SetOutputFile(&crs);
+                    cp.depths_ = kst::fixture::Record(depth);
+                    cp.profile_ = kst::fixture::Record(S);
+                    cp.layers_ = layers;
+                    const std::size_t crsWidth = static_cast<std::size_t>(crs.GetRecordLength());
+                    FloatArray co(0, static_cast<std::int32_t>(crsWidth) - 1);
+                    co.Fill(3.0f);
+                    std::vector<float> codes(crsWidth, 3.0f);
+                    cp.LayeredCode(co, 0);
+                    cp.LayeredCode(co, 1);
+                    const std::size_t c1 = static_cast<std::size_t>(crs.GetBlockStart(1));
+                    LayeredLevelByLevel(cp, classes, layers, depth, S, codes.data() + c1, 0);
+                    LayeredLevelByLevel(cp, classes, layers, depth, S, codes.data() + c1, 1);
+                    EXPECT_EQ(std::memcmp(co.GetData(), codes.data(), crsWidth * 4), 0) << "cross codes";
+                    ++checked;
+                }
+    }
+    EXPECT_EQ(checked, 12 * 5 * 7 * 3);
+}
+
+// Gradients of any value (at and next to every edge, zeros of both signs,
+// the least and the largest floats, infinities, values that are not
+// numbers) land in the bins counting each on its own finds, in the
+// histogram's counts and in a worker's list of bins.
+TEST(CdiProfiles, GradientsOfAnyValueTakeTheBinsOfCountingEachAlone) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    FloatMatrix& h = run.histogram;
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> xs = {0.0f,
+                             -0.0f,
+                             std::numeric_limits<float>::denorm_min(),
+                             -std::numeric_limits<float>::denorm_min(),
+                             std::numeric_limits<float>::min(),
+                             std::numeric_limits<float>::max(),
+                             -std::numeric_limits<float>::max(),
+                             inf,
+                             -inf,
+                             std::numeric_limits<float>::quiet_NaN(),
+                             -std::numeric_limits<float>::quiet_NaN(),
+                             1e-30f,
+                             -3.5f};
+    for (std::int32_t j = 1; j <= 40; ++j)
+        for (float x : {h(2, j), std::nextafter(h(2, j), -inf), std::nextafter(h(2, j), inf), h(2, j) * 1.3f})
+            xs.push_back(x);
+    // Each gradient from a level at 0 to one at x a metre below it, the
+    // pairs apart by a missing level.
+    std::vector<float> S;
+    for (float x : xs)
+        S.insert(S.end(), {0.0f, x, kMissing});
+    p.depths_ = FloatArray(0, static_cast<std::int32_t>(S.size()) - 1);
+    for (std::int32_t i = 0; i < p.depths_.GetLength(); ++i)
+        p.depths_(i) = static_cast<float>(i);
+    p.profile_ = kst::fixture::Record(S);
+    for (bool worker : {false, true}) {
+        std::vector<std::int32_t> wantBins, gotBins;
+        h.FillRow(1, 0.0f);
+        p.bins_ = worker ? &wantBins : nullptr;
+        for (float x : xs)
+            p.CountInHistogram(x);
+        std::vector<float> want, got;
+        for (std::int32_t j = 1; j <= 40; ++j)
+            want.push_back(h(1, j));
+        h.FillRow(1, 0.0f);
+        p.bins_ = worker ? &gotBins : nullptr;
+        p.AccumulateGradientHistogram();
+        for (std::int32_t j = 1; j <= 40; ++j)
+            got.push_back(h(1, j));
+        p.bins_ = nullptr;
+        EXPECT_EQ(got, want) << "worker " << worker;
+        EXPECT_EQ(gotBins, wantBins);
+        EXPECT_GT(worker ? wantBins.size() : static_cast<std::size_t>(std::count_if(want.begin(), want.end(), [](float c) { return c > 0.0f; })), 30u);
+    }
 }
