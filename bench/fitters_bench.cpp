@@ -7,6 +7,11 @@
 //                BDCSVD of the design, decomposed once as the fitter does.
 // Arguments: windows, taus, smoothing x 10, weighting (0 off, 2 noise
 // dependent: weights and design rebuilt per record).
+//
+// BM_PLS cycles 64 records, so after the first pass every factor the PLS
+// fitter keeps for a fixed design is at hand; BM_PLSDistinct runs the same
+// shapes on 4,000 distinct records, more than its kept factors hold, so its
+// figure is that of records that do not repeat.
 #include "BesideBaseline.h"
 #include "FitRecords.h"
 
@@ -209,6 +214,40 @@ void BM_PLS(benchmark::State& state) {
     state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
 }
 
+// 4,000 records by the same recipe, none repeated: the kept factors fill and
+// are cleared several times before a record comes round again.
+void DistinctRecords(Records& recs, int windows, int taus) {
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> pick(1, taus), rows(2, 3);
+    std::uniform_real_distribution<double> amp(0.2, 1.0), noise(0.01, 0.03);
+    std::normal_distribution<double> nd;
+    std::vector<double> a(static_cast<std::size_t>(taus) + 1);
+    recs.data.clear();
+    for (int r = 0; r < 4000; ++r) {
+        std::fill(a.begin(), a.end(), 0.0);
+        for (int k = rows(gen); k > 0; --k) a[static_cast<std::size_t>(pick(gen))] += amp(gen);
+        const double sign = r % 10 == 3 ? -1.0 : 1.0, level = noise(gen);
+        FloatArray d(1, windows);
+        double mx = 0;
+        for (int i = 1; i <= windows; ++i) {
+            double s = 0;
+            for (int j = 1; j <= taus; ++j) s += a[static_cast<std::size_t>(j)] * recs.basis(j, i);
+            d(i) = static_cast<float>(sign * s * (1.0 + level * nd(gen)));
+            mx = std::max(mx, std::fabs(double(d(i))));
+        }
+        d /= static_cast<float>(mx);
+        recs.data.push_back(d);
+    }
+}
+
+void BM_PLSDistinct(benchmark::State& state) {
+    Driver<xPLSTauFitter> d(int(state.range(0)), int(state.range(1)), state.range(2) / 10.0f, int(state.range(3)));
+    DistinctRecords(d.recs, int(state.range(0)), int(state.range(1)));
+    NnlsBaseline<xPLSTauFitter> base(d);
+    const auto n = kst::bench::BesideBaseline(state, [&] { d.Fit(); }, [&] { base(); });
+    state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+}
+
 void BM_L1(benchmark::State& state) {
     Driver<xL1TauFitter> d(int(state.range(0)), int(state.range(1)), 0.0f, int(state.range(3)));
     Driver<xPLSTauFitter> ref(int(state.range(0)), int(state.range(1)), 0.0f, 0);
@@ -245,5 +284,6 @@ void Shapes(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(BM_PLS)->Apply(Shapes)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PLSDistinct)->Apply(Shapes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_L1)->Args({30, 16, 0, 0})->Args({20, 12, 0, 0})->Args({30, 16, 0, 2})->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SVD)->Args({20, 12, 0, 0})->Args({30, 16, 2, 0})->Args({30, 32, 2, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
