@@ -94,6 +94,7 @@ void xAnmList::saveGuts(RWFile& f) const {
         __builtin_prefetch(a + 256);
         __builtin_prefetch(a + sizeof(xAPAnomaly) - 1);
     };
+    kst::PointerNumbers* numbers = rwSaveNumbers();
     auto fetchValues = [&](std::size_t i) {
         const xAPAnomaly* a = At(i);
         const RWOrdered* values = a->GetComponentList();
@@ -106,7 +107,9 @@ void xAnmList::saveGuts(RWFile& f) const {
         if (outside(values->begin())) __builtin_prefetch(values->begin());
         for (RWCollectable* p : *values) {
             if (outside(p)) __builtin_prefetch(p);
-            rwPrefetchSave(p);
+            // Its place in the table of stored objects, once the table is
+            // looked at (points met before are).
+            if (const void* slot = numbers ? numbers->FirstSlotOf(p) : nullptr) __builtin_prefetch(slot);
         }
     };
     for (std::size_t i = 0; i < n && i < 2 * ahead; ++i) fetchAnomaly(i);

@@ -174,12 +174,18 @@ RWspace xAnomaly::binaryStoreSize() const {
 
 void xAnomaly::saveGuts(RWFile& f) const {
     RWCollectable::saveGuts(f);
-    // The anomaly's bytes are gathered here and written in a few blocks:
-    // the record (its model-list field last), the models when there are
-    // some, then the component values as the list would store its points,
-    // each point's data put here (the list holds points only).
+    // The anomaly's bytes are put together in a few blocks: the record (its
+    // model-list field last), the models when there are some, then the
+    // component values as the list would store its points, each point's
+    // data put here (the list holds points only). A block goes straight
+    // into the file's buffer when it has room for the longest it can be.
     constexpr std::size_t kPointBytes = 6 + 12;   // the longest tag, x, y, z
-    char block[kRecordBytes + 4 + 8 * kPointBytes];
+    constexpr std::size_t kMostPoints = 8;
+    char local[kRecordBytes + 4 + kMostPoints * kPointBytes];
+    const std::size_t n = values_ ? values_->entries() : 0;
+    const std::size_t most = kRecordBytes + 4 + n * kPointBytes;
+    char* room = !models_ && n <= kMostPoints ? f.Room(most) : nullptr;
+    char* block = room ? room : local;
     const std::int32_t models = models_ ? 1 : 0;
     const float values[9] = {rec_->startX, rec_->endX,     rec_->centreX, rec_->startY,   rec_->endY,
                              rec_->centreY, rec_->startFid, rec_->endFid, rec_->centreFid};
@@ -194,18 +200,27 @@ void xAnomaly::saveGuts(RWFile& f) const {
         used = 0;
         models_->saveGuts(f);
     }
-    const std::int32_t n = values_ ? static_cast<std::int32_t>(values_->entries()) : 0;
-    std::memcpy(block + used, &n, 4);
+    const auto count = static_cast<std::int32_t>(n);
+    std::memcpy(block + used, &count, 4);
     used += 4;
     if (values_) {
+        // Numbered as storing each point would: one met before in this
+        // store (a point shared with a sharing copy) as its reference.
+        kst::PointerNumbers* numbers = n ? rwSaveNumbers() : nullptr;
         for (const RWCollectable* p : *values_) {
-            if (used + kPointBytes > sizeof block) {
+            if (!room && used + kPointBytes > sizeof local) {
                 f.Write(block, used);
                 used = 0;
             }
-            bool fresh = false;
-            used += rwSaveTagInto(block + used, p, fresh);
-            if (fresh) {
+            const long long known = p && numbers ? numbers->FindOrAdd(p) : -1;
+            const std::uint16_t tag = !p ? kRWNilTag : known >= 0 ? kRWRefTag : p->isA();
+            std::memcpy(block + used, &tag, 2);
+            used += 2;
+            if (known >= 0) {
+                const auto number = static_cast<std::uint32_t>(known);
+                std::memcpy(block + used, &number, 4);
+                used += 4;
+            } else if (p) {
                 const auto* point = static_cast<const xWorldPointRWC*>(p);
                 const float xyz[3] = {point->GetX(), point->GetY(), point->GetZ()};
                 std::memcpy(block + used, xyz, sizeof xyz);
@@ -213,7 +228,10 @@ void xAnomaly::saveGuts(RWFile& f) const {
             }
         }
     }
-    f.Write(block, used);
+    if (room)
+        f.Put(used);
+    else
+        f.Write(block, used);
 }
 
 namespace {
@@ -263,7 +281,8 @@ bool xAnomaly::RestoreInPlace(RWFile& f) {
         ownValues_.append(NewPoint(xyz[0], xyz[1], xyz[2]));
     }
     values_ = &ownValues_;
-    rwRestoredInPlace(ownValues_.begin(), ownValues_.entries());
+    if (std::vector<RWCollectable*>* numbers = rwRestoreNumbers())
+        for (RWCollectable* p : ownValues_) numbers->push_back(p);
     f.Skip(bytes);
     return true;
 }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,8 +17,8 @@
 
 namespace {
 
-constexpr std::uint16_t kNilTag = 0xFFFF;
-constexpr std::uint16_t kRefTag = 0xFFFE;
+constexpr std::uint16_t kNilTag = kRWNilTag;
+constexpr std::uint16_t kRefTag = kRWRefTag;
 
 struct FactoryEntry {
     RWuserCreator fn;
@@ -229,30 +228,13 @@ bool rwSaveTag(RWFile& f, const RWCollectable* p) {
     writeTag(f, p->isA());
     return true;
 }
-std::size_t rwSaveTagInto(char* out, const RWCollectable* p, bool& fresh) {
-    SaveScope scope;
-    fresh = false;
-    std::uint16_t tag = kNilTag;
-    if (!p) {
-        std::memcpy(out, &tag, 2);
-        return 2;
-    }
-    const long long known = scope.context.seen.FindOrAdd(p);
-    if (known >= 0) {
-        tag = kRefTag;
-        const auto n = static_cast<std::uint32_t>(known);
-        std::memcpy(out, &tag, 2);
-        std::memcpy(out + 2, &n, 4);
-        return 6;
-    }
-    tag = p->isA();
-    std::memcpy(out, &tag, 2);
-    fresh = true;
-    return 2;
+kst::PointerNumbers* rwSaveNumbers() {
+    SaveContext& c = saveContext();
+    return c.depth > 0 ? &c.seen : nullptr;
 }
-void rwRestoredInPlace(RWCollectable* const* objects, std::size_t n) {
-    // Outside a restore the numbers would be forgotten at once.
-    if (RestoreContext& c = restoreContext(); c.depth > 0) c.seen.insert(c.seen.end(), objects, objects + n);
+std::vector<RWCollectable*>* rwRestoreNumbers() {
+    RestoreContext& c = restoreContext();
+    return c.depth > 0 ? &c.seen : nullptr;
 }
 void rwPrefetchSave(const RWCollectable* p) {
     if (!p || saveContext().depth == 0) return;

@@ -6,8 +6,14 @@
 #pragma once
 
 #include "rw/collect.h"
+#include "rw/ptrnumbers.h"
 
-#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The tags of a stored null pointer and of an object seen before.
+inline constexpr std::uint16_t kRWNilTag = 0xFFFF;
+inline constexpr std::uint16_t kRWRefTag = 0xFFFE;
 
 // Restores a stored object into an existing one: the tag must be a new
 // object of the object's own class id, then its restoreGuts runs. False
@@ -24,13 +30,16 @@ RWCollectable* rwRestoreOwned(RWFile& f, RWClassID expected);
 // for one met before the reference to it, and for null the null tag, both
 // answering false.
 bool rwSaveTag(RWFile& f, const RWCollectable* p);
-// As rwSaveTag, the tag put into out (room for 6 bytes) instead of written,
-// for a caller that gathers an object's bytes before writing them: answers
-// the bytes put, and through fresh whether the caller then puts the
-// object's data.
-std::size_t rwSaveTagInto(char* out, const RWCollectable* p, bool& fresh);
-// Numbers objects, in order, that the caller made and filled itself from
-// stored new objects of their class (tags and data read in place), as
-// restoring them would: a later reference to such a number finds its
-// object.
-void rwRestoredInPlace(RWCollectable* const* objects, std::size_t n);
+// For a caller that stores many small objects and writes their tags itself
+// (the tags of collect.h): the table that numbers the objects the store
+// under way has met, as rwSaveTag uses it. Its FindOrAdd answers an object
+// met before its number (stored as a reference), and numbers a new one
+// (stored as its class id and its data). Null outside a store, where every
+// object is new.
+kst::PointerNumbers* rwSaveNumbers();
+// For a caller that restores many small objects itself, from their tags
+// and data read in place: the objects the restore under way has made so
+// far, by number. Each new object the caller makes is appended, as
+// restoring it would, so that a later reference finds it. Null outside a
+// restore.
+std::vector<RWCollectable*>* rwRestoreNumbers();

@@ -115,6 +115,26 @@ public:
         (void)n;
 #endif
     }
+    // Room for the next n bytes to write, in place in the stream's buffer,
+    // when it has that much left; null otherwise (the caller then writes
+    // them with Write). Put tells how many of them the caller wrote there.
+    char* Room(std::size_t n) const {
+#ifdef __GLIBC__
+        if (!fp_ || static_cast<std::size_t>(fp_->_IO_write_end - fp_->_IO_write_ptr) < n) return nullptr;
+        return fp_->_IO_write_ptr;
+#else
+        (void)n;
+        return nullptr;
+#endif
+    }
+    void Put(std::size_t n) {
+#ifdef __GLIBC__
+        fp_->_IO_write_ptr += n;
+        pending_ = true;
+#else
+        (void)n;
+#endif
+    }
 
     static bool Exists(const char* name, int mode = 0);
 
