@@ -671,9 +671,13 @@ TEST(AnomalyList, CountersFollowPicksSelectionsDeletesAndARestore) {
     ASSERT_EQ(kst::anm::ReadList(dir.file("K.ANM"), r.list), kst::anm::ReadResult::Whole);
     EXPECT_EQ(r.counters.GetTotalAnomalies(), 2);
     EXPECT_EQ(r.counters.GetSelectedAnomalies(), 0);
+    // Emptied without destroying: the counts go; the anomalies are the
+    // test's to destroy.
+    std::vector<xAPAnomaly*> restored;
+    for (std::size_t i = 0; i < r.list.entries(); ++i) restored.push_back(r.list.At(i));
     r.list.clear();
     EXPECT_EQ(r.counters.GetTotalAnomalies(), 0);
-    r.list.clearAndDestroy();
+    for (xAPAnomaly* a : restored) delete a;
 }
 
 TEST(AnomalyReport, RowsAndOneNotePerDump) {
