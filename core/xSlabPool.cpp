@@ -74,6 +74,25 @@ struct SizePool {
     SlabList empty;          // kept for reuse
     std::size_t slabs = 0, emptySlabs = 0, live = 0;
 
+    // Up to want objects into out, in address order: a run from the current
+    // slab's never handed out ones when it has no objects given back, else
+    // one at a time. At least one (std::bad_alloc when there is none).
+    unsigned TakeRun(void** out, unsigned want) {
+        if (Slab* s = current; s && !s->free) {
+            const std::size_t left = static_cast<std::size_t>(reinterpret_cast<char*>(s) + kSlabBytes - s->bump) / size;
+            if (left > 0) {
+                const unsigned k = left < want ? static_cast<unsigned>(left) : want;
+                char* p = s->bump;
+                for (unsigned i = 0; i < k; ++i, p += size) out[i] = p;
+                s->bump = p;
+                s->live += k, live += k;
+                return k;
+            }
+        }
+        out[0] = Take();
+        return 1;
+    }
+
     void* Take() {
         for (;;) {
             if (Slab* s = current) {
@@ -214,7 +233,7 @@ thread_local ThreadEnd tThreadEnd;
     void* taken[kBatch];
     unsigned n = 0;
     try {
-        for (; n < kBatch; ++n) taken[n] = pool.Take();
+        while (n < kBatch) n += pool.TakeRun(taken + n, kBatch - n);
     } catch (const std::bad_alloc&) {
         // What could be taken is handed out; nothing at all is an error.
         if (n == 0) throw;

@@ -46,7 +46,8 @@ void xAnomaly::DestroyPoints(RWOrdered& points) {
     for (RWCollectable* p : points) {
         const auto* at = reinterpret_cast<const unsigned char*>(p);
         if (at >= room && at < room + sizeof pointRoom_) {
-            p->~RWCollectable();
+            // Made there by NewPoint: a point of that very class.
+            static_cast<xWorldPointRWC*>(p)->xWorldPointRWC::~xWorldPointRWC();
             --pointsInside_;
         } else {
             delete p;

@@ -55,6 +55,10 @@ TEST(SlabPool, ObjectsAreApartAlignedAndTheirSlabsServeTheNextObjects) {
     std::set<std::uintptr_t> at;
     for (void* p : v) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+        // Wholly inside its slab, after the slab's own fields.
+        const std::size_t within = reinterpret_cast<std::uintptr_t>(p) % slab::kSlabBytes;
+        EXPECT_GT(within, 0u);
+        EXPECT_LE(within + 480, slab::kSlabBytes);
         at.insert(reinterpret_cast<std::uintptr_t>(p));
     }
     EXPECT_EQ(at.size(), v.size());
