@@ -28,6 +28,7 @@ bool xCondaCrossFactory::Prepare() {
 }
 
 bool xCondaCrossFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
+    const InRecord inRecord(*this);
     if (tauScaling_)
         ApplyTauScaling(r);
     PrepareResponses();

@@ -393,8 +393,50 @@ bool xCondaFactory::Prepare() {
     segments_.assign(4 * (rows + 1), 0.0f);
     lateSegments_ = false;
     walk_.assign(rows + 2, 0.0f);
+    levelMetres_.assign(levels, 0.0f);
+    NoteLevels();
     indexErrorReported_ = false;
     return true;
+}
+
+void xCondaFactory::NoteLevels() {
+    const std::int32_t f = depths_.GetFirst(), L = depths_.GetLast(), n = std::max(0, L - f + 1);
+    if (levelMetres_.size() < static_cast<std::size_t>(n))
+        levelMetres_.resize(static_cast<std::size_t>(n));
+    levelsRise_ = Rises(depths_.GetData(), n);
+    levelsApart_ = true;
+    metresWhole_ = true;
+    if (n == 0)
+        return;
+    // The whole metres between a level and the one above (the first level
+    // from the middle of the first two), four levels at a time. They add
+    // up exactly, in any grouping, while every one is whole and all of them
+    // together stay below 2^24 (a step that is not a number, or infinite,
+    // fails the bound).
+    const float* depth = depths_.GetData() - f;
+    float* e = levelMetres_.data() - f;
+    const float top = L > f ? (depth[f] + depth[f + 1]) / 2.0f : depth[f];
+    e[f] = std::fabs(std::trunc(depth[f] - top));
+    const V4 bound = Splat4(16777216.0f / static_cast<float>(n)), zero = Splat4(0.0f);
+    I4 exact = Splat4(e[f]) < bound, apart = zero == zero;
+    std::int32_t i = f + 1;
+    for (; i + 4 <= L + 1; i += 4) {
+        const V4 step = Load4(depth + i) - Load4(depth + i - 1);
+        apart &= (step != zero) & (step == step);
+        const V4 metres = Abs4(Trunc4(step));
+        exact &= metres < bound;
+        Store4(e + i, metres);
+    }
+    bool whole = (exact[0] & exact[1] & exact[2] & exact[3]) != 0;
+    bool distinct = (apart[0] & apart[1] & apart[2] & apart[3]) != 0;
+    for (; i <= L; ++i) {
+        const float step = depth[i] - depth[i - 1];
+        distinct = distinct && step != 0.0f && step == step;
+        e[i] = std::fabs(std::trunc(step));
+        whole = whole && e[i] < bound[0];
+    }
+    metresWhole_ = whole;
+    levelsApart_ = distinct;
 }
 
 void xCondaFactory::PrepareResponses() {
@@ -632,7 +674,9 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
         const float* Dc = D_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(D_.GetRowFirst()) * 9;
         const std::int32_t F = firstTime_, N = lastTime_;
         const std::int32_t end = MakeLateSegments(limit);
-        if (tableFalls_[c - kFirstId] && Rises(depth + first, n)) {
+        if (!inRecord_)
+            NoteLevels();
+        if (tableFalls_[c - kFirstId] && levelsRise_) {
             // Levels going down from the first take rows that never go up,
             // so amplitudes that never rise and crossings that never go
             // back: the cursor walks forward from the first time. Once it
@@ -931,6 +975,7 @@ void xCondaFactory::ApplyTauScaling(FloatArray& r) const {
 }
 
 bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
+    const InRecord inRecord(*this);
     if (tauScaling_)
         ApplyTauScaling(r);
     PrepareResponses();
@@ -1076,7 +1121,6 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
     const std::int32_t f = depths_.GetFirst(), L = depths_.GetLast();
     if (L < f)
         return;
-    const float* depth = depths_.GetData() - f;
     const float* S = profile_.GetData() - f;
     const float* c = classes_.GetData() - classes_.GetFirst();
     float* out = o.GetData() + output_->GetBlockStart(0) - f;
@@ -1086,28 +1130,13 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
     const std::int32_t P = f + PresentEnd(S + f, L - f + 1) - 1;
     if (P < f)
         return;
-    // The whole metres between a level and the one above (the first level
-    // from the middle of the first two), four levels at a time.
-    float* e = strength_.data() - f;
-    const float top = L > f ? (depth[f] + depth[f + 1]) / 2.0f : depth[f];
-    e[f] = std::fabs(std::trunc(depth[f] - top));
-    // The metres add up exactly, in any grouping, while every step is
-    // whole and all of them together stay below 2^24 (a step that is not
-    // a number, or infinite, fails the bound).
+    // The whole metres between a level and the one above (see NoteLevels).
+    if (!inRecord_)
+        NoteLevels();
+    const float* e = levelMetres_.data() - f;
+    const bool whole = metresWhole_;
     const V4 missing = Splat4(kMissing);
-    const V4 bound = Splat4(16777216.0f / static_cast<float>(L - f + 1));
-    I4 exact = Splat4(e[f]) < bound;
-    std::int32_t i = f + 1;
-    for (; i + 4 <= P + 1; i += 4) {
-        const V4 step = Abs4(Trunc4(Load4(depth + i) - Load4(depth + i - 1)));
-        exact &= step < bound;
-        Store4(e + i, step);
-    }
-    bool whole = (exact[0] & exact[1] & exact[2] & exact[3]) != 0;
-    for (; i <= P; ++i) {
-        e[i] = std::fabs(std::trunc(depth[i] - depth[i - 1]));
-        whole = whole && e[i] < bound[0];
-    }
+    std::int32_t i;
     float acc = 0.0f;
     float m = 0.0f;
     for (i = f; i <= P;) {
@@ -1163,25 +1192,12 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     // After the last level that is not missing (P) the slopes and
     // curvatures are 0: they are made up to M = P + 1 only, and past M a
     // level's slope per metre is a zero that adds nothing to a layer's sum
-    // where the levels' depths differ there (a step that is 0 or not a
+    // where no two levels are at the same depth (a step that is 0 or not a
     // number would make it not a number: then all levels are made).
+    if (!inRecord_)
+        NoteLevels();
     const std::int32_t P = f + PresentEnd(S + f, L - f + 1) - 1;
-    std::int32_t M = std::min(L, P + 1);
-    {
-        I4 apart = zero == zero;
-        std::int32_t i = M + 1;
-        for (; i + 4 <= L + 1; i += 4) {
-            const V4 step = Load4(depth + i) - Load4(depth + i - 1);
-            apart &= (step != zero) & (step == step);
-        }
-        bool zeros = (apart[0] & apart[1] & apart[2] & apart[3]) != 0;
-        for (; zeros && i <= L; ++i) {
-            const float step = depth[i] - depth[i - 1];
-            zeros = step != 0.0f && step == step;
-        }
-        if (!zeros)
-            M = L;
-    }
+    const std::int32_t M = levelsApart_ ? std::min(L, P + 1) : L;
     // The slopes and curvatures four levels at a time, then those left.
     d[f] = 0.0f;
     std::int32_t i = f + 1;
@@ -1427,13 +1443,16 @@ void xCondaFactory::AccumulateGradientHistogram() {
     if (L <= f || !histogram_ || histogram_->GetNRows() != 2 || histogram_->GetNCols() != 40)
         return;
     FloatMatrix& h = *histogram_;
-    const float* depth = depths_.GetData() - f;
     const float* S = profile_.GetData() - profile_.GetFirst();
     // No pair after the last level that is not missing (P) is counted.
     const std::int32_t P = f + PresentEnd(S + f, L - f + 1) - 1;
+    // The whole metres between a level and the one above (see NoteLevels).
+    if (!inRecord_)
+        NoteLevels();
+    const float* metres = levelMetres_.data() - f;
     if (!histogramRises_) {
         for (std::int32_t i = f + 1; i <= P; ++i) {
-            const float e = std::fabs(std::trunc(depth[i] - depth[i - 1]));
+            const float e = metres[i];
             const float s0 = S[i - 1], s1 = S[i];
             if (s0 != kMissing && s1 != kMissing && e > 0.0f)
                 CountInShapedHistogram(h, (s1 - s0) / e);
@@ -1473,7 +1492,7 @@ void xCondaFactory::AccumulateGradientHistogram() {
     std::int32_t i = f + 1;
     for (; i + 4 <= P + 1; i += 4) {
         const V4 s0 = Load4(S + i - 1), s1 = Load4(S + i);
-        const V4 e = Abs4(Trunc4(Load4(depth + i) - Load4(depth + i - 1)));
+        const V4 e = Load4(metres + i);
         const I4 counted = (s0 != missing) & (s1 != missing) & (e > zero);
         if (!Any4(counted))
             continue;
@@ -1483,7 +1502,7 @@ void xCondaFactory::AccumulateGradientHistogram() {
                 bin(x[j]);
     }
     for (; i <= P; ++i) {
-        const float e = std::fabs(std::trunc(depth[i] - depth[i - 1]));
+        const float e = metres[i];
         const float s0 = S[i - 1], s1 = S[i];
         if (s0 != kMissing && s1 != kMissing && e > 0.0f)
             bin((s1 - s0) / e);

@@ -191,6 +191,17 @@ protected:
                               float factor, float* S);
     // Whether the n values never fall (none of them not a number).
     static bool Rises(const float* v, std::int32_t n);
+    // Notes the facts of the depth levels below (Prepare, and every use
+    // outside a record, where the levels may have changed since).
+    void NoteLevels();
+    // Inside a record for its lifetime: the levels noted by Prepare hold.
+    struct InRecord {
+        explicit InRecord(xCondaFactory& f) : factory(f) { factory.inRecord_ = true; }
+        ~InRecord() { factory.inRecord_ = false; }
+        InRecord(const InRecord&) = delete;
+        InRecord& operator=(const InRecord&) = delete;
+        xCondaFactory& factory;
+    };
     // Row of a table clamped into its rows.
     static std::int32_t ClampRow(const FloatMatrix& m, double g);
     // A table's value at a row (inside its rows) and component.
@@ -316,4 +327,14 @@ protected:
     // A component's response with a value before its first time and one
     // past its last, for the walk over the levels.
     std::vector<float> walk_;
+    // The depth levels' facts: the whole metres between each level and the
+    // one above (the first from the middle of the first two), whether they
+    // all add up exactly in any grouping, whether the levels never go up
+    // and whether no two neighbours are at the same depth (nor at one that
+    // is not a number).
+    bool inRecord_ = false;
+    std::vector<float> levelMetres_;
+    bool metresWhole_ = false;
+    bool levelsRise_ = false;
+    bool levelsApart_ = false;
 };
