@@ -394,6 +394,7 @@ bool xCondaFactory::Prepare() {
     lateSegments_ = false;
     walk_.assign(rows + 2, 0.0f);
     levelMetres_.assign(levels, 0.0f);
+    levelOffsets_.assign(levels, 0);
     NoteLevels();
     indexErrorReported_ = false;
     return true;
@@ -406,6 +407,17 @@ void xCondaFactory::NoteLevels() {
     levelsRise_ = Rises(depths_.GetData(), n);
     levelsApart_ = true;
     metresWhole_ = true;
+    // Depths that are whole numbers of metres (at most 2^24 either way),
+    // as integers.
+    if (levelOffsets_.size() < static_cast<std::size_t>(n))
+        levelOffsets_.resize(static_cast<std::size_t>(n));
+    levelsWhole_ = true;
+    for (std::int32_t k = 0; k < n && levelsWhole_; ++k) {
+        const float d = depths_.GetData()[k];
+        levelsWhole_ = std::fabs(d) <= 16777216.0f && std::trunc(d) == d;
+        if (levelsWhole_)
+            levelOffsets_[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(d);
+    }
     if (n == 0)
         return;
     // The whole metres between a level and the one above (the first level
@@ -688,17 +700,34 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
             float* G = levelD_.data();
             std::int32_t* T = levelT_.data();
             std::int32_t cursor = F, k = 0;
-            for (; k < n; ++k) {
-                const double v = hd + dk[k];
-                const std::ptrdiff_t g = static_cast<std::int32_t>(v >= rowLo ? (v <= rowHi ? v : rowHi) : rowLo);
-                const float x = Ac[g * 9];
-                while (cursor < end && R[cursor] > x)
-                    ++cursor;
-                if (cursor == end)
-                    break;
-                X[k] = x;
-                G[k] = Dc[g * 9];
-                T[k] = cursor;
+            if (levelsWhole_) {
+                // Whole depths: the distance is a whole number already.
+                const std::int32_t* di = levelOffsets_.data();
+                const std::int64_t h64 = h;
+                for (; k < n; ++k) {
+                    const std::ptrdiff_t g = std::min<std::int64_t>(std::max<std::int64_t>(h64 + di[k], lo), hi);
+                    const float x = Ac[g * 9];
+                    while (cursor < end && R[cursor] > x)
+                        ++cursor;
+                    if (cursor == end)
+                        break;
+                    X[k] = x;
+                    G[k] = Dc[g * 9];
+                    T[k] = cursor;
+                }
+            } else {
+                for (; k < n; ++k) {
+                    const double v = hd + dk[k];
+                    const std::ptrdiff_t g = static_cast<std::int32_t>(v >= rowLo ? (v <= rowHi ? v : rowHi) : rowLo);
+                    const float x = Ac[g * 9];
+                    while (cursor < end && R[cursor] > x)
+                        ++cursor;
+                    if (cursor == end)
+                        break;
+                    X[k] = x;
+                    G[k] = Dc[g * 9];
+                    T[k] = cursor;
+                }
             }
             Fill4(S + first + k, n - k, kMissing);
             if (k > 0)
@@ -1403,14 +1432,15 @@ void xCondaFactory::NoteHistogramShape() {
         const float* edges = h->GetData() + 40;
         // The edges of the last look, when they are the same, rise as
         // they did then.
-        if (edgesNoted_ && std::memcmp(edges, notedEdges_, sizeof notedEdges_) == 0) {
+        if (edgesNoted_ && std::memcmp(edges, notedEdges_, 40 * sizeof(float)) == 0) {
             histogramRises_ = notedRise_;
             return;
         }
         histogramRises_ = !std::isnan(edges[0]);
         for (std::int32_t j = 1; histogramRises_ && j < 40; ++j)
             histogramRises_ = edges[j - 1] <= edges[j];
-        std::memcpy(notedEdges_, edges, sizeof notedEdges_);
+        std::memcpy(notedEdges_, edges, 40 * sizeof(float));
+        std::fill(notedEdges_ + 40, notedEdges_ + 44, std::numeric_limits<float>::infinity());
         notedRise_ = histogramRises_;
         edgesNoted_ = true;
         if (histogramRises_) {
@@ -1466,21 +1496,23 @@ void xCondaFactory::AccumulateGradientHistogram() {
     // bin are added at once where that is exact (whole counts up to 2^24,
     // which adding ones one by one would reach too), the bins being apart.
     float* counts = h.GetData();
-    const float* edge = counts + 40;
+    const float* edge = notedEdges_;   // the same, then one no value is below
     const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
     std::int32_t tally[40] = {};
     const std::uint8_t* least = edgesBelow_.data();
     auto bin = [&](float x) {
         // A gradient that is not a number is below no edge; another is
         // above the edges below the least value of its range and the next
-        // few it is above.
+        // few it is above (mostly none or one: the first is looked at
+        // without a branch).
         if (std::isnan(x))
             return;
         std::uint32_t bits;
         std::memcpy(&bits, &x, sizeof bits);
         const std::uint32_t key = bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | 0x80000000u);
         std::int32_t b = least[key >> (32 - kEdgeKeyBits)];
-        while (b < 40 && edge[b] < x)
+        b += edge[b] < x;
+        while (edge[b] < x)
             ++b;
         if (b < 1 || b > 39)
             return;

@@ -289,7 +289,7 @@ protected:
     static constexpr int kEdgeKeyBits = 12;
     bool edgesNoted_ = false;
     bool notedRise_ = false;
-    float notedEdges_[40] = {};
+    float notedEdges_[44] = {};   // the 40 edges, then infinities
     std::vector<std::uint8_t> edgesBelow_;
 
     // Per run: exponentials of time sample i and used tau j (row-major,
@@ -337,4 +337,8 @@ protected:
     bool metresWhole_ = false;
     bool levelsRise_ = false;
     bool levelsApart_ = false;
+    // Whether every depth is a whole number of metres (at most 2^24 either
+    // way), and the depths as integers then.
+    bool levelsWhole_ = false;
+    std::vector<std::int32_t> levelOffsets_;
 };

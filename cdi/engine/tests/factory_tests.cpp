@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 using kst::cdi_test::AmpRecord;
@@ -779,7 +780,11 @@ TEST(CdiProfiles, LevelsGoingDownTakeTheScansCrossingUpToTheLimit) {
     for (int d = 0; d <= 300; ++d)
         metres.push_back(static_cast<float>(d));
     const FloatMatrix& D = p.GetGradientTable();
-    for (const std::vector<float>& depths : {listed, metres, std::vector<float>{static_cast<float>(exact)}}) {
+    // The same levels at whole metres only, and every metre to 300 m.
+    std::vector<float> wholeListed;
+    std::copy_if(listed.begin(), listed.end(), std::back_inserter(wholeListed), [](float d) { return std::trunc(d) == d; });
+    for (const std::vector<float>& depths :
+         {listed, wholeListed, metres, std::vector<float>{static_cast<float>(exact)}}) {
         const int n = static_cast<int>(depths.size());
         p.depths_ = kst::fixture::Record(depths);
         std::vector<int> valued;
