@@ -700,6 +700,28 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
             float* G = levelD_.data();
             std::int32_t* T = levelT_.data();
             std::int32_t cursor = F, k = 0;
+            // Moves the cursor to the first time from it on where the
+            // response is at or below x; false when that is at or past end
+            // (the response above x at end - 1). The first level's time is
+            // found by halving, the others' by stepping from the last.
+            auto advance = [&](float x) {
+                if (R[end - 1] > x)
+                    return false;
+                if (k == 0) {
+                    std::int32_t hiT = end - 1;   // R[hiT] <= x
+                    while (cursor < hiT) {
+                        const std::int32_t mid = cursor + (hiT - cursor) / 2;
+                        if (R[mid] <= x)
+                            hiT = mid;
+                        else
+                            cursor = mid + 1;
+                    }
+                    return true;
+                }
+                while (R[cursor] > x)
+                    ++cursor;
+                return true;
+            };
             if (levelsWhole_) {
                 // Whole depths: the distance is a whole number already.
                 const std::int32_t* di = levelOffsets_.data();
@@ -707,9 +729,7 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
                 for (; k < n; ++k) {
                     const std::ptrdiff_t g = std::min<std::int64_t>(std::max<std::int64_t>(h64 + di[k], lo), hi);
                     const float x = Ac[g * 9];
-                    while (cursor < end && R[cursor] > x)
-                        ++cursor;
-                    if (cursor == end)
+                    if (!advance(x))
                         break;
                     X[k] = x;
                     G[k] = Dc[g * 9];
@@ -720,9 +740,7 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
                     const double v = hd + dk[k];
                     const std::ptrdiff_t g = static_cast<std::int32_t>(v >= rowLo ? (v <= rowHi ? v : rowHi) : rowLo);
                     const float x = Ac[g * 9];
-                    while (cursor < end && R[cursor] > x)
-                        ++cursor;
-                    if (cursor == end)
+                    if (!advance(x))
                         break;
                     X[k] = x;
                     G[k] = Dc[g * 9];
@@ -1165,6 +1183,30 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
     const float* e = levelMetres_.data() - f;
     const bool whole = metresWhole_;
     const V4 missing = Splat4(kMissing);
+    // Rising classes: a gradient's class from the table of its range (see
+    // NoteClasses), as ClassOf finds it.
+    const bool table = NoteClasses();
+    const std::int32_t K = nClasses_;
+    const float* nc = notedClasses_.data();
+    const std::uint16_t* below = classesBelow_.data();
+    auto classOf = [&](float x) -> std::int32_t {
+        if (!table)
+            return ClassOf(x);
+        if (x < nc[1])
+            return 1;
+        if (x > nc[K])
+            return K;
+        if (std::isnan(x))
+            return 0;
+        std::uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        const std::uint32_t key = bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | 0x80000000u);
+        std::int32_t j = below[key >> (32 - kKeyBits)];
+        j += nc[j + 1] <= x;
+        while (nc[j + 1] <= x)
+            ++j;
+        return j < K ? j : K - 1;
+    };
     std::int32_t i;
     float acc = 0.0f;
     float m = 0.0f;
@@ -1178,7 +1220,7 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
         m += e[i];
         if (acc != kMissing && m > 0.0f && S[i] != kMissing) {
             const float x = (S[i] - acc) / m;
-            const std::int32_t idx = ClassOf(x);
+            const std::int32_t idx = classOf(x);
             if (idx == 0) {
                 ReportIndexError();
             } else {
@@ -1189,6 +1231,33 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
         }
         ++i;
     }
+}
+
+bool xCondaFactory::NoteClasses() {
+    if (!classesRise_ || nClasses_ < 1)
+        return false;
+    const std::int32_t K = nClasses_;
+    const float* c = classes_.GetData() - classes_.GetFirst();
+    // The classes of the last look, when they are the same, have their table.
+    if (notedK_ == K && std::memcmp(notedClasses_.data() + 1, c + 1, static_cast<std::size_t>(K) * sizeof(float)) == 0)
+        return true;
+    // The classes 1..K after a value no value is at or above, and per
+    // range of floats (the top kKeyBits bits of a key that orders them as
+    // floats are ordered) the number of classes at or below its least
+    // value, which is at most the number at or below any of its values.
+    notedClasses_.assign(static_cast<std::size_t>(K) + 2, 0.0f);
+    std::copy(c + 1, c + K + 1, notedClasses_.begin() + 1);
+    notedClasses_[static_cast<std::size_t>(K) + 1] = std::numeric_limits<float>::quiet_NaN();
+    notedK_ = K;
+    classesBelow_.resize(std::size_t{1} << kKeyBits);
+    for (std::uint32_t b = 0; b < classesBelow_.size(); ++b) {
+        const std::uint32_t key = b << (32 - kKeyBits);
+        const std::uint32_t bits = (key & 0x80000000u) ? (key & 0x7fffffffu) : ~key;
+        float least;
+        std::memcpy(&least, &bits, sizeof least);
+        classesBelow_[b] = static_cast<std::uint16_t>(std::isnan(least) ? 0 : LastClassAtOrBelow(least));
+    }
+    return true;
 }
 
 std::int32_t xCondaFactory::ClassIndex(float v) const {
@@ -1447,10 +1516,10 @@ void xCondaFactory::NoteHistogramShape() {
             // Per range of values (the top bits of a key that orders them
             // as floats are ordered), the number of edges below its least
             // value, which is at most the number below any of its values.
-            edgesBelow_.resize(std::size_t{1} << kEdgeKeyBits);
+            edgesBelow_.resize(std::size_t{1} << kKeyBits);
             std::int32_t below = 0;
             for (std::uint32_t b = 0; b < edgesBelow_.size(); ++b) {
-                const std::uint32_t key = b << (32 - kEdgeKeyBits);
+                const std::uint32_t key = b << (32 - kKeyBits);
                 const std::uint32_t bits = (key & 0x80000000u) ? (key & 0x7fffffffu) : ~key;
                 float least;
                 std::memcpy(&least, &bits, sizeof least);
@@ -1510,7 +1579,7 @@ void xCondaFactory::AccumulateGradientHistogram() {
         std::uint32_t bits;
         std::memcpy(&bits, &x, sizeof bits);
         const std::uint32_t key = bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | 0x80000000u);
-        std::int32_t b = least[key >> (32 - kEdgeKeyBits)];
+        std::int32_t b = least[key >> (32 - kKeyBits)];
         b += edge[b] < x;
         while (edge[b] < x)
             ++b;

@@ -221,6 +221,10 @@ protected:
     // The largest class j (1..K) whose value is at or below x, 0 when none
     // is (or x is not a number); for rising classes only.
     std::int32_t LastClassAtOrBelow(float x) const;
+    // For rising classes, notes them and, per range of floats, the number
+    // of classes at or below its least value, when the classes are not the
+    // ones noted last; false for other classes.
+    bool NoteClasses();
     // Notes which components' amplitude tables never rise with distance.
     void NoteTableShapes();
     // Notes whether the histogram's bin edges rise.
@@ -283,14 +287,22 @@ protected:
     bool classesRise_ = false;
     bool tableFalls_[9] = {};
     bool histogramRises_ = false;
+    // Ranges of floats that share the top kKeyBits bits of a key ordering
+    // them as floats are ordered.
+    static constexpr int kKeyBits = 12;
     // The histogram's edges when last looked at, whether they rose, and
     // for rising ones the number of edges below the least value of each
-    // range of floats that share their top kEdgeKeyBits bits of order.
-    static constexpr int kEdgeKeyBits = 12;
+    // range.
     bool edgesNoted_ = false;
     bool notedRise_ = false;
     float notedEdges_[44] = {};   // the 40 edges, then infinities
     std::vector<std::uint8_t> edgesBelow_;
+    // The classes 1..K noted last (then one that is not a number), K (0:
+    // none) and the number of classes at or below the least value of each
+    // range.
+    std::vector<float> notedClasses_;
+    std::int32_t notedK_ = 0;
+    std::vector<std::uint16_t> classesBelow_;
 
     // Per run: exponentials of time sample i and used tau j (row-major,
     // rows 1..N, nUsed columns), their derivative factors, the background

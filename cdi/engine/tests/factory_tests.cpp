@@ -1113,3 +1113,58 @@ TEST(CdiProfiles, GradientsOfAnyValueTakeTheBinsOfCountingEachAlone) {
         EXPECT_GT(worker ? wantBins.size() : static_cast<std::size_t>(std::count_if(want.begin(), want.end(), [](float c) { return c > 0.0f; })), 30u);
     }
 }
+
+// A level's discrete class, for gradients at, next to and between the
+// classes' values, outside them, at zeros of both signs, the least and
+// largest floats, infinities and values that are not numbers, is the
+// class ClassOf gives it, for lists with equal neighbours, one class or
+// an infinite last one.
+TEST(CdiProfiles, DiscreteClassesOfAnyGradientAreThoseOfClassOf) {
+    TempDir dir;
+    CdiRunner run;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> logClasses;
+    for (int j = 0; j < 250; ++j)
+        logClasses.push_back(0.01f * std::pow(1.07f, static_cast<float>(j)));
+    // One level at depth 0 with a value, the next ones missing: its metres
+    // from the middle of the first two are 1, so its gradient is its value.
+    xMCond out;
+    FloatArray stored(0, 3);
+    for (int i = 0; i < 4; ++i)
+        stored(i) = -2.0f * static_cast<float>(i);
+    out.SetLayout(stored, kst::fixture::Components({107, 109}));
+    p.output_ = &out;
+    p.depths_ = FloatArray(0, 3);
+    for (int i = 0; i < 4; ++i)
+        p.depths_(i) = 2.0f * static_cast<float>(i);
+    int valued = 0;
+    for (const std::vector<float>& list : {logClasses, std::vector<float>{1, 10, 10, 10, 100}, std::vector<float>{5},
+                                           std::vector<float>{-3, 0, 2, inf}}) {
+        const std::int32_t K = static_cast<std::int32_t>(list.size());
+        FloatArray classes(1, K);
+        for (std::int32_t j = 1; j <= K; ++j)
+            classes(j) = list[static_cast<std::size_t>(j - 1)];
+        p.SetConductivities(classes, K);
+        std::vector<float> xs = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(),
+                                 -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                                 -std::numeric_limits<float>::max(), inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+        for (float c : list)
+            for (float x : {c, std::nextafter(c, -inf), std::nextafter(c, inf), c * 1.03f + 0.001f})
+                xs.push_back(x);
+        for (float x : xs) {
+            if (x == kMissing)
+                continue;
+            p.profile_ = kst::fixture::Record({x, kMissing, kMissing, kMissing});
+            FloatArray o(0, out.GetRecordLength() - 1);
+            p.DiscreteProfile(o);
+            const std::int32_t idx = p.ClassOf(x);
+            const float want = idx == 0 ? kMissing : classes(idx);
+            const float got = o(out.GetBlockStart(0));
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << K << " classes, x " << x << ": " << got << " against " << want;
+            valued += idx != 0;
+        }
+    }
+    EXPECT_GT(valued, 1000);
+}
