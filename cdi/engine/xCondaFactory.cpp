@@ -1117,6 +1117,15 @@ void xCondaFactory::CombineProfiles() {
     }
     if (i < n)
         Fill4(S + i, n - i, kMissing);
+    // The profiles of the record take the combined one's last level with a
+    // value from here.
+    if (inRecord_)
+        profileEnd_ = PresentEnd(S, std::min(i, n));
+}
+
+std::int32_t xCondaFactory::ProfileEnd() const {
+    const std::int32_t n = profile_.GetLength();
+    return inRecord_ && profileEnd_ >= 0 ? profileEnd_ : PresentEnd(profile_.GetData(), n);
 }
 
 std::int32_t xCondaFactory::ClassOf(float x) const {
@@ -1174,7 +1183,7 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
     Fill4(out + f, L - f + 1, kMissing);
     // Nothing is written after the last level that is not missing (P), nor
     // are the metres summed there read.
-    const std::int32_t P = f + PresentEnd(S + f, L - f + 1) - 1;
+    const std::int32_t P = f + ProfileEnd() - 1;
     if (P < f)
         return;
     // The whole metres between a level and the one above (see NoteLevels).
@@ -1294,7 +1303,7 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     // number would make it not a number: then all levels are made).
     if (!inRecord_)
         NoteLevels();
-    const std::int32_t P = f + PresentEnd(S + f, L - f + 1) - 1;
+    const std::int32_t P = f + ProfileEnd() - 1;
     const std::int32_t M = levelsApart_ ? std::min(L, P + 1) : L;
     // The slopes and curvatures four levels at a time, then those left.
     d[f] = 0.0f;
@@ -1326,15 +1335,16 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
             i += 3;
             continue;
         }
-        if (q[i] < p) {
-            boundary[k] = i - 1;
-            strength[k] = p;
-            p = 0.0f;
-            ++k;
-        } else {
-            p = q[i];
-            peak = std::max(peak, q[i]);
-        }
+        // Without a branch: the candidate's slot is written every time and
+        // kept only when the curvature falls (otherwise a later candidate,
+        // or the bottom below, takes it).
+        const float here = q[i];
+        const bool falls = here < p;
+        boundary[k] = i - 1;
+        strength[k] = p;
+        k += falls;
+        peak = falls ? peak : std::max(peak, here);
+        p = falls ? 0.0f : here;
     }
     k = std::min(k, L);
     strength[k] = peak + 100.0f;
@@ -1344,10 +1354,14 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     const std::int32_t n = std::min(layers_, k - f);
     std::fill(marked + f, marked + k + 1, 0);
     for (std::int32_t t = 0; t < n; ++t) {
+        // The last of the strongest (the best one's strength kept at hand).
         std::int32_t best = f;
-        for (std::int32_t j = f; j <= k; ++j)
-            if (strength[j] >= strength[best])
-                best = j;
+        float most = strength[f];
+        for (std::int32_t j = f; j <= k; ++j) {
+            const bool stronger = strength[j] >= most;
+            best = stronger ? j : best;
+            most = stronger ? strength[j] : most;
+        }
         strength[best] = 0.0f;
         marked[best] = 1;
     }
@@ -1544,7 +1558,7 @@ void xCondaFactory::AccumulateGradientHistogram() {
     FloatMatrix& h = *histogram_;
     const float* S = profile_.GetData() - profile_.GetFirst();
     // No pair after the last level that is not missing (P) is counted.
-    const std::int32_t P = f + PresentEnd(S + f, L - f + 1) - 1;
+    const std::int32_t P = f + ProfileEnd() - 1;
     // The whole metres between a level and the one above (see NoteLevels).
     if (!inRecord_)
         NoteLevels();

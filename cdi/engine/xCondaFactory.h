@@ -194,10 +194,19 @@ protected:
     // Notes the facts of the depth levels below (Prepare, and every use
     // outside a record, where the levels may have changed since).
     void NoteLevels();
-    // Inside a record for its lifetime: the levels noted by Prepare hold.
+    // One past the profile's last level with a value (0: none).
+    std::int32_t ProfileEnd() const;
+    // Inside a record for its lifetime: the levels noted by Prepare hold,
+    // and the combined profile's end once it is made.
     struct InRecord {
-        explicit InRecord(xCondaFactory& f) : factory(f) { factory.inRecord_ = true; }
-        ~InRecord() { factory.inRecord_ = false; }
+        explicit InRecord(xCondaFactory& f) : factory(f) {
+            factory.inRecord_ = true;
+            factory.profileEnd_ = -1;
+        }
+        ~InRecord() {
+            factory.inRecord_ = false;
+            factory.profileEnd_ = -1;
+        }
         InRecord(const InRecord&) = delete;
         InRecord& operator=(const InRecord&) = delete;
         xCondaFactory& factory;
@@ -345,6 +354,8 @@ protected:
     // and whether no two neighbours are at the same depth (nor at one that
     // is not a number).
     bool inRecord_ = false;
+    // The combined profile's end in a record (-1: not made yet).
+    std::int32_t profileEnd_ = -1;
     std::vector<float> levelMetres_;
     bool metresWhole_ = false;
     bool levelsRise_ = false;
