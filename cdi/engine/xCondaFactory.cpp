@@ -381,6 +381,7 @@ bool xCondaFactory::Prepare() {
     const std::int32_t width = output_->GetRecordLength();
     componentRecords_.assign(components_.size(), FloatArray(0, width - 1));
     componentProfiles_.assign(components_.size(), FloatArray(profile_.GetFirst(), profile_.GetLast()));
+    componentEnds_.assign(components_.size(), 0);
     const std::size_t levels = static_cast<std::size_t>(std::max(1, profile_.GetLength()));
     slope_.assign(levels, 0.0f);
     curvature_.assign(levels, 0.0f);
@@ -748,6 +749,7 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
                 }
             }
             Fill4(S + first + k, n - k, kMissing);
+            levelsEnd_ = k;
             if (k > 0)
                 ConductancesOfLevels(R, dR, T[0], T[k - 1], k, factor, S + first);
             return;
@@ -1035,8 +1037,10 @@ bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
         FloatArray& oc = componentRecords_[k];
         std::copy_n(o.GetData(), head, oc.GetData());
         std::fill_n(profile_.GetData(), profile_.GetLength(), 0.0f);
+        levelsEnd_ = profile_.GetLength();
         if (!ProcessComponent(r, oc, components_[k]))
             return false;
+        componentEnds_[k] = levelsEnd_;
         std::copy_n(profile_.GetData(), profile_.GetLength(), componentProfiles_[k].GetData());
     }
     CombineComponentItems(o);
@@ -1087,7 +1091,7 @@ void xCondaFactory::CombineProfiles() {
     // are 0): those after the last level any component has are filled.
     std::int32_t end = 0;
     for (std::size_t k = 0; k < nc; ++k)
-        end = std::max(end, PresentEnd(v[k], n));
+        end = std::max(end, inRecord_ ? componentEnds_[k] : PresentEnd(v[k], n));
     // Four levels at a time: a missing value adds 0 to the sums, which
     // leaves them as they are (neither sum is ever -0).
     const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);

@@ -328,6 +328,11 @@ protected:
     // Per record: the per-component output records and profiles.
     std::vector<FloatArray> componentRecords_;
     std::vector<FloatArray> componentProfiles_;
+    // Per component of a record, one past its last level that may have a
+    // value (the levels from there on are missing), as its conductance
+    // profile leaves it in levelsEnd_.
+    std::vector<std::int32_t> componentEnds_;
+    std::int32_t levelsEnd_ = 0;
     std::vector<std::int32_t> components_;
     // The layered profile's work arrays.
     std::vector<float> slope_, curvature_, strength_;
