@@ -106,16 +106,74 @@ __attribute__((target("avx2"))) void SubDoubleRowsAvx2(double* out, const double
                                                        int count, int n) {
     SubDoubleRowsBody(out, rows, scale, count, n);
 }
+// One sum of a Householder step over rows 1..M (sum of col[k] * v[k], k in
+// order) and, side by side, a column of the Gram matrix of the row-major
+// float design (n per row): g[j] = sum over rows k of double(row_k[j]) *
+// row_k[l], j = 1..n, rows in order. The step's sum is a chain of M
+// dependent additions; the Gram column's sums, independent of it and of
+// one another, run in the time it waits. Every sum keeps its operations
+// and order (rows whose element l is 0 add only zeros here, where the plain
+// Gram loop passes over the finite ones: the same bits).
+template <int B>
+[[gnu::always_inline]] inline double StepAndGramBody(const double* col, const double* v, int M, const float* design,
+                                                     int n, int l, double* g) {
+    V4d acc[B];
+    for (int b = 0; b < B; ++b) acc[b] = V4d{0.0, 0.0, 0.0, 0.0};
+    const int left = n - 4 * B;
+    double t0 = 0.0, t1 = 0.0, t2 = 0.0, s = 0.0;
+    const float* row = design - 1;
+    for (int k = 1; k <= M; ++k, row += n) {
+        s += col[k] * v[k];
+        const double a = row[l];
+        const V4d av = {a, a, a, a};
+        for (int b = 0; b < B; ++b) {
+            V4d p;
+            Load4(row + 1 + 4 * b, p);
+            p *= av;
+            acc[b] += p;
+        }
+        if (left > 0) t0 += double(row[4 * B + 1]) * a;
+        if (left > 1) t1 += double(row[4 * B + 2]) * a;
+        if (left > 2) t2 += double(row[4 * B + 3]) * a;
+    }
+    for (int b = 0; b < B; ++b) std::memcpy(g + 1 + 4 * b, &acc[b], sizeof(V4d));
+    if (left > 0) g[4 * B + 1] = t0;
+    if (left > 1) g[4 * B + 2] = t1;
+    if (left > 2) g[4 * B + 3] = t2;
+    return s;
+}
+
+using StepAndGramFn = double (*)(const double*, const double*, int, const float*, int, int, double*);
+
+#define KST_STEP_AND_GRAM(NAME, ATTR)                                                                                 \
+    ATTR double NAME(const double* col, const double* v, int M, const float* design, int n, int l, double* g) {      \
+        switch (n / 4) {                                                                                            \
+        case 1: return StepAndGramBody<1>(col, v, M, design, n, l, g);                                              \
+        case 2: return StepAndGramBody<2>(col, v, M, design, n, l, g);                                              \
+        case 3: return StepAndGramBody<3>(col, v, M, design, n, l, g);                                              \
+        case 4: return StepAndGramBody<4>(col, v, M, design, n, l, g);                                              \
+        case 5: return StepAndGramBody<5>(col, v, M, design, n, l, g);                                              \
+        case 6: return StepAndGramBody<6>(col, v, M, design, n, l, g);                                              \
+        case 7: return StepAndGramBody<7>(col, v, M, design, n, l, g);                                              \
+        default: return StepAndGramBody<8>(col, v, M, design, n, l, g);                                             \
+        }                                                                                                           \
+    }
+KST_STEP_AND_GRAM(StepAndGramBase, )
+KST_STEP_AND_GRAM(StepAndGramAvx2, __attribute__((target("avx2"))))
+#undef KST_STEP_AND_GRAM
+
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
 AddFloatRowsFn AddFloatRows() { return HasAvx2() ? AddFloatRowsAvx2 : AddFloatRowsBase; }
 SubDoubleRowsFn SubDoubleRows() { return HasAvx2() ? SubDoubleRowsAvx2 : SubDoubleRowsBase; }
+StepAndGramFn StepAndGram() { return HasAvx2() ? StepAndGramAvx2 : StepAndGramBase; }
 
 } // namespace
 
-xPLSTauFitter::xPLSTauFitter() : addFloatRows_(AddFloatRows()), subDoubleRows_(SubDoubleRows()) {}
+xPLSTauFitter::xPLSTauFitter()
+    : addFloatRows_(AddFloatRows()), subDoubleRows_(SubDoubleRows()), stepAndGram_(StepAndGram()) {}
 
 void xPLSTauFitter::SetBasis(const FloatMatrix& basis, const FloatArray& weights) {
     xTauFitter::SetBasis(basis, weights);
@@ -213,16 +271,27 @@ void xPLSTauFitter::MakeGramColumn(int l) {
     // -0): such rows (most smoothing rows) are passed over unless they hold
     // an infinity or NaN, whose product with 0 would not be 0.
     int count = 0;
-    for (int i = 1; i <= M_; ++i) {
-        const float* row = &design_.GetData()[(i - 1) * nVariables_] - 1;
+    const float* row = design_.GetData() - 1;
+    const float** pointers = rowPointers_.data();
+    double* scales = rowScales_.data();
+    for (int i = 1; i <= M_; ++i, row += n) {
         const double a = row[l];
         if (a == 0.0 && RowFinite(i)) continue;
-        rowPointers_[static_cast<std::size_t>(count)] = row;
-        rowScales_[static_cast<std::size_t>(count)] = a;
+        pointers[count] = row;
+        scales[count] = a;
         ++count;
     }
-    addFloatRows_(g, rowPointers_.data(), rowScales_.data(), count, n);
-    for (int j = 1; j <= n; ++j) gram_[j * (n + 1) + l] = gram_[l * (n + 1) + j] = g[j];
+    addFloatRows_(g, pointers, scales, count, n);
+    StoreGramColumn(l);
+}
+
+void xPLSTauFitter::StoreGramColumn(int l) {
+    // Column and row l of the symmetric A^T A, from gramColumn_.
+    const int n = n_;
+    const double* g = gramColumn_.data();
+    double* across = &gram_[static_cast<std::size_t>(l) * static_cast<std::size_t>(n + 1)];
+    double* down = &gram_[static_cast<std::size_t>(l)];
+    for (int j = 1; j <= n; ++j) across[j] = down[static_cast<std::size_t>(j) * static_cast<std::size_t>(n + 1)] = g[j];
     gramReady_[static_cast<std::size_t>(l)] = 1;
 }
 
@@ -321,6 +390,10 @@ void xPLSTauFitter::ApplyTransformationToMany(int pos, int var, int firstList, i
 bool xPLSTauFitter::Triangularise(int pos, int var) {
     double h = 0.0;
     for (int k = pos; k <= M_; ++k) h += Q(k, var) * Q(k, var);
+    return Triangularise(pos, var, h);
+}
+
+bool xPLSTauFitter::Triangularise(int pos, int var, double h) {
     h = std::sqrt(h);
     if (Q(pos, var) < 0.0) h = -h;
     diagonal_[var] = -h;
@@ -389,8 +462,34 @@ bool xPLSTauFitter::AddToActiveSet(int d) {
     } else {
         OwnColumn(d);
         for (int k = 1; k <= M_; ++k) Q(k, d) = A(k, d);
-        for (int j = 1; j < c; ++j) ApplyTransformation(j, list_[j], d);
-        entered = c == M_ || Triangularise(c, d);
+        int j = 1;
+        bool triangularised = false;
+        // The first sum over all rows (of the step of position 1, or of
+        // the column's own norm when it enters first) carries the Gram
+        // column d needs once it is active. Not where smoothing rows are
+        // many: the plain Gram loop passes over most of them, and the
+        // carried work per row would outlast the sum's wait.
+        if (gramWithEntry_ && !gramReady_[static_cast<std::size_t>(d)] && n_ >= 4 && c < M_ &&
+            (n_ < 20 || (smoothing_ == 0.0f && n_ <= 35))) {
+            double* g = gramColumn_.data();
+            if (c > 1) {
+                const int var = list_[1];
+                const double beta = -diagonal_[var] * Q(1, var);
+                const double s = stepAndGram_(&Q(0, d), &Q(0, var), M_, design_.GetData(), n_, d, g);
+                if (beta != 0.0) {
+                    const double tau = s / beta;
+                    for (int k = 1; k <= M_; ++k) Q(k, d) -= tau * Q(k, var);
+                }
+                j = 2;
+            } else {
+                const double h = stepAndGram_(&Q(0, d), &Q(0, d), M_, design_.GetData(), n_, d, g);
+                entered = Triangularise(c, d, h);
+                triangularised = true;
+            }
+            StoreGramColumn(d);
+        }
+        for (; j < c; ++j) ApplyTransformation(j, list_[j], d);
+        if (!triangularised) entered = c == M_ || Triangularise(c, d);
         if (c == M_) diagonal_[d] = Q(c, d);
         node = KeepNode(parent, d, !entered);
     }
@@ -516,15 +615,19 @@ int xPLSTauFitter::SolveNonNegative() {
     // in order, and the variables' sums no longer wait on one another.
     std::fill(atb_.begin(), atb_.end(), 0.0);
     int rows = 0;
-    for (int i = 1; i <= M; ++i) {
-        const float* row = &design_.GetData()[(i - 1) * nVariables_] - 1;
-        const double bi = b0_[i];
-        if (bi == 0.0 && RowFinite(i)) continue;   // zeros only (smoothing rows)
-        rowPointers_[static_cast<std::size_t>(rows)] = row;
-        rowScales_[static_cast<std::size_t>(rows)] = bi;
-        ++rows;
+    {
+        const float* row = design_.GetData() - 1;
+        const float** pointers = rowPointers_.data();
+        double* scales = rowScales_.data();
+        for (int i = 1; i <= M; ++i, row += n) {
+            const double bi = b0_[i];
+            if (bi == 0.0 && RowFinite(i)) continue;   // zeros only (smoothing rows)
+            pointers[rows] = row;
+            scales[rows] = bi;
+            ++rows;
+        }
+        addFloatRows_(atb_.data(), pointers, scales, rows, n);
     }
-    addFloatRows_(atb_.data(), rowPointers_.data(), rowScales_.data(), rows, n);
 
     for (int outer = 0; outer < 3 * n; ++outer) {
         // The gradient A^T (b0 - A x) over the inactive variables; x is 0

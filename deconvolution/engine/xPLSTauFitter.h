@@ -35,6 +35,10 @@ public:
     int GetActiveCount() const { return activeCount_; }
     // Return codes of the two solves of the last Fit.
     int GetLastCodes(int which) const { return codes_[which & 1]; }
+    // The Gram column of an entering variable is made within the first sum
+    // over all rows of its entry (on, the default) or on its own when the
+    // gradient needs it; the amplitudes are the same either way.
+    void SetGramWithEntry(bool on) { gramWithEntry_ = on; }
 
 private:
     void Size();
@@ -53,6 +57,7 @@ private:
     // same numbers ApplyTransformation (ApplyTransformationToB) gives it.
     void ApplyTransformationToMany(int pos, int var, int firstList, int lastList, bool withB);
     bool Triangularise(int pos, int var);
+    bool Triangularise(int pos, int var, double squares);   // the sum of squares made
     void BackSubstitute();
 
     int M_ = 0;   // equations
@@ -74,7 +79,10 @@ private:
     std::vector<double> rowScales_;
     void (*addFloatRows_)(double*, const float* const*, const double*, int, int) = nullptr;
     void (*subDoubleRows_)(double*, const double* const*, const double*, int, int) = nullptr;
+    double (*stepAndGram_)(const double*, const double*, int, const float*, int, int, double*) = nullptr;
+    bool gramWithEntry_ = true;
     void MakeGramColumn(int l);
+    void StoreGramColumn(int l);
     std::uint64_t gramVersion_ = ~std::uint64_t(0);
     // Per row of the design: 0 not yet known, 1 finite, -1 holds an
     // infinity or NaN; cleared when the design changes.

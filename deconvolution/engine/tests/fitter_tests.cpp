@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace kst::fit;
 
@@ -395,6 +396,49 @@ TEST(PLSTauFitter, KeptFactorsGiveTheBitsOfFactorsMadeAfresh) {
                 ASSERT_EQ(kept.GetLastCodes(1), fresh.GetLastCodes(1));
             }
     }
+}
+
+// The Gram column of an entering variable made within its first sum over
+// the rows must be the bits of the column made on its own: every tau count
+// from 4 to 35 (each vector block count and tail), design rows whose element
+// is 0 (finite, and beside an infinity), smoothing rows, weights made for
+// every record, a NaN in the data, and records of both signs.
+TEST(PLSTauFitter, GramWithEntryGivesTheBitsOfGramOnItsOwn) {
+    for (int taus = 4; taus <= 35; ++taus)
+        for (float smoothing : {0.0f, 0.1f}) {
+            SCOPED_TRACE(testing::Message() << taus << " taus, smoothing " << smoothing);
+            const int windows = 6 + taus % 17;
+            FloatMatrix basis = ExponentialBasis(taus, windows);
+            basis(taus / 2, 2) = 0.0f;
+            basis(1, windows - 1) = 0.0f;
+            std::mt19937 gen(static_cast<unsigned>(taus));
+            std::uniform_real_distribution<float> weight(0.5f, 2.0f);
+            xPLSTauFitter with, alone;
+            alone.SetGramWithEntry(false);
+            for (xPLSTauFitter* f : {&with, &alone}) Prepare(*f, basis, Ones(windows), smoothing, 1.1f);
+            FloatArray a(1, taus), b(1, taus), w = Ones(windows);
+            for (int r = 0; r < 12; ++r) {
+                SCOPED_TRACE(testing::Message() << "record " << r);
+                FloatArray d = NoisyDecay(basis, gen, 0.05);
+                if (r % 4 == 1) d *= -1.0f;
+                if (r == 5) d(windows / 2) = std::numeric_limits<float>::quiet_NaN();
+                FloatMatrix used = basis;
+                if (r == 7) used(taus, 2) = std::numeric_limits<float>::infinity();   // beside a 0 of its row
+                for (int i = 1; i <= windows; ++i) w(i) = weight(gen);
+                for (xPLSTauFitter* f : {&with, &alone}) {
+                    f->SetWeights(w);
+                    f->WeightBasis(used);
+                    f->BuildDesignMatrix();
+                    f->SetData(d);
+                }
+                with.Fit(a);
+                alone.Fit(b);
+                ASSERT_EQ(0, std::memcmp(a.GetData(), b.GetData(), sizeof(float) * std::size_t(taus)));
+                ASSERT_EQ(with.NegatedSolutionKept(), alone.NegatedSolutionKept());
+                ASSERT_EQ(with.GetLastCodes(0), alone.GetLastCodes(0));
+                ASSERT_EQ(with.GetLastCodes(1), alone.GetLastCodes(1));
+            }
+        }
 }
 
 TEST(SVDTauFitter, LeastSquaresMinimumNormAndSplitsOfEqualTaus) {
