@@ -591,6 +591,32 @@ struct Avx512Reflect {
 };
 #endif
 
+// to[c][r] = from[r][c] for r < rows, c < cols (0-based rows of pointers):
+// the copies between U and its transpose, 4 x 4 blocks at a time where
+// the processor has SSE.
+inline void Transpose(const float* const* from, int rows, int cols, float* const* to)
+{
+    int r = 0;
+#if KST_SVD_WIDE_VECTORS
+    for (; r + 4 <= rows; r += 4) {
+        int c = 0;
+        for (; c + 4 <= cols; c += 4) {
+            __m128 e0 = _mm_loadu_ps(from[r] + c), e1 = _mm_loadu_ps(from[r + 1] + c);
+            __m128 e2 = _mm_loadu_ps(from[r + 2] + c), e3 = _mm_loadu_ps(from[r + 3] + c);
+            _MM_TRANSPOSE4_PS(e0, e1, e2, e3);
+            _mm_storeu_ps(to[c] + r, e0);
+            _mm_storeu_ps(to[c + 1] + r, e1);
+            _mm_storeu_ps(to[c + 2] + r, e2);
+            _mm_storeu_ps(to[c + 3] + r, e3);
+        }
+        for (; c < cols; ++c)
+            for (int q = 0; q < 4; ++q) to[c][r + q] = from[r + q][c];
+    }
+#endif
+    for (; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) to[c][r] = from[r][c];
+}
+
 // The whole decomposition on the loops of K (one of the kernel sets below).
 template <class K>
 void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, float* work)
@@ -694,8 +720,12 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
 
     // Diagonalisation of the bidiagonal form. The rotations act on columns
     // of U; they run on a transposed copy, where a column is contiguous.
-    std::vector<float> utBuf(static_cast<std::size_t>(n) * m);
-    auto UT = [&utBuf, m](int j) { return utBuf.data() + static_cast<std::size_t>(j - 1) * m; };
+    // Its columns are padded with zeros to a whole number of 8 elements,
+    // so the rotations take whole vectors to the end: the rows are
+    // independent, so the padding changes nothing in the others.
+    const int mPadded = (m + 7) / 8 * 8;
+    std::vector<float> utBuf(static_cast<std::size_t>(n) * mPadded);
+    auto UT = [&utBuf, mPadded](int j) { return utBuf.data() + static_cast<std::size_t>(j - 1) * mPadded; };
     // Columns of U by 1-based index, and the rotations of a sweep (applied
     // to U and V together once the sweep has found them all: nothing in
     // the sweep reads U or V).
@@ -707,8 +737,7 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
     double* const sv = cv + (n + 1);
     double* const cu = sv + (n + 1);
     double* const su = cu + (n + 1);
-    for (int i = 1; i <= m; ++i)
-        for (int j = 1; j <= n; ++j) UT(j)[i - 1] = A(i, j);
+    Transpose(a + 1, m, n, ucol + 1);
     for (int k = n; k >= 1; --k) {
         for (int its = 1; its <= 30; ++its) {
             bool flag = true;
@@ -795,14 +824,13 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
                 su[j] = s;
             }
             K::RotateChain(vt, l, nm, n, cv, sv);
-            K::RotateChain(ucol, l, nm, m, cu, su);
+            K::RotateChain(ucol, l, nm, mPadded, cu, su);
             RV(l) = 0.0f;
             RV(k) = static_cast<float>(f);
             W(k) = static_cast<float>(x);
         }
     }
-    for (int i = 1; i <= m; ++i)
-        for (int j = 1; j <= n; ++j) A(i, j) = UT(j)[i - 1];
+    Transpose(ucol + 1, n, m, a + 1);
 }
 
 // Generic column updates and row reflections for the narrowest set.
