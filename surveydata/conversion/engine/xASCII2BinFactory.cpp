@@ -285,6 +285,9 @@ void xASCII2BinFactory::ConvertFiles() {
     }
     skipAll_ = 0;
     floatLabelWarned_ = 0;
+    // The line object is made for this run's BIN layout.
+    line_.reset();
+    lineOpen_ = false;
     consumed_ = 0;
     unitsSent_ = 0;
     sincePump_ = 0;
@@ -352,7 +355,7 @@ void xASCII2BinFactory::ConvertFile(const RWCString& path) {
         if (!reader_.Good()) break;
     }
     if (IsSet(Stop))
-        line_.reset();   // the run ends here; its line is not counted
+        lineOpen_ = false;   // the run ends here; its line is not counted
     else
         FinishLine();
     Progress(true);
@@ -362,21 +365,22 @@ void xASCII2BinFactory::ConvertFile(const RWCString& path) {
 
 void xASCII2BinFactory::TakeRecord() {
     MapItems(items_.data(), out_.GetData());
-    TakeMapped();
+    TakeMapped(out_);
 }
 
-void xASCII2BinFactory::TakeMapped() {
+void xASCII2BinFactory::TakeMapped(FloatArray& record) {
     if (altPos_ <= 0 && altitudeWarning_) {
         kst::ReportWarning("%s", "Flight altitude has not been defined in the system descriptor.");
         altitudeWarning_ = false;
     }
-    const bool first = !line_ || line_->GetLineNumber() != label_;
+    const bool first = !lineOpen_ || line_->GetLineNumber() != label_;
     if (first) {
         FinishLine();
         StartLine();
     }
-    SetDistance(first);
-    const float fid = out_(0);
+    float* const out = record.GetData();
+    SetDistance(first, out);
+    const float fid = out[0];
     if (lineRecords_ > 0) {
         if (fid < prevFid_) fidsRise_ = false;
         if (fid > prevFid_) fidsFall_ = false;
@@ -385,11 +389,11 @@ void xASCII2BinFactory::TakeMapped() {
     }
     prevFid_ = fid;
     if (checker_) {
-        checker_->CheckRecord(out_);
+        checker_->CheckRecord(record);
         if (checker_->IsQuitRequested()) SetState(Stop);
     }
-    line_->UpdateRanges(out_);
-    line_->AppendRow(&out_);
+    line_->UpdateRanges(record);
+    line_->AppendRow(&record);
     ++lineRecords_;
     Progress(false);
 }
@@ -448,12 +452,12 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
     int headers = 0;
     auto deliver = [&](std::int64_t u) {
         using Entry = TextUnit::Entry;
-        const TextUnit& t = unit(u);
+        TextUnit& t = unit(u);
         if (t.failed) {
             end = WorkersEnd::OneRecord;   // read on here: the read error is met as one thread meets it
             return false;
         }
-        const float* record = t.records.data();
+        float* record = t.records.data();
         const std::size_t length = static_cast<std::size_t>(recordLength_);
         for (const Entry& e : t.entries) {
             switch (e.kind) {
@@ -475,19 +479,21 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
                 ReportSkipped(std::string(line, lineEnd));
                 continue;
             }
-            case Entry::Record:
-                std::copy(record, record + length, out_.GetData());
+            case Entry::Record: {
+                // Taken where the worker mapped it (the distance is set there).
+                FloatArray view(record, 0, recordLength_ - 1);
                 record += length;
                 headers = 0;
                 if (!lineHeader_) TakeLabel(e.label);
                 deliveredAt_ = e.next;
-                TakeMapped();
+                TakeMapped(view);
                 if (IsSet(Stop)) {
                     resume = e.next;
                     end = WorkersEnd::Stopped;
                     return false;
                 }
                 continue;
+            }
             case Entry::OneThread: break;
             }
             resume = e.start;
@@ -665,7 +671,14 @@ void xASCII2BinFactory::ParseUnit(TextUnit& t) const {
 }
 
 void xASCII2BinFactory::StartLine() {
-    line_ = std::make_unique<xMLine>(bin_);
+    // One line object serves every line of the run, so its page buffer is
+    // made once rather than allocated and zeroed again for each line.
+    // Its header is written at once, as a new line object writes it: line
+    // number 0 and statistics of zeros.
+    if (!line_) line_ = std::make_unique<xMLine>(bin_);
+    lineOpen_ = true;
+    line_->SetLineNumber(0);
+    line_->SetRecordWidth(bin_->xMFile::GetRecordLength());
     line_->SetMissingValue(kMissing);
     line_->Create(bin_->SeekToEnd(), bin_->xMFile::GetRecordLength(), 0, 0);
     line_->SetState(1);
@@ -681,7 +694,8 @@ void xASCII2BinFactory::StartLine() {
 }
 
 void xASCII2BinFactory::FinishLine() {
-    if (!line_) return;
+    if (!lineOpen_) return;
+    lineOpen_ = false;
     line_->Flush();
     bool increasing = fidsRise_;
     // The line's first and last FID as they were appended (reading the
@@ -696,7 +710,6 @@ void xASCII2BinFactory::FinishLine() {
                        ": fiducials do not increase along the line")
                           .data());
     bin_->UpdateRanges(*line_);
-    line_.reset();
 }
 
 void xASCII2BinFactory::Progress(bool force) {
@@ -874,8 +887,7 @@ void xASCII2BinFactory::MapItems(const float* item, float* out) const {
         if (angleItems_[a] > 0) out[angleFirst_ + a] = item[angleItems_[a]];
 }
 
-void xASCII2BinFactory::SetDistance(bool first) {
-    float* out = out_.GetData();
+void xASCII2BinFactory::SetDistance(bool first, float* out) {
     if (first) {
         x0_ = out[1];
         y0_ = out[2];

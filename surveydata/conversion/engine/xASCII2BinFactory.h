@@ -153,8 +153,9 @@ private:
     void ParseUnit(TextUnit& unit) const;
     // Takes the record read into items_ into the line being written.
     void TakeRecord();
-    // Takes the record mapped into out_ into the line being written.
-    void TakeMapped();
+    // Takes a mapped record (its distance column is set here) into the line
+    // being written.
+    void TakeMapped(FloatArray& record);
 
     void BuildPositions();
     void BuildWeights();
@@ -170,7 +171,7 @@ private:
     // The BIN record's columns from the items (1..n_, item 0 is 0); the
     // distance column is left as it is.
     void MapItems(const float* item, float* out) const;
-    void SetDistance(bool first);
+    void SetDistance(bool first, float* out);
     void StartLine();
     void FinishLine();
     void TakeLabel(float value);
@@ -229,6 +230,7 @@ private:
 
     // The line being written.
     std::unique_ptr<xMLine> line_;
+    bool lineOpen_ = false;
     std::int32_t lineRecords_ = 0;
     float firstFid_ = 0, prevFid_ = 0;
     bool fidsRise_ = true, fidsFall_ = true;

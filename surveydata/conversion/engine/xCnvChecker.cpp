@@ -118,15 +118,24 @@ std::int32_t xCnvChecker::CheckRecord(const FloatArray& record) {
         return 0;
     }
     if (current_.GetFirst() != first || current_.GetLast() != last) current_.ResizeBounds(first, last);
-    std::copy(record.GetData(), record.GetData() + record.GetLength(), current_.GetData());
+    // Of the record only its first value (the FID of the reports) and the
+    // checked columns are ever read.
+    const float* const from = record.GetData();
+    float* const cur = current_.GetData();
+    float* const prev = GetData();
+    if (record.GetLength() > 0) cur[0] = from[0];
     compared_ = true;
     std::int32_t result = 0;
     for (const KindInfo& k : kKinds) {
-        if (!(checks_ & k.kind) || !current_.IsValidIndex(k.column) || !IsValidIndex(k.column)) continue;
-        const float d = std::fabs(current_(k.column) - (*this)(k.column));
-        (*this)(k.column) = current_(k.column);
+        if (!current_.IsValidIndex(k.column)) continue;
+        const float x = from[k.column - first];
+        cur[k.column - first] = x;
+        if (!(checks_ & k.kind) || !IsValidIndex(k.column)) continue;
+        float& before = prev[k.column - GetFirst()];
+        const float d = std::fabs(x - before);
+        before = x;
         const int li = LimitIndex(k.kind);
-        const float limit = limits_.IsValidIndex(li) ? limits_(li) : 0.0f;
+        const float limit = limits_.IsValidIndex(li) ? limits_.GetData()[li - limits_.GetFirst()] : 0.0f;
         if (d > limit) {
             Report(std::string(k.name) + kst::Format(k.format, static_cast<double>(d)) + " is out of limits");
             result |= k.kind;
