@@ -392,7 +392,10 @@ void xASCII2BinFactory::TakeMapped(FloatArray& record) {
         checker_->CheckRecord(record);
         if (checker_->IsQuitRequested()) SetState(Stop);
     }
-    line_->UpdateRanges(record);
+    if (folding_)
+        QueueFold(out);
+    else
+        line_->UpdateRanges(record);
     line_->AppendRow(&record);
     ++lineRecords_;
     Progress(false);
@@ -444,13 +447,17 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         unitBytes = std::min(2 * unitBytes, kUnitBytes);
     };
     auto compute = [&](std::int64_t u, int) {
+        {
+            std::lock_guard<std::mutex> lock(foldMutex_);
+            FoldQueued();
+        }
         TextUnit& t = unit(u);
         ReadUnit(t, runStart, size);
         if (!t.failed) ParseUnit(t);
     };
     // The lines in file order, each taken as this thread takes what it reads.
     int headers = 0;
-    auto deliver = [&](std::int64_t u) {
+    auto deliverUnit = [&](std::int64_t u) {
         using Entry = TextUnit::Entry;
         TextUnit& t = unit(u);
         if (t.failed) {
@@ -506,15 +513,64 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         end = t.after == TextUnit::After::FileEnd ? WorkersEnd::FileEnd : WorkersEnd::OneRecord;
         return false;
     };
+    auto deliver = [&](std::int64_t u) {
+        const bool go = deliverUnit(u);
+        PushFold();
+        return go;
+    };
+    folding_ = true;
+    folds_.reserve(static_cast<std::size_t>(ahead) + 2);
     try {
         kst::RunOrdered(INT64_MAX, threads, ahead, prepare, compute, deliver);
     } catch (...) {
+        folding_ = false;
+        folds_.clear();
+        foldRun_.count = 0;
         deliveredAt_ = -1;
         throw;
     }
+    // The workers have ended: what they left is folded here.
+    DrainFolds();
+    folding_ = false;
     deliveredAt_ = -1;
     reader_.Seek(resume);
     return end;
+}
+
+void xASCII2BinFactory::QueueFold(const float* record) {
+    if (foldRun_.count > 0 && foldRun_.line == line_.get() &&
+        foldRun_.first + static_cast<std::ptrdiff_t>(foldRun_.count) * recordLength_ == record) {
+        ++foldRun_.count;
+        return;
+    }
+    PushFold();
+    foldRun_ = {line_.get(), record, 1};
+}
+
+void xASCII2BinFactory::PushFold() {
+    if (foldRun_.count == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(foldMutex_);
+        folds_.push_back(foldRun_);
+    }
+    foldRun_.count = 0;
+}
+
+void xASCII2BinFactory::FoldQueued() {
+    for (const FoldRun& r : folds_) {
+        const float* p = r.first;
+        for (std::int32_t i = 0; i < r.count; ++i, p += recordLength_) {
+            const FloatArray record(const_cast<float*>(p), 0, recordLength_ - 1);
+            r.line->UpdateRanges(record);
+        }
+    }
+    folds_.clear();
+}
+
+void xASCII2BinFactory::DrainFolds() {
+    PushFold();
+    std::lock_guard<std::mutex> lock(foldMutex_);
+    FoldQueued();
 }
 
 void xASCII2BinFactory::ReadUnit(TextUnit& t, std::int64_t runStart, std::int64_t size) const {
@@ -696,6 +752,7 @@ void xASCII2BinFactory::StartLine() {
 void xASCII2BinFactory::FinishLine() {
     if (!lineOpen_) return;
     lineOpen_ = false;
+    if (folding_) DrainFolds();   // the statistics are complete before the header is written
     line_->Flush();
     bool increasing = fidsRise_;
     // The line's first and last FID as they were appended (reading the

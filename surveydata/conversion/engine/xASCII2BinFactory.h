@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,26 @@ private:
     std::int64_t deliveredAt_ = -1;  // while workers read ahead: the end of the last record taken
 
     std::vector<TextUnit> units_;
+
+    // While workers read, the records taken are folded into the line's
+    // statistics in record order off this thread: each record is queued
+    // where its unit holds it, and a worker folds what is queued before it
+    // reads into a unit (so before a unit's records are overwritten); this
+    // thread folds the rest when the line ends and when the workers' run
+    // ends.
+    struct FoldRun {
+        xMLine* line;
+        const float* first;
+        std::int32_t count;
+    };
+    void QueueFold(const float* record);
+    void PushFold();
+    void FoldQueued();   // foldMutex_ held
+    void DrainFolds();
+    bool folding_ = false;
+    FoldRun foldRun_{nullptr, nullptr, 0};
+    std::vector<FoldRun> folds_;
+    std::mutex foldMutex_;
 
     bool initialized_ = false;
     bool complete_ = false;

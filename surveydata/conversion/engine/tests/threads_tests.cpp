@@ -258,3 +258,36 @@ TEST(CnvThreads, LinesLongerThanAUnitAndLateQuestionsAreTheSameAtEveryThreadCoun
     EXPECT_EQ(one.items.size(), 4u);
     for (int threads : {2, 8}) EXPECT_TRUE(ConvertAt(threads, *desc, dir, {text}) == one) << threads;
 }
+
+// Off this thread the records are folded into their line's statistics after
+// they are taken; the line headers hold the same minima, maxima and means
+// as one thread folds them: lines of one, two and three records and lines
+// of many units, missing values (-32767) first in a line and later, and
+// values the channel weights make infinite.
+TEST(CnvThreads, LineStatisticsAreTheSameAtEveryThreadCount) {
+    TempDir dir;
+    Format plain;
+    plain.items = 10;
+    auto desc = Descriptor(plain);
+    std::string text;
+    int fid = 0;
+    const int lengths[] = {1, 2, 3, 900, 1, 4000, 2, 1, 2500};
+    for (int l = 0; l < 9; ++l)
+        for (int i = 0; i < lengths[l]; ++i, ++fid) {
+            auto value = [&](int column, const std::string& usual) {
+                const int k = (fid * 7 + column * 13) % 101;
+                if (k == 0 || (i == 0 && column == 7 && l % 2 == 0)) return std::string("-32767");
+                if (k == 1) return std::string(column == 7 ? "3.0e38" : "-32767");
+                if (k == 2 && column == 7) return std::string("-3.0e38");
+                return usual;
+            };
+            text += std::to_string(100 + 10 * l) + " " + std::to_string(fid) + " " +
+                    value(3, std::to_string(5000 + 10 * i) + ".25") + " 7000 " + value(5, "50") + " " +
+                    value(6, "350") + " " + value(7, std::to_string(fid % 89) + "e-2") + " " +
+                    value(8, std::to_string(fid % 97)) + " " + value(9, std::to_string(fid % 13)) + " 0\n";
+        }
+    const Outcome one = ConvertAt(1, *desc, dir, {text});
+    ASSERT_TRUE(one.complete);
+    EXPECT_EQ(one.items.size(), 9u);
+    for (int threads : {2, 8}) EXPECT_TRUE(ConvertAt(threads, *desc, dir, {text}) == one) << threads;
+}
