@@ -285,8 +285,10 @@ void xASCII2BinFactory::ConvertFiles() {
     }
     skipAll_ = 0;
     floatLabelWarned_ = 0;
-    // The line object is made for this run's BIN layout.
-    line_.reset();
+    // The line objects are made for this run's BIN layout.
+    lines_[0].reset();
+    lines_[1].reset();
+    line_ = pendingLine_ = nullptr;
     lineOpen_ = false;
     consumed_ = 0;
     unitsSent_ = 0;
@@ -406,13 +408,13 @@ namespace {
 // The first units of a run are smaller, each twice the one before, so the
 // workers start at once and a run that soon ends for a line left to this
 // thread has read little ahead.
-constexpr std::int64_t kUnitBytes = 128 * 1024;
+constexpr std::int64_t kUnitBytes = 512 * 1024;
 constexpr std::int64_t kFirstUnitBytes = 4 * 1024;
 // A line that runs on further than this past its unit is left to this
 // thread (bounds what a unit holds).
 constexpr std::int64_t kLongLine = 256 * 1024;
 // Units under way a worker.
-constexpr int kUnitsAhead = 4;
+constexpr int kUnitsAhead = 2;
 
 bool IsBlank(char c) { return kst::cnv::CnvTextReader::IsBlank(static_cast<unsigned char>(c)); }
 bool IsLineEnd(char c) { return kst::cnv::CnvTextReader::IsLineEnd(c); }
@@ -514,6 +516,7 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         return false;
     };
     auto deliver = [&](std::int64_t u) {
+        FinishPendingLine(false);
         const bool go = deliverUnit(u);
         PushFold();
         return go;
@@ -526,11 +529,13 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         folding_ = false;
         folds_.clear();
         foldRun_.count = 0;
+        pendingLine_ = nullptr;
         deliveredAt_ = -1;
         throw;
     }
     // The workers have ended: what they left is folded here.
     DrainFolds();
+    FinishPendingLine(true);
     folding_ = false;
     deliveredAt_ = -1;
     reader_.Seek(resume);
@@ -538,13 +543,13 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
 }
 
 void xASCII2BinFactory::QueueFold(const float* record) {
-    if (foldRun_.count > 0 && foldRun_.line == line_.get() &&
+    if (foldRun_.count > 0 && foldRun_.line == line_ &&
         foldRun_.first + static_cast<std::ptrdiff_t>(foldRun_.count) * recordLength_ == record) {
         ++foldRun_.count;
         return;
     }
     PushFold();
-    foldRun_ = {line_.get(), record, 1};
+    foldRun_ = {line_, record, 1};
 }
 
 void xASCII2BinFactory::PushFold() {
@@ -565,6 +570,28 @@ void xASCII2BinFactory::FoldQueued() {
         }
     }
     folds_.clear();
+}
+
+void xASCII2BinFactory::FinishPendingLine(bool wait) {
+    if (!pendingLine_) return;
+    {
+        std::unique_lock<std::mutex> lock(foldMutex_, std::defer_lock);
+        if (wait)
+            lock.lock();
+        else if (!lock.try_lock())
+            return;   // a worker is folding: looked at again at the next unit
+        const bool queued =
+            std::any_of(folds_.begin(), folds_.end(), [&](const FoldRun& r) { return r.line == pendingLine_; });
+        if (queued) {
+            if (!wait) return;
+            FoldQueued();
+        }
+    }
+    xMLine* const line = pendingLine_;
+    pendingLine_ = nullptr;
+    line->WriteHeader();
+    if (xDoc* doc = line->GetDocument()) doc->Flush();
+    bin_->UpdateRanges(*line);
 }
 
 void xASCII2BinFactory::DrainFolds() {
@@ -727,11 +754,12 @@ void xASCII2BinFactory::ParseUnit(TextUnit& t) const {
 }
 
 void xASCII2BinFactory::StartLine() {
-    // One line object serves every line of the run, so its page buffer is
-    // made once rather than allocated and zeroed again for each line.
-    // Its header is written at once, as a new line object writes it: line
-    // number 0 and statistics of zeros.
-    if (!line_) line_ = std::make_unique<xMLine>(bin_);
+    // The line object's header is written at once, as a new line object
+    // writes it: line number 0 and statistics of zeros.
+    if (!line_) {
+        if (!lines_[0]) lines_[0] = std::make_unique<xMLine>(bin_);
+        line_ = lines_[0].get();
+    }
     lineOpen_ = true;
     line_->SetLineNumber(0);
     line_->SetRecordWidth(bin_->xMFile::GetRecordLength());
@@ -752,7 +780,10 @@ void xASCII2BinFactory::StartLine() {
 void xASCII2BinFactory::FinishLine() {
     if (!lineOpen_) return;
     lineOpen_ = false;
-    if (folding_) DrainFolds();   // the statistics are complete before the header is written
+    if (folding_) {
+        FinishLineOnWorkers();
+        return;
+    }
     line_->Flush();
     bool increasing = fidsRise_;
     // The line's first and last FID as they were appended (reading the
@@ -767,6 +798,29 @@ void xASCII2BinFactory::FinishLine() {
                        ": fiducials do not increase along the line")
                           .data());
     bin_->UpdateRanges(*line_);
+}
+
+void xASCII2BinFactory::FinishLineOnWorkers() {
+    // As FinishLine, but the header waits for the line's statistics (its
+    // bytes are the same whenever they are written).
+    PushFold();
+    line_->WritePage();
+    bool increasing = fidsRise_;
+    if (line_->GetNRows() > 1 && prevFid_ < firstFid_) {
+        if (xDoc* doc = line_->GetDocument()) doc->Flush();
+        line_->ReverseRows();
+        line_->WritePage();
+        increasing = fidsFall_;
+    }
+    if (!increasing && checker_)
+        checker_->Log(("\nIn file " + fileName_ + ", LINE  " + line_->GetLineNumberText() +
+                       ": fiducials do not increase along the line")
+                          .data());
+    FinishPendingLine(true);
+    pendingLine_ = line_;
+    // The next line is written into the other object.
+    if (!lines_[1]) lines_[1] = std::make_unique<xMLine>(bin_);
+    line_ = line_ == lines_[0].get() ? lines_[1].get() : lines_[0].get();
 }
 
 void xASCII2BinFactory::Progress(bool force) {

@@ -175,6 +175,7 @@ private:
     void SetDistance(bool first, float* out);
     void StartLine();
     void FinishLine();
+    void FinishLineOnWorkers();
     void TakeLabel(float value);
     void Progress(bool force);
     bool WriteOk();
@@ -230,7 +231,12 @@ private:
     bool singleLineRecords_ = false;
 
     // The line being written.
-    std::unique_ptr<xMLine> line_;
+    // Two line objects serve every line of the run in turn (the one being
+    // written, and while workers read, the one before it until its header
+    // is written), so their page buffers are made once rather than
+    // allocated and zeroed again for each line.
+    std::unique_ptr<xMLine> lines_[2];
+    xMLine* line_ = nullptr;
     bool lineOpen_ = false;
     std::int32_t lineRecords_ = 0;
     float firstFid_ = 0, prevFid_ = 0;
@@ -260,6 +266,13 @@ private:
     void PushFold();
     void FoldQueued();   // foldMutex_ held
     void DrainFolds();
+    // A line that ended while workers read has its rows written at once;
+    // its header (with its statistics) is written, and it is folded into
+    // the BIN's statistics, once its records are folded: when this thread
+    // finds them folded at the start of a unit, else when the next line
+    // ends or the workers' run ends (wait: this thread folds what is left).
+    void FinishPendingLine(bool wait);
+    xMLine* pendingLine_ = nullptr;
     bool folding_ = false;
     FoldRun foldRun_{nullptr, nullptr, 0};
     std::vector<FoldRun> folds_;
