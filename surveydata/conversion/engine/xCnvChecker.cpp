@@ -61,6 +61,7 @@ std::string xCnvChecker::Now() {
 }
 
 void xCnvChecker::SetDefaultLimits(std::int32_t n) {
+    checksStale_ = true;
     limits_.ResizeBounds(0, n);
     limits_.Fill(0.0f);
     if (n >= 4) {
@@ -74,6 +75,7 @@ void xCnvChecker::SetDefaultLimits(std::int32_t n) {
 void xCnvChecker::SetLimit(std::int32_t kind, float value) {
     const int i = LimitIndex(kind);
     if (i < 0) return;
+    checksStale_ = true;
     if (!limits_.IsValidIndex(i)) {
         kst::ReportError("%s", "Its limits array is out of range...");
         return;
@@ -118,30 +120,43 @@ std::int32_t xCnvChecker::CheckRecord(const FloatArray& record) {
         return 0;
     }
     if (current_.GetFirst() != first || current_.GetLast() != last) current_.ResizeBounds(first, last);
+    if (checksStale_ || first != checksFor_[0] || last != checksFor_[1] || GetFirst() != checksFor_[2] ||
+        GetLast() != checksFor_[3])
+        TakeChecks(first, last);
     // Of the record only its first value (the FID of the reports) and the
     // checked columns are ever read.
     const float* const from = record.GetData();
-    float* const cur = current_.GetData();
     float* const prev = GetData();
-    if (record.GetLength() > 0) cur[0] = from[0];
+    if (record.GetLength() > 0) current_.GetData()[0] = from[0];
     compared_ = true;
     std::int32_t result = 0;
-    for (const KindInfo& k : kKinds) {
-        if (!current_.IsValidIndex(k.column)) continue;
+    for (int i = 0; i < activeCount_; ++i) {
+        const Check& k = active_[i];
         const float x = from[k.column - first];
-        cur[k.column - first] = x;
-        if (!(checks_ & k.kind) || !IsValidIndex(k.column)) continue;
         float& before = prev[k.column - GetFirst()];
         const float d = std::fabs(x - before);
         before = x;
-        const int li = LimitIndex(k.kind);
-        const float limit = limits_.IsValidIndex(li) ? limits_.GetData()[li - limits_.GetFirst()] : 0.0f;
-        if (d > limit) {
+        if (d > k.limit) {
             Report(std::string(k.name) + kst::Format(k.format, static_cast<double>(d)) + " is out of limits");
             result |= k.kind;
         }
     }
     return result;
+}
+
+void xCnvChecker::TakeChecks(int first, int last) {
+    activeCount_ = 0;
+    for (const KindInfo& k : kKinds) {
+        if (!(checks_ & k.kind) || k.column < first || k.column > last || !IsValidIndex(k.column)) continue;
+        const int li = LimitIndex(k.kind);
+        const float limit = limits_.IsValidIndex(li) ? limits_(li) : 0.0f;
+        active_[activeCount_++] = {k.kind, k.column, limit, k.name, k.format};
+    }
+    checksStale_ = false;
+    checksFor_[0] = first;
+    checksFor_[1] = last;
+    checksFor_[2] = GetFirst();
+    checksFor_[3] = GetLast();
 }
 
 void xCnvChecker::Report(const std::string& text) {

@@ -45,7 +45,10 @@ public:
     void SetDefaultLimits(std::int32_t n);
     // Kinds 1, 2, 4, 8 set limit elements 1, 2, 4, 0; others are ignored.
     void SetLimit(std::int32_t kind, float value);
-    void SetChecks(std::int32_t bits) { checks_ = bits; }
+    void SetChecks(std::int32_t bits) {
+        checks_ = bits;
+        checksStale_ = true;
+    }
     std::int32_t GetChecks() const { return checks_; }
     // The full path of the problem log; set before SetReportMode.
     void SetLogPath(const std::string& path) { logPath_ = path; }
@@ -82,6 +85,21 @@ public:
 private:
     void ReportToFile(const std::string& text);
     void ReportToScreen(const std::string& text);
+    // The checks a record gets, in report order, for records of the bounds
+    // first..last after a record of this array's bounds: made again when
+    // the checks, the limits or either bounds change.
+    void TakeChecks(int first, int last);
+    struct Check {
+        std::int32_t kind;
+        int column;
+        float limit;
+        const char* name;
+        const char* format;
+    };
+    Check active_[4] = {};
+    int activeCount_ = 0;
+    bool checksStale_ = true;
+    int checksFor_[4] = {0, -1, 0, -1};   // record first, last; this array's first, last
 
     FloatArray limits_;
     std::int32_t checks_ = -1;

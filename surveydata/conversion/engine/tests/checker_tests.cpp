@@ -2,6 +2,9 @@
 
 #include "testsupport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <regex>
 
 using namespace cnvtest;
@@ -140,4 +143,69 @@ TEST(CnvChecker, LimitsAndDefaults) {
     // Defaults FID 10, X 50, Y 50, altitude 100.
     EXPECT_EQ(c.CheckRecord(Record(10, 50, 50, 100)), 0);
     EXPECT_EQ(c.CheckRecord(Record(20.5f, 100.5f, 100.5f, 200.5f)), 15);
+}
+
+// The checks a record gets are worked out once and kept; they follow every
+// change of the checks, the limits and the records' bounds between records
+// as a comparison made afresh for each record does (the model below).
+TEST(CnvChecker, KeptChecksFollowChangesBetweenRecords) {
+    xCnvChecker c;
+    c.SetReportMode(0);
+    c.SetChecks(15);
+    c.SetDefaultLimits(16);
+    const int columns[4] = {1, 2, 4, 0};
+    const std::int32_t kinds[4] = {xCnvChecker::kX, xCnvChecker::kY, xCnvChecker::kAltitude, xCnvChecker::kFID};
+    float limits[4] = {50, 50, 100, 10};
+    std::int32_t checks = 15;
+    float prev[5] = {};
+    bool first = true;
+    int thisLast = 0;   // the bounds of the record a line started with
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Step {
+        int change;   // 0 none, 1 checks, 2 a limit, 3 default limits, 4 a line starts
+        std::int32_t a;
+        float b;
+        float fid, x, y, alt;
+        int last;     // the record's last index
+    } steps[] = {
+        {0, 0, 0, 0, 0, 0, 0, 16},      {0, 0, 0, 20, 60, 0, 0, 16},    {2, xCnvChecker::kX, 5, 21, 66, 0, 0, 16},
+        {1, 2 | 8, 0, 40, 200, 60, 500, 16}, {0, 0, 0, 41, 0, 0, 0, 16},  {1, 15, 0, 42, nan, 0, 0, 16},
+        {0, 0, 0, 43, 1, 0, 0, 16},     {0, 0, 0, 60, 2, 99, 0, 3},     {3, 16, 0, 61, 70, 0, 900, 16},
+        {4, 0, 0, 0, 0, 0, 0, 3},       {0, 0, 0, 30, 30, 30, 0, 3},    {2, xCnvChecker::kFID, 40, 31, 31, 31, 0, 3},
+        {0, 0, 0, 90, 31, 31, 500, 16},
+    };
+    for (const Step& s : steps) {
+        if (s.change == 1) {
+            c.SetChecks(s.a);
+            checks = s.a;
+        } else if (s.change == 2) {
+            c.SetLimit(s.a, s.b);
+            for (int k = 0; k < 4; ++k)
+                if (kinds[k] == s.a) limits[k] = s.b;
+        } else if (s.change == 3) {
+            c.SetDefaultLimits(static_cast<std::int32_t>(s.a));
+            const float defaults[4] = {50, 50, 100, 10};
+            std::copy(defaults, defaults + 4, limits);
+        } else if (s.change == 4) {
+            c.SetFirstRecord(true);
+            first = true;
+        }
+        FloatArray r(0, s.last);
+        const float values[5] = {s.fid, s.x, s.y, 0, s.alt};
+        for (int i = 0; i <= std::min(s.last, 4); ++i) r(i) = values[i];
+        std::int32_t expected = 0;
+        if (first) {
+            std::copy(values, values + 5, prev);
+            thisLast = s.last;
+            first = false;
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                if (!(checks & kinds[k]) || columns[k] > s.last || columns[k] > thisLast) continue;
+                const float d = std::fabs(values[columns[k]] - prev[columns[k]]);
+                prev[columns[k]] = values[columns[k]];
+                if (d > limits[k]) expected |= kinds[k];
+            }
+        }
+        EXPECT_EQ(c.CheckRecord(r), expected) << "FID " << s.fid;
+    }
 }
