@@ -9,6 +9,11 @@
 //   WcL          "wc -l" on the file as a child process (the I/O ceiling).
 // Each reports MB/s of the file; the conversion also reports its time as a
 // ratio of the other two (the from_chars loop run beside each conversion) and the peak memory of the process.
+// Per conversion, in ms: commit_ms, the time of the BIN's commit (its sync
+// and rename) within the conversion's time; cpu_ms, the processor time of
+// the whole process; caller_cpu_ms, that of the calling thread, which takes
+// the records in order while workers read (KESTRANE_THREADS), and which a
+// busy machine's waits for a core do not swell.
 // The same three over a file shaped like a fixed-wing survey's export
 // (Survey*): 60 columns of 10-14 characters (line, fiducial, time,
 // coordinates with their decimals, longitude and latitude to 7 places,
@@ -185,7 +190,20 @@ double WcOnce(const std::string& path) {
     return Seconds(std::chrono::steady_clock::now() - t0);
 }
 
-bool ConvertOnce(xEMDesc& desc, const std::string& path) {
+double ProcessorSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// Seconds summed over the conversions of a benchmark.
+struct ConversionTimes {
+    double commit = 0, cpu = 0, callerCpu = 0;
+};
+
+bool ConvertOnce(xEMDesc& desc, const std::string& path, ConversionTimes& times) {
+    const double cpu0 = ProcessorSeconds(RUSAGE_SELF), caller0 = ProcessorSeconds(RUSAGE_THREAD);
     const std::string bin = BenchPath("kst_cnv_bench.BIN");
     xMData out;
     out.SetPath(bin.c_str());
@@ -206,8 +224,12 @@ bool ConvertOnce(xEMDesc& desc, const std::string& path) {
     f.SetFileList({RWCString(path.c_str())});
     f.SetProgressShift(xASCII2BinFactory::ProgressShift(static_cast<std::int64_t>(std::filesystem::file_size(path))));
     f.ConvertFiles();
+    const auto commit0 = std::chrono::steady_clock::now();
     const bool ok = f.IsComplete() && out.CommitReplace();
+    times.commit += Seconds(std::chrono::steady_clock::now() - commit0);
     out.Close();
+    times.cpu += ProcessorSeconds(RUSAGE_SELF) - cpu0;
+    times.callerCpu += ProcessorSeconds(RUSAGE_THREAD) - caller0;
     return ok;
 }
 
@@ -228,6 +250,7 @@ void Conversion(benchmark::State& state, const Layout& layout) {
     }
     // The baseline runs beside every conversion, so both see the same load.
     double total = 0, baseline = 0;
+    ConversionTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         double sink = 0;
@@ -235,7 +258,7 @@ void Conversion(benchmark::State& state, const Layout& layout) {
         benchmark::DoNotOptimize(sink);
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
-        if (!ConvertOnce(desc, data)) {
+        if (!ConvertOnce(desc, data, times)) {
             state.SkipWithError("conversion failed");
             return;
         }
@@ -245,6 +268,10 @@ void Conversion(benchmark::State& state, const Layout& layout) {
     state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
     const double per = total / static_cast<double>(state.iterations());
     state.counters["share_of_from_chars"] = baseline / total;
+    const double perMs = 1e3 / static_cast<double>(state.iterations());
+    state.counters["commit_ms"] = times.commit * perMs;
+    state.counters["cpu_ms"] = times.cpu * perMs;
+    state.counters["caller_cpu_ms"] = times.callerCpu * perMs;
     const double wc = WcOnce(data);
     state.counters["time_vs_wc"] = wc > 0 ? per / wc : 0;
     state.counters["peak_MB"] = PeakMB();
