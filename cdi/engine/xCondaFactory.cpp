@@ -127,6 +127,7 @@ xCondaFactory::xCondaFactory(CBoss* owner) : xPrsFactory(owner) {
 xCondaFactory::~xCondaFactory() = default;
 
 void xCondaFactory::SetConductivities(const FloatArray& classes, std::int32_t count) {
+    Changed();
     classes_ = classes;
     nClasses_ = std::clamp<std::int32_t>(count, 1, std::max(1, classes_.GetLast()));
     // Rising classes (no value that is not a number among them) are
@@ -173,6 +174,7 @@ std::int32_t xCondaFactory::ClampRow(const FloatMatrix& m, double g) {
 // --- tables ---
 
 bool xCondaFactory::BuildAmplitudeTables(std::int32_t first, std::int32_t last) {
+    Changed();
     A_.ResizeBounds(first, last, kFirstId, kLastId);
     I_.ResizeBounds(first, last, kFirstId, kLastId);
     A_.Fill(0.0f);
@@ -196,6 +198,7 @@ bool xCondaFactory::BuildAmplitudeTables(std::int32_t first, std::int32_t last) 
 }
 
 bool xCondaFactory::BuildAmplitudeTable(std::int32_t c, std::int32_t first, std::int32_t last) {
+    Changed();
     const float dx = desc_->GetRxOffsetX(c), dy = desc_->GetRxOffsetY(c), dz = desc_->GetRxOffsetZ(c);
     FloatArray f(1, 3);
     if (!desc_->PrimaryField(c, -dx, -dy, -dz, f)) {
@@ -224,6 +227,7 @@ bool xCondaFactory::BuildAmplitudeTable(std::int32_t c, std::int32_t first, std:
 }
 
 void xCondaFactory::BuildGradientTable(std::int32_t first, std::int32_t last) {
+    Changed();
     if (last - first < 2) {
         D_.ResizeBounds(first, first, kFirstId, kLastId);
         D_.Fill(0.0f);
@@ -310,6 +314,7 @@ void xCondaFactory::BuildKernels() {
 }
 
 bool xCondaFactory::Prepare() {
+    Changed();
     if (!input_ || !desc_ || !output_ || !hasTaus_ || !histogram_)
         return false;
     if (taus_.GetLength() < 1 || !taus_.IsValidIndex(firstTau_) || !taus_.IsValidIndex(lastTau_) ||
@@ -1708,6 +1713,62 @@ std::unique_ptr<xCondaFactory> xCondaFactory::MakeWorker() const {
     return std::unique_ptr<xCondaFactory>(new xCondaFactory(*this));
 }
 
+// The workers of the lines: a model copy of the factory (made on the
+// calling thread, then left unchanged) with a copy of the histogram (for
+// its bin edges; the counts go to the units), and one copy of the model per
+// worker, made by the worker itself when it takes its first unit, so that
+// the copies are made at once rather than one after the other.
+struct xCondaFactory::LineWorkers {
+    struct Worker {
+        std::unique_ptr<xCondaFactory> factory;
+        FloatMatrix histogram{1, 1};
+        FloatArray r, o;
+    };
+    std::unique_ptr<xCondaFactory> model;
+    FloatMatrix histogram{1, 1};
+    std::vector<Worker> workers;
+    std::uint64_t madeAt = 0;
+    std::int32_t inWidth = 0, width = 0;
+};
+
+xCondaFactory::LineWorkers& xCondaFactory::KeepLineWorkers(std::int32_t inWidth, std::int32_t width, int threads) {
+    // The copies serve again while nothing they hold has changed: the
+    // settings, the records' widths and the histogram's shape and edges
+    // (its first row, the counts, is not theirs).
+    const FloatMatrix& h = *histogram_;
+    const std::size_t cells = static_cast<std::size_t>(h.GetNRows()) * static_cast<std::size_t>(h.GetNCols());
+    const std::size_t counts = static_cast<std::size_t>(h.GetNCols());
+    bool same = lineWorkers_ && lineWorkers_.use_count() == 1 && lineWorkers_->madeAt == settingsChanges_ &&
+                lineWorkers_->inWidth == inWidth && lineWorkers_->width == width;
+    if (same) {
+        const FloatMatrix& k = lineWorkers_->histogram;
+        same = k.GetRowFirst() == h.GetRowFirst() && k.GetRowLast() == h.GetRowLast() &&
+               k.GetColFirst() == h.GetColFirst() && k.GetColLast() == h.GetColLast() &&
+               std::equal(k.GetData() + counts, k.GetData() + cells, h.GetData() + counts,
+                          [](float a, float b) { return a == b || (a != a && b != b); });
+    }
+    if (!same) {
+        lineWorkers_.reset();
+        auto kept = std::make_shared<LineWorkers>();
+        kept->madeAt = settingsChanges_;
+        kept->inWidth = inWidth;
+        kept->width = width;
+        kept->histogram.ResizeBounds(h.GetRowFirst(), h.GetRowLast(), h.GetColFirst(), h.GetColLast());
+        std::copy_n(h.GetData(), cells, kept->histogram.GetData());
+        std::unique_ptr<xCondaFactory> m = MakeWorker();
+        m->worker_ = true;
+        m->histogram_ = &kept->histogram;
+        m->table_ = nullptr;
+        m->lineUnits_.reset();
+        m->lineWorkers_.reset();
+        kept->model = std::move(m);
+        lineWorkers_ = std::move(kept);
+    }
+    if (lineWorkers_->workers.size() < static_cast<std::size_t>(threads))
+        lineWorkers_->workers.resize(static_cast<std::size_t>(threads));
+    return *lineWorkers_;
+}
+
 bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     const std::int32_t width = output_->GetRecordLength();
     const std::int32_t inWidth = std::max(1, input_->xMFile::GetRecordLength());
@@ -1719,17 +1780,6 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     threads = static_cast<int>(std::min<std::int64_t>(threads, units));
     const int ahead = static_cast<int>(std::min<std::int64_t>(threads * kUnitsPerThread, units));
 
-    // One copy of the factory per worker, each with its own histogram (for
-    // the bin edges; its counts go to the unit) and its own record arrays.
-    // This thread makes one copy of the factory and of the histogram for
-    // the line; each worker copies them when it takes its first unit, all
-    // at once rather than one after the other here, and from copies that
-    // nothing changes while the line runs.
-    struct Worker {
-        std::unique_ptr<xCondaFactory> factory;
-        FloatMatrix histogram{1, 1};
-        FloatArray r, o;
-    };
     using Unit = LineUnits::Unit;
     std::vector<Unit>& slots =
         kst::KeepLineUnits(lineUnits_, inWidth, width, static_cast<std::size_t>(ahead), [&](Unit& u) {
@@ -1739,23 +1789,10 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
             u.binsEnd.assign(kRecordsPerUnit, 0);
             u.notes.assign(kRecordsPerUnit, 0);
         });
-    FloatMatrix lineHistogram{1, 1};
-    {
-        const FloatMatrix& h = *histogram_;
-        lineHistogram.ResizeBounds(h.GetRowFirst(), h.GetRowLast(), h.GetColFirst(), h.GetColLast());
-        for (std::int32_t i = h.GetRowFirst(); i <= h.GetRowLast(); ++i)
-            for (std::int32_t j = h.GetColFirst(); j <= h.GetColLast(); ++j)
-                lineHistogram(i, j) = const_cast<FloatMatrix&>(h)(i, j);
-    }
-    const std::unique_ptr<const xCondaFactory> model = [&] {
-        std::unique_ptr<xCondaFactory> m = MakeWorker();
-        m->worker_ = true;
-        m->histogram_ = &lineHistogram;
-        m->table_ = nullptr;
-        m->lineUnits_.reset();
-        return m;
-    }();
-    std::vector<Worker> workers(static_cast<std::size_t>(threads));
+    LineWorkers& kept = KeepLineWorkers(inWidth, width, threads);
+    std::vector<LineWorkers::Worker>& workers = kept.workers;
+    const xCondaFactory& model = *kept.model;
+    const FloatMatrix& lineHistogram = kept.histogram;
     bool lineEnds = false;   // a record the line could not give
     auto prepare = [&](std::int64_t n) {
         Unit& u = slots[static_cast<std::size_t>(n % ahead)];
@@ -1775,9 +1812,9 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     };
     auto compute = [&](std::int64_t n, int worker) {
         Unit& u = slots[static_cast<std::size_t>(n % ahead)];
-        Worker& w = workers[static_cast<std::size_t>(worker)];
+        LineWorkers::Worker& w = workers[static_cast<std::size_t>(worker)];
         if (!w.factory) {
-            w.factory = model->MakeWorker();
+            w.factory = model.MakeWorker();
             w.histogram.ResizeBounds(lineHistogram.GetRowFirst(), lineHistogram.GetRowLast(),
                                      lineHistogram.GetColFirst(), lineHistogram.GetColLast());
             std::copy_n(lineHistogram.GetData(), static_cast<std::size_t>(lineHistogram.GetNRows()) * lineHistogram.GetNCols(),

@@ -49,35 +49,38 @@ public:
     xCondaFactory& operator=(const xCondaFactory&) = delete;
 
     // --- configuration (before the tables and Prepare) ---
-    void SetInputFile(xMAmp* f) { input_ = f; }
-    void SetOutputFile(xMCond* f) { output_ = f; }
-    void SetDescriptor(xEMDesc* d) { desc_ = d; }
+    void SetInputFile(xMAmp* f) { input_ = f; Changed(); }
+    void SetOutputFile(xMCond* f) { output_ = f; Changed(); }
+    void SetDescriptor(xEMDesc* d) { desc_ = d; Changed(); }
     void SetTaus(const FloatArray& taus) {
         taus_ = taus;
         hasTaus_ = true;
+        Changed();
     }
-    void SetHistogram(FloatMatrix* h) { histogram_ = h; }
-    void SetFirstTau(std::int32_t i) { firstTau_ = i; }
-    void SetLastTau(std::int32_t i) { lastTau_ = i; }
-    void SetCutOffFactor(float k) { cutOff_ = k; }
-    void SetNumberOfLayers(std::int32_t n) { layers_ = n; }
-    void SetBasisType(std::int32_t t) { basisType_ = t; }
-    void SetTableEnabled(bool on) { tableEnabled_ = on; }
-    void SetTauScalingEnabled(bool on) { tauScaling_ = on; }
+    void SetHistogram(FloatMatrix* h) { histogram_ = h; Changed(); }
+    void SetFirstTau(std::int32_t i) { firstTau_ = i; Changed(); }
+    void SetLastTau(std::int32_t i) { lastTau_ = i; Changed(); }
+    void SetCutOffFactor(float k) { cutOff_ = k; Changed(); }
+    void SetNumberOfLayers(std::int32_t n) { layers_ = n; Changed(); }
+    void SetBasisType(std::int32_t t) { basisType_ = t; Changed(); }
+    void SetTableEnabled(bool on) { tableEnabled_ = on; Changed(); }
+    void SetTauScalingEnabled(bool on) { tauScaling_ = on; Changed(); }
     void SetShortTauOptions(bool cut, bool predict) {
         cut_ = cut;
         predict_ = predict;
+        Changed();
     }
     // Classes 1..count of the array (which keeps its 250 elements: the
     // layered profile's upper clamp is its last element).
     void SetConductivities(const FloatArray& classes, std::int32_t count);
-    void SetComponentWeights(const FloatArray& w) { weights_ = w; }
-    void SetTauScaling(const FloatArray& s) { scales_ = s; }
+    void SetComponentWeights(const FloatArray& w) { weights_ = w; Changed(); }
+    void SetTauScaling(const FloatArray& s) { scales_ = s; Changed(); }
     // The spread bases: the settings' number of extra taus and the
     // approximation factor of every component (101..109) of the basis.
     void SetSpreadSettings(std::int32_t extraTaus, const FloatArray& factors) {
         extraTaus_ = extraTaus;
         spreadFactors_ = factors;
+        Changed();
     }
     void SetStopped() { SetState(Stop); }
     bool IsStopped() const { return IsSet(Stop); }
@@ -170,6 +173,15 @@ protected:
     // (a worker copy shares the pointer and never touches them).
     struct LineUnits;
     std::shared_ptr<LineUnits> lineUnits_;
+    // The workers' copies, kept from one line to the next while no setting
+    // has changed since they were made (every setter, table build and
+    // Prepare counts a change) and the histogram's edges are the same; a
+    // worker copy shares the pointer and never touches them.
+    void Changed() { ++settingsChanges_; }
+    std::uint64_t settingsChanges_ = 0;
+    struct LineWorkers;
+    std::shared_ptr<LineWorkers> lineWorkers_;
+    LineWorkers& KeepLineWorkers(std::int32_t inWidth, std::int32_t width, int threads);
 
     // The response rows and the background tau of a record.
     void PrepareResponses();

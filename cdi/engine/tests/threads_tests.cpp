@@ -164,6 +164,60 @@ TEST(CdiThreads, StopMidLineLeavesWhatOneThreadLeaves) {
     }
 }
 
+// One factory over the survey three times into one CND: then with other
+// tau scales, then with other histogram edges. The workers' copies kept
+// from the lines before must not serve after a change.
+TEST(CdiThreads, APassAfterAChangeUsesTheChangedSettings) {
+    TempDir dir;
+    const std::string amp = WriteSurvey(dir, {1000, 300});
+    auto runPasses = [&](int threads, const std::string& out) {
+        kst::test::ThreadsSetting t(threads);
+        CdiRunner run;
+        Outcome o;
+        if (!run.Start(amp, out))
+            return o;
+        run.factory->SetTableEnabled(true);
+        run.factory->SetConductanceTable(&o.table);
+        run.factory->SetTauScalingEnabled(true);
+        FloatArray scales(101, 109);
+        scales.Fill(1.0f);
+        run.factory->SetTauScaling(scales);
+        auto pass = [&] {
+            xMLine in(&run.amp), line(run.cnd.get());
+            run.amp.Rewind();
+            bool ok = true;
+            while (ok && run.amp.ReadNextLine(in))
+                ok = run.factory->ProcessLine(in, line);
+            return ok;
+        };
+        o.ok = pass();
+        scales(109) = 1.7f;
+        scales(107) = 0.6f;
+        run.factory->SetTauScaling(scales);
+        o.ok = pass() && o.ok;
+        for (int j = 1; j <= 40; ++j)
+            run.histogram(2, j) *= 30.0f;
+        o.ok = pass() && o.ok;
+        run.cnd->SetHistogram(run.histogram);
+        run.cnd->WriteHeader();
+        run.cnd->Close();
+        o.bytes = kst::test::ReadBytes(out);
+        for (int j = 1; j <= 40; ++j)
+            o.histogram.push_back(run.histogram(1, j));
+        return o;
+    };
+    const Outcome one = runPasses(1, dir.file("ONE.CND"));
+    ASSERT_TRUE(one.ok);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        const Outcome many = runPasses(threads, dir.file("MANY.CND"));
+        EXPECT_TRUE(many.ok);
+        EXPECT_TRUE(many.bytes == one.bytes);
+        EXPECT_TRUE(many.table == one.table);
+        EXPECT_EQ(many.histogram, one.histogram);
+    }
+}
+
 // The setting: the environment first, then Kestrane.INI's, then the cores.
 TEST(CdiThreads, ThreadCountSetting) {
     const int cores = kst::MachineCores();
