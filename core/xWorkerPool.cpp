@@ -106,32 +106,31 @@ int WorkerThreads() {
     return MachineCores();
 }
 
-bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& prepare, const ComputeUnit& compute,
-                const DeliverUnit& deliver, bool callerComputes) {
-    if (units <= 0) return true;
-    if (threads <= 1) {
-        for (std::int64_t u = 0; u < units; ++u) {
-            prepare(u);
-            compute(u, 0);
-            if (!deliver(u)) return false;
-        }
-        return true;
-    }
-    ahead = std::max(ahead, 1);
+// The shared state of an ordered run: what the calling thread has handed
+// over, what the threads have claimed and computed, and the threads.
+struct OrderedRun::State {
     std::mutex m;
     std::condition_variable toWorkers, toCaller;
     std::int64_t prepared = 0;   // units 0..prepared-1 may be computed
-    std::int64_t claimed = 0;    // units handed to a worker
+    std::int64_t claimed = 0;    // units handed to a thread
     bool ending = false;
     std::exception_ptr failure;
     // done[u % ahead]: unit u is computed (a slot is reused only after its
-    // unit was delivered, as no unit is prepared further ahead).
-    std::vector<char> done(static_cast<std::size_t>(ahead), 0);
+    // unit was taken, as no unit is prepared further ahead).
+    std::vector<char> done;
+    ComputeUnit compute;
+    bool callerComputes = false;
+    int callerWorker = 0;
+    // The process's threads when free, else threads of this run's own.
+    Pool* shared = nullptr;
+    bool taken = false;
+    std::function<void(int)> work;
+    std::vector<std::jthread> own;
 
     // Claims the next prepared unit and computes it as `worker`, the lock
     // held on entry and on return but not while computing; a failure ends
     // the run for every thread.
-    auto computeNext = [&](std::unique_lock<std::mutex>& lock, int worker) {
+    void ComputeNext(std::unique_lock<std::mutex>& lock, int worker, std::int64_t ahead) {
         const std::int64_t u = claimed++;
         lock.unlock();
         bool ok = true;
@@ -147,106 +146,104 @@ bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& p
         }
         lock.lock();
         if (ok) done[static_cast<std::size_t>(u % ahead)] = 1;
-    };
-
-    auto work = [&](int worker) {
-        std::unique_lock<std::mutex> lock(m);
-        for (;;) {
-            toWorkers.wait(lock, [&] { return ending || claimed < prepared; });
-            if (ending) return;
-            computeNext(lock, worker);
-            toCaller.notify_one();
-        }
-    };
-
-    // The calling thread computes as the last worker when it shares the work.
-    const int workers = callerComputes ? threads - 1 : threads;
-    const int callerWorker = threads - 1;
-    bool result = true;
-    std::exception_ptr callerFailure;   // from prepare or deliver
-    {
-        // The process's threads when free, else threads of this run's own;
-        // either way the workers have returned when this block ends.
-        Pool* shared = Pool::ForThisProcess();
-        const bool taken = shared->TryTake();
-        std::vector<std::jthread> own;
-        const std::function<void(int)> workOf = work;
-        // Declared before the threads start: on leaving the block it waits
-        // for the shared ones (after the workers were told to end) and
-        // frees them.
-        struct Give {
-            Pool* pool;
-            bool taken;
-            ~Give() {
-                if (!taken) return;
-                pool->Wait();
-                pool->Release();
-            }
-        } give{shared, taken};
-        if (taken) {
-            shared->Start(workers, workOf);
-        } else {
-            own.reserve(static_cast<std::size_t>(workers));
-            for (int w = 0; w < workers; ++w) own.emplace_back(work, w);
-        }
-        try {
-            for (std::int64_t next = 0; next < units;) {
-                // Prepare as far ahead as the slots allow.
-                std::int64_t ready;
-                {
-                    std::lock_guard<std::mutex> lock(m);
-                    ready = prepared;
-                }
-                if (ready < units && ready < next + ahead) {
-                    for (std::int64_t u = ready; u < units && u < next + ahead; ++u) {
-                        prepare(u);
-                        {
-                            std::lock_guard<std::mutex> lock(m);
-                            prepared = u + 1;
-                        }
-                        toWorkers.notify_one();
-                    }
-                }
-                {
-                    std::unique_lock<std::mutex> lock(m);
-                    for (;;) {
-                        if (failure || done[static_cast<std::size_t>(next % ahead)] != 0) break;
-                        if (callerComputes && !ending && claimed < prepared) {
-                            // Rather than wait, compute a prepared unit here.
-                            computeNext(lock, callerWorker);
-                            continue;
-                        }
-                        toCaller.wait(lock);
-                    }
-                    if (failure) {
-                        result = false;
-                        break;
-                    }
-                    done[static_cast<std::size_t>(next % ahead)] = 0;
-                }
-                const bool go = deliver(next);
-                ++next;
-                if (!go) {
-                    result = false;
-                    break;
-                }
-            }
-        } catch (...) {
-            // The workers must end before the pool is joined.
-            callerFailure = std::current_exception();
-            result = false;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m);
-            ending = true;
-        }
-        toWorkers.notify_all();
-        // The workers have returned here (own threads joined, the shared
-        // ones' run awaited).
     }
-    if (callerFailure) std::rethrow_exception(callerFailure);
-    if (failure) std::rethrow_exception(failure);
-    return result;
+};
+
+OrderedRun::OrderedRun(int threads, int ahead, ComputeUnit compute, bool callerComputes)
+    : state_(std::make_unique<State>()), threads_(std::max(threads, 2)), ahead_(std::max(ahead, 1)) {
+    State& s = *state_;
+    s.done.assign(static_cast<std::size_t>(ahead_), 0);
+    s.compute = std::move(compute);
+    s.callerComputes = callerComputes;
+    s.callerWorker = threads_ - 1;
+    const std::int64_t slots = ahead_;
+    s.work = [&s, slots](int worker) {
+        std::unique_lock<std::mutex> lock(s.m);
+        for (;;) {
+            s.toWorkers.wait(lock, [&] { return s.ending || s.claimed < s.prepared; });
+            if (s.ending) return;
+            s.ComputeNext(lock, worker, slots);
+            s.toCaller.notify_one();
+        }
+    };
+    const int workers = callerComputes ? threads_ - 1 : threads_;
+    s.shared = Pool::ForThisProcess();
+    s.taken = s.shared->TryTake();
+    if (s.taken) {
+        s.shared->Start(workers, s.work);
+    } else {
+        s.own.reserve(static_cast<std::size_t>(workers));
+        for (int w = 0; w < workers; ++w) s.own.emplace_back(s.work, w);
+    }
+}
+
+OrderedRun::~OrderedRun() {
+    State& s = *state_;
+    {
+        std::lock_guard<std::mutex> lock(s.m);
+        s.ending = true;
+    }
+    s.toWorkers.notify_all();
+    // The workers have returned once the shared threads' run is awaited and
+    // the own threads are joined.
+    if (s.taken) {
+        s.shared->Wait();
+        s.shared->Release();
+    }
+    s.own.clear();
+}
+
+void OrderedRun::Publish() {
+    State& s = *state_;
+    {
+        std::lock_guard<std::mutex> lock(s.m);
+        s.prepared = ++published_;
+    }
+    s.toWorkers.notify_one();
+}
+
+void OrderedRun::Take() {
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.m);
+    const auto slot = static_cast<std::size_t>(next_ % ahead_);
+    for (;;) {
+        if (s.failure || s.done[slot] != 0) break;
+        if (s.callerComputes && !s.ending && s.claimed < s.prepared) {
+            // Rather than wait, compute a prepared unit here.
+            s.ComputeNext(lock, s.callerWorker, ahead_);
+            continue;
+        }
+        s.toCaller.wait(lock);
+    }
+    if (s.failure) std::rethrow_exception(s.failure);
+    s.done[slot] = 0;
+    ++next_;
+}
+
+bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& prepare, const ComputeUnit& compute,
+                const DeliverUnit& deliver, bool callerComputes) {
+    if (units <= 0) return true;
+    if (threads <= 1) {
+        for (std::int64_t u = 0; u < units; ++u) {
+            prepare(u);
+            compute(u, 0);
+            if (!deliver(u)) return false;
+        }
+        return true;
+    }
+    // On leaving, by a refused delivery or an exception, the run's end
+    // lets the workers finish and waits for them.
+    OrderedRun run(threads, ahead, compute, callerComputes);
+    for (std::int64_t next = 0; next < units; ++next) {
+        // Prepare as far ahead as the slots allow.
+        while (run.Prepared() < units && run.MayPrepare()) {
+            prepare(run.Prepared());
+            run.Publish();
+        }
+        run.Take();
+        if (!deliver(next)) return false;
+    }
+    return true;
 }
 
 std::vector<std::int32_t> CutLineIntoUnits(std::int32_t records, int threads, std::int32_t most,

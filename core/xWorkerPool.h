@@ -57,6 +57,46 @@ using DeliverUnit = std::function<bool(std::int64_t unit)>;
 bool RunOrdered(std::int64_t units, int threads, int ahead, const PrepareUnit& prepare, const ComputeUnit& compute,
                 const DeliverUnit& deliver, bool callerComputes = false);
 
+// A run of ordered units whose workers stay from one call to the next, for
+// work that goes on across calls (the lines of a walk through a file, the
+// next line's units computed while the line before is written). As in
+// RunOrdered, the calling thread prepares the units in order (unit u in
+// slot u % ahead, at most `ahead` units past the next one to take), the
+// workers compute them (with callerComputes the calling thread computes as
+// worker threads-1 while it waits, the others on threads-1 threads), and
+// the calling thread takes them in order. A compute's exception ends the
+// run and is thrown again from Take. Ending the run (the destructor) lets
+// the workers finish the units they are computing, drops every unit not
+// taken, and returns once they have ended. threads must be 2 or more.
+class OrderedRun {
+public:
+    OrderedRun(int threads, int ahead, ComputeUnit compute, bool callerComputes);
+    ~OrderedRun();
+    OrderedRun(const OrderedRun&) = delete;
+    OrderedRun& operator=(const OrderedRun&) = delete;
+
+    int Threads() const { return threads_; }
+    int Ahead() const { return ahead_; }
+    // Units prepared so far, and the next unit to take.
+    std::int64_t Prepared() const { return published_; }
+    std::int64_t Next() const { return next_; }
+    // Whether unit Prepared() may be prepared now (its slot is free).
+    bool MayPrepare() const { return published_ < next_ + ahead_; }
+    // Unit Prepared() is prepared: the workers may compute it.
+    void Publish();
+    // Waits until unit Next() is computed and takes it (Next() moves on);
+    // its slot stays the caller's until the next Publish that reuses it.
+    void Take();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    const int threads_;
+    const int ahead_;
+    std::int64_t published_ = 0;
+    std::int64_t next_ = 0;
+};
+
 // Cuts a line of `records` into units for `threads` threads: units of
 // `most` records while much of the line is left, then smaller ones (down to
 // `least`), so that the threads run out of work at about the same time at

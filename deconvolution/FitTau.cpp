@@ -305,6 +305,8 @@ void FitTau::Execute(int) {
             writeFailed = true;
         }
     }
+    // The workers' run for a line read ahead ends before the files change.
+    factory_->EndLines();
     xFitParams::SetLastCumulativeError(factory_->GetWorkMatrix());
     factory_->DeleteFitters();
     const bool stopped = factory_->IsSet(xPrsFactory::Stop);

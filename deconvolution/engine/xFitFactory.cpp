@@ -9,6 +9,7 @@
 #include "deconvolution/engine/xPLSTauFitter.h"
 #include "deconvolution/engine/xSVDTauFitter.h"
 #include "surveydata/xMData.h"
+#include "surveydata/xLineAhead.h"
 #include "surveydata/xMLine.h"
 #include "sysdesc/xEMDesc.h"
 #include "sysdesc/xTRClasf.h"
@@ -46,7 +47,7 @@ void Append(std::string& s, const char* fmt, const char* name, int n) {
 
 xFitFactory::xFitFactory() = default;
 xFitFactory::xFitFactory(CBoss* owner) : xPrsFactory(owner) {}
-xFitFactory::~xFitFactory() = default;
+xFitFactory::~xFitFactory() { EndLines(); }
 
 void xFitFactory::SetTables(std::int32_t id, const Tables& tables) {
     tables_[id] = tables;
@@ -177,6 +178,7 @@ bool xFitFactory::BuildFitters(bool warn) {
 }
 
 void xFitFactory::DeleteFitters() {
+    EndLines();
     ++settingsChanges_;
     fitters_.clear();
     plsFitters_.fill(nullptr);
@@ -223,6 +225,7 @@ bool xFitFactory::ProcessLine(xMLine& input, xMLine& output) {
     const std::int32_t first = input.GetRowFirst();
     recordIndex_ = first;
     if (workers && first == output.GetRowFirst()) return ProcessLineOnWorkers(input, output, threads);
+    EndLines();
     bool done = false;
     for (;;) {
         FloatArray* in = input.GetRowReadOnly(recordIndex_);
@@ -279,10 +282,14 @@ std::unique_ptr<xFitFactory> xFitFactory::MakeWorker() const {
 }
 
 // A unit's records in and out, the component errors and residuals of each
-// record for the notices and the cumulative misfit.
+// record for the notices and the cumulative misfit; its place in its line
+// and the line's component ranges.
 struct xFitFactory::LineUnits {
     struct Unit {
-        std::int32_t count = 0;
+        std::int32_t count = 0;   // records read
+        std::int32_t size = 0;    // records it was cut for
+        std::int32_t base = 0;    // its first record's row
+        float spans[9] = {};
         std::vector<float> in, out, errors, ratios, residuals;
         std::vector<std::size_t> residualsEnd;
     };
@@ -290,88 +297,96 @@ struct xFitFactory::LineUnits {
     int inWidth = 0, width = 0;
 };
 
-bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int threads) {
-    xMFile* out = output.GetMData();
-    const int width = out->xMFile::GetRecordLength();
-    const int inWidth = input.GetNCols();
-    const std::int32_t first = input.GetRowFirst();
-    const std::int32_t records = input.GetNRecords();
-    const std::vector<std::int32_t> starts =
-        kst::CutLineIntoUnits(records, threads, kRecordsPerUnit, kLeastRecordsPerUnit);
-    const auto units = static_cast<std::int64_t>(starts.size()) - 1;
-    threads = static_cast<int>(std::min<std::int64_t>(threads, units));
-    const int ahead = static_cast<int>(std::min<std::int64_t>(threads * kUnitsPerThread, units));
-    const int inFirst = input.GetColFirst();
-    const int outFirst = output.GetColFirst();
+// The lines of a walk on the worker threads: the run is kept from one line
+// to the next, and once every unit of the line being written is prepared,
+// the line after it is read ahead and its units prepared too, so that the
+// workers go on computing while the line's last records are written, its
+// page and header flushed, its average fitted and the next line read. The
+// next call takes the units computed ahead when its line is the one read
+// ahead and nothing has changed since; otherwise the run ends and a new one
+// starts.
+struct xFitFactory::RunLine {
+    std::vector<std::int32_t> starts;   // the units' first records, then the records
+    std::int64_t prepared = 0;          // its units prepared
+    bool ends = false;                  // a record the line could not give
+    float spans[9] = {};
+    std::int64_t Units() const { return static_cast<std::int64_t>(starts.size()) - 1; }
+};
 
+struct xFitFactory::LineRun {
+    using Line = RunLine;
+    struct Worker {
+        xFitFactory* factory = nullptr;
+        FloatArray in, out;
+    };
+    std::vector<LineUnits::Unit>* slots = nullptr;
+    std::vector<Worker> workers;
+    int threads = 0, ahead = 0, inWidth = 0, width = 0;
+    const xMData* input = nullptr;
+    const xMFile* output = nullptr;
+    bool ratios = false;
+    Line current, next;
+    bool nextSought = false;   // the line after the current one was looked for
+    xLineAhead lineAhead;      // that line, when there is one the workers take
+    std::unique_ptr<kst::OrderedRun> run;
+};
+
+void xFitFactory::EndLines() {
+    if (!lineRun_) return;
+    lineRun_->run.reset();
+    lineRun_.reset();
+}
+
+void xFitFactory::StartLines(int threads, int inWidth, int width) {
+    EndLines();
+    auto r = std::make_unique<LineRun>();
+    r->threads = threads;
+    r->ahead = threads * kUnitsPerThread;
+    r->inWidth = inWidth;
+    r->width = width;
+    r->input = input_;
+    r->output = output_;
+    r->ratios = constraintValue_ != 0.0f || primaryTerm_ || constraintOffset_ != 0.0f;
     using Unit = LineUnits::Unit;
-    std::vector<Unit>& slots =
-        kst::KeepLineUnits(lineUnits_, inWidth, width, static_cast<std::size_t>(ahead), [&](Unit& u) {
-            u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
-            u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
-            u.errors.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
-            u.ratios.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
-            u.residualsEnd.assign(kRecordsPerUnit, 0);
-        });
+    r->slots = &kst::KeepLineUnits(lineUnits_, inWidth, width, static_cast<std::size_t>(r->ahead), [&](Unit& u) {
+        u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
+        u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
+        u.errors.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
+        u.ratios.assign(static_cast<std::size_t>(kRecordsPerUnit) * 9, 0.0f);
+        u.residualsEnd.assign(kRecordsPerUnit, 0);
+    });
     // The copies are made here, before any worker runs (making the fitters
     // asks the descriptor, which is not to be asked from two threads), and
-    // kept for the next lines while the settings stay; what belongs to the
-    // line is given to them again.
+    // kept for the next runs while the settings stay.
     if (copiesMadeAt_ != settingsChanges_ || copiesAlgorithm_ != algorithm_) {
         workerCopies_.clear();
         copiesMadeAt_ = settingsChanges_;
         copiesAlgorithm_ = algorithm_;
     }
     while (workerCopies_.size() < static_cast<std::size_t>(threads)) workerCopies_.push_back(MakeWorker());
-    struct Worker {
-        xFitFactory* factory;
-        FloatArray in, out;
-    };
-    std::vector<Worker> workers(static_cast<std::size_t>(threads));
-    for (std::size_t k = 0; k < workers.size(); ++k) {
-        Worker& w = workers[k];
+    const int inFirst = 0, outFirst = 0;
+    r->workers.resize(static_cast<std::size_t>(threads));
+    for (std::size_t k = 0; k < r->workers.size(); ++k) {
+        LineRun::Worker& w = r->workers[k];
         w.factory = workerCopies_[k].get();
-        w.factory->spans_ = spans_;
         w.factory->input_ = input_;
         w.factory->output_ = output_;
         w.in = FloatArray(inFirst, inFirst + inWidth - 1);
         w.out = FloatArray(outFirst, outFirst + width - 1);
     }
-    bool lineEnds = false;
-    const bool ratios = constraintValue_ != 0.0f || primaryTerm_ || constraintOffset_ != 0.0f;
-    auto prepare = [&](std::int64_t n) {
-        Unit& u = slots[static_cast<std::size_t>(n % ahead)];
-        u.count = 0;
-        const std::int32_t from = first + starts[static_cast<std::size_t>(n)];
-        const std::int32_t size = starts[static_cast<std::size_t>(n) + 1] - starts[static_cast<std::size_t>(n)];
-        for (std::int32_t k = 0; !lineEnds && k < size; ++k) {
-            const FloatArray* row = input.GetRowReadOnly(from + k);
-            if (!row) {
-                lineEnds = true;
-                break;
-            }
-            float* dst = u.in.data() + static_cast<std::size_t>(k) * inWidth;
-            std::fill(dst, dst + inWidth, 0.0f);
-            std::copy_n(row->GetData(), std::min(inWidth, row->GetLength()), dst);
-            std::fill_n(u.ratios.data() + static_cast<std::size_t>(k) * 9, 9, 0.0f);
-            if (ratios)
-                for (std::int32_t id = kFirstId; id <= kLastId; ++id)
-                    if (input_->HasComponent(id) && fitters_.count(id))
-                        u.ratios[static_cast<std::size_t>(k) * 9 + static_cast<std::size_t>(id - kFirstId)] =
-                            ComputeImageRatio(*row, id);
-            ++u.count;
-        }
-    };
-    auto compute = [&](std::int64_t n, int worker) {
-        Unit& u = slots[static_cast<std::size_t>(n % ahead)];
-        Worker& w = workers[static_cast<std::size_t>(worker)];
+    LineRun* run = r.get();
+    auto compute = [run](std::int64_t n, int worker) {
+        const int inWidth = run->inWidth, width = run->width;
+        Unit& u = (*run->slots)[static_cast<std::size_t>(n % run->ahead)];
+        LineRun::Worker& w = run->workers[static_cast<std::size_t>(worker)];
         xFitFactory& f = *w.factory;
+        std::copy_n(u.spans, 9, &f.spans_(kFirstId));
         u.residuals.clear();
         f.residuals_ = &u.residuals;
         for (std::int32_t k = 0; k < u.count; ++k) {
             std::copy_n(u.in.data() + static_cast<std::size_t>(k) * inWidth, inWidth, w.in.GetData());
             w.out.Fill(0.0f);
-            f.recordIndex_ = first + starts[static_cast<std::size_t>(n)] + k;
+            f.recordIndex_ = u.base + k;
             f.imageRatios_ = u.ratios.data() + static_cast<std::size_t>(k) * 9;
             f.ProcessRecord(w.in, w.out, nullptr, false);
             std::copy_n(w.out.GetData(), width, u.out.data() + static_cast<std::size_t>(k) * width);
@@ -381,10 +396,96 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
         f.residuals_ = nullptr;
         f.imageRatios_ = nullptr;
     };
+    r->run = std::make_unique<kst::OrderedRun>(threads, r->ahead, compute, true);
+    lineRun_ = std::move(r);
+}
+
+void xFitFactory::StartLine(RunLine& line, const xMLine& rows) const {
+    line.starts = kst::CutLineIntoUnits(rows.GetNRecords(), lineRun_->threads, kRecordsPerUnit, kLeastRecordsPerUnit);
+    line.prepared = 0;
+    line.ends = false;
+    for (std::int32_t id = kFirstId; id <= kLastId; ++id)
+        line.spans[id - kFirstId] =
+            input_->HasComponent(id) ? rows.GetComponentMax(id) - rows.GetComponentMin(id) : 0.0f;
+}
+
+void xFitFactory::PrepareUnit(RunLine& line, xMLine& rows) {
+    LineRun& r = *lineRun_;
+    const int inWidth = r.inWidth;
+    LineUnits::Unit& u = (*r.slots)[static_cast<std::size_t>(r.run->Prepared() % r.ahead)];
+    const auto n = static_cast<std::size_t>(line.prepared);
+    u.count = 0;
+    u.base = rows.GetRowFirst() + line.starts[n];
+    u.size = line.starts[n + 1] - line.starts[n];
+    std::copy_n(line.spans, 9, u.spans);
+    for (std::int32_t k = 0; !line.ends && k < u.size; ++k) {
+        const FloatArray* row = rows.GetRowReadOnly(u.base + k);
+        if (!row) {
+            line.ends = true;
+            break;
+        }
+        float* dst = u.in.data() + static_cast<std::size_t>(k) * inWidth;
+        std::fill(dst, dst + inWidth, 0.0f);
+        std::copy_n(row->GetData(), std::min(inWidth, row->GetLength()), dst);
+        std::fill_n(u.ratios.data() + static_cast<std::size_t>(k) * 9, 9, 0.0f);
+        if (r.ratios)
+            for (std::int32_t id = kFirstId; id <= kLastId; ++id)
+                if (input_->HasComponent(id) && fitters_.count(id))
+                    u.ratios[static_cast<std::size_t>(k) * 9 + static_cast<std::size_t>(id - kFirstId)] =
+                        ComputeImageRatio(*row, id);
+        ++u.count;
+    }
+    ++line.prepared;
+    r.run->Publish();
+}
+
+void xFitFactory::PrepareAhead(xMLine& input) {
+    LineRun& r = *lineRun_;
+    while (r.run->MayPrepare()) {
+        if (r.current.prepared < r.current.Units()) {
+            PrepareUnit(r.current, input);
+            continue;
+        }
+        // The line's units are all under way: the next line's follow, when
+        // there is one the workers take (the walk meets it next unless it
+        // passes it over).
+        if (!r.nextSought) {
+            r.nextSought = true;
+            if (!r.current.ends && r.lineAhead.ReadAfter(input) &&
+                r.lineAhead.Line()->GetNRecords() > kRecordsPerUnit)
+                StartLine(r.next, *r.lineAhead.Line());
+            else
+                r.lineAhead.Forget();
+        }
+        xMLine* ahead = r.lineAhead.Line();
+        if (!ahead || r.next.prepared >= r.next.Units()) break;
+        PrepareUnit(r.next, *ahead);
+    }
+}
+
+bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int threads) {
+    xMFile* out = output.GetMData();
+    const int width = out->xMFile::GetRecordLength();
+    const int inWidth = input.GetNCols();
+    // The line read ahead, its units under way, when nothing has changed
+    // since; else a run of its own.
+    LineRun* kept = lineRun_.get();
+    if (kept && kept->lineAhead.IsAt(input) && kept->threads == threads && kept->input == input_ &&
+        kept->output == output_ && kept->inWidth == inWidth && kept->width == width &&
+        copiesMadeAt_ == settingsChanges_ && copiesAlgorithm_ == algorithm_) {
+        kept->current = std::move(kept->next);
+        kept->next = LineRun::Line();
+        kept->nextSought = false;
+    } else {
+        StartLines(threads, inWidth, width);
+        StartLine(lineRun_->current, input);
+    }
+    LineRun& r = *lineRun_;
+    using Unit = LineUnits::Unit;
+    std::vector<Unit>& slots = *r.slots;
     bool done = false;
     bool broke = false;
-    auto deliver = [&](std::int64_t n) {
-        const Unit& u = slots[static_cast<std::size_t>(n % ahead)];
+    auto deliver = [&](const Unit& u) {
         std::size_t from = 0;
         for (std::int32_t k = 0; k < u.count; ++k) {
             while (output.GetRowLast() < recordIndex_) output.AppendRow(nullptr);
@@ -437,14 +538,28 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
             std::int32_t one = 1;
             NotifyStep(&one);
         }
-        if (u.count < starts[static_cast<std::size_t>(n) + 1] - starts[static_cast<std::size_t>(n)]) {
+        if (u.count < u.size) {
             done = true;
             return false;
         }
         return true;
     };
-    if (kst::RunOrdered(units, threads, ahead, prepare, compute, deliver, true)) done = true;
+    bool whole = true;
+    try {
+        for (std::int64_t n = 0; whole && n < r.current.Units(); ++n) {
+            PrepareAhead(input);
+            const std::int64_t unit = r.run->Next();
+            r.run->Take();
+            whole = deliver(slots[static_cast<std::size_t>(unit % r.ahead)]);
+        }
+    } catch (...) {
+        EndLines();
+        throw;
+    }
+    if (whole) done = true;
     if (broke) done = false;
+    // The run stays for the line read ahead only.
+    if (!whole || !r.lineAhead.Line()) EndLines();
     out->UpdateRanges(output);
     output.Flush();
     if (averaged_ > 0) WriteFitAverage(input.GetLineNumber());

@@ -117,6 +117,10 @@ public:
     // Fits every record of a line into a new line at the end of the output
     // file; false when the run was stopped or a record could not be made.
     bool ProcessLine(xMLine& input, xMLine& output);
+    // Ends the run of the worker threads kept for the line read ahead (see
+    // ProcessLineOnWorkers); a walk through the lines that ends before the
+    // file's last line calls it before it changes the files.
+    void EndLines();
     void SetMonitorComponent(std::int32_t id) { monitor_ = id; }
     // Whether lines may be fitted on the worker threads (not while a
     // monitor window shows every record's fit).
@@ -215,6 +219,14 @@ private:
     // The buffers of the units under way, kept from one line to the next.
     struct LineUnits;
     std::shared_ptr<LineUnits> lineUnits_;
+    // The run of the lines on the worker threads (see the source).
+    struct LineRun;
+    struct RunLine;
+    std::unique_ptr<LineRun> lineRun_;
+    void StartLines(int threads, int inWidth, int width);
+    void StartLine(RunLine& line, const xMLine& rows) const;
+    void PrepareUnit(RunLine& line, xMLine& rows);
+    void PrepareAhead(xMLine& input);
     // The workers' copies, kept from one line to the next while no setting
     // has changed since they were made: every setter counts a change, and
     // the algorithm (which the monitor may change through its pointer) is

@@ -436,7 +436,7 @@ FitOutcome FitAtThreads(const std::string& bin, TempDir& dir, const Basis& basis
     return r;
 }
 
-std::string ThreadSurvey(TempDir& dir, const Basis& basis) {
+std::string ThreadSurvey(TempDir& dir, const Basis& basis, const std::vector<int>& lengths = {300, 9, 3, 8, 257}) {
     xMData layout;
     DefineBin(layout);
     std::vector<Line> lines;
@@ -446,7 +446,7 @@ std::string ThreadSurvey(TempDir& dir, const Basis& basis) {
         return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0 - 0.5;
     };
     float fid = 0;
-    for (int length : {300, 9, 3, 8, 257}) {
+    for (int length : lengths) {
         lines.push_back({1000 + static_cast<std::int32_t>(lines.size()) * 10, {}});
         for (int r = 0; r < length; ++r) {
             std::vector<double> ax{0.5 + 0.3 * noise(), 0.1 * noise(), 1.0, 0.2 + noise()},
@@ -506,6 +506,45 @@ TEST(FitThreads, EveryThreadCountWritesTheSameBytes) {
             EXPECT_EQ(many.notices, one.notices);
             EXPECT_EQ(many.work, one.work);
         }
+    }
+}
+
+// Long lines one after the other: the workers compute the next line's
+// records while a line ends. The same bytes, notices and report at every
+// thread count, with settings changed between walks; a stop in any line,
+// at its first record or its last, leaves what one thread leaves.
+TEST(FitThreads, LinesComputedAheadGiveTheSameBytesAndStops) {
+    TempDir dir;
+    Basis basis;
+    const std::string bin = ThreadSurvey(dir, basis, {300, 257, 33, 40, 9, 64, 333, 129});
+    const std::size_t records = 300 + 257 + 33 + 40 + 9 + 64 + 333 + 129;
+    const RunOptions pls{128, 1, "", nullptr};
+    const RunOptions twice{128, 1, "", nullptr, [](xFitFactory& f) {
+                               f.SetAlgorithm(2048);
+                               f.SetConstraints(0.1f, 1.2f, 0.5f, 0.0f);
+                               f.CreateFitters();
+                           }};
+    for (const RunOptions& o : {pls, twice}) {
+        const FitOutcome one = FitAtThreads(bin, dir, basis, 1, o);
+        ASSERT_EQ(one.notices.size(), o.again ? 2 * records : records);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(threads);
+            const FitOutcome many = FitAtThreads(bin, dir, basis, threads, o);
+            EXPECT_TRUE(many.amp == one.amp);
+            EXPECT_EQ(many.report, one.report);
+            EXPECT_EQ(many.notices, one.notices);
+            EXPECT_EQ(many.work, one.work);
+        }
+    }
+    for (int stopAfter : {300, 301, 557, 560, 639, 700, 1035}) {
+        SCOPED_TRACE(stopAfter);
+        const FitOutcome one = FitAtThreads(bin, dir, basis, 1, pls, stopAfter);
+        ASSERT_EQ(one.notices.size(), static_cast<std::size_t>(stopAfter) + 1);
+        const FitOutcome many = FitAtThreads(bin, dir, basis, 8, pls, stopAfter);
+        EXPECT_TRUE(many.amp == one.amp);
+        EXPECT_EQ(many.report, one.report);
+        EXPECT_EQ(many.notices, one.notices);
+        EXPECT_EQ(many.work, one.work);
     }
 }
 

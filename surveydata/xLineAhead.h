@@ -1,0 +1,63 @@
+// xLineAhead: the line after a given one of a walk through a multi-file,
+// read ahead of the walk without moving it (the file's line count stays),
+// so that work on the next line can start while the walk still writes the
+// line before. It reads the next line record's header, checks it as the
+// walk does (rows from 0, the file's width, rows within the file) and
+// loads its first page into a line of its own. Nothing is reported when
+// there is no such line or its record is not whole: the walk reports that
+// when it gets there.
+#pragma once
+
+#include "surveydata/xMFile.h"
+#include "surveydata/xMLine.h"
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+
+class xLineAhead {
+public:
+    // The line after `line` in its file, read; false when none could be.
+    bool ReadAfter(const xMLine& line) {
+        valid_ = false;
+        xMFile* file = line.GetMData();
+        if (!file) return false;
+        const std::int64_t cols = line.GetNCols();
+        const std::int64_t pos = line.GetFileOffset() + line.GetHeaderSize() + std::int64_t(line.GetNRows()) * cols * 4;
+        std::istream* in = file->GetInStream();
+        if (!in || cols <= 0 || pos <= 0) return false;
+        file->ClearState();
+        file->SeekG(static_cast<long>(pos));
+        unsigned char bytes[16] = {};
+        if (!in->read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+            file->ClearState();
+            return false;
+        }
+        std::int32_t head[4];
+        for (int k = 0; k < 4; ++k)
+            head[k] = static_cast<std::int32_t>(std::uint32_t(bytes[4 * k]) | std::uint32_t(bytes[4 * k + 1]) << 8 |
+                                                std::uint32_t(bytes[4 * k + 2]) << 16 |
+                                                std::uint32_t(bytes[4 * k + 3]) << 24);
+        // Rows 0..last of exactly the line's width, all within the file.
+        const std::int64_t rows = std::int64_t(head[1]) + 1;
+        if (head[0] != 0 || head[2] != 0 || std::int64_t(head[3]) + 1 != cols || rows < 0) return false;
+        const std::int64_t end = pos + line.GetHeaderSize() + rows * cols * 4;
+        if (file->KnownFileSize(end) < end) return false;
+        if (!line_ || line_->GetMData() != file) line_ = std::make_unique<xMLine>(file);
+        if (!line_->OpenAt(pos)) return false;
+        valid_ = true;
+        return true;
+    }
+    // The line read, null when the last ReadAfter read none.
+    xMLine* Line() const { return valid_ ? line_.get() : nullptr; }
+    // Whether `line` stands where the line read ahead does, in the same file.
+    bool IsAt(const xMLine& line) const {
+        return valid_ && line.GetMData() == line_->GetMData() && line.GetFileOffset() == line_->GetFileOffset() &&
+               line.GetNRows() == line_->GetNRows() && line.GetNCols() == line_->GetNCols();
+    }
+    void Forget() { valid_ = false; }
+
+private:
+    std::unique_ptr<xMLine> line_;
+    bool valid_ = false;
+};
