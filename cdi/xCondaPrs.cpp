@@ -776,6 +776,8 @@ bool xCondaPrs::ComputeCDI(bool final) {
                 ok = false;
             }
         }
+        // The workers' run for a line read ahead ends before the files change.
+        factory_->EndLines();
     }
     ok = ok && !IsStopRequested() && !factory_->IsStopped();
     if (!tablePath_.empty()) factory_->SetConductanceTable(nullptr);

@@ -9,6 +9,7 @@
 #include "numeric/xWorldPoint.h"
 #include "surveydata/xMAmp.h"
 #include "surveydata/xMCond.h"
+#include "surveydata/xLineAhead.h"
 #include "surveydata/xMLine.h"
 #include "sysdesc/xEMDesc.h"
 
@@ -124,7 +125,7 @@ xCondaFactory::xCondaFactory(CBoss* owner) : xPrsFactory(owner) {
     spreadFactors_.Fill(1.0f);
 }
 
-xCondaFactory::~xCondaFactory() = default;
+xCondaFactory::~xCondaFactory() { EndLines(); }
 
 void xCondaFactory::SetConductivities(const FloatArray& classes, std::int32_t count) {
     Changed();
@@ -1670,6 +1671,7 @@ bool xCondaFactory::ProcessLine(xMLine& in, xMLine& out) {
     FloatArray o(0, width - 1);
     if (workers)
         return ProcessLineOnWorkers(in, out, threads);
+    EndLines();
     const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
     for (std::int32_t row = 0; row < in.GetNRecords(); ++row) {
         const FloatArray* src = in.RowAt(row);
@@ -1698,6 +1700,7 @@ bool xCondaFactory::ProcessLine(xMLine& in, xMLine& out) {
 struct xCondaFactory::LineUnits {
     struct Unit {
         std::int32_t first = 0, count = 0;
+        std::int32_t size = 0;   // records it was cut for
         std::vector<float> in, out;
         std::string table;
         std::vector<std::size_t> tableEnd;
@@ -1731,24 +1734,28 @@ struct xCondaFactory::LineWorkers {
     std::int32_t inWidth = 0, width = 0;
 };
 
-xCondaFactory::LineWorkers& xCondaFactory::KeepLineWorkers(std::int32_t inWidth, std::int32_t width, int threads) {
+bool xCondaFactory::LineWorkersServe(std::int32_t inWidth, std::int32_t width) const {
     // The copies serve again while nothing they hold has changed: the
     // settings, the records' widths and the histogram's shape and edges
     // (its first row, the counts, is not theirs).
+    if (!lineWorkers_ || lineWorkers_.use_count() != 1 || lineWorkers_->madeAt != settingsChanges_ ||
+        lineWorkers_->inWidth != inWidth || lineWorkers_->width != width)
+        return false;
     const FloatMatrix& h = *histogram_;
+    const FloatMatrix& k = lineWorkers_->histogram;
     const std::size_t cells = static_cast<std::size_t>(h.GetNRows()) * static_cast<std::size_t>(h.GetNCols());
     const std::size_t counts = static_cast<std::size_t>(h.GetNCols());
-    bool same = lineWorkers_ && lineWorkers_.use_count() == 1 && lineWorkers_->madeAt == settingsChanges_ &&
-                lineWorkers_->inWidth == inWidth && lineWorkers_->width == width;
-    if (same) {
-        const FloatMatrix& k = lineWorkers_->histogram;
-        same = k.GetRowFirst() == h.GetRowFirst() && k.GetRowLast() == h.GetRowLast() &&
-               k.GetColFirst() == h.GetColFirst() && k.GetColLast() == h.GetColLast() &&
-               std::equal(k.GetData() + counts, k.GetData() + cells, h.GetData() + counts,
-                          [](float a, float b) { return a == b || (a != a && b != b); });
-    }
-    if (!same) {
+    return k.GetRowFirst() == h.GetRowFirst() && k.GetRowLast() == h.GetRowLast() &&
+           k.GetColFirst() == h.GetColFirst() && k.GetColLast() == h.GetColLast() &&
+           std::equal(k.GetData() + counts, k.GetData() + cells, h.GetData() + counts,
+                      [](float a, float b) { return a == b || (a != a && b != b); });
+}
+
+xCondaFactory::LineWorkers& xCondaFactory::KeepLineWorkers(std::int32_t inWidth, std::int32_t width, int threads) {
+    if (!LineWorkersServe(inWidth, width)) {
         lineWorkers_.reset();
+        const FloatMatrix& h = *histogram_;
+        const std::size_t cells = static_cast<std::size_t>(h.GetNRows()) * static_cast<std::size_t>(h.GetNCols());
         auto kept = std::make_shared<LineWorkers>();
         kept->madeAt = settingsChanges_;
         kept->inWidth = inWidth;
@@ -1761,6 +1768,7 @@ xCondaFactory::LineWorkers& xCondaFactory::KeepLineWorkers(std::int32_t inWidth,
         m->table_ = nullptr;
         m->lineUnits_.reset();
         m->lineWorkers_.reset();
+        m->lineRun_.reset();
         kept->model = std::move(m);
         lineWorkers_ = std::move(kept);
     }
@@ -1769,56 +1777,69 @@ xCondaFactory::LineWorkers& xCondaFactory::KeepLineWorkers(std::int32_t inWidth,
     return *lineWorkers_;
 }
 
-bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
-    const std::int32_t width = output_->GetRecordLength();
-    const std::int32_t inWidth = std::max(1, input_->xMFile::GetRecordLength());
-    const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
-    const std::int32_t records = in.GetNRecords();
-    const std::vector<std::int32_t> starts =
-        kst::CutLineIntoUnits(records, threads, kRecordsPerUnit, kLeastRecordsPerUnit);
-    const auto units = static_cast<std::int64_t>(starts.size()) - 1;
-    threads = static_cast<int>(std::min<std::int64_t>(threads, units));
-    const int ahead = static_cast<int>(std::min<std::int64_t>(threads * kUnitsPerThread, units));
+// A line of the run: its units' first records, then its records; its units
+// prepared; whether a record could not be read.
+struct xCondaFactory::RunLine {
+    std::vector<std::int32_t> starts;
+    std::int64_t prepared = 0;
+    bool ends = false;
+    std::int64_t Units() const { return static_cast<std::int64_t>(starts.size()) - 1; }
+};
 
+// The lines of a walk on the worker threads: the run is kept from one line
+// to the next, and once every unit of the line being written is prepared,
+// the line after it is read ahead and its units prepared too, so that the
+// workers go on computing while the line's last records are written, its
+// page and header flushed and the next line read. The next call takes the
+// units computed ahead when its line is the one read ahead and nothing has
+// changed since; otherwise the run ends and a new one starts.
+struct xCondaFactory::LineRun {
+    std::vector<LineUnits::Unit>* slots = nullptr;
+    LineWorkers* kept = nullptr;
+    int threads = 0, ahead = 0;
+    std::int32_t inWidth = 0, width = 0, standard = 0;
+    bool table = false;
+    RunLine current, next;
+    bool nextSought = false;   // the line after the current one was looked for
+    xLineAhead lineAhead;      // that line, when there is one the workers take
+    std::unique_ptr<kst::OrderedRun> run;
+};
+
+void xCondaFactory::EndLines() {
+    if (!lineRun_)
+        return;
+    lineRun_->run.reset();
+    lineRun_.reset();
+}
+
+void xCondaFactory::StartLines(int threads, std::int32_t inWidth, std::int32_t width, std::int32_t standard) {
+    EndLines();
+    auto r = std::make_unique<LineRun>();
+    r->threads = threads;
+    r->ahead = threads * kUnitsPerThread;
+    r->inWidth = inWidth;
+    r->width = width;
+    r->standard = standard;
+    r->table = table_ != nullptr;
     using Unit = LineUnits::Unit;
-    std::vector<Unit>& slots =
-        kst::KeepLineUnits(lineUnits_, inWidth, width, static_cast<std::size_t>(ahead), [&](Unit& u) {
-            u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
-            u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
-            u.tableEnd.assign(kRecordsPerUnit, 0);
-            u.binsEnd.assign(kRecordsPerUnit, 0);
-            u.notes.assign(kRecordsPerUnit, 0);
-        });
-    LineWorkers& kept = KeepLineWorkers(inWidth, width, threads);
-    std::vector<LineWorkers::Worker>& workers = kept.workers;
-    const xCondaFactory& model = *kept.model;
-    const FloatMatrix& lineHistogram = kept.histogram;
-    bool lineEnds = false;   // a record the line could not give
-    auto prepare = [&](std::int64_t n) {
-        Unit& u = slots[static_cast<std::size_t>(n % ahead)];
-        u.first = starts[static_cast<std::size_t>(n)];
-        u.count = 0;
-        if (lineEnds)
-            return;
-        for (std::int32_t k = 0; u.first + k < starts[static_cast<std::size_t>(n) + 1]; ++k) {
-            const FloatArray* src = in.RowAt(u.first + k);
-            if (!src) {
-                lineEnds = true;
-                break;
-            }
-            std::copy_n(src->GetData(), inWidth, u.in.data() + static_cast<std::size_t>(k) * inWidth);
-            ++u.count;
-        }
-    };
-    auto compute = [&](std::int64_t n, int worker) {
-        Unit& u = slots[static_cast<std::size_t>(n % ahead)];
-        LineWorkers::Worker& w = workers[static_cast<std::size_t>(worker)];
+    r->slots = &kst::KeepLineUnits(lineUnits_, inWidth, width, static_cast<std::size_t>(r->ahead), [&](Unit& u) {
+        u.in.assign(static_cast<std::size_t>(kRecordsPerUnit) * inWidth, 0.0f);
+        u.out.assign(static_cast<std::size_t>(kRecordsPerUnit) * width, 0.0f);
+        u.tableEnd.assign(kRecordsPerUnit, 0);
+        u.binsEnd.assign(kRecordsPerUnit, 0);
+        u.notes.assign(kRecordsPerUnit, 0);
+    });
+    r->kept = &KeepLineWorkers(inWidth, width, threads);
+    LineRun* run = r.get();
+    auto compute = [run](std::int64_t n, int worker) {
+        const std::int32_t inWidth = run->inWidth, width = run->width, standard = run->standard;
+        Unit& u = (*run->slots)[static_cast<std::size_t>(n % run->ahead)];
+        LineWorkers::Worker& w = run->kept->workers[static_cast<std::size_t>(worker)];
         if (!w.factory) {
-            w.factory = model.MakeWorker();
-            w.histogram.ResizeBounds(lineHistogram.GetRowFirst(), lineHistogram.GetRowLast(),
-                                     lineHistogram.GetColFirst(), lineHistogram.GetColLast());
-            std::copy_n(lineHistogram.GetData(), static_cast<std::size_t>(lineHistogram.GetNRows()) * lineHistogram.GetNCols(),
-                        w.histogram.GetData());
+            const FloatMatrix& h = run->kept->histogram;
+            w.factory = run->kept->model->MakeWorker();
+            w.histogram.ResizeBounds(h.GetRowFirst(), h.GetRowLast(), h.GetColFirst(), h.GetColLast());
+            std::copy_n(h.GetData(), static_cast<std::size_t>(h.GetNRows()) * h.GetNCols(), w.histogram.GetData());
             w.factory->histogram_ = &w.histogram;
             w.r = FloatArray(0, inWidth - 1);
             w.o = FloatArray(0, width - 1);
@@ -1826,7 +1847,7 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
         xCondaFactory& f = *w.factory;
         u.table.clear();
         u.bins.clear();
-        f.table_ = table_ ? &u.table : nullptr;
+        f.table_ = run->table ? &u.table : nullptr;
         f.bins_ = &u.bins;
         for (std::int32_t k = 0; k < u.count; ++k) {
             std::copy_n(u.in.data() + static_cast<std::size_t>(k) * inWidth, inWidth, w.r.GetData());
@@ -1846,10 +1867,85 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
         f.table_ = nullptr;
         f.bins_ = nullptr;
     };
+    r->run = std::make_unique<kst::OrderedRun>(threads, r->ahead, compute, true);
+    lineRun_ = std::move(r);
+}
+
+void xCondaFactory::StartLine(RunLine& line, const xMLine& rows) const {
+    line.starts = kst::CutLineIntoUnits(rows.GetNRecords(), lineRun_->threads, kRecordsPerUnit, kLeastRecordsPerUnit);
+    line.prepared = 0;
+    line.ends = false;
+}
+
+void xCondaFactory::PrepareUnit(RunLine& line, xMLine& rows) {
+    LineRun& r = *lineRun_;
+    const std::int32_t inWidth = r.inWidth;
+    LineUnits::Unit& u = (*r.slots)[static_cast<std::size_t>(r.run->Prepared() % r.ahead)];
+    const auto n = static_cast<std::size_t>(line.prepared);
+    u.first = line.starts[n];
+    u.size = line.starts[n + 1] - line.starts[n];
+    u.count = 0;
+    for (std::int32_t k = 0; !line.ends && k < u.size; ++k) {
+        const FloatArray* src = rows.RowAt(u.first + k);
+        if (!src) {
+            line.ends = true;
+            break;
+        }
+        std::copy_n(src->GetData(), inWidth, u.in.data() + static_cast<std::size_t>(k) * inWidth);
+        ++u.count;
+    }
+    ++line.prepared;
+    r.run->Publish();
+}
+
+void xCondaFactory::PrepareAhead(xMLine& in) {
+    LineRun& r = *lineRun_;
+    while (r.run->MayPrepare()) {
+        if (r.current.prepared < r.current.Units()) {
+            PrepareUnit(r.current, in);
+            continue;
+        }
+        // The line's units are all under way: the next line's follow, when
+        // there is one the workers take (the walk meets it next unless it
+        // passes it over).
+        if (!r.nextSought) {
+            r.nextSought = true;
+            if (!r.current.ends && r.lineAhead.ReadAfter(in) && r.lineAhead.Line()->GetNRecords() > kRecordsPerUnit &&
+                r.lineAhead.Line()->GetNCols() >= r.inWidth)
+                StartLine(r.next, *r.lineAhead.Line());
+            else
+                r.lineAhead.Forget();
+        }
+        xMLine* ahead = r.lineAhead.Line();
+        if (!ahead || r.next.prepared >= r.next.Units())
+            break;
+        PrepareUnit(r.next, *ahead);
+    }
+}
+
+bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
+    const std::int32_t width = output_->GetRecordLength();
+    const std::int32_t inWidth = std::max(1, input_->xMFile::GetRecordLength());
+    const std::int32_t standard = std::min(input_->GetNumberOfStandardItems(), width);
+    // The line read ahead, its units under way, when nothing has changed
+    // since; else a run of its own.
+    LineRun* kept = lineRun_.get();
+    if (kept && kept->lineAhead.IsAt(in) && kept->threads == threads && kept->inWidth == inWidth &&
+        kept->width == width && kept->standard == standard && kept->table == (table_ != nullptr) &&
+        LineWorkersServe(inWidth, width)) {
+        kept->current = std::move(kept->next);
+        kept->next = RunLine();
+        kept->nextSought = false;
+    } else {
+        StartLines(threads, inWidth, width, standard);
+        StartLine(lineRun_->current, in);
+    }
+    LineRun& r = *lineRun_;
+    using Unit = LineUnits::Unit;
+    std::vector<Unit>& slots = *r.slots;
     FloatArray o(0, width - 1);
     FloatMatrix& h = *histogram_;
-    auto deliver = [&](std::int64_t n) {
-        const Unit& u = slots[static_cast<std::size_t>(n % ahead)];
+    auto deliver = [&](const Unit& u) {
         std::size_t tableFrom = 0, binsFrom = 0;
         for (std::int32_t k = 0; k < u.count; ++k) {
             // A stop seen before a record leaves it out, as on one thread.
@@ -1875,9 +1971,23 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
             // The events a record's components ran on one thread.
             PumpEvents();
         }
-        return u.count == starts[static_cast<std::size_t>(n) + 1] - starts[static_cast<std::size_t>(n)];
+        return u.count == u.size;
     };
-    kst::RunOrdered(units, threads, ahead, prepare, compute, deliver, true);
+    bool whole = true;
+    try {
+        for (std::int64_t n = 0; whole && n < r.current.Units(); ++n) {
+            PrepareAhead(in);
+            const std::int64_t unit = r.run->Next();
+            r.run->Take();
+            whole = deliver(slots[static_cast<std::size_t>(unit % r.ahead)]);
+        }
+    } catch (...) {
+        EndLines();
+        throw;
+    }
+    // The run stays for the line read ahead only.
+    if (!whole || IsStopped() || !r.lineAhead.Line())
+        EndLines();
     output_->UpdateRanges(out);
     out.Flush();
     return !IsStopped();

@@ -96,6 +96,10 @@ public:
     // r is a working copy of the input record (the short-tau cut and the
     // tau scaling change it); o is cleared and holds the standard values.
     virtual bool ProcessRecord(FloatArray& r, FloatArray& o);
+    // Ends the run of the worker threads kept for the line read ahead (see
+    // ProcessLineOnWorkers); a walk through the lines that ends before the
+    // file's last line calls it before it changes the files.
+    void EndLines();
     // The components of the input file, in id order.
     const std::vector<std::int32_t>& GetInputComponents() const { return components_; }
 
@@ -181,7 +185,16 @@ protected:
     std::uint64_t settingsChanges_ = 0;
     struct LineWorkers;
     std::shared_ptr<LineWorkers> lineWorkers_;
+    bool LineWorkersServe(std::int32_t inWidth, std::int32_t width) const;
     LineWorkers& KeepLineWorkers(std::int32_t inWidth, std::int32_t width, int threads);
+    // The run of the lines on the worker threads (see the source).
+    struct LineRun;
+    struct RunLine;
+    std::shared_ptr<LineRun> lineRun_;
+    void StartLines(int threads, std::int32_t inWidth, std::int32_t width, std::int32_t standard);
+    void StartLine(RunLine& line, const xMLine& rows) const;
+    void PrepareUnit(RunLine& line, xMLine& rows);
+    void PrepareAhead(xMLine& in);
 
     // The response rows and the background tau of a record.
     void PrepareResponses();

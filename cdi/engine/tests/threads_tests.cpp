@@ -164,6 +164,40 @@ TEST(CdiThreads, StopMidLineLeavesWhatOneThreadLeaves) {
     }
 }
 
+// Long lines one after the other: the workers compute the next line's
+// records while a line ends. The same files at every thread count, and a
+// stop anywhere, at a line's first record or its last, leaves what one
+// thread leaves.
+TEST(CdiThreads, LinesComputedAheadGiveTheSameBytesAndStops) {
+    TempDir dir;
+    const std::string amp = WriteSurvey(dir, {1000, 700, 65, 80, 5, 300, 129});
+    for (bool cross : {false, true}) {
+        SCOPED_TRACE(cross ? "cross" : "plain");
+        const Outcome one = RunCdi(amp, dir.file("ONE.CND"), 1, cross);
+        ASSERT_TRUE(one.ok);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(threads);
+            const Outcome many = RunCdi(amp, dir.file("MANY.CND"), threads, cross);
+            EXPECT_TRUE(many.ok);
+            EXPECT_TRUE(many.bytes == one.bytes);
+            EXPECT_TRUE(many.table == one.table);
+            EXPECT_EQ(many.histogram, one.histogram);
+            EXPECT_EQ(many.errors, one.errors);
+        }
+    }
+    for (int stopAfter : {1000, 1001, 1700, 1701, 1765, 1850, 2100}) {
+        SCOPED_TRACE(stopAfter);
+        const Outcome one = RunCdi(amp, dir.file("ONE.CND"), 1, false, stopAfter);
+        EXPECT_FALSE(one.ok);
+        const Outcome many = RunCdi(amp, dir.file("MANY.CND"), 8, false, stopAfter);
+        EXPECT_FALSE(many.ok);
+        EXPECT_TRUE(many.bytes == one.bytes);
+        EXPECT_TRUE(many.table == one.table);
+        EXPECT_EQ(many.histogram, one.histogram);
+        EXPECT_EQ(many.errors, one.errors);
+    }
+}
+
 // One factory over the survey three times into one CND: then with other
 // tau scales, then with other histogram edges. The workers' copies kept
 // from the lines before must not serve after a change.
