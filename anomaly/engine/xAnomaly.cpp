@@ -290,7 +290,10 @@ bool xAnomaly::RestoreInPlace(RWFile& f) {
 
 bool xAnomaly::Restore(RWFile& f, float fileVersion) {
     RWCollectable::restoreGuts(f);
-    if (RestoreInPlace(f)) return true;
+    return RestoreInPlace(f) || RestoreFields(f, fileVersion);
+}
+
+bool xAnomaly::RestoreFields(RWFile& f, float fileVersion) {
     std::int32_t words[2] = {};
     float values[9] = {};
     std::int32_t models = 0;

@@ -149,6 +149,8 @@ private:
     // it: read in place, with the same outcome as reading it field by
     // field. False, nothing taken, for anything else.
     bool RestoreInPlace(RWFile& f);
+    // Restore's way for anything else: field by field.
+    [[gnu::noinline]] bool RestoreFields(RWFile& f, float fileVersion);
     void Release();
     // A new point for an owning anomaly's component values: in the room
     // inside it while there is some, else on its own.
