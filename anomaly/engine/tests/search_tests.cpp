@@ -188,6 +188,7 @@ TEST(AnomalySearch, SearcherAndFactoryEqualThePlainComputation) {
                     EXPECT_TRUE(SameBits(a->GetComponentAmplitude(o.amp.GetComponents(), 108 + k), std::fabs(c[ch] - bg)));
                 }
             }
+            list.clearAndDestroy();
         }
     }
     EXPECT_GT(checked, 60);
