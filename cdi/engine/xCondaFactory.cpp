@@ -403,6 +403,8 @@ bool xCondaFactory::Prepare() {
     levelMetres_.assign(levels, 0.0f);
     levelOffsets_.assign(levels, 0);
     NoteLevels();
+    // The class table too, so that copies for the worker threads have it.
+    NoteClasses();
     indexErrorReported_ = false;
     return true;
 }
@@ -1453,14 +1455,16 @@ float xCondaFactory::GetPenetrationDepth() {
     // levels at a time.
     const float* depth = depths_.GetData() - f;
     const float* S = profile_.GetData() - profile_.GetFirst();
+    // None after the last level with a value.
+    const std::int32_t end = std::min(L, f + ProfileEnd());
     const V4 missing = Splat4(kMissing), reach = Splat4(a);
     std::int32_t i = f;
-    for (; i + 4 <= L; i += 4) {
+    for (; i + 4 <= end; i += 4) {
         const V4 s = Load4(S + i);
         if (Any4((s != missing) & (s * Load4(depth + i) > reach)))
             break;
     }
-    for (; i < L; ++i) {
+    for (; i < end; ++i) {
         const float s = S[i];
         if (s != kMissing && s * depth[i] > a) {
             result = depth[i];
