@@ -1366,13 +1366,24 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     const std::int32_t n = std::min(layers_, k - f);
     std::fill(marked + f, marked + k + 1, 0);
     for (std::int32_t t = 0; t < n; ++t) {
-        // The last of the strongest (the best one's strength kept at hand).
+        // The last of the strongest: the last candidate at the largest
+        // strength that is a number (the first one's, when that is not a
+        // number, is the one nothing is at or above), four at a time.
         std::int32_t best = f;
-        float most = strength[f];
-        for (std::int32_t j = f; j <= k; ++j) {
-            const bool stronger = strength[j] >= most;
-            best = stronger ? j : best;
-            most = stronger ? strength[j] : most;
+        const float first = strength[f];
+        if (first == first) {
+            V4 most = Splat4(first);
+            std::int32_t j = f;
+            for (; j + 4 <= k + 1; j += 4) {
+                const V4 v = Load4(strength + j);
+                most = v > most ? v : most;
+            }
+            float top = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
+            for (; j <= k; ++j)
+                top = strength[j] > top ? strength[j] : top;
+            best = k;
+            while (!(strength[best] == top))
+                --best;
         }
         strength[best] = 0.0f;
         marked[best] = 1;
