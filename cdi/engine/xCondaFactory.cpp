@@ -1570,6 +1570,11 @@ void xCondaFactory::NoteHistogramShape() {
                     ++below;
                 edgesBelow_[b] = static_cast<std::uint8_t>(below);
             }
+            // Whether no range holds more than one edge past its least
+            // value: then one look past the table's number is enough.
+            edgesSparse_ = true;
+            for (std::size_t b = 0; b + 1 < edgesBelow_.size(); ++b)
+                edgesSparse_ = edgesSparse_ && edgesBelow_[b + 1] <= edgesBelow_[b] + 1;
         }
     }
 }
@@ -1608,6 +1613,7 @@ void xCondaFactory::AccumulateGradientHistogram() {
     const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
     std::int32_t tally[40] = {};
     const std::uint8_t* least = edgesBelow_.data();
+    const bool sparse = edgesSparse_;
     auto bin = [&](float x) {
         // A gradient that is not a number is below no edge; another is
         // above the edges below the least value of its range and the next
@@ -1620,8 +1626,9 @@ void xCondaFactory::AccumulateGradientHistogram() {
         const std::uint32_t key = bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | 0x80000000u);
         std::int32_t b = least[key >> (32 - kKeyBits)];
         b += edge[b] < x;
-        while (edge[b] < x)
-            ++b;
+        if (!sparse)
+            while (edge[b] < x)
+                ++b;
         if (b < 1 || b > 39)
             return;
         if (bins_)

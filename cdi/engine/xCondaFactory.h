@@ -331,6 +331,7 @@ protected:
     bool notedRise_ = false;
     float notedEdges_[44] = {};   // the 40 edges, then infinities
     std::vector<std::uint8_t> edgesBelow_;
+    bool edgesSparse_ = false;   // no range holds two edges past its least value
     // The classes 1..K noted last (then one that is not a number), K (0:
     // none) and the number of classes at or below the least value of each
     // range.

@@ -1068,49 +1068,62 @@ TEST(CdiProfiles, GradientsOfAnyValueTakeTheBinsOfCountingEachAlone) {
     auto& p = static_cast<Probe&>(*run.factory);
     FloatMatrix& h = run.histogram;
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> xs = {0.0f,
-                             -0.0f,
-                             std::numeric_limits<float>::denorm_min(),
-                             -std::numeric_limits<float>::denorm_min(),
-                             std::numeric_limits<float>::min(),
-                             std::numeric_limits<float>::max(),
-                             -std::numeric_limits<float>::max(),
-                             inf,
-                             -inf,
-                             std::numeric_limits<float>::quiet_NaN(),
-                             -std::numeric_limits<float>::quiet_NaN(),
-                             1e-30f,
-                             -3.5f};
-    for (std::int32_t j = 1; j <= 40; ++j)
-        for (float x : {h(2, j), std::nextafter(h(2, j), -inf), std::nextafter(h(2, j), inf), h(2, j) * 1.3f})
-            xs.push_back(x);
-    // Each gradient from a level at 0 to one at x a metre below it, the
-    // pairs apart by a missing level.
-    std::vector<float> S;
-    for (float x : xs)
-        S.insert(S.end(), {0.0f, x, kMissing});
-    p.depths_ = FloatArray(0, static_cast<std::int32_t>(S.size()) - 1);
-    for (std::int32_t i = 0; i < p.depths_.GetLength(); ++i)
-        p.depths_(i) = static_cast<float>(i);
-    p.profile_ = kst::fixture::Record(S);
-    for (bool worker : {false, true}) {
-        std::vector<std::int32_t> wantBins, gotBins;
-        h.FillRow(1, 0.0f);
-        p.bins_ = worker ? &wantBins : nullptr;
+    // The run's edges (a factor of 1.7 apart), then edges a thousandth
+    // apart, several to a range of floats, with an infinite last one.
+    std::vector<float> dense;
+    for (int j = 0; j < 39; ++j)
+        dense.push_back(1.0f + 0.001f * static_cast<float>(j));
+    dense.push_back(inf);
+    for (int set = 0; set < 2; ++set) {
+        if (set == 1)
+            for (std::int32_t j = 1; j <= 40; ++j)
+                h(2, j) = dense[static_cast<std::size_t>(j - 1)];
+        SCOPED_TRACE(set == 0 ? "the run's edges" : "dense edges");
+        std::vector<float> xs = {0.0f,
+                                 -0.0f,
+                                 std::numeric_limits<float>::denorm_min(),
+                                 -std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::max(),
+                                 -std::numeric_limits<float>::max(),
+                                 inf,
+                                 -inf,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN(),
+                                 1e-30f,
+                                 -3.5f};
+        for (std::int32_t j = 1; j <= 40; ++j)
+            for (float x : {h(2, j), std::nextafter(h(2, j), -inf), std::nextafter(h(2, j), inf), h(2, j) * 1.3f})
+                xs.push_back(x);
+        // Each gradient from a level at 0 to one at x a metre below it, the
+        // pairs apart by a missing level.
+        std::vector<float> S;
         for (float x : xs)
-            p.CountInHistogram(x);
-        std::vector<float> want, got;
-        for (std::int32_t j = 1; j <= 40; ++j)
-            want.push_back(h(1, j));
-        h.FillRow(1, 0.0f);
-        p.bins_ = worker ? &gotBins : nullptr;
-        p.AccumulateGradientHistogram();
-        for (std::int32_t j = 1; j <= 40; ++j)
-            got.push_back(h(1, j));
-        p.bins_ = nullptr;
-        EXPECT_EQ(got, want) << "worker " << worker;
-        EXPECT_EQ(gotBins, wantBins);
-        EXPECT_GT(worker ? wantBins.size() : static_cast<std::size_t>(std::count_if(want.begin(), want.end(), [](float c) { return c > 0.0f; })), 30u);
+            S.insert(S.end(), {0.0f, x, kMissing});
+        p.depths_ = FloatArray(0, static_cast<std::int32_t>(S.size()) - 1);
+        for (std::int32_t i = 0; i < p.depths_.GetLength(); ++i)
+            p.depths_(i) = static_cast<float>(i);
+        p.profile_ = kst::fixture::Record(S);
+        for (bool worker : {false, true}) {
+            std::vector<std::int32_t> wantBins, gotBins;
+            h.FillRow(1, 0.0f);
+            p.bins_ = worker ? &wantBins : nullptr;
+            for (float x : xs)
+                p.CountInHistogram(x);
+            std::vector<float> want, got;
+            for (std::int32_t j = 1; j <= 40; ++j)
+                want.push_back(h(1, j));
+            h.FillRow(1, 0.0f);
+            p.bins_ = worker ? &gotBins : nullptr;
+            p.AccumulateGradientHistogram();
+            for (std::int32_t j = 1; j <= 40; ++j)
+                got.push_back(h(1, j));
+            p.bins_ = nullptr;
+            EXPECT_EQ(got, want) << "worker " << worker;
+            EXPECT_EQ(gotBins, wantBins);
+            const auto binsCounted = std::count_if(want.begin(), want.end(), [](float c) { return c > 0.0f; });
+            EXPECT_GT(worker ? wantBins.size() : static_cast<std::size_t>(binsCounted), set == 0 ? 30u : 20u);
+        }
     }
 }
 
