@@ -1614,7 +1614,7 @@ void xCondaFactory::AccumulateGradientHistogram() {
     std::int32_t tally[40] = {};
     const std::uint8_t* least = edgesBelow_.data();
     const bool sparse = edgesSparse_;
-    auto bin = [&](float x) {
+    auto bin = [&](float x) __attribute__((always_inline)) {
         // A gradient that is not a number is below no edge; another is
         // above the edges below the least value of its range and the next
         // few it is above (mostly none or one: the first is looked at
