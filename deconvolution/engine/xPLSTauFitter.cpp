@@ -247,7 +247,11 @@ int xPLSTauFitter::Fit(FloatArray& amplitudes) {
     kept_ = x_;
     for (int k = 1; k <= nEquations_; ++k) B(k) = -B(k);
     amplitudes.Fill(0.0f);
+    // Every row of b0 is negated unless the constraint row has its value
+    // (not negated): A^T b0 is then the first solve's negated.
+    atbNegated_ = shortWays_ && !(constraintValue_ != 0.0f && M_ > nWindows_);
     codes_[1] = SolveNonNegative();
+    atbNegated_ = false;
     store();
     const float e2 = GetError();
     negatedKept_ = !(e2 > e1);
@@ -469,7 +473,7 @@ bool xPLSTauFitter::AddToActiveSet(int d) {
         // column d needs once it is active. Not where smoothing rows are
         // many: the plain Gram loop passes over most of them, and the
         // carried work per row would outlast the sum's wait.
-        if (gramWithEntry_ && !gramReady_[static_cast<std::size_t>(d)] && n_ >= 4 && c < M_ &&
+        if (shortWays_ && !gramReady_[static_cast<std::size_t>(d)] && n_ >= 4 && c < M_ &&
             (n_ < 20 || (smoothing_ == 0.0f && n_ <= 35))) {
             double* g = gramColumn_.data();
             if (c > 1) {
@@ -576,6 +580,25 @@ bool xPLSTauFitter::RemoveFromActiveSet(int d) {
     return ok;
 }
 
+void xPLSTauFitter::MakeAtb() {
+    // A^T b0 row by row of A (contiguous): each sum still takes its rows
+    // in order, and the variables' sums no longer wait on one another.
+    const int n = n_;
+    std::fill(atb_.begin(), atb_.end(), 0.0);
+    int rows = 0;
+    const float* row = design_.GetData() - 1;
+    const float** pointers = rowPointers_.data();
+    double* scales = rowScales_.data();
+    for (int i = 1; i <= M_; ++i, row += n) {
+        const double bi = b0_[i];
+        if (bi == 0.0 && RowFinite(i)) continue;   // zeros only (smoothing rows)
+        pointers[rows] = row;
+        scales[rows] = bi;
+        ++rows;
+    }
+    addFloatRows_(atb_.data(), pointers, scales, rows, n);
+}
+
 int xPLSTauFitter::SolveNonNegative() {
     const int n = n_, M = M_, m = nWindows_;
     const double tol = tolerance_;
@@ -611,23 +634,14 @@ int xPLSTauFitter::SolveNonNegative() {
         gramVersion_ = GetDesignVersion();
         std::fill(rowFinite_.begin(), rowFinite_.end(), 0);
     }
-    // A^T b0 row by row of A (contiguous): each sum still takes its rows
-    // in order, and the variables' sums no longer wait on one another.
-    std::fill(atb_.begin(), atb_.end(), 0.0);
-    int rows = 0;
-    {
-        const float* row = design_.GetData() - 1;
-        const float** pointers = rowPointers_.data();
-        double* scales = rowScales_.data();
-        for (int i = 1; i <= M; ++i, row += n) {
-            const double bi = b0_[i];
-            if (bi == 0.0 && RowFinite(i)) continue;   // zeros only (smoothing rows)
-            pointers[rows] = row;
-            scales[rows] = bi;
-            ++rows;
-        }
-        addFloatRows_(atb_.data(), pointers, scales, rows, n);
-    }
+    // A^T b0 of the negated data: each product and each rounded sum is the
+    // negated one, but a sum of zeros is +0 where the negation is -0. The
+    // gradient it starts is only compared (g > best, best from 0), where
+    // +0 and -0 and NaNs of either sign answer the same.
+    if (atbNegated_)
+        for (int j = 1; j <= n; ++j) atb_[j] = -atb_[j];
+    else
+        MakeAtb();
 
     for (int outer = 0; outer < 3 * n; ++outer) {
         // The gradient A^T (b0 - A x) over the inactive variables; x is 0

@@ -35,10 +35,11 @@ public:
     int GetActiveCount() const { return activeCount_; }
     // Return codes of the two solves of the last Fit.
     int GetLastCodes(int which) const { return codes_[which & 1]; }
-    // The Gram column of an entering variable is made within the first sum
-    // over all rows of its entry (on, the default) or on its own when the
-    // gradient needs it; the amplitudes are the same either way.
-    void SetGramWithEntry(bool on) { gramWithEntry_ = on; }
+    // Shorter ways (on, the default): the Gram column of an entering
+    // variable is made within the first sum over all rows of its entry, and
+    // the solve of the negated data takes A^T b of the first negated. Off:
+    // each is made on its own. The amplitudes are the same either way.
+    void SetShortWays(bool on) { shortWays_ = on; }
 
 private:
     void Size();
@@ -69,6 +70,8 @@ private:
     // A x) costs the active columns only. The columns of active variables
     // are made as they are needed, again when the design changes.
     std::vector<double> gram_, atb_, gramColumn_;
+    bool atbNegated_ = false;   // set by Fit for its second solve
+    void MakeAtb();
     std::vector<char> gramReady_;   // per variable: its column of gram_ is made
     std::vector<double*> column_;
     std::vector<double*> targets_;   // of ApplyTransformationToMany
@@ -80,7 +83,7 @@ private:
     void (*addFloatRows_)(double*, const float* const*, const double*, int, int) = nullptr;
     void (*subDoubleRows_)(double*, const double* const*, const double*, int, int) = nullptr;
     double (*stepAndGram_)(const double*, const double*, int, const float*, int, int, double*) = nullptr;
-    bool gramWithEntry_ = true;
+    bool shortWays_ = true;
     void MakeGramColumn(int l);
     void StoreGramColumn(int l);
     std::uint64_t gramVersion_ = ~std::uint64_t(0);

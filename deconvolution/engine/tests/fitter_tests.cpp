@@ -398,45 +398,61 @@ TEST(PLSTauFitter, KeptFactorsGiveTheBitsOfFactorsMadeAfresh) {
     }
 }
 
-// The Gram column of an entering variable made within its first sum over
-// the rows must be the bits of the column made on its own: every tau count
-// from 4 to 35 (each vector block count and tail), design rows whose element
-// is 0 (finite, and beside an infinity), smoothing rows, weights made for
-// every record, a NaN in the data, and records of both signs.
-TEST(PLSTauFitter, GramWithEntryGivesTheBitsOfGramOnItsOwn) {
+// The shorter ways must give the bits of the plain ones: the Gram column of
+// an entering variable made within its first sum over the rows against the
+// column made on its own (every tau count from 4 to 35: each vector block
+// count and tail), and A^T b of the negated data taken from the first solve
+// against A^T b made anew (a window of data 0 makes sums of zeros, whose
+// sign differs; a constraint value keeps its sign). Also design rows whose
+// element is 0 (finite, and beside an infinity), smoothing rows, weights
+// made for every record, a NaN in the data and records of both signs.
+TEST(PLSTauFitter, ShortWaysGiveTheBitsOfThePlainWays) {
     for (int taus = 4; taus <= 35; ++taus)
         for (float smoothing : {0.0f, 0.1f}) {
-            SCOPED_TRACE(testing::Message() << taus << " taus, smoothing " << smoothing);
+            const float constraint = taus % 3 == 0 ? 0.5f : 0.0f;
+            SCOPED_TRACE(testing::Message() << taus << " taus, smoothing " << smoothing << ", constraint " << constraint);
             const int windows = 6 + taus % 17;
             FloatMatrix basis = ExponentialBasis(taus, windows);
             basis(taus / 2, 2) = 0.0f;
             basis(1, windows - 1) = 0.0f;
             std::mt19937 gen(static_cast<unsigned>(taus));
             std::uniform_real_distribution<float> weight(0.5f, 2.0f);
-            xPLSTauFitter with, alone;
-            alone.SetGramWithEntry(false);
-            for (xPLSTauFitter* f : {&with, &alone}) Prepare(*f, basis, Ones(windows), smoothing, 1.1f);
+            xPLSTauFitter shortWays, plain;
+            plain.SetShortWays(false);
+            FloatArray tauFactors = Ones(taus);
+            for (xPLSTauFitter* f : {&shortWays, &plain}) {
+                f->SetTolerance(1e-5f);
+                f->SetConstraints(smoothing, 1.1f, constraint, 0.0f);
+                f->SetImageRatio(1.0f);
+                f->SetScaling(1.0f, 1.0f, &tauFactors);
+                f->SetBasis(basis, Ones(windows));
+                f->BuildDesignMatrix();
+            }
             FloatArray a(1, taus), b(1, taus), w = Ones(windows);
             for (int r = 0; r < 12; ++r) {
                 SCOPED_TRACE(testing::Message() << "record " << r);
                 FloatArray d = NoisyDecay(basis, gen, 0.05);
                 if (r % 4 == 1) d *= -1.0f;
+                if (r == 3 || r == 4) d(windows - 1) = 0.0f;
                 if (r == 5) d(windows / 2) = std::numeric_limits<float>::quiet_NaN();
+                if (r == 6) d.Fill(0.0f);
                 FloatMatrix used = basis;
                 if (r == 7) used(taus, 2) = std::numeric_limits<float>::infinity();   // beside a 0 of its row
                 for (int i = 1; i <= windows; ++i) w(i) = weight(gen);
-                for (xPLSTauFitter* f : {&with, &alone}) {
-                    f->SetWeights(w);
-                    f->WeightBasis(used);
-                    f->BuildDesignMatrix();
+                for (xPLSTauFitter* f : {&shortWays, &plain}) {
+                    if (r != 4) {   // record 4: the design of record 3
+                        f->SetWeights(w);
+                        f->WeightBasis(used);
+                        f->BuildDesignMatrix();
+                    }
                     f->SetData(d);
                 }
-                with.Fit(a);
-                alone.Fit(b);
+                shortWays.Fit(a);
+                plain.Fit(b);
                 ASSERT_EQ(0, std::memcmp(a.GetData(), b.GetData(), sizeof(float) * std::size_t(taus)));
-                ASSERT_EQ(with.NegatedSolutionKept(), alone.NegatedSolutionKept());
-                ASSERT_EQ(with.GetLastCodes(0), alone.GetLastCodes(0));
-                ASSERT_EQ(with.GetLastCodes(1), alone.GetLastCodes(1));
+                ASSERT_EQ(shortWays.NegatedSolutionKept(), plain.NegatedSolutionKept());
+                ASSERT_EQ(shortWays.GetLastCodes(0), plain.GetLastCodes(0));
+                ASSERT_EQ(shortWays.GetLastCodes(1), plain.GetLastCodes(1));
             }
         }
 }
