@@ -80,9 +80,9 @@ KST_SVD_INLINE void RotateChainRow(float* const* v, int j1, int j2, int r, const
 
 // The chain as one rotation of whole vectors after the other (where wide
 // registers are missing, this is what compiles best).
-KST_SVD_INLINE void RotatePairs(float* const* v, int j1, int j2, int len, const double* c, const double* s)
+KST_SVD_INLINE void RotatePairs(float* const* v, int j1, int j2, int r0, int r1, const double* c, const double* s)
 {
-    for (int j = j1; j <= j2; ++j) Rotate(v[j], v[j + 1], len, c[j], s[j]);
+    for (int j = j1; j <= j2; ++j) Rotate(v[j] + r0, v[j + 1] + r0, r1 - r0, c[j], s[j]);
 }
 
 
@@ -248,10 +248,9 @@ KST_SVD_AVX2 inline void RotateChainBlockAvx2(float* const* v, int j1, int j2, i
     for (int q = 0; q < Vecs; ++q) _mm_storeu_ps(v[j2 + 1] + r0 + 4 * q, _mm256_cvtpd_ps(p[q]));
 }
 
-KST_SVD_AVX2 void RotateChainAvx2(float* const* v, int j1, int j2, int len, const double* c, const double* s)
+KST_SVD_AVX2 void RotateChainAvx2(float* const* v, int j1, int j2, int r0, int len, const double* c, const double* s)
 {
     if (j2 < j1) return;
-    int r0 = 0;
     for (; r0 + 32 <= len; r0 += 32) RotateChainBlockAvx2<8>(v, j1, j2, r0, c, s);
     if (len - r0 >= 4) {
         const int rows = (len - r0) & ~3;
@@ -453,10 +452,9 @@ KST_SVD_AVX512 inline void RotateChainBlockAvx512(float* const* v, int j1, int j
     _mm256_mask_storeu_ps(v[j2 + 1] + r0 + 8 * (Vecs - 1), tail, _mm512_cvtpd_ps(p[Vecs - 1]));
 }
 
-KST_SVD_AVX512 void RotateChainAvx512(float* const* v, int j1, int j2, int len, const double* c, const double* s)
+KST_SVD_AVX512 void RotateChainAvx512(float* const* v, int j1, int j2, int r0, int len, const double* c, const double* s)
 {
     if (j2 < j1) return;
-    int r0 = 0;
     for (; r0 + 64 <= len; r0 += 64) RotateChainBlockAvx512<8>(v, j1, j2, r0, c, s);
     if (r0 < len) {
         const int rows = len - r0;
@@ -732,11 +730,24 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
     std::vector<float*> ucolBuf(static_cast<std::size_t>(n) + 1);
     for (int j = 1; j <= n; ++j) ucolBuf[static_cast<std::size_t>(j)] = UT(j);
     float* const* ucol = ucolBuf.data();
-    std::vector<double> rotBuf(4 * (static_cast<std::size_t>(n) + 1));
+    std::vector<double> rotBuf(6 * (static_cast<std::size_t>(n) + 1));
     double* const cv = rotBuf.data();
     double* const sv = cv + (n + 1);
-    double* const cu = sv + (n + 1);
-    double* const su = cu + (n + 1);
+    double* cu = sv + (n + 1);
+    double* su = cu + (n + 1);
+    double* cuNext = su + (n + 1);
+    double* suNext = cuNext + (n + 1);
+    // The rotations of the last sweep on U, applied to rows [0, pendingDone)
+    // so far: the rest go in slices between the next sweep's steps, so the
+    // vector work fills the time that sweep's chain of divisions and square
+    // roots leaves idle. The rows are independent, and each still gets the
+    // sweeps' rotations in order.
+    int pendingL = 1, pendingNm = 0, pendingDone = mPadded;
+    auto applyU = [&](int upto) {
+        if (upto <= pendingDone) return;
+        K::RotateChain(ucol, pendingL, pendingNm, pendingDone, upto, cu, su);
+        pendingDone = upto;
+    };
     Transpose(a + 1, m, n, ucol + 1);
     for (int k = n; k >= 1; --k) {
         for (int its = 1; its <= 30; ++its) {
@@ -754,6 +765,7 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
             }
             double c, s, f, h, x, y, z;
             if (flag) {
+                applyU(mPadded);
                 // Cancellation of RV(l) when W(l - 1) is negligible.
                 c = 0.0;
                 s = 1.0;
@@ -792,6 +804,7 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
             f = ((x - z) * (x + z) + h * ((y / (f + Sign(g, f))) - h)) / x;
             // Next QR transformation.
             c = s = 1.0;
+            const long long steps = nm - l + 1;
             for (int j = l; j <= nm; ++j) {
                 const int i = j + 1;
                 g = RV(i);
@@ -820,16 +833,26 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                cu[j] = c;
-                su[j] = s;
+                cuNext[j] = c;
+                suNext[j] = s;
+                // This step's share of the last sweep's rows, in whole
+                // blocks of 32.
+                const long long share = (mPadded * (j - l + 1) + steps - 1) / steps;
+                applyU(static_cast<int>(std::min<long long>(mPadded, (share + 31) / 32 * 32)));
             }
-            K::RotateChain(vt, l, nm, n, cv, sv);
-            K::RotateChain(ucol, l, nm, mPadded, cu, su);
+            applyU(mPadded);
+            K::RotateChain(vt, l, nm, 0, n, cv, sv);
+            std::swap(cu, cuNext);
+            std::swap(su, suNext);
+            pendingL = l;
+            pendingNm = nm;
+            pendingDone = 0;
             RV(l) = 0.0f;
             RV(k) = static_cast<float>(f);
             W(k) = static_cast<float>(x);
         }
     }
+    applyU(mPadded);
     Transpose(ucol + 1, n, m, a + 1);
 }
 
@@ -858,9 +881,9 @@ struct BaseReflect {
         {                                                                                                              \
             kst::svd::Rotate(p, q, len, c, s);                                                                         \
         }                                                                                                              \
-        static void RotateChain(float* const* v, int j1, int j2, int len, const double* c, const double* s)            \
+        static void RotateChain(float* const* v, int j1, int j2, int r0, int r1, const double* c, const double* s)     \
         {                                                                                                              \
-            Chain(v, j1, j2, len, c, s);                                                                               \
+            Chain(v, j1, j2, r0, r1, c, s);                                                                            \
         }                                                                                                              \
         static void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)    \
         {                                                                                                              \

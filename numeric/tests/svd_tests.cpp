@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -246,6 +248,70 @@ TEST(Svd, EveryVectorSetGivesTheSameBits)
             EXPECT_TRUE(same(base.w, wide.w)) << "w, set " << static_cast<int>(vectors);
             EXPECT_TRUE(same(base.vt, wide.vt)) << "VT, set " << static_cast<int>(vectors);
         }
+    }
+}
+
+// A matrix of one kind, every element exact in float and the same on every
+// platform: 0 uniform in [-1, 1), 1 rank 3 (row k a multiple of row k mod 3),
+// 2 every fourth column zero, 3 and 4 scaled by 2^-100 and 2^100, 5 columns
+// graded by 2^-3j.
+std::vector<float> PinnedMatrix(int m, int n, int kind)
+{
+    std::mt19937 gen(static_cast<unsigned>(m * 1000 + n * 10 + kind));
+    std::vector<float> a(static_cast<std::size_t>(m) * n);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j) {
+            float v = static_cast<float>(static_cast<int>(gen() >> 8) - (1 << 23)) * 0x1p-23f;
+            if (kind == 1 && i >= 3) v = a[static_cast<std::size_t>(i % 3) * n + j] * static_cast<float>(i + 1);
+            if (kind == 2 && j % 4 == 1) v = 0.0f;
+            if (kind == 3) v = std::ldexp(v, -100);
+            if (kind == 4) v = std::ldexp(v, 100);
+            if (kind == 5) v = std::ldexp(v, -3 * j);
+            a[static_cast<std::size_t>(i) * n + j] = v;
+        }
+    return a;
+}
+
+std::uint64_t HashOfDecomposition(const std::vector<float>& matrix, int m, int n, kst::svd::Vectors vectors)
+{
+    std::vector<float> u = matrix, w(static_cast<std::size_t>(n)), vt(static_cast<std::size_t>(n) * n);
+    std::vector<float> work(static_cast<std::size_t>(n));
+    std::vector<float*> rows(static_cast<std::size_t>(m) + 1), vrows(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= m; ++i) rows[static_cast<std::size_t>(i)] = u.data() + static_cast<std::size_t>(i - 1) * n;
+    for (int j = 1; j <= n; ++j) vrows[static_cast<std::size_t>(j)] = vt.data() + static_cast<std::size_t>(j - 1) * n;
+    kst::svd::Decompose(rows.data(), m, n, w.data(), vrows.data(), work.data(), vectors);
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::vector<float>* part : {&u, &w, &vt}) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(part->data());
+        for (std::size_t b = 0; b < part->size() * sizeof(float); ++b) h = (h ^ bytes[b]) * 1099511628211ull;
+    }
+    return h;
+}
+
+TEST(Svd, EverySetKeepsTheBitsOfTheUnreworkedLoops)
+{
+    // Hashes of U, w and VT as the decomposition gave them before its loops
+    // were reworked for speed (copies in blocks, padded columns, rotations
+    // applied between the next sweep's steps): the shapes reach runs beyond
+    // 32 and 64 columns, rows and columns that end part way into a vector,
+    // and rank-deficient matrices that cancel superdiagonal elements while
+    // rotations are still waiting to be applied.
+    struct Case {
+        int m, n, kind;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {350, 32, 0, 0x0db1c230f63e6ac2ull}, {350, 32, 1, 0x645897e99efdeb57ull}, {45, 37, 0, 0x89f5e3b3c2ccf34bull},
+        {80, 70, 2, 0x4eec63b7e454f2c4ull},  {130, 66, 0, 0x1ba0987db93a73caull}, {9, 7, 0, 0x7c47d909880a00adull},
+        {21, 13, 2, 0x1a6bfb776535aa4dull},  {37, 20, 3, 0x847b9e91dcc739ddull},  {37, 20, 4, 0x058639701cdddf6bull},
+        {60, 24, 5, 0x610598005aaf940aull},  {3, 9, 0, 0x75305b30ed72a0deull},    {64, 64, 1, 0x4e500646734d0b34ull},
+        {1, 1, 0, 0x43f7f2954c603553ull},    {5, 1, 0, 0x2fedd2a5610afbf9ull},    {203, 19, 1, 0x4ca335cff932f527ull},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> a = PinnedMatrix(c.m, c.n, c.kind);
+        for (auto vectors : {kst::svd::Vectors::Base, kst::svd::Vectors::Avx2, kst::svd::Vectors::Avx512})
+            EXPECT_EQ(HashOfDecomposition(a, c.m, c.n, vectors), c.hash)
+                << c.m << " x " << c.n << ", kind " << c.kind << ", set " << static_cast<int>(vectors);
     }
 }
 
