@@ -260,72 +260,60 @@ KST_SVD_AVX2 void RotateChainAvx2(float* const* v, int j1, int j2, int r0, int l
     for (; r0 < len; ++r0) RotateChainRow(v, j1, j2, r0, c, s);
 }
 
-// The column sums of ColumnUpdate on AVX2 registers, for the len columns
-// c + 1..c + len (4 <= len <= 4 Vecs) in one pass over the rows: each lane
-// adds its column's products row by row, as ColumnSums does. When len is
-// not a whole number of vectors, the last vector ends at the last column
-// and shares some columns with the one before; those lanes make the same
-// sums twice.
+// The wide sets run on the decomposition's own copies of A and V, whose
+// rows are padded (see DecomposeWith): a run of columns always takes whole
+// vectors, the last one reaching into the padding. The lanes are
+// independent, so what the padding holds never reaches a real element.
+
+// The column sums of ColumnUpdate on AVX2 registers, for the 4 Vecs columns
+// from c + 1 on, in one pass over the rows: each lane adds its column's
+// products row by row, as ColumnSums does.
 template <int Vecs>
-KST_SVD_AVX2 inline void ColumnSumsAvx2(float* const* a, int i, int k1, int m, int c, int len, double* out)
+KST_SVD_AVX2 inline void ColumnSumsAvx2(float* const* a, int i, int k1, int m, int c, double* out)
 {
     __m256d t[Vecs];
     for (int q = 0; q < Vecs; ++q) t[q] = _mm256_setzero_pd();
-    const int last = len - 4;
     for (int k = k1; k <= m; ++k) {
         const __m256d aki = _mm256_set1_pd(static_cast<double>(a[k][i - 1]));
         const float* row = a[k] + c;
-        for (int q = 0; q < Vecs - 1; ++q)
+        for (int q = 0; q < Vecs; ++q)
             t[q] = _mm256_add_pd(t[q], _mm256_mul_pd(aki, _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * q))));
-        t[Vecs - 1] = _mm256_add_pd(t[Vecs - 1], _mm256_mul_pd(aki, _mm256_cvtps_pd(_mm_loadu_ps(row + last))));
     }
-    for (int q = 0; q < Vecs - 1; ++q) _mm256_storeu_pd(out + 4 * q, t[q]);
-    _mm256_storeu_pd(out + last, t[Vecs - 1]);
+    for (int q = 0; q < Vecs; ++q) _mm256_storeu_pd(out + 4 * q, t[q]);
 }
 
-// row(0..last + 3) += v f, element by element (double) row + v f rounded to
-// float as AddScaled does, with v in Vecs registers, the last one at element
-// last (as the sums' last vector). The last vector is loaded before
-// anything is stored, as it may share elements with the one before: those
-// lanes get the same value from both.
+// row(0..4 Vecs - 1) += v f, element by element (double) row + v f rounded
+// to float as AddScaled does, with v in Vecs registers.
 template <int Vecs>
-KST_SVD_INLINE KST_SVD_AVX2 void AddScaledAvx2(float* row, const __m256d* v, __m256d f, int last)
+KST_SVD_INLINE KST_SVD_AVX2 void AddScaledAvx2(float* row, const __m256d* v, __m256d f)
 {
-    const __m256d tail = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + last)), _mm256_mul_pd(v[Vecs - 1], f));
-    for (int q = 0; q < Vecs - 1; ++q)
+    for (int q = 0; q < Vecs; ++q)
         _mm_storeu_ps(row + 4 * q,
                       _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 4 * q)), _mm256_mul_pd(v[q], f))));
-    _mm_storeu_ps(row + last, _mm256_cvtpd_ps(tail));
 }
 
-// Rows k = i..m, columns c + 1..c + len (4 <= len <= 4 Vecs): A(k, j) +=
-// s_j A(k, i), the factors held in registers over all the rows.
+// Rows k = i..m, the 4 Vecs columns from c + 1 on: A(k, j) += s_j A(k, i),
+// the factors held in registers over all the rows.
 template <int Vecs>
-KST_SVD_AVX2 inline void UpdateColumnsAvx2(float* const* a, int i, int m, int c, int len, const double* s)
+KST_SVD_AVX2 inline void UpdateColumnsAvx2(float* const* a, int i, int m, int c, const double* s)
 {
-    const int last = len - 4;
     __m256d v[Vecs];
-    for (int q = 0; q < Vecs - 1; ++q) v[q] = _mm256_loadu_pd(s + 4 * q);
-    v[Vecs - 1] = _mm256_loadu_pd(s + last);
-    for (int k = i; k <= m; ++k)
-        AddScaledAvx2<Vecs>(a[k] + c, v, _mm256_set1_pd(static_cast<double>(a[k][i - 1])), last);
+    for (int q = 0; q < Vecs; ++q) v[q] = _mm256_loadu_pd(s + 4 * q);
+    for (int k = i; k <= m; ++k) AddScaledAvx2<Vecs>(a[k] + c, v, _mm256_set1_pd(static_cast<double>(a[k][i - 1])));
 }
 
 // ColumnUpdate on AVX2 registers, 32 columns at a time: the sums of all of
-// them in one pass over the rows, then their updates in one more.
+// them in one pass over the rows, then their updates in one more. sums has
+// room for the padding's lanes.
 struct Avx2Columns {
     KST_SVD_AVX2 static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
     {
         for (int c = j1 - 1; c < n; c += 32) {
             const int len = std::min(n - c, 32);
             double* s = sums + c;
-            if (len < 4) {
-                ColumnUpdate<BlockedSums<4>, false>(a, i, k1, m, c + 1, c + len, factor, sums);
-                continue;
-            }
-            KST_SVD_WITH_VECS(V, 4, len, ColumnSumsAvx2<V>(a, i, k1, m, c, len, s))
+            KST_SVD_WITH_VECS(V, 4, len, ColumnSumsAvx2<V>(a, i, k1, m, c, s))
             for (int j = 0; j < len; ++j) s[j] *= factor;
-            KST_SVD_WITH_VECS(V, 4, len, UpdateColumnsAvx2<V>(a, i, m, c, len, s))
+            KST_SVD_WITH_VECS(V, 4, len, UpdateColumnsAvx2<V>(a, i, m, c, s))
         }
     }
 };
@@ -352,18 +340,25 @@ KST_SVD_INLINE KST_SVD_AVX2 void RowSumsAvx2(float* const* r, const float* x, in
             sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(_mm256_cvtps_pd(e3), x3));
         }
     }
-    for (; k < len; ++k) {
-        const __m256d xk = _mm256_set1_pd(x[k]);
-        for (int b = 0; b < Quads; ++b) {
-            const __m256d e = _mm256_cvtps_pd(_mm_setr_ps(r[4 * b][k], r[4 * b + 1][k], r[4 * b + 2][k], r[4 * b + 3][k]));
-            sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(e, xk));
-        }
+    if (k == len) return;
+    // The last 1 to 3 elements: one more block, reaching into the rows'
+    // padding, of which only the real elements are added.
+    const int rest = len - k;
+    const __m256d x0 = _mm256_set1_pd(x[k]);
+    const __m256d x1 = _mm256_set1_pd(rest > 1 ? x[k + 1] : 0.0f), x2 = _mm256_set1_pd(rest > 2 ? x[k + 2] : 0.0f);
+    for (int b = 0; b < Quads; ++b) {
+        __m128 e0 = _mm_loadu_ps(r[4 * b] + k), e1 = _mm_loadu_ps(r[4 * b + 1] + k);
+        __m128 e2 = _mm_loadu_ps(r[4 * b + 2] + k), e3 = _mm_loadu_ps(r[4 * b + 3] + k);
+        _MM_TRANSPOSE4_PS(e0, e1, e2, e3);
+        sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(_mm256_cvtps_pd(e0), x0));
+        if (rest > 1) sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(_mm256_cvtps_pd(e1), x1));
+        if (rest > 2) sum[b] = _mm256_add_pd(sum[b], _mm256_mul_pd(_mm256_cvtps_pd(e2), x2));
     }
 }
 
 // ReflectBlock on AVX2 registers for the 4 Quads rows rows[j..] (from
-// element off + 1 on; x and y already advanced there), 4 <= len <= 4 Vecs,
-// y in registers as yv.
+// element off + 1 on; x and y already advanced there), len <= 4 Vecs, y in
+// registers as yv (zero in the padding's lanes).
 template <int Quads, int Vecs>
 KST_SVD_INLINE KST_SVD_AVX2 void ReflectBlockAvx2(float* const* rows, int j, int off, const float* x, const __m256d* yv,
                                                   int len)
@@ -374,10 +369,10 @@ KST_SVD_INLINE KST_SVD_AVX2 void ReflectBlockAvx2(float* const* rows, int j, int
     RowSumsAvx2<Quads>(r, x, len, sum);
     for (int b = 0; b < Quads; ++b) {
         const __m256d lo = _mm256_permute4x64_pd(sum[b], 0x50), hi = _mm256_permute4x64_pd(sum[b], 0xFA);
-        AddScaledAvx2<Vecs>(r[4 * b], yv, _mm256_permute4x64_pd(lo, 0x00), len - 4);
-        AddScaledAvx2<Vecs>(r[4 * b + 1], yv, _mm256_permute4x64_pd(lo, 0xAA), len - 4);
-        AddScaledAvx2<Vecs>(r[4 * b + 2], yv, _mm256_permute4x64_pd(hi, 0x00), len - 4);
-        AddScaledAvx2<Vecs>(r[4 * b + 3], yv, _mm256_permute4x64_pd(hi, 0xAA), len - 4);
+        AddScaledAvx2<Vecs>(r[4 * b], yv, _mm256_permute4x64_pd(lo, 0x00));
+        AddScaledAvx2<Vecs>(r[4 * b + 1], yv, _mm256_permute4x64_pd(lo, 0xAA));
+        AddScaledAvx2<Vecs>(r[4 * b + 2], yv, _mm256_permute4x64_pd(hi, 0x00));
+        AddScaledAvx2<Vecs>(r[4 * b + 3], yv, _mm256_permute4x64_pd(hi, 0xAA));
     }
 }
 
@@ -387,9 +382,10 @@ KST_SVD_AVX2 inline void ReflectRowsAvx2(float* const* rows, int j1, int j2, con
 {
     x += off;
     y += off;
+    float yPadded[4 * Vecs] = {};
+    std::copy(y, y + len, yPadded);
     __m256d yv[Vecs];
-    for (int q = 0; q < Vecs - 1; ++q) yv[q] = _mm256_cvtps_pd(_mm_loadu_ps(y + 4 * q));
-    yv[Vecs - 1] = _mm256_cvtps_pd(_mm_loadu_ps(y + len - 4));
+    for (int q = 0; q < Vecs; ++q) yv[q] = _mm256_cvtps_pd(_mm_loadu_ps(yPadded + 4 * q));
     int j = j1;
     for (; j + 15 <= j2; j += 16) ReflectBlockAvx2<4, Vecs>(rows, j, off, x, yv, len);
     if (j + 7 <= j2) {
@@ -404,16 +400,16 @@ KST_SVD_AVX2 inline void ReflectRowsAvx2(float* const* rows, int j1, int j2, con
         float* r = rows[j] + off;
         double sum = 0.0;
         for (int k = 0; k < len; ++k) sum += static_cast<double>(r[k]) * x[k];
-        AddScaledAvx2<Vecs>(r, yv, _mm256_set1_pd(sum), len - 4);
+        AddScaledAvx2<Vecs>(r, yv, _mm256_set1_pd(sum));
     }
 }
 
-// ReflectRows on AVX2 registers where a row's part is 4 to 32 elements.
+// ReflectRows on AVX2 registers where a row's part is at most 32 elements.
 struct Avx2Reflect {
     KST_SVD_AVX2 static void Rows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)
     {
         const int len = k2 - k1 + 1;
-        if (len < 4 || len > 32) {
+        if (len > 32) {
             ReflectRows<8, false>(rows, j1, j2, x, y, k1, k2);
             return;
         }
@@ -463,48 +459,39 @@ KST_SVD_AVX512 void RotateChainAvx512(float* const* v, int j1, int j2, int r0, i
     }
 }
 
-// The column sums on AVX-512 registers, as on AVX2 with 8 lanes a vector
-// (8 <= len <= 8 Vecs).
+// The column sums on AVX-512 registers, as on AVX2 with 8 lanes a vector.
 template <int Vecs>
-KST_SVD_AVX512 inline void ColumnSumsAvx512(float* const* a, int i, int k1, int m, int c, int len, double* out)
+KST_SVD_AVX512 inline void ColumnSumsAvx512(float* const* a, int i, int k1, int m, int c, double* out)
 {
     __m512d t[Vecs];
     for (int q = 0; q < Vecs; ++q) t[q] = _mm512_setzero_pd();
-    const int last = len - 8;
     for (int k = k1; k <= m; ++k) {
         const __m512d aki = _mm512_set1_pd(static_cast<double>(a[k][i - 1]));
         const float* row = a[k] + c;
-        for (int q = 0; q < Vecs - 1; ++q)
+        for (int q = 0; q < Vecs; ++q)
             t[q] = _mm512_add_pd(t[q], _mm512_mul_pd(aki, _mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * q))));
-        t[Vecs - 1] = _mm512_add_pd(t[Vecs - 1], _mm512_mul_pd(aki, _mm512_cvtps_pd(_mm256_loadu_ps(row + last))));
     }
-    for (int q = 0; q < Vecs - 1; ++q) _mm512_storeu_pd(out + 8 * q, t[q]);
-    _mm512_storeu_pd(out + last, t[Vecs - 1]);
+    for (int q = 0; q < Vecs; ++q) _mm512_storeu_pd(out + 8 * q, t[q]);
 }
 
 // AddScaledAvx2 with 8 lanes a vector.
 template <int Vecs>
-KST_SVD_INLINE KST_SVD_AVX512 void AddScaledAvx512(float* row, const __m512d* v, __m512d f, int last)
+KST_SVD_INLINE KST_SVD_AVX512 void AddScaledAvx512(float* row, const __m512d* v, __m512d f)
 {
-    const __m512d tail = _mm512_add_pd(_mm512_cvtps_pd(_mm256_loadu_ps(row + last)), _mm512_mul_pd(v[Vecs - 1], f));
-    for (int q = 0; q < Vecs - 1; ++q)
+    for (int q = 0; q < Vecs; ++q)
         _mm256_storeu_ps(row + 8 * q, _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * q)),
                                                                     _mm512_mul_pd(v[q], f))));
-    _mm256_storeu_ps(row + last, _mm512_cvtpd_ps(tail));
 }
 
 template <int Vecs>
-KST_SVD_AVX512 inline void UpdateColumnsAvx512(float* const* a, int i, int m, int c, int len, const double* s)
+KST_SVD_AVX512 inline void UpdateColumnsAvx512(float* const* a, int i, int m, int c, const double* s)
 {
-    const int last = len - 8;
     __m512d v[Vecs];
-    for (int q = 0; q < Vecs - 1; ++q) v[q] = _mm512_loadu_pd(s + 8 * q);
-    v[Vecs - 1] = _mm512_loadu_pd(s + last);
-    for (int k = i; k <= m; ++k)
-        AddScaledAvx512<Vecs>(a[k] + c, v, _mm512_set1_pd(static_cast<double>(a[k][i - 1])), last);
+    for (int q = 0; q < Vecs; ++q) v[q] = _mm512_loadu_pd(s + 8 * q);
+    for (int k = i; k <= m; ++k) AddScaledAvx512<Vecs>(a[k] + c, v, _mm512_set1_pd(static_cast<double>(a[k][i - 1])));
 }
 
-// ColumnUpdate on AVX-512 registers, 64 columns at a time; runs of 4 to 7
+// ColumnUpdate on AVX-512 registers, 64 columns at a time; runs of up to 4
 // columns on AVX2 registers.
 struct Avx512Columns {
     KST_SVD_AVX512 static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
@@ -512,16 +499,14 @@ struct Avx512Columns {
         for (int c = j1 - 1; c < n; c += 64) {
             const int len = std::min(n - c, 64);
             double* s = sums + c;
-            if (len < 4) {
-                ColumnUpdate<BlockedSums<4>, true>(a, i, k1, m, c + 1, c + len, factor, sums);
-            } else if (len < 8) {
-                KST_SVD_WITH_VECS(V, 4, len, ColumnSumsAvx2<V>(a, i, k1, m, c, len, s))
+            if (len <= 4) {
+                ColumnSumsAvx2<1>(a, i, k1, m, c, s);
                 for (int j = 0; j < len; ++j) s[j] *= factor;
-                KST_SVD_WITH_VECS(V, 4, len, UpdateColumnsAvx2<V>(a, i, m, c, len, s))
+                UpdateColumnsAvx2<1>(a, i, m, c, s);
             } else {
-                KST_SVD_WITH_VECS(V, 8, len, ColumnSumsAvx512<V>(a, i, k1, m, c, len, s))
+                KST_SVD_WITH_VECS(V, 8, len, ColumnSumsAvx512<V>(a, i, k1, m, c, s))
                 for (int j = 0; j < len; ++j) s[j] *= factor;
-                KST_SVD_WITH_VECS(V, 8, len, UpdateColumnsAvx512<V>(a, i, m, c, len, s))
+                KST_SVD_WITH_VECS(V, 8, len, UpdateColumnsAvx512<V>(a, i, m, c, s))
             }
         }
     }
@@ -539,7 +524,7 @@ KST_SVD_INLINE KST_SVD_AVX512 void ReflectBlockAvx512(float* const* rows, int j,
     for (int b = 0; b < Quads; ++b) {
         const __m512d all = _mm512_castpd256_pd512(sum[b]);
         for (int t = 0; t < 4; ++t)
-            AddScaledAvx512<Vecs>(r[4 * b + t], yv, _mm512_permutexvar_pd(_mm512_set1_epi64(t), all), len - 8);
+            AddScaledAvx512<Vecs>(r[4 * b + t], yv, _mm512_permutexvar_pd(_mm512_set1_epi64(t), all));
     }
 }
 
@@ -549,9 +534,10 @@ KST_SVD_AVX512 inline void ReflectRowsAvx512(float* const* rows, int j1, int j2,
 {
     x += off;
     y += off;
+    float yPadded[8 * Vecs] = {};
+    std::copy(y, y + len, yPadded);
     __m512d yv[Vecs];
-    for (int q = 0; q < Vecs - 1; ++q) yv[q] = _mm512_cvtps_pd(_mm256_loadu_ps(y + 8 * q));
-    yv[Vecs - 1] = _mm512_cvtps_pd(_mm256_loadu_ps(y + len - 8));
+    for (int q = 0; q < Vecs; ++q) yv[q] = _mm512_cvtps_pd(_mm256_loadu_ps(yPadded + 8 * q));
     int j = j1;
     for (; j + 15 <= j2; j += 16) ReflectBlockAvx512<4, Vecs>(rows, j, off, x, yv, len);
     if (j + 7 <= j2) {
@@ -566,22 +552,22 @@ KST_SVD_AVX512 inline void ReflectRowsAvx512(float* const* rows, int j1, int j2,
         float* r = rows[j] + off;
         double sum = 0.0;
         for (int k = 0; k < len; ++k) sum += static_cast<double>(r[k]) * x[k];
-        AddScaledAvx512<Vecs>(r, yv, _mm512_set1_pd(sum), len - 8);
+        AddScaledAvx512<Vecs>(r, yv, _mm512_set1_pd(sum));
     }
 }
 
-// ReflectRows on AVX-512 registers where a row's part is 8 to 64 elements,
-// on AVX2 registers where it is 4 to 7.
+// ReflectRows on AVX-512 registers where a row's part is 5 to 64 elements,
+// on AVX2 registers where it is at most 4.
 struct Avx512Reflect {
     KST_SVD_AVX512 static void Rows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)
     {
         const int len = k2 - k1 + 1;
-        if (len < 4 || len > 64) {
+        if (len > 64) {
             ReflectRows<8, true>(rows, j1, j2, x, y, k1, k2);
             return;
         }
-        if (len < 8) {
-            KST_SVD_WITH_VECS(V, 4, len, ReflectRowsAvx2<V>(rows, j1, j2, x, y, k1 - 1, len))
+        if (len <= 4) {
+            ReflectRowsAvx2<1>(rows, j1, j2, x, y, k1 - 1, len);
         } else {
             KST_SVD_WITH_VECS(V, 8, len, ReflectRowsAvx512<V>(rows, j1, j2, x, y, k1 - 1, len))
         }
@@ -617,16 +603,31 @@ inline void Transpose(const float* const* from, int rows, int cols, float* const
 
 // The whole decomposition on the loops of K (one of the kernel sets below).
 template <class K>
-void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, float* work)
+void DecomposeWith(float* const* aIn, int m, int n, float* w, float* const* vtOut, float* work)
 {
+    // A and V-transpose are worked on in copies whose rows are padded with
+    // at least 7 zeros, so the wide sets' runs of columns take whole
+    // vectors to the end of the row (sums has room for the padding's
+    // lanes too). U goes back into A at the end, through its transpose.
+    const int stride = (n + 7 + 7) / 8 * 8;
+    std::vector<float> rowBuf((static_cast<std::size_t>(m) + n) * stride);
+    std::vector<float*> rowPtr(static_cast<std::size_t>(m) + n + 2);
+    float* const* a = rowPtr.data();
+    float* const* vt = rowPtr.data() + m + 1;
+    for (int i = 1; i <= m; ++i) {
+        rowPtr[static_cast<std::size_t>(i)] = rowBuf.data() + static_cast<std::size_t>(i - 1) * stride;
+        std::copy(aIn[i], aIn[i] + n, a[i]);
+    }
+    for (int j = 1; j <= n; ++j)
+        rowPtr[static_cast<std::size_t>(m) + 1 + j] = rowBuf.data() + (static_cast<std::size_t>(m) + j - 1) * stride;
+
     // 1-based element access; V(r, c) lives in the result as VT(c, r).
     auto A = [a](int i, int j) -> float& { return a[i][j - 1]; };
     auto W = [w](int i) -> float& { return w[i - 1]; };
     auto RV = [work](int i) -> float& { return work[i - 1]; };
     auto VT = [vt](int i, int j) -> float& { return vt[i][j - 1]; };
 
-    for (int i = 1; i <= n; ++i) std::fill(vt[i], vt[i] + n, 0.0f);
-    std::vector<double> colSumBuf(static_cast<std::size_t>(n));
+    std::vector<double> colSumBuf(static_cast<std::size_t>(n) + 8);
     double* colSums = colSumBuf.data();
 
     // Householder reduction to bidiagonal form.
@@ -853,7 +854,8 @@ void DecomposeWith(float* const* a, int m, int n, float* w, float* const* vt, fl
         }
     }
     applyU(mPadded);
-    Transpose(ucol + 1, n, m, a + 1);
+    Transpose(ucol + 1, n, m, aIn + 1);
+    for (int j = 1; j <= n; ++j) std::copy(vt[j], vt[j] + n, vtOut[j]);
 }
 
 // Generic column updates and row reflections for the narrowest set.
