@@ -126,6 +126,12 @@ KST_SVD_INLINE void ColumnSums(float* const* a, int i, int k1, int m, int c, dou
     for (int j = 0; j < R; ++j) out[j] = t[j];
 }
 
+// A(k, i) *= rescale (rounded to float) for rows k = i..m.
+KST_SVD_INLINE void RescaleColumn(float* const* a, int i, int m, double rescale)
+{
+    for (int k = i; k <= m; ++k) a[k][i - 1] = static_cast<float>(a[k][i - 1] * rescale);
+}
+
 // The column sums of ColumnUpdate (below) for columns c + 1..c + len: the
 // sums of up to Run columns at a time stay in registers over all the rows,
 // then 8, 4, 2 and 1 columns at a time.
@@ -154,13 +160,18 @@ struct BlockedSums {
 
 // For every column j = j1..n of A: s_j = sum over rows k = k1..m of
 // A(k, i) A(k, j) (in double precision, rows in order), f_j = s_j * factor,
-// then A(k, j) += f_j A(k, i) for rows k = i..m. The column loops run along
-// the rows, so row-major storage is walked in order; Sums makes the sums.
-// sums holds n doubles.
+// then A(k, j) += f_j A(k, i) for rows k = i..m; last, A(k, i) *= rescale
+// for the same rows (rounded to float), while the row is at hand. The
+// column loops run along the rows, so row-major storage is walked in order;
+// Sums makes the sums. sums holds n doubles.
 template <class Sums, bool Pieces>
-KST_SVD_INLINE void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
+KST_SVD_INLINE void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums,
+                                 double rescale)
 {
-    if (j1 > n) return;
+    if (j1 > n) {
+        RescaleColumn(a, i, m, rescale);
+        return;
+    }
     double* __restrict s = sums + (j1 - 1);
     const int len = n - j1 + 1;
     Sums::Run_(a, i, k1, m, j1 - 1, len, s);
@@ -168,6 +179,7 @@ KST_SVD_INLINE void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, 
     for (int k = i; k <= m; ++k) {
         const double aki = a[k][i - 1];
         AddScaled<Pieces>(a[k] + (j1 - 1), s, aki, len);
+        a[k][i - 1] = static_cast<float>(aki * rescale);
     }
 }
 
@@ -293,27 +305,35 @@ KST_SVD_INLINE KST_SVD_AVX2 void AddScaledAvx2(float* row, const __m256d* v, __m
 }
 
 // Rows k = i..m, the 4 Vecs columns from c + 1 on: A(k, j) += s_j A(k, i),
-// the factors held in registers over all the rows.
+// the factors held in registers over all the rows; then, where the run is
+// the last to use column i, A(k, i) *= rescale.
 template <int Vecs>
-KST_SVD_AVX2 inline void UpdateColumnsAvx2(float* const* a, int i, int m, int c, const double* s)
+KST_SVD_AVX2 inline void UpdateColumnsAvx2(float* const* a, int i, int m, int c, const double* s, bool last,
+                                           double rescale)
 {
     __m256d v[Vecs];
     for (int q = 0; q < Vecs; ++q) v[q] = _mm256_loadu_pd(s + 4 * q);
-    for (int k = i; k <= m; ++k) AddScaledAvx2<Vecs>(a[k] + c, v, _mm256_set1_pd(static_cast<double>(a[k][i - 1])));
+    for (int k = i; k <= m; ++k) {
+        const double aki = a[k][i - 1];
+        AddScaledAvx2<Vecs>(a[k] + c, v, _mm256_set1_pd(aki));
+        if (last) a[k][i - 1] = static_cast<float>(aki * rescale);
+    }
 }
 
 // ColumnUpdate on AVX2 registers, 32 columns at a time: the sums of all of
 // them in one pass over the rows, then their updates in one more. sums has
 // room for the padding's lanes.
 struct Avx2Columns {
-    KST_SVD_AVX2 static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
+    KST_SVD_AVX2 static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums,
+                                    double rescale)
     {
+        if (j1 > n) RescaleColumn(a, i, m, rescale);
         for (int c = j1 - 1; c < n; c += 32) {
             const int len = std::min(n - c, 32);
             double* s = sums + c;
             KST_SVD_WITH_VECS(V, 4, len, ColumnSumsAvx2<V>(a, i, k1, m, c, s))
             for (int j = 0; j < len; ++j) s[j] *= factor;
-            KST_SVD_WITH_VECS(V, 4, len, UpdateColumnsAvx2<V>(a, i, m, c, s))
+            KST_SVD_WITH_VECS(V, 4, len, UpdateColumnsAvx2<V>(a, i, m, c, s, c + 32 >= n, rescale))
         }
     }
 };
@@ -484,29 +504,36 @@ KST_SVD_INLINE KST_SVD_AVX512 void AddScaledAvx512(float* row, const __m512d* v,
 }
 
 template <int Vecs>
-KST_SVD_AVX512 inline void UpdateColumnsAvx512(float* const* a, int i, int m, int c, const double* s)
+KST_SVD_AVX512 inline void UpdateColumnsAvx512(float* const* a, int i, int m, int c, const double* s, bool last,
+                                               double rescale)
 {
     __m512d v[Vecs];
     for (int q = 0; q < Vecs; ++q) v[q] = _mm512_loadu_pd(s + 8 * q);
-    for (int k = i; k <= m; ++k) AddScaledAvx512<Vecs>(a[k] + c, v, _mm512_set1_pd(static_cast<double>(a[k][i - 1])));
+    for (int k = i; k <= m; ++k) {
+        const double aki = a[k][i - 1];
+        AddScaledAvx512<Vecs>(a[k] + c, v, _mm512_set1_pd(aki));
+        if (last) a[k][i - 1] = static_cast<float>(aki * rescale);
+    }
 }
 
 // ColumnUpdate on AVX-512 registers, 64 columns at a time; runs of up to 4
 // columns on AVX2 registers.
 struct Avx512Columns {
-    KST_SVD_AVX512 static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
+    KST_SVD_AVX512 static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums,
+                                      double rescale)
     {
+        if (j1 > n) RescaleColumn(a, i, m, rescale);
         for (int c = j1 - 1; c < n; c += 64) {
             const int len = std::min(n - c, 64);
             double* s = sums + c;
             if (len <= 4) {
                 ColumnSumsAvx2<1>(a, i, k1, m, c, s);
                 for (int j = 0; j < len; ++j) s[j] *= factor;
-                UpdateColumnsAvx2<1>(a, i, m, c, s);
+                UpdateColumnsAvx2<1>(a, i, m, c, s, c + 64 >= n, rescale);
             } else {
                 KST_SVD_WITH_VECS(V, 8, len, ColumnSumsAvx512<V>(a, i, k1, m, c, s))
                 for (int j = 0; j < len; ++j) s[j] *= factor;
-                KST_SVD_WITH_VECS(V, 8, len, UpdateColumnsAvx512<V>(a, i, m, c, s))
+                KST_SVD_WITH_VECS(V, 8, len, UpdateColumnsAvx512<V>(a, i, m, c, s, c + 64 >= n, rescale))
             }
         }
     }
@@ -651,9 +678,9 @@ void DecomposeWith(float* const* aIn, int m, int n, float* w, float* const* vtOu
                 const double h = f * g - s;
                 A(i, i) = static_cast<float>(f - g);
                 // For every column j > i: f = (column i . column j) / h, then
-                // column j += f column i; row by row, as A is stored.
-                K::ColumnUpdate(a, i, i, m, l, n, 1.0 / h, colSums);
-                for (int k = i; k <= m; ++k) A(k, i) = static_cast<float>(A(k, i) * scale);
+                // column j += f column i; row by row, as A is stored, each
+                // row's element of column i scaled back once it is used.
+                K::ColumnUpdate(a, i, i, m, l, n, 1.0 / h, colSums, scale);
             }
         }
         W(i) = static_cast<float>(scale * g);
@@ -709,8 +736,7 @@ void DecomposeWith(float* const* aIn, int m, int n, float* w, float* const* vtOu
         for (int j = l; j <= n; ++j) A(i, j) = 0.0f;
         if (g != 0.0) {
             g = 1.0 / g;
-            K::ColumnUpdate(a, i, l, m, l, n, g / A(i, i), colSums);
-            for (int j = i; j <= m; ++j) A(j, i) = static_cast<float>(A(j, i) * g);
+            K::ColumnUpdate(a, i, l, m, l, n, g / A(i, i), colSums, g);
         } else {
             for (int j = i; j <= m; ++j) A(j, i) = 0.0f;
         }
@@ -860,9 +886,10 @@ void DecomposeWith(float* const* aIn, int m, int n, float* w, float* const* vtOu
 
 // Generic column updates and row reflections for the narrowest set.
 struct BaseColumns {
-    static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)
+    static void Update(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums,
+                       double rescale)
     {
-        ColumnUpdate<BlockedSums<8>, false>(a, i, k1, m, j1, n, factor, sums);
+        ColumnUpdate<BlockedSums<8>, false>(a, i, k1, m, j1, n, factor, sums, rescale);
     }
 };
 struct BaseReflect {
@@ -887,9 +914,10 @@ struct BaseReflect {
         {                                                                                                              \
             Chain(v, j1, j2, r0, r1, c, s);                                                                            \
         }                                                                                                              \
-        static void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums)    \
+        static void ColumnUpdate(float* const* a, int i, int k1, int m, int j1, int n, double factor, double* sums,    \
+                                 double rescale)                                                                       \
         {                                                                                                              \
-            Columns::Update(a, i, k1, m, j1, n, factor, sums);                                                         \
+            Columns::Update(a, i, k1, m, j1, n, factor, sums, rescale);                                                \
         }                                                                                                              \
         static void ReflectRows(float* const* rows, int j1, int j2, const float* x, const float* y, int k1, int k2)    \
         {                                                                                                              \
