@@ -126,12 +126,39 @@ struct OrderedRun::State {
     bool taken = false;
     std::function<void(int)> work;
     std::vector<std::jthread> own;
+    // Hints for a thread that looks again for a moment before it sleeps
+    // (set under the lock, read without it; the lock and the conditions
+    // still decide): units prepared and not claimed, units computed, the
+    // run's end.
+    std::atomic<std::int64_t> open{0};
+    std::atomic<std::int64_t> computed{0};
+    std::atomic<bool> over{false};
+
+    // While the work flows the next unit comes within microseconds, and a
+    // thread that sleeps costs the one that hands it over a wake-up (a
+    // system call, slow in a virtual machine), so a thread about to wait
+    // first looks again for about as long as a wake-up takes.
+    template <class Ready>
+    static void LookAgain(std::unique_lock<std::mutex>& lock, Ready ready) {
+        lock.unlock();
+        for (int i = 0; i < kLooks && !ready(); ++i) Pause();
+        lock.lock();
+    }
+    static constexpr int kLooks = 512;
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
 
     // Claims the next prepared unit and computes it as `worker`, the lock
     // held on entry and on return but not while computing; a failure ends
     // the run for every thread.
     void ComputeNext(std::unique_lock<std::mutex>& lock, int worker, std::int64_t ahead) {
         const std::int64_t u = claimed++;
+        open.fetch_sub(1, std::memory_order_relaxed);
         lock.unlock();
         bool ok = true;
         try {
@@ -141,11 +168,13 @@ struct OrderedRun::State {
             lock.lock();
             if (!failure) failure = std::current_exception();
             ending = true;
+            over.store(true, std::memory_order_relaxed);
             lock.unlock();
             toWorkers.notify_all();
         }
         lock.lock();
         if (ok) done[static_cast<std::size_t>(u % ahead)] = 1;
+        computed.fetch_add(1, std::memory_order_release);
     }
 };
 
@@ -160,6 +189,10 @@ OrderedRun::OrderedRun(int threads, int ahead, ComputeUnit compute, bool callerC
     s.work = [&s, slots](int worker) {
         std::unique_lock<std::mutex> lock(s.m);
         for (;;) {
+            if (!s.ending && s.claimed >= s.prepared)
+                State::LookAgain(lock, [&s] {
+                    return s.open.load(std::memory_order_relaxed) > 0 || s.over.load(std::memory_order_relaxed);
+                });
             s.toWorkers.wait(lock, [&] { return s.ending || s.claimed < s.prepared; });
             if (s.ending) return;
             s.ComputeNext(lock, worker, slots);
@@ -182,6 +215,7 @@ OrderedRun::~OrderedRun() {
     {
         std::lock_guard<std::mutex> lock(s.m);
         s.ending = true;
+        s.over.store(true, std::memory_order_relaxed);
     }
     s.toWorkers.notify_all();
     // The workers have returned once the shared threads' run is awaited and
@@ -198,6 +232,7 @@ void OrderedRun::Publish() {
     {
         std::lock_guard<std::mutex> lock(s.m);
         s.prepared = ++published_;
+        s.open.fetch_add(1, std::memory_order_relaxed);
     }
     s.toWorkers.notify_one();
 }
@@ -213,6 +248,12 @@ void OrderedRun::Take() {
             s.ComputeNext(lock, s.callerWorker, ahead_);
             continue;
         }
+        const std::int64_t seen = s.computed.load(std::memory_order_relaxed);
+        State::LookAgain(lock, [&s, seen, computes = s.callerComputes] {
+            return s.computed.load(std::memory_order_relaxed) != seen ||
+                   (computes && s.open.load(std::memory_order_relaxed) > 0) || s.over.load(std::memory_order_relaxed);
+        });
+        if (s.failure || s.done[slot] != 0 || (s.callerComputes && !s.ending && s.claimed < s.prepared)) continue;
         s.toCaller.wait(lock);
     }
     if (s.failure) std::rethrow_exception(s.failure);
