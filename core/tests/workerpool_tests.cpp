@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -195,6 +196,60 @@ TEST(WorkerPool, AnExceptionOfTheCallingThreadEndsTheWorkers) {
                              }),
                          std::runtime_error);
         }
+    }
+}
+
+// A run kept over several calls: units prepared in one call and taken in
+// the next come in order with what was computed for them; ending the run
+// with units prepared and not taken waits for the ones being computed and
+// computes no unit twice; the threads serve the next run.
+TEST(WorkerPool, ARunKeptBetweenCallsTakesInOrderAndEndsWithUnitsUnderWay) {
+    for (int threads : {2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        constexpr int kAhead = 6;
+        std::vector<std::int64_t> slot(kAhead, -1), result(kAhead, -1);
+        std::atomic<int> computing{0}, computed{0};
+        std::vector<std::atomic<int>> times(40);
+        {
+            kst::OrderedRun run(threads, kAhead, [&](std::int64_t u, int worker) {
+                EXPECT_GE(worker, 0);
+                EXPECT_LT(worker, threads);
+                ++computing;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                result[static_cast<std::size_t>(u % kAhead)] = slot[static_cast<std::size_t>(u % kAhead)] * 3;
+                ++times[static_cast<std::size_t>(u)];
+                ++computed;
+            }, true);
+            EXPECT_EQ(run.Threads(), threads);
+            // Calls of four units each, each preparing as far ahead as the
+            // slots allow before taking its own.
+            std::int64_t taken = 0;
+            for (int call = 0; call < 5; ++call)
+                for (int k = 0; k < 4; ++k) {
+                    while (run.Prepared() < 40 && run.MayPrepare()) {
+                        slot[static_cast<std::size_t>(run.Prepared() % kAhead)] = run.Prepared() + 100;
+                        run.Publish();
+                    }
+                    EXPECT_EQ(run.Next(), taken);
+                    run.Take();
+                    EXPECT_EQ(result[static_cast<std::size_t>(taken % kAhead)], (taken + 100) * 3);
+                    ++taken;
+                }
+            EXPECT_EQ(run.Prepared(), taken - 1 + kAhead);
+        }
+        // Every unit started was finished before the run's end returned.
+        EXPECT_EQ(computing.load(), computed.load());
+        EXPECT_GE(computed.load(), 20);
+        for (auto& t : times) EXPECT_LE(t.load(), 1);
+        // The threads take the next run.
+        std::vector<std::int64_t> order;
+        EXPECT_TRUE(kst::RunOrdered(
+            16, threads, 4, [](std::int64_t) {}, [](std::int64_t, int) {},
+            [&](std::int64_t u) {
+                order.push_back(u);
+                return true;
+            }, true));
+        EXPECT_EQ(order.size(), 16u);
     }
 }
 
