@@ -61,3 +61,29 @@ private:
     std::unique_ptr<xMLine> line_;
     bool valid_ = false;
 };
+
+// Prepares a line run's units while the run may take more: the current
+// line's, and once they are all under way, the line after it, read ahead
+// once (taken only when `takes` accepts it), and that line's units. The
+// workers then compute while the walk writes the current line's end and
+// moves on. `start` sets up a line's units, `prepare` the next unit of one.
+template <class Run, class RunLine, class Takes, class Start, class Prepare>
+void PrepareLinesAhead(Run& run, RunLine& current, RunLine& next, xLineAhead& ahead, bool& nextSought,
+                       xMLine& rows, Takes takes, Start start, Prepare prepare) {
+    while (run.MayPrepare()) {
+        if (current.prepared < current.Units()) {
+            prepare(current, rows);
+            continue;
+        }
+        if (!nextSought) {
+            nextSought = true;
+            if (!current.ends && ahead.ReadAfter(rows) && takes(*ahead.Line()))
+                start(next, *ahead.Line());
+            else
+                ahead.Forget();
+        }
+        xMLine* line = ahead.Line();
+        if (!line || next.prepared >= next.Units()) break;
+        prepare(next, *line);
+    }
+}

@@ -1922,27 +1922,11 @@ void xCondaFactory::PrepareUnit(RunLine& line, xMLine& rows) {
 
 void xCondaFactory::PrepareAhead(xMLine& in) {
     LineRun& r = *lineRun_;
-    while (r.run->MayPrepare()) {
-        if (r.current.prepared < r.current.Units()) {
-            PrepareUnit(r.current, in);
-            continue;
-        }
-        // The line's units are all under way: the next line's follow, when
-        // there is one the workers take (the walk meets it next unless it
-        // passes it over).
-        if (!r.nextSought) {
-            r.nextSought = true;
-            if (!r.current.ends && r.lineAhead.ReadAfter(in) && r.lineAhead.Line()->GetNRecords() > kRecordsPerUnit &&
-                r.lineAhead.Line()->GetNCols() >= r.inWidth)
-                StartLine(r.next, *r.lineAhead.Line());
-            else
-                r.lineAhead.Forget();
-        }
-        xMLine* ahead = r.lineAhead.Line();
-        if (!ahead || r.next.prepared >= r.next.Units())
-            break;
-        PrepareUnit(r.next, *ahead);
-    }
+    PrepareLinesAhead(
+        *r.run, r.current, r.next, r.lineAhead, r.nextSought, in,
+        [&](const xMLine& line) { return line.GetNRecords() > kRecordsPerUnit && line.GetNCols() >= r.inWidth; },
+        [this](RunLine& line, const xMLine& rows) { StartLine(line, rows); },
+        [this](RunLine& line, xMLine& rows) { PrepareUnit(line, rows); });
 }
 
 bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {

@@ -441,26 +441,11 @@ void xFitFactory::PrepareUnit(RunLine& line, xMLine& rows) {
 
 void xFitFactory::PrepareAhead(xMLine& input) {
     LineRun& r = *lineRun_;
-    while (r.run->MayPrepare()) {
-        if (r.current.prepared < r.current.Units()) {
-            PrepareUnit(r.current, input);
-            continue;
-        }
-        // The line's units are all under way: the next line's follow, when
-        // there is one the workers take (the walk meets it next unless it
-        // passes it over).
-        if (!r.nextSought) {
-            r.nextSought = true;
-            if (!r.current.ends && r.lineAhead.ReadAfter(input) &&
-                r.lineAhead.Line()->GetNRecords() > kRecordsPerUnit)
-                StartLine(r.next, *r.lineAhead.Line());
-            else
-                r.lineAhead.Forget();
-        }
-        xMLine* ahead = r.lineAhead.Line();
-        if (!ahead || r.next.prepared >= r.next.Units()) break;
-        PrepareUnit(r.next, *ahead);
-    }
+    PrepareLinesAhead(
+        *r.run, r.current, r.next, r.lineAhead, r.nextSought, input,
+        [](const xMLine& line) { return line.GetNRecords() > kRecordsPerUnit; },
+        [this](RunLine& line, const xMLine& rows) { StartLine(line, rows); },
+        [this](RunLine& line, xMLine& rows) { PrepareUnit(line, rows); });
 }
 
 bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int threads) {
