@@ -232,7 +232,9 @@ public:
     ~CWnd() override;
 
     HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
+    // The window's handle. Callers test the object pointer itself: a call
+    // through a null pointer is undefined in C++, so no check here could hold.
+    HWND GetSafeHwnd() const { return m_hWnd; }
     // The framework's object of a window; null for one it does not know.
     static CWnd* FromHandle(HWND h);
 
