@@ -69,6 +69,17 @@ struct Outcome {
     bool ok = false;
 };
 
+// A run at several threads wrote what the one-thread run wrote: the CND's
+// bytes, the table, the histogram and, where asked, the same errors.
+void ExpectSameFiles(const Outcome& many, const Outcome& one, bool errors) {
+    EXPECT_TRUE(many.bytes == one.bytes);
+    EXPECT_TRUE(many.table == one.table);
+    EXPECT_EQ(many.histogram, one.histogram);
+    if (errors) {
+        EXPECT_EQ(many.errors, one.errors);
+    }
+}
+
 // Stops its factory after a number of records.
 class StopAfter : public CBoss {
 public:
@@ -139,10 +150,7 @@ TEST(CdiThreads, EveryThreadCountWritesTheSameBytes) {
             SCOPED_TRACE(threads);
             const Outcome many = RunCdi(amp, dir.file("MANY.CND"), threads, cross);
             EXPECT_TRUE(many.ok);
-            EXPECT_TRUE(many.bytes == one.bytes);
-            EXPECT_TRUE(many.table == one.table);
-            EXPECT_EQ(many.histogram, one.histogram);
-            EXPECT_EQ(many.errors, one.errors);
+            ExpectSameFiles(many, one, true);
         }
     }
 }
@@ -158,9 +166,7 @@ TEST(CdiThreads, StopMidLineLeavesWhatOneThreadLeaves) {
         EXPECT_FALSE(one.ok);
         const Outcome many = RunCdi(amp, dir.file("MANY.CND"), 8, false, stopAfter);
         EXPECT_FALSE(many.ok);
-        EXPECT_TRUE(many.bytes == one.bytes);
-        EXPECT_TRUE(many.table == one.table);
-        EXPECT_EQ(many.histogram, one.histogram);
+        ExpectSameFiles(many, one, false);
     }
 }
 
@@ -179,10 +185,7 @@ TEST(CdiThreads, LinesComputedAheadGiveTheSameBytesAndStops) {
             SCOPED_TRACE(threads);
             const Outcome many = RunCdi(amp, dir.file("MANY.CND"), threads, cross);
             EXPECT_TRUE(many.ok);
-            EXPECT_TRUE(many.bytes == one.bytes);
-            EXPECT_TRUE(many.table == one.table);
-            EXPECT_EQ(many.histogram, one.histogram);
-            EXPECT_EQ(many.errors, one.errors);
+            ExpectSameFiles(many, one, true);
         }
     }
     for (int stopAfter : {1000, 1001, 1700, 1701, 1765, 1850, 2100}) {
@@ -191,10 +194,7 @@ TEST(CdiThreads, LinesComputedAheadGiveTheSameBytesAndStops) {
         EXPECT_FALSE(one.ok);
         const Outcome many = RunCdi(amp, dir.file("MANY.CND"), 8, false, stopAfter);
         EXPECT_FALSE(many.ok);
-        EXPECT_TRUE(many.bytes == one.bytes);
-        EXPECT_TRUE(many.table == one.table);
-        EXPECT_EQ(many.histogram, one.histogram);
-        EXPECT_EQ(many.errors, one.errors);
+        ExpectSameFiles(many, one, true);
     }
 }
 
@@ -246,9 +246,7 @@ TEST(CdiThreads, APassAfterAChangeUsesTheChangedSettings) {
         SCOPED_TRACE(threads);
         const Outcome many = runPasses(threads, dir.file("MANY.CND"));
         EXPECT_TRUE(many.ok);
-        EXPECT_TRUE(many.bytes == one.bytes);
-        EXPECT_TRUE(many.table == one.table);
-        EXPECT_EQ(many.histogram, one.histogram);
+        ExpectSameFiles(many, one, false);
     }
 }
 
