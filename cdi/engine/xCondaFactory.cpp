@@ -14,6 +14,7 @@
 #include "sysdesc/xEMDesc.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -75,6 +76,24 @@ inline bool Any4(I4 m) {
 #endif
 }
 
+// The elements of a mask set, as bits 0..3.
+inline std::uint32_t Bits4(I4 m) {
+#if defined(__SSE2__)
+    return static_cast<std::uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
+#else
+    return static_cast<std::uint32_t>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+#endif
+}
+
+// Whether every element of a mask is set.
+inline bool All4(I4 m) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 15;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
 // One past the last of the n values from p on that is not missing (0 when
 // all are), looking back from the end four at a time.
 inline std::int32_t PresentEnd(const float* p, std::int32_t n) {
@@ -98,6 +117,25 @@ inline void Fill4(float* p, std::int32_t n, float x) {
 }
 
 inline void Store4i(std::int32_t* p, I4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Of four levels in a row, given which fall below the level before them
+// (bits 0..3) and whether the level before the four is a candidate (bit
+// 4), which are candidates: those that fall where the level before them is
+// not one.
+constexpr std::array<std::uint8_t, 32> kCandidates = [] {
+    std::array<std::uint8_t, 32> t{};
+    for (std::uint32_t m = 0; m < 32; ++m) {
+        bool before = (m & 16u) != 0;
+        std::uint32_t out = 0;
+        for (std::uint32_t j = 0; j < 4; ++j) {
+            const bool is = ((m >> j) & 1u) != 0 && !before;
+            out |= static_cast<std::uint32_t>(is) << j;
+            before = is;
+        }
+        t[m] = static_cast<std::uint8_t>(out);
+    }
+    return t;
+}();
 
 // Two doubles, and the pairs of floats and integers they convert from and to.
 typedef double D2 __attribute__((vector_size(16)));
@@ -1228,15 +1266,61 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
             ++j;
         return j < K ? j : K - 1;
     };
+    // The class of the level classed last (0: none yet), its value and the
+    // gradients that take it: those above gt, or at or above low and below
+    // high (comparisons with a value that is not a number fail).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::int32_t last = 0;
+    float value = 0.0f;
+    V4 gt = Splat4(nan), low = gt, high = gt;
+    auto note = [&](std::int32_t idx) {
+        last = idx;
+        value = c[idx];
+        if (idx == K) {
+            // Above the last class (classOf's first answers, with the
+            // classes rising).
+            gt = Splat4(nc[K]);
+            low = high = Splat4(nan);
+        } else {
+            // At or above its value (any gradient for the first) and below
+            // the next class's: the last class at or below it.
+            gt = Splat4(nan);
+            low = Splat4(idx == 1 ? -std::numeric_limits<float>::infinity() : nc[idx]);
+            high = Splat4(nc[idx + 1]);
+        }
+    };
+    const V4 zero = Splat4(0.0f);
     std::int32_t i;
     float acc = 0.0f;
     float m = 0.0f;
     for (i = f; i <= P;) {
-        // Four missing levels at once add their metres and nothing else.
-        if (S[i] == kMissing && whole && i + 4 <= P + 1 && !Any4(Load4(S + i) != missing)) {
-            m += (e[i] + e[i + 1]) + (e[i + 2] + e[i + 3]);
-            i += 4;
-            continue;
+        if (S[i] == kMissing) {
+            // Four missing levels at once add their metres and nothing else.
+            if (whole && i + 4 <= P + 1 && !Any4(Load4(S + i) != missing)) {
+                m += (e[i] + e[i + 1]) + (e[i + 2] + e[i + 3]);
+                i += 4;
+                continue;
+            }
+        } else if (last != 0 && i + 4 <= P + 1) {
+            // Four levels with values that take the class of the level
+            // classed last, at once: each one's metres, sum before it and
+            // gradient are those of level by level (the sums made in
+            // order), and their classes are checked together. Otherwise
+            // the levels go one by one up to the next one classed.
+            const V4 s = Load4(S + i);
+            const V4 metres = V4{m, 0.0f, 0.0f, 0.0f} + Load4(e + i);
+            const V4 added = Splat4(value) * metres;
+            const float a1 = acc + added[0], a2 = a1 + added[1], a3 = a2 + added[2];
+            const V4 before = {acc, a1, a2, a3};
+            const V4 x = (s - before) / metres;
+            if (All4((s != missing) & (before != missing) & (metres > zero) &
+                     ((x > gt) | ((x >= low) & (x < high))))) {
+                Store4(out + i, Splat4(value));
+                acc = a3 + added[3];
+                m = 0.0f;
+                i += 4;
+                continue;
+            }
         }
         m += e[i];
         if (acc != kMissing && m > 0.0f && S[i] != kMissing) {
@@ -1248,6 +1332,8 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
                 out[i] = c[idx];
                 acc += c[idx] * m;
                 m = 0.0f;
+                if (table && idx != last)
+                    note(idx);
             }
         }
         ++i;
@@ -1336,27 +1422,44 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     for (; i <= M; ++i)
         q[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? std::fabs(d[i] - d[i - 1]) : 0.0f;
 
-    // Candidate boundaries at the local maxima of the curvature.
-    // Four flat levels after a flat one change nothing (the curvatures are
-    // never below 0, so neither is the peak); nor do the flat levels past
-    // M, after the one at M has ended a rise.
-    float p = 0.0f, peak = 0.0f;
+    // Candidate boundaries at the local maxima of the curvature: a level
+    // whose curvature is below the one before, unless that one was itself
+    // a candidate (then it is compared with 0, and the curvatures are never
+    // below 0, nor is the peak). Four levels at a time: which of them fall
+    // below the one before, then which are candidates, from a table of
+    // those and whether the level before was one. A candidate's slot is
+    // written for every level and kept only for a candidate (otherwise a
+    // later one, or the bottom below, takes it). The peak is the largest
+    // curvature of the levels that are not candidates, which is the largest
+    // of all (a candidate's is below the one before it, which is not one),
+    // the same in any order (one that is not a number adds nothing). The
+    // flat levels past M change nothing, after the one at M has ended a
+    // rise.
     std::int32_t k = f;
-    for (i = f + 2; i <= M; ++i) {
-        if (p == 0.0f && i + 4 <= M + 1 && !Any4(Load4(q + i) != zero)) {
-            i += 3;
-            continue;
+    bool before = true;   // whether the level before was a candidate (none before f + 2)
+    V4 peaks = zero;
+    for (i = f + 2; i + 4 <= M + 1; i += 4) {
+        const V4 here = Load4(q + i);
+        const std::uint32_t drops = Bits4(here < Load4(q + i - 1));
+        const std::uint32_t candidates = kCandidates[before ? 16 + drops : drops];
+        peaks = here > peaks ? here : peaks;
+        for (std::int32_t j = 0; j < 4; ++j) {
+            boundary[k] = i + j - 1;
+            strength[k] = q[i + j - 1];
+            k += (candidates >> j) & 1u;
         }
-        // Without a branch: the candidate's slot is written every time and
-        // kept only when the curvature falls (otherwise a later candidate,
-        // or the bottom below, takes it).
+        before = (candidates >> 3) & 1u;
+    }
+    float peak = std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
+    for (; i <= M; ++i) {
         const float here = q[i];
+        const float p = before ? 0.0f : q[i - 1];
         const bool falls = here < p;
         boundary[k] = i - 1;
         strength[k] = p;
         k += falls;
         peak = falls ? peak : std::max(peak, here);
-        p = falls ? 0.0f : here;
+        before = falls;
     }
     k = std::min(k, L);
     strength[k] = peak + 100.0f;

@@ -1181,3 +1181,114 @@ TEST(CdiProfiles, DiscreteClassesOfAnyGradientAreThoseOfClassOf) {
     }
     EXPECT_GT(valued, 1000);
 }
+
+// Profiles whose levels take the same class or none for runs of every
+// length from every place in a group of four, with gradients at, next to
+// and between class values (zeros of both signs, the least floats,
+// infinities, values that are not numbers, missing levels, a sum that
+// reaches the missing value), and whose curvatures fall and rise in every
+// pattern, make the discrete and layered profiles of the level-by-level
+// computations, bit for bit.
+TEST(CdiProfiles, LevelsTakenFourAtATimeAnswerAsLevelByLevel) {
+    TempDir dir;
+    CdiRunner run;
+    run.values.depthResolution = 1;
+    ASSERT_TRUE(run.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("T.CND"), std::make_unique<Probe>()));
+    auto& p = static_cast<Probe&>(*run.factory);
+    const float M = kMissing, nan = std::numeric_limits<float>::quiet_NaN(),
+                inf = std::numeric_limits<float>::infinity(), tiny = std::numeric_limits<float>::denorm_min();
+    std::vector<float> logClasses;
+    for (int j = 0; j < 250; ++j)
+        logClasses.push_back(0.5f * std::pow(1.06f, static_cast<float>(j)));
+    // A class of 0 keeps the sum at 0, so that a level's gradient is its
+    // value over its metres exactly; one of kMissing makes the sum reach it.
+    const std::vector<std::vector<float>> classLists = {
+        logClasses, {-2, -1, 0, 0.5f, 1, 4}, {1, 10, 10, 10, 100}, {5}, {-3, 0, 2, inf}, {M, -3, 0, 2}, {tiny, 2 * tiny, 1}};
+    std::uint32_t seed = 2024;
+    auto random = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto whole = [](int n, float step) {
+        std::vector<float> d;
+        for (int i = 0; i < n; ++i)
+            d.push_back(step * static_cast<float>(i));
+        return d;
+    };
+    int checked = 0;
+    for (const std::vector<float>& list : classLists) {
+        const std::int32_t K = static_cast<std::int32_t>(list.size());
+        FloatArray classes(1, 250);
+        classes.Fill(list.back());
+        for (std::int32_t j = 1; j <= K; ++j)
+            classes(j) = list[static_cast<std::size_t>(j - 1)];
+        p.SetConductivities(classes, K);
+        // Gradients to aim at: every class value and its neighbours, the
+        // middles of the classes, values outside them and special ones.
+        std::vector<float> targets = {0.0f, -0.0f, tiny, -tiny, inf, -inf, nan, 1e30f, -1e30f, M};
+        for (std::int32_t j = 1; j <= K; ++j) {
+            const float c = classes(j);
+            targets.insert(targets.end(), {c, std::nextafter(c, -inf), std::nextafter(c, inf)});
+            if (j < K)
+                targets.push_back(c + (classes(j + 1) - c) / 2.0f);
+        }
+        for (int n : {1, 2, 3, 5, 8, 13, 21, 40, 301}) {
+            for (const std::vector<float>& depth : {whole(n, 1.0f), whole(n, 0.75f), whole(n, 3.0f)}) {
+                for (int shape = 0; shape < 12; ++shape) {
+                    // Runs of one target (the same class, mostly) of 1-9
+                    // levels; some levels missing, or special values.
+                    std::vector<float> S(static_cast<std::size_t>(n));
+                    float acc = 0.0f;
+                    float target = targets[random(static_cast<std::uint32_t>(targets.size()))];
+                    for (int i = 0; i < n; ++i) {
+                        if (random(1 + static_cast<std::uint32_t>(shape % 4) * 3) == 0)
+                            target = targets[random(static_cast<std::uint32_t>(targets.size()))];
+                        const std::uint32_t kind = random(40);
+                        const float metres = i == 0 ? 0.0f : std::fabs(std::trunc(depth[static_cast<std::size_t>(i)] -
+                                                                                  depth[static_cast<std::size_t>(i - 1)]));
+                        float v = acc + target * (metres > 0.0f ? metres : 1.0f);
+                        if (shape >= 8 && kind < 3)
+                            v = kind == 0 ? M : kind == 1 ? nan : -inf;
+                        S[static_cast<std::size_t>(i)] = v;
+                        // Roughly the sum the levels make (the values need
+                        // not take their targets' classes exactly).
+                        if (v != M && metres > 0.0f && std::isfinite(v)) {
+                            const std::int32_t idx = p.ClassOf((v - acc) / metres);
+                            if (idx != 0)
+                                acc += classes(idx) * metres;
+                        }
+                    }
+                    xMCond out;
+                    FloatArray stored(0, n - 1);
+                    for (int i = 0; i < n; ++i)
+                        stored(i) = -depth[static_cast<std::size_t>(i)];
+                    out.SetLayout(stored, kst::fixture::Components({107, 109}));
+                    p.output_ = &out;
+                    p.depths_ = kst::fixture::Record(depth);
+                    const std::size_t width = static_cast<std::size_t>(out.GetRecordLength());
+                    const std::size_t b0 = static_cast<std::size_t>(out.GetBlockStart(0)),
+                                      b1 = static_cast<std::size_t>(out.GetBlockStart(1));
+                    for (std::int32_t layers : {1, 3, 8}) {
+                        SCOPED_TRACE(testing::Message() << K << " classes, " << n << " levels, depth step "
+                                                        << (n > 1 ? depth[1] : 0.0f) << ", shape " << shape
+                                                        << ", layers " << layers);
+                        p.layers_ = layers;
+                        p.profile_ = kst::fixture::Record(S);
+                        FloatArray o(0, static_cast<std::int32_t>(width) - 1);
+                        o.Fill(7.0f);
+                        std::vector<float> want(width, 7.0f);
+                        p.DiscreteProfile(o);
+                        p.LayeredProfile(o);
+                        DiscreteLevelByLevel(p, depth, S, want.data() + b0);
+                        LayeredLevelByLevel(p, classes, layers, depth, S, want.data() + b1, -1);
+                        EXPECT_EQ(std::memcmp(o.GetData() + b0, want.data() + b0, static_cast<std::size_t>(n) * 4), 0)
+                            << "discrete";
+                        EXPECT_EQ(std::memcmp(o.GetData(), want.data(), width * 4), 0) << "discrete and layered";
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 7 * 9 * 3 * 12 * 3);
+}
