@@ -7,7 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -320,4 +322,71 @@ TEST(ReplaceOnCommit, EveryCallOfTheWritersFailsOrStopsCleanly) {
             }
         }
     }
+}
+
+namespace {
+long OpenDescriptors() {
+    long n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) n += e.path().filename() != "." ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// A large old file is held through the rename and let go afterwards: a
+// failure or a stop at any call still leaves the old file or the new one
+// and, when it fails, holds nothing open; a file that has another name, or
+// a name that is a link, is replaced as before.
+TEST(ReplaceOnCommit, ALargeOldFileHeldThroughTheRenameStaysWholeOrIsReplaced) {
+    namespace fault = kst::test::fault;
+    TempDir t;
+    const std::string path = t.file("LARGE.BIN");
+    const std::string oldText = Body(2 << 20), newText = "new contents\n";
+    auto write = [&] { return WriteFileReplacing(path, newText.data(), newText.size()); };
+    WriteText(path, oldText);
+    ASSERT_EQ(fault::RunInChildProcess([&] { return write() ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadText(path), newText);
+    for (fault::Effect effect : {fault::Effect::NoSpace, fault::Effect::Kill}) {
+        long n = 1;
+        for (; n < 40; ++n) {
+            SCOPED_TRACE(n);
+            WriteText(path, oldText);
+            const int code = fault::RunInChildProcess([&] {
+                const long open = OpenDescriptors();
+                fault::Arm(t.path().string(), fault::kAnyOp, n, effect);
+                const bool ok = write();
+                const bool injected = fault::Injected();
+                fault::Disarm();
+                if (!injected) return ok ? 10 : 11;
+                return !ok && OpenDescriptors() == open ? 0 : 1;
+            });
+            if (code == 10) break;   // past the last call
+            const std::string now = ReadText(path);
+            if (effect == fault::Effect::Kill) {
+                EXPECT_EQ(code, 128 + SIGKILL);
+                EXPECT_TRUE(now == oldText || now == newText);
+            } else {
+                EXPECT_EQ(code, 0);
+                EXPECT_EQ(now, oldText);
+                EXPECT_THAT(FilesIn(t.path()), ElementsAre("LARGE.BIN"));
+            }
+        }
+        EXPECT_GT(n, 4);
+        EXPECT_LT(n, 40);
+    }
+
+    // Another name of the old file keeps it; a link is replaced by the new
+    // file and what it named stays.
+    WriteText(path, oldText);
+    const std::string other = t.file("OTHER.BIN"), pointee = t.file("POINTEE.BIN");
+    fs::create_hard_link(path, other);
+    EXPECT_TRUE(write());
+    EXPECT_EQ(ReadText(path), newText);
+    EXPECT_EQ(ReadText(other), oldText);
+    fs::remove(path);
+    fs::rename(other, pointee);
+    fs::create_symlink(pointee, path);
+    EXPECT_TRUE(write());
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(ReadText(path), newText);
+    EXPECT_EQ(ReadText(pointee), oldText);
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -39,6 +40,38 @@ bool syncFile(const std::string& path, int flags) {
     errno = saved;
     return ok;
 }
+
+// Smaller old files are freed inside the rename: it costs less than a
+// thread.
+constexpr off_t kHeldBytes = off_t(1) << 20;
+
+// The old file at target, held (O_PATH: no right to read it is needed)
+// when it is a large regular file with no other name, so that the rename
+// over it does not free it; -1 otherwise. Holding is only a way of timing
+// the freeing: when the file cannot be held, the rename frees it as usual.
+int holdOld(const std::string& target) {
+    const int saved = errno;
+    struct stat st{};
+    int fd = -1;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size >= kHeldBytes)
+        fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    errno = saved;
+    return fd;
+}
+
+// Lets a held file go on a thread of its own, which then frees it; a crash
+// before leaves nothing behind, as the system frees a file without a name
+// once nobody holds it (or, after a power loss, when the disk is mounted).
+void letGo(int fd) {
+    if (fd < 0) return;
+    const int saved = errno;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (...) {
+        ::close(fd);
+    }
+    errno = saved;
+}
 } // namespace
 
 bool SyncFile(const std::string& path) { return syncFile(path, O_RDONLY); }
@@ -46,24 +79,29 @@ bool SyncFile(const std::string& path) { return syncFile(path, O_RDONLY); }
 bool FinishReplace(const std::string& temp, const std::string& target, bool ok) {
     std::error_code ec;
     if (ok) ok = syncFile(temp, O_RDONLY);
+    int held = -1;
     if (ok) {
         fs::file_status old = fs::status(target, ec);
         fs::permissions(temp, !ec && fs::exists(old) ? old.permissions() : defaultPermissions(), ec);
         ec.clear();
+        held = holdOld(target);
         fs::rename(temp, target, ec);
         if (ec) errno = ec.value();
         ok = !ec;
     }
     if (!ok) {
         int saved = errno;
+        if (held >= 0) ::close(held);
         fs::remove(temp, ec);
         errno = saved;
         return false;
     }
-    // The new name reaches the disk with the folder.
+    // The new name reaches the disk with the folder; the old file is freed
+    // after that, so that the folder's sync does not wait for it.
     const std::size_t slash = target.find_last_of('/');
     syncFile(slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : target.substr(0, slash)),
              O_RDONLY | O_DIRECTORY);
+    letGo(held);
     return true;
 }
 

@@ -6,6 +6,11 @@
 // permissions (a new file gets the usual ones) and renames it over the
 // target; it removes it when anything failed. Both keep errno of the step
 // that failed.
+//
+// A large old file is held open through the rename and let go by a thread
+// of its own afterwards: the system frees a file's cached pages and its
+// blocks when its last name and its last holder go, which would otherwise
+// happen inside the rename, on the committing thread.
 #pragma once
 
 #include <string>
