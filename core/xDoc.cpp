@@ -71,13 +71,22 @@ public:
         known_ = false;
     }
     void Drop() { known_ = false; }
-    // A replacement starts the disk writing what it was given every few
-    // megabytes, while the writer goes on, so that the commit's sync waits
-    // only for the last of it rather than for the whole file.
+    // A replacement has what it was given written to the disk every few
+    // megabytes, by a thread of its own while the writer goes on, so that
+    // the commit's sync waits only for the last of it rather than for the
+    // whole file.
     void SetWriteBehind(bool on) {
+        EndWriteBehind(false);
         writeBehind_ = on;
         unsent_ = 0;
     }
+    // Closes the file; with commit, the bytes written behind are waited for
+    // first, and a failure to write them counts as a failed write.
+    bool CloseFile(bool commit) {
+        EndWriteBehind(commit);
+        return close() != nullptr;
+    }
+    ~FileBuf() override { EndWriteBehind(false); }
     // True when the file stands at its start with nothing read ahead, so
     // that the next read reads the file anyway.
     bool AtStartWithNothingAhead() const { return known_ && start_ == 0 && eback() == egptr() && pbase() == nullptr; }
@@ -175,10 +184,19 @@ private:
         if (unsent_ < kWriteBehindBytes) return;
         unsent_ = 0;
 #if defined(__GLIBCXX__) && defined(__linux__)
-        // Asks only to start writing the file's changed pages, not to wait
-        // until they are written (a failure shows at the commit's sync).
-        if (const int fd = _M_file.fd(); fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (!behind_) behind_ = std::make_unique<kst::WriteBehind>(_M_file.fd());
+        behind_->Step();
 #endif
+    }
+    void EndWriteBehind(bool commit) {
+        if (!behind_) return;
+        if (!commit) {
+            behind_->Abandon();
+        } else if (const int e = behind_->Finish(); e != 0 && !failed_) {
+            failed_ = true;
+            error_ = e;
+        }
+        behind_.reset();
     }
 
     bool failed_ = false;
@@ -189,6 +207,7 @@ private:
     unsigned fills_ = 0;
     bool writeBehind_ = false;
     std::streamsize unsent_ = 0;
+    std::unique_ptr<kst::WriteBehind> behind_;
 };
 
 namespace {
@@ -276,7 +295,7 @@ bool xDoc::makeDirectoryCurrent() const { return xvt_fsys_set_dir(&spec()->dir) 
 // --- opening and closing ---------------------------------------------------
 
 void xDoc::dropStreams() {
-    if (buf_ && buf_->is_open()) buf_->close();
+    if (buf_ && buf_->is_open()) buf_->CloseFile(false);
     in_.reset();
     out_.reset();
     openPath_.clear();
@@ -379,7 +398,7 @@ bool xDoc::Close() {
         AbandonReplace();
         return true;
     }
-    return !(buf_ && buf_->is_open()) || buf_->close() != nullptr;
+    return !(buf_ && buf_->is_open()) || buf_->CloseFile(false);
 }
 
 bool xDoc::IsOpen() const { return buf_ && buf_->is_open(); }
@@ -469,7 +488,7 @@ bool xDoc::PrepareCommit() {
     const std::string temp = openPath_;
     errno = 0;
     bool ok = out_ && out_->flush().good();
-    ok = (buf_->close() != nullptr) && ok;
+    ok = buf_->CloseFile(true) && ok;
     // A write that failed earlier fails it even when the stream was
     // cleared since.
     const int lost = buf_->Failed() ? buf_->Error() : 0;
@@ -502,7 +521,7 @@ bool xDoc::commitReplacement(bool report) {
     bool ok = out_ && out_->flush().good();
     // Close and check that the data reached the file; a write that failed
     // earlier fails the commit even when the stream was cleared since.
-    ok = (buf_->close() != nullptr) && ok;
+    ok = buf_->CloseFile(true) && ok;
     const int lost = buf_->Failed() ? buf_->Error() : 0;
     ok = ok && !buf_->Failed();
     ok = kst::FinishReplace(temp, target, ok);
@@ -530,7 +549,7 @@ void xDoc::AbandonReplace() {
     const std::string temp = openPath_;
     replaceTarget_.clear();
     prepared_ = false;
-    if (buf_ && buf_->is_open()) buf_->close();
+    if (buf_ && buf_->is_open()) buf_->CloseFile(false);
     std::error_code ec;
     fs::remove(temp, ec);
     openPath_.clear();

@@ -332,6 +332,114 @@ long OpenDescriptors() {
 }
 } // namespace
 
+// The thread that writes a replacement behind its writer syncs on fixed
+// steps, so that a run makes the same calls however the thread keeps up,
+// and the first sync that fails reaches Finish (the file's later syncs may
+// not see it again).
+TEST(ReplaceOnCommit, WritingBehindSyncsOnFixedStepsAndAnswersItsFailure) {
+    namespace fault = kst::test::fault;
+    TempDir t;
+    const std::string path = t.file("BEHIND.DAT");
+    const int steps = 2 * kst::WriteBehind::kStepsPerSync + 3;
+    const struct {
+        long failAt;
+        fault::Effect effect;
+        int error;
+        long syncs;
+    } cases[] = {
+        {0, fault::Effect::NoSpace, 0, 2},
+        {1, fault::Effect::NoSpace, ENOSPC, 1},   // nothing more is synced after a failure
+        {2, fault::Effect::IoError, EIO, 2},
+        {0, fault::Effect::Kill, -1, 0},          // Abandon: the steps not begun are left
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        const int code = fault::RunInChildProcess([&] {
+            const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+            if (fd < 0) return 2;
+            fault::Arm(t.path().string(), fault::kSync, c.failAt, c.effect);
+            long syncs = 0;
+            int error = -1;
+            {
+                kst::WriteBehind behind(fd);
+                if (behind.Finish() != 0) return 3;   // no step, no thread
+                for (int s = 0; s < steps; ++s) {
+                    if (::write(fd, "x", 1) != 1) return 4;
+                    behind.Step();
+                }
+                if (c.error >= 0) error = behind.Finish();
+                else behind.Abandon();
+                syncs = fault::Count();
+            }
+            fault::Disarm();
+            ::close(fd);
+            return error == c.error && (c.error < 0 ? syncs <= 2 : syncs == c.syncs) ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A replacement large enough to be synced behind its writer: a failure of
+// that sync fails the commit, which reports it and keeps the old file, as
+// does a stop there; a clean commit syncs the rest before the rename.
+TEST(ReplaceOnCommit, AFailedSyncBehindTheWriterFailsTheCommit) {
+    namespace fault = kst::test::fault;
+    TempDir t;
+    const std::string path = t.file("DATA.BIN");
+    const std::string oldText = "old contents\n";
+    const std::string chunk = Body(4 << 20);   // one write-behind step each
+    auto replace = [&] {
+        BodyDoc d;
+        d.SetPath(path.c_str());
+        if (!d.OpenForReplace()) return false;
+        for (int k = 0; k < kst::WriteBehind::kStepsPerSync; ++k) d.WriteBytes(chunk.data(), chunk.size());
+        return d.CommitReplace();
+    };
+    for (fault::Effect effect : {fault::Effect::NoSpace, fault::Effect::Kill}) {
+        WriteText(path, oldText);
+        const int code = fault::RunInChildProcess([&] {
+            xvt::seam::ClearPosted();
+            fault::Arm(t.path().string(), fault::kSync, 1, effect);
+            const bool ok = replace();
+            fault::Disarm();
+            return !ok && fault::Injected() &&
+                           xvt::seam::Texts(xvt::Gravity::Error) ==
+                               std::vector<std::string>{path + ": No space left on device"}
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(code, effect == fault::Effect::Kill ? 128 + SIGKILL : 0);
+        EXPECT_EQ(ReadText(path), oldText);
+        if (effect == fault::Effect::Kill) {
+            // A stopped run leaves its temporary file to the next start.
+            for (const std::string& name : FilesIn(t.path()))
+                if (name != "DATA.BIN") fs::remove(t.file(name));
+        } else {
+            EXPECT_THAT(FilesIn(t.path()), ElementsAre("DATA.BIN"));
+        }
+    }
+    // Clean: the sync behind the writer, then the commit's own, then the
+    // rename.
+    int fd[2];
+    ASSERT_EQ(pipe(fd), 0);
+    ASSERT_EQ(fault::RunInChildProcess([&] {
+                  fault::Arm(t.path().string(), fault::kSync | fault::kRename, 0, fault::Effect::NoSpace);
+                  const bool ok = replace();
+                  std::string calls;
+                  for (const std::string& c : fault::Trace()) calls += c.substr(0, c.find(' ')) + ";";
+                  fault::Disarm();
+                  return ok && ::write(fd[1], calls.data(), calls.size()) == ssize_t(calls.size()) ? 0 : 1;
+              }),
+              0);
+    ::close(fd[1]);
+    char calls[64] = {};
+    ASSERT_GT(::read(fd[0], calls, sizeof calls - 1), 0);
+    ::close(fd[0]);
+    EXPECT_STREQ(calls, "sync;sync;rename;");
+    EXPECT_EQ(fs::file_size(path), chunk.size() * kst::WriteBehind::kStepsPerSync);
+    EXPECT_THAT(FilesIn(t.path()), ElementsAre("DATA.BIN"));
+}
+
 // A large old file is held through the rename and let go afterwards: a
 // failure or a stop at any call still leaves the old file or the new one
 // and, when it fails, holds nothing open; a file that has another name, or

@@ -1,9 +1,11 @@
 #include "rw/replace.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -103,6 +105,87 @@ bool FinishReplace(const std::string& temp, const std::string& target, bool ok) 
              O_RDONLY | O_DIRECTORY);
     letGo(held);
     return true;
+}
+
+// --- writing behind the writer ----------------------------------------------
+
+struct WriteBehind::Worker {
+    std::mutex lock;
+    std::condition_variable wake;
+    long asked = 0, done = 0;   // steps
+    bool finish = false, abandon = false;
+    int error = 0;
+    std::thread thread;
+
+    void Run(int fd) {
+        std::unique_lock<std::mutex> g(lock);
+        for (;;) {
+            wake.wait(g, [&] { return asked > done || finish; });
+            if (abandon || asked == done) return;
+            const long from = done, to = asked;
+            const bool failed = error != 0;
+            g.unlock();
+            int err = 0;
+            if (!failed) {
+                // One request starts writing whatever the file holds that
+                // is not on its way yet; the syncs fall on fixed steps, so
+                // that a file of a given size is synced as often however
+                // the thread keeps up.
+                if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
+                for (long s = from + 1; s <= to && err == 0; ++s)
+                    if (s % kStepsPerSync == 0 && ::fdatasync(fd) != 0) err = errno;
+            }
+            g.lock();
+            if (err != 0 && error == 0) error = err;
+            done = to;
+        }
+    }
+};
+
+WriteBehind::WriteBehind(int fd) : fd_(fd) {}
+
+WriteBehind::~WriteBehind() { Abandon(); }
+
+void WriteBehind::Step() {
+    if (fd_ < 0) return;
+    if (!worker_) {
+        auto w = std::make_unique<Worker>();
+        try {
+            w->thread = std::thread(&Worker::Run, w.get(), fd_);
+        } catch (...) {
+            return;   // the commit's sync writes it all
+        }
+        worker_ = std::move(w);
+    }
+    {
+        std::lock_guard<std::mutex> g(worker_->lock);
+        ++worker_->asked;
+    }
+    worker_->wake.notify_one();
+}
+
+int WriteBehind::Finish() {
+    if (!worker_) return 0;
+    {
+        std::lock_guard<std::mutex> g(worker_->lock);
+        worker_->finish = true;
+    }
+    worker_->wake.notify_one();
+    worker_->thread.join();
+    const int error = worker_->error;
+    worker_.reset();
+    return error;
+}
+
+void WriteBehind::Abandon() {
+    if (!worker_) return;
+    {
+        std::lock_guard<std::mutex> g(worker_->lock);
+        worker_->finish = worker_->abandon = true;
+    }
+    worker_->wake.notify_one();
+    worker_->thread.join();
+    worker_.reset();
 }
 
 } // namespace kst

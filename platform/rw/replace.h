@@ -13,6 +13,7 @@
 // happen inside the rename, on the committing thread.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace kst {
@@ -20,4 +21,33 @@ std::string MakeTempBeside(const std::string& target);
 bool FinishReplace(const std::string& temp, const std::string& target, bool ok);
 // Syncs the file at path to the disk; false (errno set) when it fails.
 bool SyncFile(const std::string& path);
+
+// Writes an open file's bytes to the disk behind its writer. Told after
+// every few megabytes written to the descriptor (Step), a thread of its
+// own starts the system writing what the file holds and, every
+// kStepsPerSync steps, waits until that reached the disk through the
+// device's cache (fdatasync), so that the sync before a replacing rename is
+// left only the last of the file rather than the whole of it. No thread is
+// started before the first step. The descriptor must stay open until
+// Finish or Abandon.
+class WriteBehind {
+public:
+    static constexpr int kStepsPerSync = 8;
+    explicit WriteBehind(int fd);
+    ~WriteBehind();
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+    void Step();
+    // Waits until every step asked so far is done and ends the thread:
+    // 0, or errno of the first sync that failed. A failure seen here may not
+    // show again at a later sync of the file, so the caller reports it.
+    int Finish();
+    // Ends the thread after the call under way, leaving the steps not begun.
+    void Abandon();
+
+private:
+    struct Worker;
+    int fd_;
+    std::unique_ptr<Worker> worker_;
+};
 } // namespace kst
