@@ -133,6 +133,22 @@ struct OrderedRun::State {
     std::atomic<std::int64_t> open{0};
     std::atomic<std::int64_t> computed{0};
     std::atomic<bool> over{false};
+    // Workers asleep for want of a unit, and whether one of them has been
+    // woken and has not yet run: a thread that hands over units wakes one
+    // sleeper only when no wake-up is on its way, and a woken worker that
+    // leaves units behind wakes the next, so that a wake-up (a system call)
+    // is passed from worker to worker rather than paid by the calling
+    // thread for every unit.
+    int sleeping = 0;
+    bool waking = false;
+
+    // Under the lock: whether a sleeping worker is to be woken now (the
+    // caller then notifies one, with or without the lock).
+    bool TakeWake() {
+        if (sleeping == 0 || waking) return false;
+        waking = true;
+        return true;
+    }
 
     // While the work flows the next unit comes within microseconds, and a
     // thread that sleeps costs the one that hands it over a wake-up (a
@@ -193,8 +209,18 @@ OrderedRun::OrderedRun(int threads, int ahead, ComputeUnit compute, bool callerC
                 State::LookAgain(lock, [&s] {
                     return s.open.load(std::memory_order_relaxed) > 0 || s.over.load(std::memory_order_relaxed);
                 });
-            s.toWorkers.wait(lock, [&] { return s.ending || s.claimed < s.prepared; });
+            while (!s.ending && s.claimed >= s.prepared) {
+                ++s.sleeping;
+                s.toWorkers.wait(lock);
+                --s.sleeping;
+                // Whichever worker wakes takes the wake-up on its way as its
+                // own (a worker woken for nothing sleeps again, and the next
+                // unit handed over wakes one anew).
+                s.waking = false;
+            }
             if (s.ending) return;
+            // Units left after this one's: pass the wake-up on.
+            if (s.claimed + 1 < s.prepared && s.TakeWake()) s.toWorkers.notify_one();
             s.ComputeNext(lock, worker, slots);
             s.toCaller.notify_one();
         }
@@ -229,12 +255,15 @@ OrderedRun::~OrderedRun() {
 
 void OrderedRun::Publish() {
     State& s = *state_;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(s.m);
         s.prepared = ++published_;
         s.open.fetch_add(1, std::memory_order_relaxed);
+        wake = s.TakeWake();
     }
-    s.toWorkers.notify_one();
+    // A worker that is not asleep claims the unit when it looks next.
+    if (wake) s.toWorkers.notify_one();
 }
 
 void OrderedRun::Take() {

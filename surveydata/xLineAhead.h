@@ -11,6 +11,7 @@
 #include "surveydata/xMFile.h"
 #include "surveydata/xMLine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -67,9 +68,15 @@ private:
 // once (taken only when `takes` accepts it), and that line's units. The
 // workers then compute while the walk writes the current line's end and
 // moves on. `start` sets up a line's units, `prepare` the next unit of one.
+//
+// Units are prepared a batch at a time, once a batch's slots are free (or
+// when the unit to take next is not prepared yet), so that the workers are
+// woken once a batch rather than once a unit.
 template <class Run, class RunLine, class Takes, class Start, class Prepare>
 void PrepareLinesAhead(Run& run, RunLine& current, RunLine& next, xLineAhead& ahead, bool& nextSought,
                        xMLine& rows, Takes takes, Start start, Prepare prepare) {
+    const std::int64_t batch = std::min<std::int64_t>(run.Threads(), run.Ahead() / 4);
+    if (run.Prepared() > run.Next() && run.Prepared() + batch > run.Next() + run.Ahead()) return;
     while (run.MayPrepare()) {
         if (current.prepared < current.Units()) {
             prepare(current, rows);

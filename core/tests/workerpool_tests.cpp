@@ -253,6 +253,50 @@ TEST(WorkerPool, ARunKeptBetweenCallsTakesInOrderAndEndsWithUnitsUnderWay) {
     }
 }
 
+// Units handed over while every worker sleeps, one at a time and in bursts,
+// are all computed by the workers alone (the calling thread does not share
+// the computing, so a wake-up lost on its way from worker to worker would
+// leave the run waiting): each once, taken in order, and a burst is spread
+// over the sleeping workers rather than left to the one woken first.
+TEST(WorkerPool, UnitsHandedToSleepingWorkersWakeThemOneAfterAnother) {
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        constexpr int kAhead = 16;
+        std::vector<std::atomic<int>> times(200), byWorker(200);
+        std::vector<std::pair<std::int64_t, std::int64_t>> bursts;
+        {
+            kst::OrderedRun run(threads, kAhead, [&](std::int64_t u, int worker) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                ++times[static_cast<std::size_t>(u)];
+                byWorker[static_cast<std::size_t>(u)] = worker;
+            }, false);
+            std::int64_t taken = 0;
+            for (int burst = 0; run.Prepared() < 200; ++burst) {
+                // Long enough apart that the workers have gone to sleep.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                const std::int64_t first = run.Prepared();
+                for (int k = 0; k < (burst % 2 == 0 ? 1 : kAhead) && run.Prepared() < 200 && run.MayPrepare(); ++k)
+                    run.Publish();
+                bursts.emplace_back(first, run.Prepared());
+                while (taken < run.Prepared()) {
+                    EXPECT_EQ(run.Next(), taken);
+                    run.Take();
+                    ++taken;
+                }
+            }
+            EXPECT_EQ(taken, 200);
+        }
+        for (auto& t : times) EXPECT_EQ(t.load(), 1);
+        // Some burst was computed by more than the one worker its first
+        // unit woke.
+        bool spread = false;
+        for (auto [from, to] : bursts)
+            for (std::int64_t u = from + 1; u < to; ++u)
+                spread = spread || byWorker[static_cast<std::size_t>(u)] != byWorker[static_cast<std::size_t>(from)];
+        EXPECT_TRUE(spread);
+    }
+}
+
 // The worker threads are kept from run to run; runs made at the same time
 // from two threads, many runs in a row, and a run in a forked child (which
 // has none of its parent's threads) all deliver every unit in order.
