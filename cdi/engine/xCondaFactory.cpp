@@ -1850,7 +1850,6 @@ struct xCondaFactory::LineWorkers {
     struct Worker {
         std::unique_ptr<xCondaFactory> factory;
         FloatMatrix histogram{1, 1};
-        FloatArray r, o;
     };
     std::unique_ptr<xCondaFactory> model;
     FloatMatrix histogram{1, 1};
@@ -1966,8 +1965,6 @@ void xCondaFactory::StartLines(int threads, std::int32_t inWidth, std::int32_t w
             w.histogram.ResizeBounds(h.GetRowFirst(), h.GetRowLast(), h.GetColFirst(), h.GetColLast());
             std::copy_n(h.GetData(), static_cast<std::size_t>(h.GetNRows()) * h.GetNCols(), w.histogram.GetData());
             w.factory->histogram_ = &w.histogram;
-            w.r = FloatArray(0, inWidth - 1);
-            w.o = FloatArray(0, width - 1);
         }
         xCondaFactory& f = *w.factory;
         u.table.clear();
@@ -1975,16 +1972,18 @@ void xCondaFactory::StartLines(int threads, std::int32_t inWidth, std::int32_t w
         f.table_ = run->table ? &u.table : nullptr;
         f.bins_ = &u.bins;
         for (std::int32_t k = 0; k < u.count; ++k) {
-            std::copy_n(u.in.data() + static_cast<std::size_t>(k) * inWidth, inWidth, w.r.GetData());
-            w.o.Fill(0.0f);
-            std::copy_n(w.r.GetData(), standard, w.o.GetData());
+            // The record is computed in the unit's own buffers (its input
+            // is not read again once computed).
+            FloatArray r(u.in.data() + static_cast<std::size_t>(k) * inWidth, 0, inWidth - 1);
+            FloatArray o(u.out.data() + static_cast<std::size_t>(k) * width, 0, width - 1);
+            o.Fill(0.0f);
+            std::copy_n(r.GetData(), standard, o.GetData());
             f.notes_ = 0;
-            f.ProcessRecord(w.r, w.o);
-            float* p = w.o.GetData();
+            f.ProcessRecord(r, o);
+            float* p = o.GetData();
             for (std::int32_t j = 0; j < width; ++j)
                 if (!Finite(p[j]))
                     p[j] = kMissing;
-            std::copy_n(p, width, u.out.data() + static_cast<std::size_t>(k) * width);
             u.tableEnd[static_cast<std::size_t>(k)] = u.table.size();
             u.binsEnd[static_cast<std::size_t>(k)] = u.bins.size();
             u.notes[static_cast<std::size_t>(k)] = f.notes_;
@@ -2052,9 +2051,10 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     LineRun& r = *lineRun_;
     using Unit = LineUnits::Unit;
     std::vector<Unit>& slots = *r.slots;
-    FloatArray o(0, width - 1);
     FloatMatrix& h = *histogram_;
-    auto deliver = [&](const Unit& u) {
+    // The histogram's counts: its first row, from its first column.
+    float* counts = h.GetData();
+    auto deliver = [&](Unit& u) {
         std::size_t tableFrom = 0, binsFrom = 0;
         for (std::int32_t k = 0; k < u.count; ++k) {
             // A stop seen before a record leaves it out, as on one thread.
@@ -2071,9 +2071,10 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
             tableFrom = tableTo;
             const std::size_t binsTo = u.binsEnd[static_cast<std::size_t>(k)];
             for (std::size_t b = binsFrom; b < binsTo; ++b)
-                h(h.GetRowFirst(), h.GetColFirst() + u.bins[b]) += 1.0f;
+                counts[u.bins[b]] += 1.0f;
             binsFrom = binsTo;
-            std::copy_n(u.out.data() + static_cast<std::size_t>(k) * width, width, o.GetData());
+            // The record is appended and folded from the unit's buffer.
+            const FloatArray o(u.out.data() + static_cast<std::size_t>(k) * width, 0, width - 1);
             out.AppendRow(&o);
             out.UpdateRanges(o);
             NotifyStep();

@@ -317,7 +317,6 @@ struct xFitFactory::LineRun {
     using Line = RunLine;
     struct Worker {
         xFitFactory* factory = nullptr;
-        FloatArray in, out;
     };
     std::vector<LineUnits::Unit>* slots = nullptr;
     std::vector<Worker> workers;
@@ -364,32 +363,29 @@ void xFitFactory::StartLines(int threads, int inWidth, int width) {
         copiesAlgorithm_ = algorithm_;
     }
     while (workerCopies_.size() < static_cast<std::size_t>(threads)) workerCopies_.push_back(MakeWorker());
-    const int inFirst = 0, outFirst = 0;
     r->workers.resize(static_cast<std::size_t>(threads));
     for (std::size_t k = 0; k < r->workers.size(); ++k) {
         LineRun::Worker& w = r->workers[k];
         w.factory = workerCopies_[k].get();
         w.factory->input_ = input_;
         w.factory->output_ = output_;
-        w.in = FloatArray(inFirst, inFirst + inWidth - 1);
-        w.out = FloatArray(outFirst, outFirst + width - 1);
     }
     LineRun* run = r.get();
     auto compute = [run](std::int64_t n, int worker) {
         const int inWidth = run->inWidth, width = run->width;
         Unit& u = (*run->slots)[static_cast<std::size_t>(n % run->ahead)];
-        LineRun::Worker& w = run->workers[static_cast<std::size_t>(worker)];
-        xFitFactory& f = *w.factory;
+        xFitFactory& f = *run->workers[static_cast<std::size_t>(worker)].factory;
         std::copy_n(u.spans, 9, &f.spans_(kFirstId));
         u.residuals.clear();
         f.residuals_ = &u.residuals;
         for (std::int32_t k = 0; k < u.count; ++k) {
-            std::copy_n(u.in.data() + static_cast<std::size_t>(k) * inWidth, inWidth, w.in.GetData());
-            w.out.Fill(0.0f);
+            // The record is fitted from and into the unit's own buffers.
+            const FloatArray in(u.in.data() + static_cast<std::size_t>(k) * inWidth, 0, inWidth - 1);
+            FloatArray out(u.out.data() + static_cast<std::size_t>(k) * width, 0, width - 1);
+            out.Fill(0.0f);
             f.recordIndex_ = u.base + k;
             f.imageRatios_ = u.ratios.data() + static_cast<std::size_t>(k) * 9;
-            f.ProcessRecord(w.in, w.out, nullptr, false);
-            std::copy_n(w.out.GetData(), width, u.out.data() + static_cast<std::size_t>(k) * width);
+            f.ProcessRecord(in, out, nullptr, false);
             std::copy_n(&f.componentErrors_(0, kFirstId), 9, u.errors.data() + static_cast<std::size_t>(k) * 9);
             u.residualsEnd[static_cast<std::size_t>(k)] = u.residuals.size();
         }
@@ -709,29 +705,32 @@ float xFitFactory::ComputeError() {
     // The residual of the fitted decay (weights and primary-field term as
     // fitted) against the data it was fitted to.
     const int m = current_->GetNumberOfWindows();
-    std::vector<double>& cum = cumulative_[currentId_];
-    if (static_cast<int>(cum.size()) != m + 1) cum.assign(static_cast<std::size_t>(m) + 1, 0.0);
-    const double k = std::max(0, recordIndex_);
     float* data = &work_(0, 1);
     float* fitted = &work_(1, 1);
     float* residual = &work_(2, 1);
-    float* mean = &work_(3, 1);
-    double* c = cum.data() + 1;
     double sum = 0.0;
     for (int i = 0; i < m; ++i) {
         const float r = fitted[i] - data[i];
         residual[i] = r;
         sum += std::fabs(r);
     }
+    if (residuals_) {
+        // A worker's residuals go to the writing thread, which keeps the
+        // line's running means in record order.
+        residuals_->push_back(static_cast<float>(currentId_));
+        residuals_->insert(residuals_->end(), residual, residual + m);
+        return static_cast<float>(sum / m);
+    }
+    std::vector<double>& cum = cumulative_[currentId_];
+    if (static_cast<int>(cum.size()) != m + 1) cum.assign(static_cast<std::size_t>(m) + 1, 0.0);
+    const double k = std::max(0, recordIndex_);
+    float* mean = &work_(3, 1);
+    double* c = cum.data() + 1;
     // Each window's running mean of the absolute residual (independent
     // windows, so the divisions run side by side).
     for (int i = 0; i < m; ++i) {
         c[i] = (c[i] * k + std::fabs(residual[i])) / (k + 1.0);
         mean[i] = static_cast<float>(c[i]);
-    }
-    if (residuals_) {
-        residuals_->push_back(static_cast<float>(currentId_));
-        residuals_->insert(residuals_->end(), residual, residual + m);
     }
     return static_cast<float>(sum / m);
 }
