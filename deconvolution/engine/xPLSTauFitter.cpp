@@ -13,10 +13,10 @@ namespace {
 // vector width, and no multiply-add is fused, so the machine's widest
 // vectors give the same bits as the base instruction set.
 //   out[j] += double(rows[k][j]) * scale[k]   (k in order; float rows)
-//   out[j] -= rows[k][j] * scale[k]           (k in order; double rows)
+//   out[j] = in[j] - rows[k][j] * scale[k]    (k in order; double rows)
 // j runs over 1..n of one-based rows.
 using AddFloatRowsFn = void (*)(double*, const float* const*, const double*, int, int);
-using SubDoubleRowsFn = void (*)(double*, const double* const*, const double*, int, int);
+using SubDoubleRowsFn = void (*)(double*, const double*, const double* const*, const double*, int, int);
 
 // Each element's sum is kept in a register through all the rows (a sum
 // kept in memory waits for its own store on every row): elements go in
@@ -31,11 +31,13 @@ typedef float V4f __attribute__((vector_size(16)));
 }
 [[gnu::always_inline]] inline void Load4(const double* p, V4d& d) { std::memcpy(&d, p, sizeof d); }
 
-// out[j] op= double(rows[k][j]) * scale[k] over k, for j in [j0, j0 + 4B).
+// out[j] = in[j] op double(rows[k][j]) * scale[k] over k, for j in [j0,
+// j0 + 4B) (in may be out).
 template <bool Add, int B, class T>
-[[gnu::always_inline]] inline void RowsBlock(double* out, const T* const* rows, const double* scale, int count, int j0) {
+[[gnu::always_inline]] inline void RowsBlock(double* out, const double* in, const T* const* rows, const double* scale,
+                                             int count, int j0) {
     V4d acc[B];
-    for (int b = 0; b < B; ++b) std::memcpy(&acc[b], out + j0 + 4 * b, sizeof(V4d));
+    for (int b = 0; b < B; ++b) std::memcpy(&acc[b], in + j0 + 4 * b, sizeof(V4d));
     for (int k = 0; k < count; ++k) {
         const T* row = rows[k] + j0;
         const double a = scale[k];
@@ -54,18 +56,19 @@ template <bool Add, int B, class T>
 }
 
 template <bool Add, class T>
-[[gnu::always_inline]] inline void RowsBody(double* out, const T* const* rows, const double* scale, int count, int n) {
+[[gnu::always_inline]] inline void RowsBody(double* out, const double* in, const T* const* rows, const double* scale,
+                                            int count, int n) {
     int j = 1;
-    for (; j + 16 <= n + 1; j += 16) RowsBlock<Add, 4>(out, rows, scale, count, j);
+    for (; j + 16 <= n + 1; j += 16) RowsBlock<Add, 4>(out, in, rows, scale, count, j);
     switch ((n + 1 - j) / 4) {
-    case 3: RowsBlock<Add, 3>(out, rows, scale, count, j); j += 12; break;
-    case 2: RowsBlock<Add, 2>(out, rows, scale, count, j); j += 8; break;
-    case 1: RowsBlock<Add, 1>(out, rows, scale, count, j); j += 4; break;
+    case 3: RowsBlock<Add, 3>(out, in, rows, scale, count, j); j += 12; break;
+    case 2: RowsBlock<Add, 2>(out, in, rows, scale, count, j); j += 8; break;
+    case 1: RowsBlock<Add, 1>(out, in, rows, scale, count, j); j += 4; break;
     default: break;
     }
     const int left = n + 1 - j;
     if (left == 0) return;
-    double t0 = out[j], t1 = left > 1 ? out[j + 1] : 0.0, t2 = left > 2 ? out[j + 2] : 0.0;
+    double t0 = in[j], t1 = left > 1 ? in[j + 1] : 0.0, t2 = left > 2 ? in[j + 2] : 0.0;
     for (int k = 0; k < count; ++k) {
         const T* row = rows[k] + j;
         const double a = scale[k];
@@ -86,25 +89,26 @@ template <bool Add, class T>
 
 [[gnu::always_inline]] inline void AddFloatRowsBody(double* out, const float* const* rows, const double* scale, int count,
                                                     int n) {
-    RowsBody<true>(out, rows, scale, count, n);
+    RowsBody<true>(out, out, rows, scale, count, n);
 }
-[[gnu::always_inline]] inline void SubDoubleRowsBody(double* out, const double* const* rows, const double* scale,
-                                                     int count, int n) {
-    RowsBody<false>(out, rows, scale, count, n);
+[[gnu::always_inline]] inline void SubDoubleRowsBody(double* out, const double* in, const double* const* rows,
+                                                     const double* scale, int count, int n) {
+    RowsBody<false>(out, in, rows, scale, count, n);
 }
 void AddFloatRowsBase(double* out, const float* const* rows, const double* scale, int count, int n) {
     AddFloatRowsBody(out, rows, scale, count, n);
 }
-void SubDoubleRowsBase(double* out, const double* const* rows, const double* scale, int count, int n) {
-    SubDoubleRowsBody(out, rows, scale, count, n);
+void SubDoubleRowsBase(double* out, const double* in, const double* const* rows, const double* scale, int count,
+                       int n) {
+    SubDoubleRowsBody(out, in, rows, scale, count, n);
 }
 __attribute__((target("avx2"))) void AddFloatRowsAvx2(double* out, const float* const* rows, const double* scale,
                                                       int count, int n) {
     AddFloatRowsBody(out, rows, scale, count, n);
 }
-__attribute__((target("avx2"))) void SubDoubleRowsAvx2(double* out, const double* const* rows, const double* scale,
-                                                       int count, int n) {
-    SubDoubleRowsBody(out, rows, scale, count, n);
+__attribute__((target("avx2"))) void SubDoubleRowsAvx2(double* out, const double* in, const double* const* rows,
+                                                       const double* scale, int count, int n) {
+    SubDoubleRowsBody(out, in, rows, scale, count, n);
 }
 // One sum of a Householder step over rows 1..M (sum of col[k] * v[k], k in
 // order) and, side by side, a column of the Gram matrix of the row-major
@@ -162,6 +166,58 @@ KST_STEP_AND_GRAM(StepAndGramBase, )
 KST_STEP_AND_GRAM(StepAndGramAvx2, __attribute__((target("avx2"))))
 #undef KST_STEP_AND_GRAM
 
+// The chained sum of a Householder step, s = (((0 + x0 y0) + x1 y1) + ...)
+// over count elements, in that order: the products are made four at a
+// time, each as it would be alone, and added one by one; and the update
+// y[k] -= tau * v[k] that follows it, four elements at a time.
+[[gnu::always_inline]] inline double DotInOrderBody(const double* x, const double* y, int count) {
+    double s = 0.0;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        V4d a, b;
+        Load4(x + k, a);
+        Load4(y + k, b);
+        const V4d p = a * b;
+        s += p[0];
+        s += p[1];
+        s += p[2];
+        s += p[3];
+    }
+    for (; k < count; ++k) s += x[k] * y[k];
+    return s;
+}
+[[gnu::always_inline]] inline void SubScaledBody(double* y, const double* v, double tau, int count) {
+    const V4d t = {tau, tau, tau, tau};
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        V4d a, b;
+        Load4(y + k, a);
+        Load4(v + k, b);
+        a -= t * b;
+        std::memcpy(y + k, &a, sizeof a);
+    }
+    for (; k < count; ++k) y[k] -= tau * v[k];
+}
+// The same one element at a time.
+double DotInOrderPlain(const double* x, const double* y, int count) {
+    double s = 0.0;
+    for (int k = 0; k < count; ++k) s += x[k] * y[k];
+    return s;
+}
+void SubScaledPlain(double* y, const double* v, double tau, int count) {
+    for (int k = 0; k < count; ++k) y[k] -= tau * v[k];
+}
+using DotInOrderFn = double (*)(const double*, const double*, int);
+using SubScaledFn = void (*)(double*, const double*, double, int);
+double DotInOrderBase(const double* x, const double* y, int count) { return DotInOrderBody(x, y, count); }
+__attribute__((target("avx2"))) double DotInOrderAvx2(const double* x, const double* y, int count) {
+    return DotInOrderBody(x, y, count);
+}
+void SubScaledBase(double* y, const double* v, double tau, int count) { SubScaledBody(y, v, tau, count); }
+__attribute__((target("avx2"))) void SubScaledAvx2(double* y, const double* v, double tau, int count) {
+    SubScaledBody(y, v, tau, count);
+}
+
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
@@ -169,11 +225,20 @@ bool HasAvx2() {
 AddFloatRowsFn AddFloatRows() { return HasAvx2() ? AddFloatRowsAvx2 : AddFloatRowsBase; }
 SubDoubleRowsFn SubDoubleRows() { return HasAvx2() ? SubDoubleRowsAvx2 : SubDoubleRowsBase; }
 StepAndGramFn StepAndGram() { return HasAvx2() ? StepAndGramAvx2 : StepAndGramBase; }
+DotInOrderFn DotInOrder() { return HasAvx2() ? DotInOrderAvx2 : DotInOrderBase; }
+SubScaledFn SubScaled() { return HasAvx2() ? SubScaledAvx2 : SubScaledBase; }
 
 } // namespace
 
 xPLSTauFitter::xPLSTauFitter()
-    : addFloatRows_(AddFloatRows()), subDoubleRows_(SubDoubleRows()), stepAndGram_(StepAndGram()) {}
+    : addFloatRows_(AddFloatRows()), subDoubleRows_(SubDoubleRows()), stepAndGram_(StepAndGram()),
+      dotInOrder_(DotInOrder()), subScaled_(SubScaled()) {}
+
+void xPLSTauFitter::SetShortWays(bool on) {
+    shortWays_ = on;
+    dotInOrder_ = on ? DotInOrder() : DotInOrderPlain;
+    subScaled_ = on ? SubScaled() : SubScaledPlain;
+}
 
 void xPLSTauFitter::SetBasis(const FloatMatrix& basis, const FloatArray& weights) {
     xTauFitter::SetBasis(basis, weights);
@@ -232,9 +297,11 @@ void xPLSTauFitter::SetData(const FloatArray& data) {
 int xPLSTauFitter::Fit(FloatArray& amplitudes) {
     amplitudes_ = &amplitudes;
     if (M_ != nEquations_ || n_ != nVariables_) Size();
+    float* const out = amplitudes.GetData() - amplitudes.GetFirst();
     auto store = [&]() {
-        for (int j = 1; j <= n_; ++j) amplitudes(j) = static_cast<float>(x_[j]);
+        for (int j = 1; j <= n_; ++j) out[j] = static_cast<float>(x_[j]);
     };
+    MarkFiniteTaus();
     amplitudes.Fill(0.0f);
     // Factors are kept only for a design that served the previous record as
     // well: a design made for every record (weights that follow the data)
@@ -243,7 +310,7 @@ int xPLSTauFitter::Fit(FloatArray& amplitudes) {
     fitDesignVersion_ = GetDesignVersion();
     codes_[0] = SolveNonNegative();
     store();
-    const float e1 = GetError();
+    const float e1 = shortWays_ ? FitError() : GetError();
     kept_ = x_;
     for (int k = 1; k <= nEquations_; ++k) B(k) = -B(k);
     amplitudes.Fill(0.0f);
@@ -253,13 +320,54 @@ int xPLSTauFitter::Fit(FloatArray& amplitudes) {
     codes_[1] = SolveNonNegative();
     atbNegated_ = false;
     store();
-    const float e2 = GetError();
+    const float e2 = shortWays_ ? FitError() : GetError();
+    errors_[0] = e1;
+    errors_[1] = e2;
     negatedKept_ = !(e2 > e1);
     if (!negatedKept_) {
         x_ = kept_;
         store();
     }
     return 0;
+}
+
+void xPLSTauFitter::MarkFiniteTaus() {
+    const int m = nWindows_, taus = nTaus_;
+    errorSums_.resize(static_cast<std::size_t>(m));
+    if (tauFiniteVersion_ == GetWeightedVersion() && tauFinite_.size() == static_cast<std::size_t>(taus) + 1) return;
+    tauFiniteVersion_ = GetWeightedVersion();
+    tauFinite_.resize(static_cast<std::size_t>(taus) + 1);
+    for (int j = 1; j <= taus; ++j) {
+        // An infinity or NaN has every exponent bit set.
+        const float* row = weightedData_ + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(m);
+        std::uint32_t bad = 0;
+        for (int i = 0; i < m; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &row[i], sizeof bits);
+            bad |= (bits & 0x7f800000u) + 0x00800000u;   // carries into bit 31 when all set
+        }
+        tauFinite_[static_cast<std::size_t>(j)] = (bad & 0x80000000u) ? 0 : 1;
+    }
+}
+
+float xPLSTauFitter::FitError() {
+    // GetError's sums, each window's taus in tau order; a tau whose
+    // amplitude is 0 and whose weighted row is finite adds only zeros to
+    // sums that start at +0 and never become -0, so it is passed over.
+    const int m = nWindows_;
+    if (m == 0) return 0.0f;
+    const float* a = amplitudes_->GetData() - amplitudes_->GetFirst();
+    double* f = errorSums_.data();
+    std::fill(f, f + m, 0.0);
+    for (int j = 1; j <= nTaus_; ++j) {
+        if (a[j] == 0.0f && tauFinite_[static_cast<std::size_t>(j)]) continue;
+        const float* row = weightedData_ + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(m);
+        const double aj = a[j];
+        for (int i = 0; i < m; ++i) f[i] += static_cast<double>(row[i]) * aj;
+    }
+    double sum = 0.0;
+    for (int i = 1; i <= m; ++i) sum += std::fabs(f[i - 1] - B(i));
+    return static_cast<float>(sum / m);
 }
 
 void xPLSTauFitter::MakeGramColumn(int l) {
@@ -318,19 +426,17 @@ bool xPLSTauFitter::RowFinite(int i) {
 void xPLSTauFitter::ApplyTransformation(int pos, int var, int column) {
     const double beta = -diagonal_[var] * Q(pos, var);
     if (beta == 0.0) return;
-    double s = 0.0;
-    for (int k = pos; k <= M_; ++k) s += Q(k, column) * Q(k, var);
-    const double tau = s / beta;
-    for (int k = pos; k <= M_; ++k) Q(k, column) -= tau * Q(k, var);
+    const int count = M_ - pos + 1;
+    const double s = dotInOrder_(&Q(pos, column), &Q(pos, var), count);
+    subScaled_(&Q(pos, column), &Q(pos, var), s / beta, count);
 }
 
 void xPLSTauFitter::ApplyTransformationToB(int pos, int var) {
     const double beta = -diagonal_[var] * Q(pos, var);
     if (beta == 0.0) return;
-    double s = 0.0;
-    for (int k = pos; k <= M_; ++k) s += b_[k] * Q(k, var);
-    const double tau = s / beta;
-    for (int k = pos; k <= M_; ++k) b_[k] -= tau * Q(k, var);
+    const int count = M_ - pos + 1;
+    const double s = dotInOrder_(&b_[static_cast<std::size_t>(pos)], &Q(pos, var), count);
+    subScaled_(&b_[static_cast<std::size_t>(pos)], &Q(pos, var), s / beta, count);
 }
 
 void xPLSTauFitter::ApplyTransformationToMany(int pos, int var, int firstList, int lastList, bool withB) {
@@ -392,9 +498,7 @@ void xPLSTauFitter::ApplyTransformationToMany(int pos, int var, int firstList, i
 // Builds the transformation of the column of var at position pos; false
 // when the column has (almost) nothing left below the diagonal.
 bool xPLSTauFitter::Triangularise(int pos, int var) {
-    double h = 0.0;
-    for (int k = pos; k <= M_; ++k) h += Q(k, var) * Q(k, var);
-    return Triangularise(pos, var, h);
+    return Triangularise(pos, var, dotInOrder_(&Q(pos, var), &Q(pos, var), M_ - pos + 1));
 }
 
 bool xPLSTauFitter::Triangularise(int pos, int var, double h) {
@@ -648,18 +752,18 @@ int xPLSTauFitter::SolveNonNegative() {
         // outside the active set.
         int t = 0;
         double best = 0.0;
-        for (int p = 1; p <= activeCount_; ++p) MakeGramColumn(list_[p]);
+        for (int p = 1; p <= activeCount_; ++p)
+            if (!gramReady_[static_cast<std::size_t>(list_[p])]) MakeGramColumn(list_[p]);
         // Every variable's gradient subtracts the active variables' terms
         // in their order; taken active variable by active variable along
         // its row of A^T A (symmetric, and whole once its column is made),
         // the variables' sums run side by side.
-        for (int j = 1; j <= n; ++j) gradient_[j] = atb_[j];
         for (int p = 1; p <= activeCount_; ++p) {
             const int l = list_[p];
             gramRows_[static_cast<std::size_t>(p - 1)] = &gram_[l * (n + 1)];
             rowScales_[static_cast<std::size_t>(p - 1)] = x_[l];
         }
-        subDoubleRows_(gradient_.data(), gramRows_.data(), rowScales_.data(), activeCount_, n);
+        subDoubleRows_(gradient_.data(), atb_.data(), gramRows_.data(), rowScales_.data(), activeCount_, n);
         for (int j = 1; j <= n; ++j) {
             if (position_[j] != 0) continue;
             const double g = gradient_[j];
@@ -717,7 +821,9 @@ int xPLSTauFitter::SolveNonNegative() {
                 if (!(worst != 0 && q <= -tol)) break;
             }
         }
-        for (int l = 1; l <= n; ++l) x_[l] = position_[l] != 0 ? z_[l] : 0.0;
+        // x is 0 outside the active set already (a variable leaves with
+        // its x set to 0).
+        for (int p = 1; p <= activeCount_; ++p) x_[list_[p]] = z_[list_[p]];
     }
     return 3;
 }

@@ -36,10 +36,18 @@ public:
     // Return codes of the two solves of the last Fit.
     int GetLastCodes(int which) const { return codes_[which & 1]; }
     // Shorter ways (on, the default): the Gram column of an entering
-    // variable is made within the first sum over all rows of its entry, and
-    // the solve of the negated data takes A^T b of the first negated. Off:
-    // each is made on its own. The amplitudes are the same either way.
-    void SetShortWays(bool on) { shortWays_ = on; }
+    // variable is made within the first sum over all rows of its entry, the
+    // solve of the negated data takes A^T b of the first negated, the sums
+    // of the Householder steps make their products four at a time, and the
+    // fit error passes over the taus of amplitude 0. Off: each is made on
+    // its own, one element at a time, the error by GetError. The amplitudes
+    // and errors are the same either way.
+    void SetShortWays(bool on);
+    // The kept solution of the last Fit in double, before its rounding to
+    // the amplitudes (1..variable count).
+    double GetSolution(int j) const { return x_[static_cast<std::size_t>(j)]; }
+    // The fit errors of the two solves of the last Fit (data, negated).
+    float GetLastError(int which) const { return errors_[which & 1]; }
 
 private:
     void Size();
@@ -81,10 +89,19 @@ private:
     std::vector<const double*> gramRows_;
     std::vector<double> rowScales_;
     void (*addFloatRows_)(double*, const float* const*, const double*, int, int) = nullptr;
-    void (*subDoubleRows_)(double*, const double* const*, const double*, int, int) = nullptr;
+    void (*subDoubleRows_)(double*, const double*, const double* const*, const double*, int, int) = nullptr;
     double (*stepAndGram_)(const double*, const double*, int, const float*, int, int, double*) = nullptr;
+    double (*dotInOrder_)(const double*, const double*, int) = nullptr;
+    void (*subScaled_)(double*, const double*, double, int) = nullptr;
     bool shortWays_ = true;
     void MakeGramColumn(int l);
+    // GetError of the amplitudes just stored, passing over the taus whose
+    // amplitude is 0 (tauFinite_: the tau's weighted row is finite).
+    float FitError();
+    void MarkFiniteTaus();
+    std::vector<char> tauFinite_;
+    std::uint64_t tauFiniteVersion_ = ~std::uint64_t(0);
+    std::vector<double> errorSums_;
     void StoreGramColumn(int l);
     std::uint64_t gramVersion_ = ~std::uint64_t(0);
     // Per row of the design: 0 not yet known, 1 finite, -1 holds an
@@ -127,4 +144,5 @@ private:
     void KeepB(int pos);
     bool negatedKept_ = false;
     int codes_[2] = {0, 0};
+    float errors_[2] = {0.0f, 0.0f};
 };

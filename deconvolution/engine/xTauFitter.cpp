@@ -74,6 +74,7 @@ float xTauFitter::WeightAt(int i) const {
 
 void xTauFitter::WeightBasis(const FloatMatrix& basis) {
     basis_ = &basis;
+    ++weightedVersion_;
     if (!weighted_.HasSameBounds(basis)) weighted_.ResizeLike(basis);
     BindViews();
     const float* src = basis.GetData();

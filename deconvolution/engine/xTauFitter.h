@@ -78,6 +78,8 @@ public:
     // Changes whenever the design matrix is built or resized, so a solver
     // can keep what it derived from it.
     std::uint64_t GetDesignVersion() const { return designVersion_; }
+    // Changes whenever the weighted basis is made again.
+    std::uint64_t GetWeightedVersion() const { return weightedVersion_; }
 
 protected:
     // Weighted basis element of tau j, window i (both 1-based).
@@ -123,5 +125,6 @@ protected:
     float* weightedData_ = nullptr;
     float* rhsData_ = nullptr;
     std::uint64_t designVersion_ = 0;
+    std::uint64_t weightedVersion_ = 0;
     mutable std::vector<double> fitSums_;
 };

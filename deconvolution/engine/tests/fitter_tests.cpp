@@ -438,6 +438,7 @@ TEST(PLSTauFitter, ShortWaysGiveTheBitsOfThePlainWays) {
                 if (r == 6) d.Fill(0.0f);
                 FloatMatrix used = basis;
                 if (r == 7) used(taus, 2) = std::numeric_limits<float>::infinity();   // beside a 0 of its row
+                if (r == 8) used(1, windows) = std::numeric_limits<float>::quiet_NaN();
                 for (int i = 1; i <= windows; ++i) w(i) = weight(gen);
                 for (xPLSTauFitter* f : {&shortWays, &plain}) {
                     if (r != 4) {   // record 4: the design of record 3
@@ -453,6 +454,14 @@ TEST(PLSTauFitter, ShortWaysGiveTheBitsOfThePlainWays) {
                 ASSERT_EQ(shortWays.NegatedSolutionKept(), plain.NegatedSolutionKept());
                 ASSERT_EQ(shortWays.GetLastCodes(0), plain.GetLastCodes(0));
                 ASSERT_EQ(shortWays.GetLastCodes(1), plain.GetLastCodes(1));
+                for (int j = 1; j <= taus; ++j) {
+                    const double x = shortWays.GetSolution(j), y = plain.GetSolution(j);
+                    ASSERT_EQ(0, std::memcmp(&x, &y, sizeof x)) << "solution " << j;
+                }
+                for (int k : {0, 1}) {
+                    const float e = shortWays.GetLastError(k), g = plain.GetLastError(k);
+                    ASSERT_EQ(0, std::memcmp(&e, &g, sizeof e)) << "error " << k;
+                }
             }
         }
 }
