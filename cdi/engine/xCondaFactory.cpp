@@ -118,6 +118,17 @@ inline void Fill4(float* p, std::int32_t n, float x) {
 
 inline void Store4i(std::int32_t* p, I4 v) { std::memcpy(p, &v, sizeof v); }
 
+inline I4 Load4i(const std::int32_t* p) {
+    I4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+typedef std::uint32_t U4 __attribute__((vector_size(16)));
+
+// The values of p at four indices.
+inline V4 Load4Gather(const float* p, I4 at) { return V4{p[at[0]], p[at[1]], p[at[2]], p[at[3]]}; }
+
 // Of four levels in a row, given which fall below the level before them
 // (bits 0..3) and whether the level before the four is a candidate (bit
 // 4), which are candidates: those that fall where the level before them is
@@ -1705,39 +1716,53 @@ void xCondaFactory::AccumulateGradientHistogram() {
         }
         return;
     }
-    // Rising edges: the gradients of the levels four at a time, then the
-    // bin of each counted one: the number of edges below it (a gradient
-    // that is not a number is below none), when that is 1..39. A worker
-    // lists the bins in level order; otherwise the record's counts of a
-    // bin are added at once where that is exact (whole counts up to 2^24,
-    // which adding ones one by one would reach too), the bins being apart.
+    // Rising edges: the gradients of the levels four at a time, and the
+    // bins of four counted ones at once: the number of edges below a
+    // gradient (one that is not a number is below none), counted when it
+    // is 1..39. A worker lists the bins in level order; otherwise the
+    // record's counts of a bin are added at once where that is exact (whole
+    // counts up to 2^24, which adding ones one by one would reach too), the
+    // bins being apart.
     float* counts = h.GetData();
     const float* edge = notedEdges_;   // the same, then one no value is below
     const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
-    std::int32_t tally[40] = {};
     const std::uint8_t* least = edgesBelow_.data();
     const bool sparse = edgesSparse_;
-    auto bin = [&](float x) __attribute__((always_inline)) {
-        // A gradient that is not a number is below no edge; another is
-        // above the edges below the least value of its range and the next
-        // few it is above (mostly none or one: the first is looked at
-        // without a branch).
-        if (std::isnan(x))
-            return;
-        std::uint32_t bits;
+    // The number of edges below x, 0 for a gradient that is not a number or
+    // is not counted: the number below the least value of its range and
+    // the next few it is above (mostly none or one: then the first is
+    // looked at without a branch).
+    auto binsOf = [&](V4 x, I4 counted) __attribute__((always_inline)) {
+        I4 bits;
         std::memcpy(&bits, &x, sizeof bits);
-        const std::uint32_t key = bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | 0x80000000u);
-        std::int32_t b = least[key >> (32 - kKeyBits)];
-        b += edge[b] < x;
+        // A key ordering the floats as floats are ordered; its top bits.
+        const U4 key = reinterpret_cast<U4>(bits ^ ((bits >> 31) | I4{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}));
+        const U4 range = key >> (32 - kKeyBits);
+        I4 b = {least[range[0]], least[range[1]], least[range[2]], least[range[3]]};
+        b -= Load4Gather(edge, b) < x;
         if (!sparse)
-            while (edge[b] < x)
-                ++b;
-        if (b < 1 || b > 39)
+            for (int j = 0; j < 4; ++j)
+                while (edge[b[j]] < x[j])
+                    ++b[j];
+        return (counted & (x == x)) ? b : I4{0, 0, 0, 0};
+    };
+    // A record's counts per bin, in four tallies (one per place in a group
+    // of four levels), so that the counts of one bin in a row do not wait
+    // for each other; bin 0 and 40 take those not counted.
+    std::int32_t tally[4][44];
+    if (!bins_)
+        std::memset(tally, 0, sizeof tally);
+    auto count = [&](I4 b) __attribute__((always_inline)) {
+        if (bins_) {
+            for (int j = 0; j < 4; ++j)
+                if (b[j] >= 1 && b[j] <= 39)
+                    AddToBin(b[j]);
             return;
-        if (bins_)
-            AddToBin(b);
-        else
-            ++tally[b];
+        }
+        ++tally[0][b[0]];
+        ++tally[1][b[1]];
+        ++tally[2][b[2]];
+        ++tally[3][b[3]];
     };
     std::int32_t i = f + 1;
     for (; i + 4 <= P + 1; i += 4) {
@@ -1746,30 +1771,54 @@ void xCondaFactory::AccumulateGradientHistogram() {
         const I4 counted = (s0 != missing) & (s1 != missing) & (e > zero);
         if (!Any4(counted))
             continue;
-        const V4 x = (s1 - s0) / e;
-        for (int j = 0; j < 4; ++j)
-            if (counted[j])
-                bin(x[j]);
+        count(binsOf((s1 - s0) / e, counted));
     }
-    for (; i <= P; ++i) {
-        const float e = metres[i];
-        const float s0 = S[i - 1], s1 = S[i];
-        if (s0 != kMissing && s1 != kMissing && e > 0.0f)
-            bin((s1 - s0) / e);
+    if (i <= P) {
+        // The last one to three levels, the others not counted.
+        float s0[4] = {kMissing, kMissing, kMissing, kMissing}, s1[4] = {kMissing, kMissing, kMissing, kMissing};
+        float e[4] = {};
+        for (std::int32_t j = 0; i + j <= P; ++j) {
+            s0[j] = S[i + j - 1];
+            s1[j] = S[i + j];
+            e[j] = metres[i + j];
+        }
+        const V4 a = Load4(s0), b = Load4(s1), m = Load4(e);
+        const I4 counted = (a != missing) & (b != missing) & (m > zero);
+        if (Any4(counted))
+            count(binsOf((b - a) / m, counted));
     }
     if (bins_)
         return;
-    for (std::int32_t b = 1; b < 40; ++b) {
-        const std::int32_t run = tally[b];
-        if (run == 0)
+    // The counts of bins 1..39, four bins at a time where every one counted
+    // can take its record's count at once.
+    std::int32_t run[40];
+    for (std::int32_t b = 0; b < 40; b += 4)
+        Store4i(run + b, Load4i(tally[0] + b) + Load4i(tally[1] + b) + Load4i(tally[2] + b) + Load4i(tally[3] + b));
+    run[0] = 0;
+    const V4 most = Splat4(16777216.0f);
+    for (std::int32_t b = 0; b < 40; b += 4) {
+        const I4 r = Load4i(run + b);
+        const I4 has = r != 0;
+        if (!Any4(has))
             continue;
-        float& n = counts[b];
-        if (n >= 0.0f && n <= 16777216.0f - static_cast<float>(run) &&
-            n == static_cast<float>(static_cast<std::int32_t>(n))) {
-            n += static_cast<float>(run);
-        } else {
-            for (std::int32_t k = 0; k < run; ++k)
-                n += 1.0f;
+        const V4 n = Load4(counts + b), add = __builtin_convertvector(r, V4);
+        const I4 within = (n >= zero) & (n <= most - add);
+        const I4 exact = within & (__builtin_convertvector(__builtin_convertvector(within ? n : zero, I4), V4) == n);
+        if (All4(exact | ~has)) {
+            Store4(counts + b, has ? n + add : n);
+            continue;
+        }
+        for (std::int32_t j = b; j < b + 4; ++j) {
+            float& c = counts[j];
+            if (run[j] == 0)
+                continue;
+            if (c >= 0.0f && c <= 16777216.0f - static_cast<float>(run[j]) &&
+                c == static_cast<float>(static_cast<std::int32_t>(c))) {
+                c += static_cast<float>(run[j]);
+            } else {
+                for (std::int32_t k = 0; k < run[j]; ++k)
+                    c += 1.0f;
+            }
         }
     }
 }
