@@ -51,7 +51,16 @@ void FloatArray::SetFirst(int i) {
     last_ = i + length_ - 1;
 }
 
-void FloatArray::Fill(float value) { std::fill_n(data_, length_, value); }
+void FloatArray::Fill(float value) {
+    // +0 is all bits clear: the C library clears in the widest stores the
+    // machine has.
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (bits == 0 && length_ > 0)
+        std::memset(data_, 0, sizeof(float) * static_cast<std::size_t>(length_));
+    else
+        std::fill_n(data_, length_, value);
+}
 
 void FloatArray::CopyValues(const FloatArray& o, int n) {
     if (length_ >= n && n > 0) std::memmove(data_, o.data_, sizeof(float) * n);

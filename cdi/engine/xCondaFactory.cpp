@@ -1027,9 +1027,19 @@ void xCondaFactory::ConductancesOfLevels(const float* R, const float* dR, std::i
 
 bool xCondaFactory::ProcessComponent(FloatArray& r, FloatArray& o, std::int32_t c) {
     const std::int32_t ac = GetAmplitudeColumn(c);
-    bool finite = true;
-    for (std::int32_t j = 0; j < nUsed_; ++j)
-        finite = finite && Finite(r(ac + (firstTau_ - taus_.GetFirst()) + j));
+    // Whether every used amplitude is a number and finite (x - x is 0 for
+    // those only), four at a time.
+    const float* a = r.GetData() + ac + (firstTau_ - taus_.GetFirst()) - r.GetFirst();
+    const V4 zero = Splat4(0.0f);
+    I4 finites = zero == zero;
+    std::int32_t j = 0;
+    for (; j + 4 <= nUsed_; j += 4) {
+        const V4 v = Load4(a + j);
+        finites &= v - v == zero;
+    }
+    bool finite = All4(finites);
+    for (; j < nUsed_; ++j)
+        finite = finite && Finite(a[j]);
     const std::int32_t h =
         static_cast<std::int32_t>(std::clamp(std::trunc(static_cast<double>(r(4)) + rxHeight_[c - kFirstId]), -1e9, 1e9));
     if (finite) {
@@ -1115,12 +1125,22 @@ bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
 
 void xCondaFactory::CombineComponentItems(FloatArray& o) {
     static constexpr int kItems[] = {7, 8, 10, 9, 12, 11, 14};
+    // An output record from 0 that has all the items takes them through its
+    // data.
+    const bool all = o.GetFirst() == 0 && o.GetLast() >= 14;
+    float* out = o.GetData();
     for (std::size_t k = 0; k < components_.size(); ++k) {
-        const float w = weights_(components_[k]);
+        const float w = weights_.GetData()[components_[k] - weights_.GetFirst()];
         const FloatArray& oc = componentRecords_[k];
+        const float* in = oc.GetData() - oc.GetFirst();
+        if (!all) {
+            for (int j : kItems)
+                if (j <= o.GetLast())
+                    o(j) += w * oc(j);
+            continue;
+        }
         for (int j : kItems)
-            if (j <= o.GetLast())
-                o(j) += w * oc(j);
+            out[j] += w * in[j];
     }
     // The layer area of every component is copied from its record, which
     // took it from o before the component was processed: nothing changes.
@@ -1136,34 +1156,48 @@ void xCondaFactory::CombineProfiles() {
         std::fill(S, S + n, 0.0f);
         return;
     }
-    // The components' weights and profiles, looked up once per record.
-    const std::size_t nc = std::min<std::size_t>(components_.size(), 9);
+    // The weights and profiles of the components with a level that is not
+    // missing, looked up once per record: a missing value adds 0 to the
+    // sums, which leaves them as they are (neither sum is ever -0), so a
+    // component missing at every level adds nothing.
+    std::size_t nc = 0;
     float w[9];
     const float* v[9];
-    for (std::size_t k = 0; k < nc; ++k) {
-        w[k] = weights_(components_[k]);
-        v[k] = componentProfiles_[k].GetData();
-    }
     // Levels where every component is missing are missing (their sums
     // are 0): those after the last level any component has are filled.
     std::int32_t end = 0;
-    for (std::size_t k = 0; k < nc; ++k)
-        end = std::max(end, inRecord_ ? componentEnds_[k] : PresentEnd(v[k], n));
-    // Four levels at a time: a missing value adds 0 to the sums, which
-    // leaves them as they are (neither sum is ever -0).
+    for (std::size_t k = 0; k < std::min<std::size_t>(components_.size(), 9); ++k) {
+        const float* values = componentProfiles_[k].GetData();
+        const std::int32_t last = inRecord_ ? componentEnds_[k] : PresentEnd(values, n);
+        if (last == 0)
+            continue;
+        w[nc] = weights_(components_[k]);
+        v[nc] = values;
+        ++nc;
+        end = std::max(end, last);
+    }
+    // Four levels at a time.
     const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
     std::int32_t i = 0;
-    for (; i + 4 <= n && i < end; i += 4) {
-        V4 num = zero, den = zero;
-        for (std::size_t k = 0; k < nc; ++k) {
-            const V4 x = Load4(v[k] + i);
-            const I4 present = x != missing;
-            num += present ? w[k] * x : zero;
-            den += present ? Splat4(w[k]) : zero;
+    auto combine = [&](auto count) __attribute__((always_inline)) {
+        for (; i + 4 <= n && i < end; i += 4) {
+            V4 num = zero, den = zero;
+            for (std::size_t k = 0; k < count; ++k) {
+                const V4 x = Load4(v[k] + i);
+                const I4 present = x != missing;
+                num += present ? w[k] * x : zero;
+                den += present ? Splat4(w[k]) : zero;
+            }
+            const V4 s = num / den;
+            Store4(S + i, ((num > zero) & (s - s == zero)) ? s : missing);
         }
-        const V4 s = num / den;
-        Store4(S + i, ((num > zero) & (s - s == zero)) ? s : missing);
-    }
+    };
+    if (nc == 1)
+        combine(std::integral_constant<std::size_t, 1>{});
+    else if (nc == 2)
+        combine(std::integral_constant<std::size_t, 2>{});
+    else
+        combine(nc);
     for (; i < end; ++i) {
         float num = 0.0f, den = 0.0f;
         for (std::size_t k = 0; k < nc; ++k) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <vector>
 
 using kst::test::AsString;
 using kst::test::Bytes;
@@ -130,6 +131,25 @@ TEST(FloatArray, ViewsWriteThroughAndAreLeftAloneByResizing) {
     FloatArray c(v);   // a copy owns its own buffer
     c(0) = 1.0f;
     EXPECT_EQ(v(0), 5.0f);
+}
+
+// Filling with +0 (cleared as bytes) and with every other value, -0, a
+// value that is not a number and infinities among them, sets each element
+// of arrays of every length to the value's bits, and nothing around them.
+TEST(FloatArray, FillSetsEveryElementToTheValuesBits) {
+    const float values[] = {0.0f, -0.0f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min()};
+    for (int n : {0, 1, 3, 4, 5, 17, 903}) {
+        std::vector<float> buffer(static_cast<std::size_t>(n) + 2, 9.0f);
+        FloatArray view(buffer.data() + 1, -2, n - 3);
+        for (float v : values) {
+            view.Fill(v);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(std::memcmp(&buffer[static_cast<std::size_t>(i) + 1], &v, sizeof v), 0) << n << " " << v;
+            EXPECT_EQ(buffer.front(), 9.0f);
+            EXPECT_EQ(buffer.back(), 9.0f);
+        }
+    }
 }
 
 TEST(FloatArray, ElementWiseArithmetic) {
