@@ -1448,63 +1448,78 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
         NoteLevels();
     const std::int32_t P = f + ProfileEnd() - 1;
     const std::int32_t M = levelsApart_ ? std::min(L, P + 1) : L;
-    // The slopes and curvatures four levels at a time, then those left.
+    // In one pass, four levels at a time from f + 1, then those left: the
+    // slopes; the curvatures (0 at f and f + 1); the candidate boundaries
+    // at the local maxima of the curvature; and the slopes per metre, into
+    // the curvatures' array (a level's curvature is not read again once
+    // the next level's candidacy is known).
+    // A candidate is a level whose curvature is below the one before,
+    // unless that one was itself a candidate (then it is compared with 0,
+    // and the curvatures are never below 0, nor is the peak). Which of four
+    // levels are candidates comes from a table, given which fall below the
+    // one before them and whether the level before the four was one. A
+    // candidate's slot is written for every level and kept only for a
+    // candidate (otherwise a later one, or the bottom below, takes it). The
+    // peak is the largest curvature of the levels that are not candidates,
+    // which is the largest of all (a candidate's is below the one before
+    // it, which is not one), the same in any order (one that is not a
+    // number adds nothing). The flat levels past M change nothing, after
+    // the one at M has ended a rise.
     d[f] = 0.0f;
+    q[f] = 0.0f;
+    float* w = q;
+    std::int32_t k = f;
+    std::uint32_t before = 1;   // whether the level before was a candidate: f + 1 is none, with p 0 after it
+    V4 peaks = zero;
+    V4 dLast = zero, qLast = zero;   // lane 3: the slope and curvature of the level before the four
+    I4 curved = I4{0, -1, -1, -1};   // the levels with a curvature of their own (not f + 1)
+    const I4 all = zero == zero;
     std::int32_t i = f + 1;
     for (; i + 4 <= M + 1; i += 4) {
         const V4 s1 = Load4(S + i), s0 = Load4(S + i - 1);
-        Store4(d + i, ((s1 != missing) & (s0 != missing)) ? s1 - s0 : zero);
-    }
-    for (; i <= M; ++i)
-        d[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? S[i] - S[i - 1] : 0.0f;
-    q[f] = 0.0f;
-    if (L > f)
-        q[f + 1] = 0.0f;
-    for (i = f + 2; i + 4 <= M + 1; i += 4) {
-        const V4 s1 = Load4(S + i), s0 = Load4(S + i - 1);
-        Store4(q + i, ((s1 != missing) & (s0 != missing)) ? Abs4(Load4(d + i) - Load4(d + i - 1)) : zero);
-    }
-    for (; i <= M; ++i)
-        q[i] = (S[i] != kMissing && S[i - 1] != kMissing) ? std::fabs(d[i] - d[i - 1]) : 0.0f;
-
-    // Candidate boundaries at the local maxima of the curvature: a level
-    // whose curvature is below the one before, unless that one was itself
-    // a candidate (then it is compared with 0, and the curvatures are never
-    // below 0, nor is the peak). Four levels at a time: which of them fall
-    // below the one before, then which are candidates, from a table of
-    // those and whether the level before was one. A candidate's slot is
-    // written for every level and kept only for a candidate (otherwise a
-    // later one, or the bottom below, takes it). The peak is the largest
-    // curvature of the levels that are not candidates, which is the largest
-    // of all (a candidate's is below the one before it, which is not one),
-    // the same in any order (one that is not a number adds nothing). The
-    // flat levels past M change nothing, after the one at M has ended a
-    // rise.
-    std::int32_t k = f;
-    bool before = true;   // whether the level before was a candidate (none before f + 2)
-    V4 peaks = zero;
-    for (i = f + 2; i + 4 <= M + 1; i += 4) {
-        const V4 here = Load4(q + i);
-        const std::uint32_t drops = Bits4(here < Load4(q + i - 1));
-        const std::uint32_t candidates = kCandidates[before ? 16 + drops : drops];
-        peaks = here > peaks ? here : peaks;
-        for (std::int32_t j = 0; j < 4; ++j) {
-            boundary[k] = i + j - 1;
-            strength[k] = q[i + j - 1];
-            k += (candidates >> j) & 1u;
-        }
-        before = (candidates >> 3) & 1u;
+        const I4 present = (s1 != missing) & (s0 != missing);
+        const V4 slope = present ? s1 - s0 : zero;
+        Store4(d + i, slope);
+        const V4 slopeBefore = __builtin_shuffle(dLast, slope, I4{3, 4, 5, 6});
+        const V4 curvature = (present & curved) ? Abs4(slope - slopeBefore) : zero;
+        const V4 curvatureBefore = __builtin_shuffle(qLast, curvature, I4{3, 4, 5, 6});
+        const std::uint32_t candidates = kCandidates[(before << 4) | Bits4(curvature < curvatureBefore)];
+        peaks = curvature > peaks ? curvature : peaks;
+        boundary[k] = i - 1;
+        strength[k] = curvatureBefore[0];
+        k += candidates & 1u;
+        boundary[k] = i;
+        strength[k] = curvatureBefore[1];
+        k += (candidates >> 1) & 1u;
+        boundary[k] = i + 1;
+        strength[k] = curvatureBefore[2];
+        k += (candidates >> 2) & 1u;
+        boundary[k] = i + 2;
+        strength[k] = curvatureBefore[3];
+        k += candidates >> 3;
+        before = candidates >> 3;
+        Store4(w + i, slope / (Load4(depth + i) - Load4(depth + i - 1)));
+        dLast = slope;
+        qLast = curvature;
+        curved = all;
     }
     float peak = std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
+    float slopeBefore = dLast[3], curvatureBefore = qLast[3];
     for (; i <= M; ++i) {
-        const float here = q[i];
-        const float p = before ? 0.0f : q[i - 1];
-        const bool falls = here < p;
+        const bool present = S[i] != kMissing && S[i - 1] != kMissing;
+        const float slope = present ? S[i] - S[i - 1] : 0.0f;
+        d[i] = slope;
+        const float curvature = present && i > f + 1 ? std::fabs(slope - slopeBefore) : 0.0f;
+        const float p = before ? 0.0f : curvatureBefore;
+        const bool falls = curvature < p;
         boundary[k] = i - 1;
         strength[k] = p;
         k += falls;
-        peak = falls ? peak : std::max(peak, here);
+        peak = falls ? peak : std::max(peak, curvature);
         before = falls;
+        w[i] = slope / (depth[i] - depth[i - 1]);
+        slopeBefore = slope;
+        curvatureBefore = curvature;
     }
     k = std::min(k, L);
     strength[k] = peak + 100.0f;
@@ -1541,14 +1556,8 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     const float lo = c[1];
     const float hi = classes_(classes_.GetLast());
     float* out = o.GetData() + output_->GetBlockStart(1);
-    // The slopes per metre, four levels at a time (the curvatures' array
-    // is free again), summed in order below; a slope of 0 adds nothing (the
-    // sum starts at +0 and so is never -0).
-    float* w = q;
-    for (i = f + 1; i + 4 <= M + 1; i += 4)
-        Store4(w + i, Load4(d + i) / (Load4(depth + i) - Load4(depth + i - 1)));
-    for (; i <= M; ++i)
-        w[i] = d[i] / (depth[i] - depth[i - 1]);
+    // The slopes per metre are summed in order below; a slope of 0 adds
+    // nothing (the sum starts at +0 and so is never -0).
     // A layer's levels past M are flat (their slopes are 0).
     const std::int32_t E = M + 1;
     const float flatValue = field < 0 ? lo : static_cast<float>(ClassIndex(lo) << (8 * field));
