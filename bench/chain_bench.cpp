@@ -14,6 +14,8 @@
 //   order cost beside the computing; cpu_ratio is the same ratio of the
 //   processor time each used (medians), which a busy machine's waits for
 //   a core do not swell (the files' waits for the disk are not in it).
+//   ChainConversion: the chain's conversion alone on all cores beside one
+//   thread, with the processor time of its calling thread.
 // Counters: seconds per stage (medians over the iterations); peak_MB, the
 // process's peak memory after the chains on every core and on one thread.
 //
@@ -72,6 +74,13 @@ double CpuSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// Seconds of processor time the calling thread has used.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 int Records() {
     const char* v = std::getenv("KST_BENCH_CHAIN_RECORDS");
     const long n = v ? std::strtol(v, nullptr, 10) : 0;
@@ -97,6 +106,8 @@ struct Chain {
     FloatMatrix histogram{1, 2, 1, 40};
     double convert = 0, deconvolve = 0, image = 0;
     struct { double convert = 0, deconvolve = 0, image = 0; } cpu;   // processor seconds
+    double convertCaller = 0;   // the calling thread's processor seconds in the conversion
+    double convertCommit = 0;   // seconds of the conversion's commit (the BIN's sync and rename)
 
     Chain() {
         xvt::seam::Enable();
@@ -148,6 +159,7 @@ struct Chain {
     void Convert() {
         const auto t0 = Clock::now();
         const double c0 = CpuSeconds();
+        const double own0 = ThreadCpuSeconds();
         xMData out;
         out.SetPath(bin.c_str());
         out.OpenForReplace();
@@ -157,10 +169,13 @@ struct Chain {
         f.SetFileList({RWCString(ascii.c_str())});
         f.SetProgressShift(xASCII2BinFactory::ProgressShift(static_cast<std::int64_t>(fs::file_size(ascii))));
         f.ConvertFiles();
+        const auto c1 = Clock::now();
         if (f.IsComplete()) out.CommitReplace();
         out.Close();
+        convertCommit = Since(c1);
         convert = Since(t0);
         cpu.convert = CpuSeconds() - c0;
+        convertCaller = ThreadCpuSeconds() - own0;
     }
 
     void Deconvolve() {
@@ -410,6 +425,44 @@ void BM_ChainOnEveryCore(benchmark::State& state) {
     kst::SetEventPump(nullptr);
 }
 
+// The chain's conversion alone on every core beside one thread: cnv_s and
+// cnv1_s, with the processor seconds of the whole process (cpu_s, cpu1_s)
+// and of the calling thread, which takes the records in order
+// (caller_cpu_s); commit_s, the part of cnv_s that commits the BIN (its
+// sync and rename).
+void BM_ChainConversion(benchmark::State& state) {
+    kst::SetEventPump([](bool) {});
+    Chain& chain = TheChain();
+    const int cores = kst::MachineCores();
+    std::vector<double> wall[2], cpu[2], caller, commit;
+    kst::bench::BesideBaseline(
+        state,
+        [&] {
+            SetThreads(cores);
+            chain.Convert();
+            wall[0].push_back(chain.convert);
+            cpu[0].push_back(chain.cpu.convert);
+            caller.push_back(chain.convertCaller);
+            commit.push_back(chain.convertCommit);
+        },
+        [&] {
+            SetThreads(1);
+            chain.Convert();
+            wall[1].push_back(chain.convert);
+            cpu[1].push_back(chain.cpu.convert);
+        });
+    unsetenv("KESTRANE_THREADS");
+    state.counters["records"] = Records();
+    state.counters["threads"] = cores;
+    state.counters["cnv_s"] = Median(wall[0]);
+    state.counters["cnv1_s"] = Median(wall[1]);
+    state.counters["cpu_s"] = Median(cpu[0]);
+    state.counters["cpu1_s"] = Median(cpu[1]);
+    state.counters["caller_cpu_s"] = Median(caller);
+    state.counters["commit_s"] = Median(commit);
+    kst::SetEventPump(nullptr);
+}
+
 void BM_ChainOneThread(benchmark::State& state) {
     kst::SetEventPump([](bool) {});
     Chain& chain = TheChain();
@@ -470,3 +523,4 @@ void BM_ChainOneThread(benchmark::State& state) {
 
 BENCHMARK(BM_ChainOnEveryCore)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_ChainOneThread)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_ChainConversion)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);

@@ -523,6 +523,9 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
     };
     folding_ = true;
     folds_.reserve(static_cast<std::size_t>(ahead) + 2);
+    foldBatch_.reserve(static_cast<std::size_t>(ahead) + 2);
+    pushedRuns_ = 0;
+    foldedRuns_.store(0, std::memory_order_relaxed);
     try {
         kst::RunOrdered(INT64_MAX, threads, ahead, prepare, compute, deliver);
     } catch (...) {
@@ -555,37 +558,36 @@ void xASCII2BinFactory::QueueFold(const float* record) {
 void xASCII2BinFactory::PushFold() {
     if (foldRun_.count == 0) return;
     {
-        std::lock_guard<std::mutex> lock(foldMutex_);
+        std::lock_guard<std::mutex> lock(queueMutex_);
         folds_.push_back(foldRun_);
     }
+    ++pushedRuns_;
     foldRun_.count = 0;
 }
 
 void xASCII2BinFactory::FoldQueued() {
-    for (const FoldRun& r : folds_) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        foldBatch_.swap(folds_);
+    }
+    for (const FoldRun& r : foldBatch_) {
         const float* p = r.first;
         for (std::int32_t i = 0; i < r.count; ++i, p += recordLength_) {
             const FloatArray record(const_cast<float*>(p), 0, recordLength_ - 1);
             r.line->UpdateRanges(record);
         }
     }
-    folds_.clear();
+    // Published after the statistics, for FinishPendingLine's look.
+    foldedRuns_.fetch_add(static_cast<std::int64_t>(foldBatch_.size()), std::memory_order_release);
+    foldBatch_.clear();
 }
 
 void xASCII2BinFactory::FinishPendingLine(bool wait) {
     if (!pendingLine_) return;
-    {
-        std::unique_lock<std::mutex> lock(foldMutex_, std::defer_lock);
-        if (wait)
-            lock.lock();
-        else if (!lock.try_lock())
-            return;   // a worker is folding: looked at again at the next unit
-        const bool queued =
-            std::any_of(folds_.begin(), folds_.end(), [&](const FoldRun& r) { return r.line == pendingLine_; });
-        if (queued) {
-            if (!wait) return;
-            FoldQueued();
-        }
+    if (foldedRuns_.load(std::memory_order_acquire) < pendingRuns_) {
+        if (!wait) return;   // looked at again at the next unit
+        std::lock_guard<std::mutex> lock(foldMutex_);
+        FoldQueued();
     }
     xMLine* const line = pendingLine_;
     pendingLine_ = nullptr;
@@ -818,6 +820,7 @@ void xASCII2BinFactory::FinishLineOnWorkers() {
                           .data());
     FinishPendingLine(true);
     pendingLine_ = line_;
+    pendingRuns_ = pushedRuns_;
     // The next line is written into the other object.
     if (!lines_[1]) lines_[1] = std::make_unique<xMLine>(bin_);
     line_ = line_ == lines_[0].get() ? lines_[1].get() : lines_[0].get();

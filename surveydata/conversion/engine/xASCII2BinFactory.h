@@ -42,6 +42,7 @@
 #include "sysdesc/xTRClasf.h"
 #include "surveydata/conversion/engine/CnvTextReader.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -256,7 +257,9 @@ private:
     // where its unit holds it, and a worker folds what is queued before it
     // reads into a unit (so before a unit's records are overwritten); this
     // thread folds the rest when the line ends and when the workers' run
-    // ends.
+    // ends. The queue has its own lock, held only to add to it or empty it,
+    // so this thread never waits while a worker folds; one folder at a time
+    // (foldMutex_) empties it and folds in queue order.
     struct FoldRun {
         xMLine* line;
         const float* first;
@@ -273,9 +276,14 @@ private:
     // ends or the workers' run ends (wait: this thread folds what is left).
     void FinishPendingLine(bool wait);
     xMLine* pendingLine_ = nullptr;
+    std::int64_t pendingRuns_ = 0;   // runs pushed up to the pending line's last
     bool folding_ = false;
     FoldRun foldRun_{nullptr, nullptr, 0};
-    std::vector<FoldRun> folds_;
+    std::vector<FoldRun> folds_;      // queued (queueMutex_)
+    std::vector<FoldRun> foldBatch_;    // being folded (foldMutex_)
+    std::int64_t pushedRuns_ = 0;     // this thread's count of runs queued
+    std::atomic<std::int64_t> foldedRuns_{0};   // runs folded, in queue order
+    std::mutex queueMutex_;
     std::mutex foldMutex_;
 
     bool initialized_ = false;
