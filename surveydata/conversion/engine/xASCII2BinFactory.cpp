@@ -6,6 +6,7 @@
 #include "rw/collstr.h"
 #include "rw/filepath.h"
 #include "surveydata/conversion/engine/CnvNumber.h"
+#include "surveydata/BinaryIO.h"
 #include "surveydata/conversion/engine/xCnvChecker.h"
 #include "surveydata/xMData.h"
 #include "surveydata/xMLine.h"
@@ -14,7 +15,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <ostream>
+#include <thread>
 
 short xASCII2BinFactory::skipAll_ = 0;
 short xASCII2BinFactory::floatLabelWarned_ = 0;
@@ -45,6 +49,183 @@ bool IsLineWord(const char* b, const char* e) {
     return true;
 }
 } // namespace
+
+// The writer thread of the BIN while workers read: it makes the writes
+// handed to it, in the order they were handed, and is the only thread that
+// touches the BIN's stream meanwhile. A write's bytes are either its own
+// or the page of a line object that is not written into again until the
+// write is done (WaitFor).
+class xASCII2BinFactory::LineWriter {
+public:
+    explicit LineWriter(xDoc* doc) : doc_(doc), thread_([this] { Run(); }) {}
+    ~LineWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            end_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // A buffer for a write's own bytes (one of those written before, when
+    // there is one).
+    std::vector<char> TakeBuffer() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.empty()) return {};
+        std::vector<char> b = std::move(spare_.back());
+        spare_.pop_back();
+        return b;
+    }
+    // Writes n bytes at `at` (bytes: its own; else data, left as it is
+    // until the write is done); clearFirst clears the stream's state first,
+    // as the start of a line does; flush flushes the stream after it.
+    // Answers the write's number.
+    std::int64_t Post(std::int64_t at, std::vector<char> bytes, const char* data, std::size_t n, bool clearFirst,
+                      bool flush) {
+        std::int64_t number;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(Job{at, std::move(bytes), data, n, clearFirst, flush});
+            number = ++posted_;
+        }
+        wake_.notify_one();
+        return number;
+    }
+    // Returns once the write numbered `number` (and every one before it) is done.
+    void WaitFor(std::int64_t number) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_cv_.wait(lock, [&] { return done_ >= number; });
+    }
+    void Drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_cv_.wait(lock, [&] { return done_ >= posted_; });
+    }
+
+private:
+    struct Job {
+        std::int64_t at;
+        std::vector<char> own;
+        const char* data;
+        std::size_t n;
+        bool clearFirst, flush;
+    };
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return end_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            // As a line writes its header and pages: nothing while the
+            // stream has failed.
+            if (job.clearFirst) doc_->ClearState();
+            if (doc_->CanWrite()) {
+                doc_->ClearState();
+                doc_->SeekP(static_cast<long>(job.at));
+                doc_->WriteBytes(job.own.empty() ? job.data : job.own.data(), job.own.empty() ? job.n : job.own.size());
+                if (job.flush) doc_->Flush();
+            }
+            job.own.clear();
+            lock.lock();
+            if (job.own.capacity() > 0 && spare_.size() < 8) spare_.push_back(std::move(job.own));
+            ++done_;
+            done_cv_.notify_all();
+        }
+    }
+
+    xDoc* const doc_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_cv_;
+    std::deque<Job> jobs_;
+    std::vector<std::vector<char>> spare_;
+    std::int64_t posted_ = 0, done_ = 0;
+    bool end_ = false;
+    std::thread thread_;
+};
+
+// A line of the BIN whose writes, while a writer is set, go to the writer
+// as the bytes the line itself would write at that moment: its header, and
+// each full page when a record is appended past it (a copy, since the page
+// goes on in memory); PostPage hands over the page in memory as it stands.
+class xASCII2BinFactory::CnvLine final : public xMLine {
+public:
+    explicit CnvLine(xMData* bin) : xMLine(bin) {}
+
+    // Each writer numbers its writes from 1.
+    void SetWriter(LineWriter* writer) {
+        writer_ = writer;
+        lastWrite_ = 0;
+    }
+    // The number of this line's last write handed to the writer.
+    std::int64_t LastWrite() const { return lastWrite_; }
+    // Where the line's rows end in the file.
+    std::int64_t End() const { return RowPosition(totalRows_); }
+
+    void Write() override {
+        if (!writer_) {
+            xMLine::Write();
+            return;
+        }
+        // The bytes xMLine::Write writes: the matrix header, then the line
+        // number, the block and the statistics.
+        kst::bin::BinWriter w;
+        for (std::int32_t v : {fileFirstRow_, fileLastRow_, firstCol_, lastCol_}) w.I32(v);
+        w.I32(lineNumber_);
+        w.Bytes(block_, kBlockSize);
+        for (const FloatArray* a : {&min_, &max_, &mean_}) {
+            if (a == &mean_ && !StoresMean()) break;
+            w.I32(a->GetFirst());
+            w.I32(a->GetLast());
+            w.Floats(a->GetData(), static_cast<std::size_t>(a->GetLength()));
+        }
+        std::vector<char> bytes = writer_->TakeBuffer();
+        bytes.assign(w.Data().begin(), w.Data().end());
+        lastWrite_ = writer_->Post(fileOffset_, std::move(bytes), nullptr, 0, startsLine_, !startsLine_);
+        startsLine_ = false;
+    }
+    // Starts the line at `at`, as Create does; its header goes to the
+    // writer, after the stream's state is cleared, as the seek to the
+    // file's end that places a line clears it.
+    void CreateAt(std::int64_t at, int cols) {
+        startsLine_ = true;
+        Create(at, cols, 0, 0);
+        startsLine_ = false;
+    }
+
+    void AppendRow(const FloatArray* row) override {
+        if (!writer_ || firstRow_ + pageSize_ - 1 > fileLastRow_) {
+            FloatFMatrix::AppendRow(row);
+            return;
+        }
+        // The page is full: written as the base writes it before it goes on.
+        const std::size_t n = sizeof(float) * static_cast<std::size_t>(nelements_);
+        std::vector<char> bytes = writer_->TakeBuffer();
+        bytes.assign(reinterpret_cast<const char*>(data_), reinterpret_cast<const char*>(data_) + n);
+        lastWrite_ = writer_->Post(RowPosition(firstRow_), std::move(bytes), nullptr, 0, false, false);
+        // The base goes on without its own write (no document), and the
+        // page count is counted as it counts it with one.
+        xDoc* const doc = doc_;
+        doc_ = nullptr;
+        FloatFMatrix::AppendRow(row);
+        doc_ = doc;
+        pageCount_ = CountPages();
+    }
+
+    // The page in memory, as WritePage writes it; the line is not written
+    // into again until the writer has written it.
+    void PostPage() {
+        lastWrite_ = writer_->Post(RowPosition(firstRow_), {}, reinterpret_cast<const char*>(data_),
+                                   sizeof(float) * static_cast<std::size_t>(nelements_), false, false);
+    }
+
+private:
+    LineWriter* writer_ = nullptr;
+    std::int64_t lastWrite_ = 0;
+    bool startsLine_ = false;
+};
 
 xASCII2BinFactory::xASCII2BinFactory() : norm_(101, 109), out_(0, -1) { norm_.Fill(1.0f); }
 
@@ -286,9 +467,10 @@ void xASCII2BinFactory::ConvertFiles() {
     skipAll_ = 0;
     floatLabelWarned_ = 0;
     // The line objects are made for this run's BIN layout.
-    lines_[0].reset();
-    lines_[1].reset();
-    line_ = pendingLine_ = nullptr;
+    for (auto& line : lines_) line.reset();
+    lineObject_ = 0;
+    line_ = nullptr;
+    pendingCount_ = 0;
     lineOpen_ = false;
     consumed_ = 0;
     unitsSent_ = 0;
@@ -516,11 +698,15 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         return false;
     };
     auto deliver = [&](std::int64_t u) {
-        FinishPendingLine(false);
+        FinishPendingLines(false, 0);
         const bool go = deliverUnit(u);
         PushFold();
         return go;
     };
+    writer_ = std::make_unique<LineWriter>(bin_);
+    for (auto& line : lines_)
+        if (line) line->SetWriter(writer_.get());
+    nextLineAt_ = -1;
     folding_ = true;
     folds_.reserve(static_cast<std::size_t>(ahead) + 2);
     foldBatch_.reserve(static_cast<std::size_t>(ahead) + 2);
@@ -532,17 +718,27 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         folding_ = false;
         folds_.clear();
         foldRun_.count = 0;
-        pendingLine_ = nullptr;
+        pendingCount_ = 0;
         deliveredAt_ = -1;
+        EndWriter();
         throw;
     }
     // The workers have ended: what they left is folded here.
     DrainFolds();
-    FinishPendingLine(true);
+    FinishPendingLines(true, 0);
+    // What is handed to the writer is written before this thread writes again.
+    EndWriter();
     folding_ = false;
     deliveredAt_ = -1;
     reader_.Seek(resume);
     return end;
+}
+
+void xASCII2BinFactory::EndWriter() {
+    writer_.reset();
+    for (auto& line : lines_)
+        if (line) line->SetWriter(nullptr);
+    nextLineAt_ = -1;
 }
 
 void xASCII2BinFactory::QueueFold(const float* record) {
@@ -577,23 +773,24 @@ void xASCII2BinFactory::FoldQueued() {
             r.line->UpdateRanges(record);
         }
     }
-    // Published after the statistics, for FinishPendingLine's look.
+    // Published after the statistics, for FinishPendingLines' look.
     foldedRuns_.fetch_add(static_cast<std::int64_t>(foldBatch_.size()), std::memory_order_release);
     foldBatch_.clear();
 }
 
-void xASCII2BinFactory::FinishPendingLine(bool wait) {
-    if (!pendingLine_) return;
-    if (foldedRuns_.load(std::memory_order_acquire) < pendingRuns_) {
-        if (!wait) return;   // looked at again at the next unit
-        std::lock_guard<std::mutex> lock(foldMutex_);
-        FoldQueued();
+void xASCII2BinFactory::FinishPendingLines(bool wait, int keep) {
+    while (pendingCount_ > 0) {
+        const PendingLine oldest = pending_[0];
+        if (foldedRuns_.load(std::memory_order_acquire) < oldest.runs) {
+            if (!wait || pendingCount_ <= keep) return;   // looked at again at the next unit
+            std::lock_guard<std::mutex> lock(foldMutex_);
+            FoldQueued();
+        }
+        pending_[0] = pending_[1];
+        --pendingCount_;
+        oldest.line->WriteHeader();   // to the writer, which flushes after it
+        bin_->UpdateRanges(*oldest.line);
     }
-    xMLine* const line = pendingLine_;
-    pendingLine_ = nullptr;
-    line->WriteHeader();
-    if (xDoc* doc = line->GetDocument()) doc->Flush();
-    bin_->UpdateRanges(*line);
 }
 
 void xASCII2BinFactory::DrainFolds() {
@@ -759,14 +956,31 @@ void xASCII2BinFactory::StartLine() {
     // The line object's header is written at once, as a new line object
     // writes it: line number 0 and statistics of zeros.
     if (!line_) {
-        if (!lines_[0]) lines_[0] = std::make_unique<xMLine>(bin_);
+        if (!lines_[0]) {
+            lines_[0] = std::make_unique<CnvLine>(bin_);
+            lines_[0]->SetWriter(writer_.get());
+        }
+        lineObject_ = 0;
         line_ = lines_[0].get();
     }
+    // A line object whose rows or header are still being written waits.
+    if (writer_) writer_->WaitFor(line_->LastWrite());
     lineOpen_ = true;
     line_->SetLineNumber(0);
     line_->SetRecordWidth(bin_->xMFile::GetRecordLength());
     line_->SetMissingValue(kMissing);
-    line_->Create(bin_->SeekToEnd(), bin_->xMFile::GetRecordLength(), 0, 0);
+    if (writer_) {
+        // After the rows of the line before, or at the file's end when no
+        // line ended since the writer started (nothing is being written
+        // then).
+        if (nextLineAt_ < 0) {
+            writer_->Drain();
+            nextLineAt_ = bin_->SeekToEnd();
+        }
+        line_->CreateAt(nextLineAt_, bin_->xMFile::GetRecordLength());
+    } else {
+        line_->Create(bin_->SeekToEnd(), bin_->xMFile::GetRecordLength(), 0, 0);
+    }
     line_->SetState(1);
     line_->SetLineNumber(label_);
     lineRecords_ = 0;
@@ -806,24 +1020,33 @@ void xASCII2BinFactory::FinishLineOnWorkers() {
     // As FinishLine, but the header waits for the line's statistics (its
     // bytes are the same whenever they are written).
     PushFold();
-    line_->WritePage();
     bool increasing = fidsRise_;
     if (line_->GetNRows() > 1 && prevFid_ < firstFid_) {
+        // Reversed here, through the file, once every write before is done.
+        writer_->Drain();
+        line_->WritePage();
         if (xDoc* doc = line_->GetDocument()) doc->Flush();
         line_->ReverseRows();
         line_->WritePage();
         increasing = fidsFall_;
+    } else {
+        line_->PostPage();
     }
+    nextLineAt_ = line_->End();
     if (!increasing && checker_)
         checker_->Log(("\nIn file " + fileName_ + ", LINE  " + line_->GetLineNumberText() +
                        ": fiducials do not increase along the line")
                           .data());
-    FinishPendingLine(true);
-    pendingLine_ = line_;
-    pendingRuns_ = pushedRuns_;
-    // The next line is written into the other object.
-    if (!lines_[1]) lines_[1] = std::make_unique<xMLine>(bin_);
-    line_ = line_ == lines_[0].get() ? lines_[1].get() : lines_[0].get();
+    FinishPendingLines(true, 1);
+    pending_[pendingCount_++] = {line_, pushedRuns_};
+    // The next line is written into the next object.
+    lineObject_ = (lineObject_ + 1) % kLineObjects;
+    auto& next = lines_[lineObject_];
+    if (!next) {
+        next = std::make_unique<CnvLine>(bin_);
+        next->SetWriter(writer_.get());
+    }
+    line_ = next.get();
 }
 
 void xASCII2BinFactory::Progress(bool force) {

@@ -232,12 +232,23 @@ private:
     bool singleLineRecords_ = false;
 
     // The line being written.
-    // Two line objects serve every line of the run in turn (the one being
-    // written, and while workers read, the one before it until its header
-    // is written), so their page buffers are made once rather than
-    // allocated and zeroed again for each line.
-    std::unique_ptr<xMLine> lines_[2];
-    xMLine* line_ = nullptr;
+    // A few line objects serve every line of the run in turn (the one being
+    // written, and while workers read, the ones before it until their rows
+    // and header are written), so their page buffers are made once rather
+    // than allocated and zeroed again for each line.
+    class CnvLine;
+    static constexpr int kLineObjects = 4;
+    std::unique_ptr<CnvLine> lines_[kLineObjects];
+    int lineObject_ = 0;
+    CnvLine* line_ = nullptr;
+    // While workers read, the BIN's writes (line headers, full pages, a
+    // line's last page) go to a writer thread in the order this thread
+    // makes them, so this thread goes on taking records meanwhile; the
+    // next line starts where the last one's rows end.
+    class LineWriter;
+    std::unique_ptr<LineWriter> writer_;
+    std::int64_t nextLineAt_ = -1;
+    void EndWriter();
     bool lineOpen_ = false;
     std::int32_t lineRecords_ = 0;
     float firstFid_ = 0, prevFid_ = 0;
@@ -271,12 +282,19 @@ private:
     void DrainFolds();
     // A line that ended while workers read has its rows written at once;
     // its header (with its statistics) is written, and it is folded into
-    // the BIN's statistics, once its records are folded: when this thread
-    // finds them folded at the start of a unit, else when the next line
-    // ends or the workers' run ends (wait: this thread folds what is left).
-    void FinishPendingLine(bool wait);
-    xMLine* pendingLine_ = nullptr;
-    std::int64_t pendingRuns_ = 0;   // runs pushed up to the pending line's last
+    // the BIN's statistics, in line order once its records are folded:
+    // when this thread finds them folded at the start of a unit, else when
+    // more than `keep` lines wait or the workers' run ends (wait: this
+    // thread folds what is left).
+    void FinishPendingLines(bool wait, int keep);
+    struct PendingLine {
+        CnvLine* line;
+        std::int64_t runs;   // runs pushed up to the line's last
+    };
+    // Lines that wait, the oldest first: at most two, so the line object
+    // taken next is never one of them.
+    PendingLine pending_[2] = {};
+    int pendingCount_ = 0;
     bool folding_ = false;
     FoldRun foldRun_{nullptr, nullptr, 0};
     std::vector<FoldRun> folds_;      // queued (queueMutex_)

@@ -20,15 +20,18 @@ using kst::test::TempDir;
 namespace {
 
 // Records the notices and stops the run when the line numbered stopAtLine
-// starts.
+// starts, or at the progress step numbered stopAtStep.
 class StoppingOwner : public Owner {
 public:
     xPrsFactory* factory = nullptr;
     std::string stopAtLine;
+    int stopAtStep = 0;
+    int stepNotices = 0;
     BOOLEAN DoCommand(long command, void* data) override {
         Owner::DoCommand(command, data);
         if (command == 1206 && factory && !stopAtLine.empty() && items.back() == "LINE  " + stopAtLine)
             factory->SetState(xPrsFactory::Stop);
+        if (command == 1205 && factory && ++stepNotices == stopAtStep) factory->SetState(xPrsFactory::Stop);
         return TRUE;
     }
 };
@@ -46,7 +49,7 @@ struct Outcome {
 // turn: the first opens the editor, which writes '7' over the bad value;
 // the next ones skip the record; the fourth also sets "Skip all".
 Outcome ConvertAt(int threads, xEMDesc& desc, const TempDir& dir, const std::vector<std::string>& texts,
-            const std::string& stopAtLine = "") {
+            const std::string& stopAtLine = "", int stopAtStep = 0) {
     kst::test::ThreadsSetting setting(threads);
     std::vector<std::string> files;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -58,6 +61,7 @@ Outcome ConvertAt(int threads, xEMDesc& desc, const TempDir& dir, const std::vec
     const std::string path = dir.file("T.BIN");
     StoppingOwner owner;
     owner.stopAtLine = stopAtLine;
+    owner.stopAtStep = stopAtStep;
     {
         xCnvChecker checker;
         checker.SetLogPath(dir.file("T.err"));
@@ -290,4 +294,45 @@ TEST(CnvThreads, LineStatisticsAreTheSameAtEveryThreadCount) {
     ASSERT_TRUE(one.complete);
     EXPECT_EQ(one.items.size(), 9u);
     for (int threads : {2, 8}) EXPECT_TRUE(ConvertAt(threads, *desc, dir, {text}) == one) << threads;
+}
+
+// While workers read, a line's header and full pages are written by a
+// writer thread as one thread writes them: lines of a page less one row, a
+// page, a page and a row (the page fills at the last record), one longer
+// than two pages stored reversed, and stops inside lines before and after
+// a full page was written leave the same bytes at every thread count.
+TEST(CnvThreads, LinesAroundAPageAndStopsInsideThemAreTheSameAtEveryThreadCount) {
+    TempDir dir;
+    Format plain;
+    plain.items = 10;
+    auto desc = Descriptor(plain);
+    const Outcome probe = ConvertAt(1, *desc, dir, {"100 1 5000 7000 50 350 1e-2 3 4 0\n"});
+    ASSERT_TRUE(probe.complete);
+    Result written;
+    ReadBack(dir.file("T.BIN"), written);
+    ASSERT_EQ(written.lines.size(), 1u);
+    const int page = FloatFMatrix::PageRowsFor(static_cast<int>(written.lines[0].rows[0].size()));
+    const int lengths[] = {page - 1, page, page + 1, 2 * page + 3, 2 * page - 1};
+    std::string text;
+    for (int l = 0; l < 5; ++l)
+        for (int i = 0; i < lengths[l]; ++i) {
+            const int fid = l == 3 ? lengths[l] - i : i;   // falling: stored reversed
+            text += std::to_string(100 + 10 * l) + " " + std::to_string(fid) + " " + std::to_string(5000 + 10 * i) +
+                    ".25 7000 50 350 " + std::to_string(i % 89) + "e-2 " + std::to_string(i % 97) + " " +
+                    std::to_string((i + l) % 13) + " 0\n";
+        }
+    const Outcome one = ConvertAt(1, *desc, dir, {text});
+    ASSERT_TRUE(one.complete);
+    EXPECT_EQ(one.items.size(), 5u);
+    for (int threads : {2, 8}) EXPECT_TRUE(ConvertAt(threads, *desc, dir, {text}) == one) << threads;
+    // Progress steps come every 2,048 records: stops inside the first line,
+    // inside the reversed line before and after its page filled, after the
+    // last line's page filled, and near its end.
+    const int records = 7 * page + 2;
+    const int stepBefore = 3 * page / 2048 + 2, stepAfter = (4 * page + 2) / 2048 + 1;
+    for (int step : {2, stepBefore, stepAfter, 6 * page / 2048 + 2, records / 2048}) {
+        const Outcome stopped = ConvertAt(1, *desc, dir, {text}, "", step);
+        EXPECT_FALSE(stopped.complete) << step;
+        EXPECT_TRUE(ConvertAt(8, *desc, dir, {text}, "", step) == stopped) << step;
+    }
 }
