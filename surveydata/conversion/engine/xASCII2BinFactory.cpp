@@ -81,12 +81,15 @@ public:
     // Writes n bytes at `at` (bytes: its own; else data, left as it is
     // until the write is done); clearFirst clears the stream's state first,
     // as the start of a line does; flush flushes the stream after it.
-    // Answers the write's number.
+    // Answers the write's number. While kMostWaiting writes wait, it waits
+    // for one to be done, so the pages copied for it stay few when the
+    // file is slower than the reading.
     std::int64_t Post(std::int64_t at, std::vector<char> bytes, const char* data, std::size_t n, bool clearFirst,
                       bool flush) {
         std::int64_t number;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_cv_.wait(lock, [&] { return posted_ - done_ < kMostWaiting; });
             jobs_.push_back(Job{at, std::move(bytes), data, n, clearFirst, flush});
             number = ++posted_;
         }
@@ -104,6 +107,7 @@ public:
     }
 
 private:
+    static constexpr std::int64_t kMostWaiting = 8;
     struct Job {
         std::int64_t at;
         std::vector<char> own;
