@@ -757,53 +757,52 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
             float* X = levelX_.data();
             float* G = levelD_.data();
             std::int32_t* T = levelT_.data();
-            std::int32_t cursor = F, k = 0;
-            // Moves the cursor to the first time from it on where the
-            // response is at or below x; false when that is at or past end
-            // (the response above x at end - 1). The first level's time is
-            // found by halving, the others' by stepping from the last.
-            auto advance = [&](float x) {
-                if (R[end - 1] > x)
-                    return false;
-                if (k == 0) {
-                    std::int32_t hiT = end - 1;   // R[hiT] <= x
-                    while (cursor < hiT) {
-                        const std::int32_t mid = cursor + (hiT - cursor) / 2;
-                        if (R[mid] <= x)
-                            hiT = mid;
-                        else
-                            cursor = mid + 1;
-                    }
-                    return true;
+            // The first level's time is found by halving (the first time
+            // where the response is at or below its amplitude), the others'
+            // by stepping from the last; the walk ends at the first level
+            // whose amplitude the response at end - 1 is above (its time
+            // would be at or past end).
+            const float lastValue = R[end - 1];
+            std::int32_t k = 0;
+            auto walk = [&](auto rowOf) __attribute__((always_inline)) {
+                std::ptrdiff_t g = rowOf(0);
+                float x = Ac[g * 9];
+                if (lastValue > x)
+                    return;
+                std::int32_t cursor = F, hiT = end - 1;   // R[hiT] <= x
+                while (cursor < hiT) {
+                    const std::int32_t mid = cursor + (hiT - cursor) / 2;
+                    if (R[mid] <= x)
+                        hiT = mid;
+                    else
+                        cursor = mid + 1;
                 }
-                while (R[cursor] > x)
-                    ++cursor;
-                return true;
+                for (;;) {
+                    X[k] = x;
+                    G[k] = Dc[g * 9];
+                    T[k] = cursor;
+                    if (++k == n)
+                        return;
+                    g = rowOf(k);
+                    x = Ac[g * 9];
+                    if (lastValue > x)
+                        return;
+                    while (R[cursor] > x)
+                        ++cursor;
+                }
             };
             if (levelsWhole_) {
                 // Whole depths: the distance is a whole number already.
                 const std::int32_t* di = levelOffsets_.data();
                 const std::int64_t h64 = h;
-                for (; k < n; ++k) {
-                    const std::ptrdiff_t g = std::min<std::int64_t>(std::max<std::int64_t>(h64 + di[k], lo), hi);
-                    const float x = Ac[g * 9];
-                    if (!advance(x))
-                        break;
-                    X[k] = x;
-                    G[k] = Dc[g * 9];
-                    T[k] = cursor;
-                }
+                walk([&](std::int32_t j) -> std::ptrdiff_t {
+                    return std::min<std::int64_t>(std::max<std::int64_t>(h64 + di[j], lo), hi);
+                });
             } else {
-                for (; k < n; ++k) {
-                    const double v = hd + dk[k];
-                    const std::ptrdiff_t g = static_cast<std::int32_t>(v >= rowLo ? (v <= rowHi ? v : rowHi) : rowLo);
-                    const float x = Ac[g * 9];
-                    if (!advance(x))
-                        break;
-                    X[k] = x;
-                    G[k] = Dc[g * 9];
-                    T[k] = cursor;
-                }
+                walk([&](std::int32_t j) -> std::ptrdiff_t {
+                    const double v = hd + dk[j];
+                    return static_cast<std::int32_t>(v >= rowLo ? (v <= rowHi ? v : rowHi) : rowLo);
+                });
             }
             Fill4(S + first + k, n - k, kMissing);
             levelsEnd_ = k;
@@ -1092,6 +1091,7 @@ void xCondaFactory::ApplyTauScaling(FloatArray& r) const {
 
 bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
     const InRecord inRecord(*this);
+    firstBlock_ = output_->GetBlockStart(0);
     if (tauScaling_)
         ApplyTauScaling(r);
     PrepareResponses();
@@ -1116,7 +1116,7 @@ bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
     LayeredProfile(o);
     WriteConductanceRow(o);
     if (output_->GetNumberOfBlocks() > 2)
-        std::copy_n(profile_.GetData(), profile_.GetLength(), o.GetData() + output_->GetBlockStart(2));
+        std::copy_n(profile_.GetData(), profile_.GetLength(), o.GetData() + BlockStart(2));
     AccumulateGradientHistogram();
     o(13) = -GetPenetrationDepth();
     o(4) = o(4) + o(3);
@@ -1218,6 +1218,11 @@ void xCondaFactory::CombineProfiles() {
         profileEnd_ = PresentEnd(S, std::min(i, n));
 }
 
+std::int32_t xCondaFactory::BlockStart(std::int32_t n) const {
+    // The blocks follow each other, as wide as the depths.
+    return firstBlock_ >= 0 ? firstBlock_ + n * output_->GetNumDepths() : output_->GetBlockStart(n);
+}
+
 std::int32_t xCondaFactory::ProfileEnd() const {
     const std::int32_t n = profile_.GetLength();
     return inRecord_ && profileEnd_ >= 0 ? profileEnd_ : PresentEnd(profile_.GetData(), n);
@@ -1274,7 +1279,7 @@ void xCondaFactory::DiscreteProfile(FloatArray& o) {
         return;
     const float* S = profile_.GetData() - f;
     const float* c = classes_.GetData() - classes_.GetFirst();
-    float* out = o.GetData() + output_->GetBlockStart(0) - f;
+    float* out = o.GetData() + BlockStart(0) - f;
     Fill4(out + f, L - f + 1, kMissing);
     // Nothing is written after the last level that is not missing (P), nor
     // are the metres summed there read.
@@ -1555,7 +1560,7 @@ void xCondaFactory::LayeredInto(FloatArray& o, std::int32_t field) {
     const float* c = classes_.GetData() - classes_.GetFirst();
     const float lo = c[1];
     const float hi = classes_(classes_.GetLast());
-    float* out = o.GetData() + output_->GetBlockStart(1);
+    float* out = o.GetData() + BlockStart(1);
     // The slopes per metre are summed in order below; a slope of 0 adds
     // nothing (the sum starts at +0 and so is never -0).
     // A layer's levels past M are flat (their slopes are 0).

@@ -231,6 +231,7 @@ protected:
         ~InRecord() {
             factory.inRecord_ = false;
             factory.profileEnd_ = -1;
+            factory.firstBlock_ = -1;
         }
         InRecord(const InRecord&) = delete;
         InRecord& operator=(const InRecord&) = delete;
@@ -385,8 +386,11 @@ protected:
     // and whether no two neighbours are at the same depth (nor at one that
     // is not a number).
     bool inRecord_ = false;
-    // The combined profile's end in a record (-1: not made yet).
+    // The combined profile's end in a record (-1: not made yet), and where
+    // the output record's first block starts (-1: not looked up yet).
     std::int32_t profileEnd_ = -1;
+    std::int32_t firstBlock_ = -1;
+    std::int32_t BlockStart(std::int32_t n) const;
     std::vector<float> levelMetres_;
     bool metresWhole_ = false;
     bool levelsRise_ = false;

@@ -752,27 +752,35 @@ TEST(CdiProfiles, LevelsGoingDownTakeTheScansCrossingUpToTheLimit) {
     FloatArray r = kst::fixture::Record(w.Row(rec));
     const std::int32_t h = static_cast<std::int32_t>(std::trunc(r(4) + p.GetReceiverHeight(109)));
     p.ComputeResponse(r, 109);
-    // A row below the receiver whose amplitude becomes the response at a
-    // time (the table still falls: the next row's amplitude is below it).
+    // Rows below the receiver whose amplitudes become the response at a
+    // time, for every time they can (the table still falls: the next row's
+    // amplitude is below each), so that some level's amplitude is the
+    // response at the last time before each limit.
     FloatMatrix& A = p.A_;
     const std::int32_t N = p.GetTimeSamples().GetLast();
-    std::int32_t exact = 0;
-    for (std::int32_t t = N; t > 2 && exact == 0; --t) {
+    std::vector<std::int32_t> exacts;
+    std::int32_t below = A.GetRowLast() - 1;   // rows from here on are taken
+    for (std::int32_t t = N; t > 2; --t) {
         const float x = p.GetResponse(109, t);
-        for (std::int32_t g = A.GetRowLast() - 2; g > h + 2; --g)
+        for (std::int32_t g = below - 1; g > h + 2; --g)
             if (A(g, 109) >= x) {
-                if (g < h + 250) {
+                if (g < h + 250 && A(g + 1, 109) <= x) {
                     A(g, 109) = x;
-                    exact = g - h;
+                    exacts.push_back(g - h);
+                    below = g;
                 }
                 break;
             }
     }
-    ASSERT_GT(exact, 0);
+    ASSERT_GT(exacts.size(), 3u);
+    for (std::int32_t g = A.GetRowFirst() + 1; g <= A.GetRowLast(); ++g)
+        ASSERT_LE(A(g, 109), A(g - 1, 109));
+    const std::int32_t exact = exacts.front();
     std::vector<float> listed = {-1e6f, -40, 0, 0, 0.5f, 1, 2, 3, 5, 8, 13, 17.25f, 21};
     for (float d = 30; d < 250; d += 7)
         listed.push_back(d);
-    listed.push_back(static_cast<float>(exact));
+    for (std::int32_t e : exacts)
+        listed.push_back(static_cast<float>(e));
     std::sort(listed.begin(), listed.end());
     for (float d : {250.0f, 250.0f, 400.0f, 1e7f})
         listed.push_back(d);
