@@ -704,7 +704,12 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
     const float* R = &resp_[RespIndex(c, 0)];
     const float* dR = &dresp_[RespIndex(c, 0)];
     const std::int32_t lo = A_.GetRowFirst() + 1, hi = A_.GetRowLast() - 1;
-    float* S = profile_.GetData() - profile_.GetFirst();
+    // A record's component's own profile holds the values of an earlier
+    // record: it is cleared where it is read, and only the levels that may
+    // have a value are written (the others are missing, which its end says).
+    FloatArray& profile = ComponentProfile();
+    const bool own = recordComponent_ >= 0;
+    float* S = profile.GetData() - profile.GetFirst();
     const float* depth = depths_.GetData() - depths_.GetFirst();
     // A response that never rises, with a slope that is nowhere positive,
     // is crossed where it first reaches down to x (the one time a scan from
@@ -732,7 +737,7 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
     const bool plain = axis >= 1 && axis <= 3 &&
                        !(r.GetLength() >= L + 6 && (p[L] != 0.0f || p[L + 1] != 0.0f || p[L + 2] != 0.0f ||
                                                     p[L + 3] != 0.0f || p[L + 4] != 0.0f || p[L + 5] != 0.0f));
-    const std::int32_t first = profile_.GetFirst(), n = profile_.GetLength();
+    const std::int32_t first = profile.GetFirst(), n = profile.GetLength();
     if (plain && falling && n > 0 && D_.GetRowFirst() <= lo && D_.GetRowLast() >= hi && D_.GetNCols() == 9 &&
         A_.GetNCols() == 9) {
         if (levelX_.size() < static_cast<std::size_t>(n)) {
@@ -804,12 +809,17 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
                     return static_cast<std::int32_t>(v >= rowLo ? (v <= rowHi ? v : rowHi) : rowLo);
                 });
             }
-            Fill4(S + first + k, n - k, kMissing);
+            if (own)
+                Fill4(S + first, k, 0.0f);
+            else
+                Fill4(S + first + k, n - k, kMissing);
             levelsEnd_ = k;
             if (k > 0)
                 ConductancesOfLevels(R, dR, T[0], T[k - 1], k, factor, S + first);
             return;
         }
+        if (own)
+            Fill4(S + first, n, 0.0f);
         // Every level's row first, four at a time: the whole part of its
         // distance, clamped into lo..hi (clamping the distance first gives
         // the same row; a distance that is not a number takes row lo).
@@ -877,7 +887,9 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
         ConductancesOfLevels(R, dR, lowest, end - 1, n, factor, S + first);
         return;
     }
-    for (std::int32_t i = profile_.GetLast(); i >= profile_.GetFirst(); --i) {
+    if (own)
+        Fill4(S + first, n, 0.0f);
+    for (std::int32_t i = profile.GetLast(); i >= profile.GetFirst(); --i) {
         if (S[i] == kMissing)
             continue;
         const double gd = std::trunc(static_cast<double>(h) + depth[i]);
@@ -1059,7 +1071,7 @@ bool xCondaFactory::ProcessComponent(FloatArray& r, FloatArray& o, std::int32_t 
         // Amplitudes that are not numbers resolve no level.
         o(7) = o(8) = o(9) = o(10) = 0.0f;
         o(11) = static_cast<float>(h);
-        profile_.Fill(kMissing);
+        ComponentProfile().Fill(kMissing);
     }
     if (input_->GetVersion() > 11) {
         // The two per-component values stored just before the component's
@@ -1103,12 +1115,21 @@ bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
     for (std::size_t k = 0; k < components_.size(); ++k) {
         FloatArray& oc = componentRecords_[k];
         std::copy_n(o.GetData(), head, oc.GetData());
-        std::fill_n(profile_.GetData(), profile_.GetLength(), 0.0f);
         levelsEnd_ = profile_.GetLength();
-        if (!ProcessComponent(r, oc, components_[k]))
+        // A component's profile is computed into its own, which has the
+        // profile's levels (as the run prepared them), or else copied there.
+        const bool own = componentProfiles_[k].HasSameBounds(profile_);
+        if (own)
+            recordComponent_ = static_cast<std::int32_t>(k);
+        else
+            std::fill_n(profile_.GetData(), profile_.GetLength(), 0.0f);
+        const bool going = ProcessComponent(r, oc, components_[k]);
+        recordComponent_ = -1;
+        if (!going)
             return false;
         componentEnds_[k] = levelsEnd_;
-        std::copy_n(profile_.GetData(), profile_.GetLength(), componentProfiles_[k].GetData());
+        if (!own)
+            std::copy_n(profile_.GetData(), profile_.GetLength(), componentProfiles_[k].GetData());
     }
     CombineComponentItems(o);
     CombineProfiles();
@@ -1162,20 +1183,29 @@ void xCondaFactory::CombineProfiles() {
     // component missing at every level adds nothing.
     std::size_t nc = 0;
     float w[9];
-    const float* v[9];
+    float* v[9];
+    std::int32_t ends[9];
     // Levels where every component is missing are missing (their sums
     // are 0): those after the last level any component has are filled.
     std::int32_t end = 0;
     for (std::size_t k = 0; k < std::min<std::size_t>(components_.size(), 9); ++k) {
-        const float* values = componentProfiles_[k].GetData();
+        float* values = componentProfiles_[k].GetData();
         const std::int32_t last = inRecord_ ? componentEnds_[k] : PresentEnd(values, n);
         if (last == 0)
             continue;
+        ends[nc] = last;
         w[nc] = weights_(components_[k]);
         v[nc] = values;
         ++nc;
         end = std::max(end, last);
     }
+    // A component's levels after its end are missing (in a record they are
+    // left as an earlier record had them): those read below, to the end of
+    // the four levels the end is in, are set so.
+    const std::int32_t reach = std::min(n, (end + 3) / 4 * 4);
+    for (std::size_t k = 0; k < nc; ++k)
+        if (ends[k] < reach)
+            Fill4(v[k] + ends[k], reach - ends[k], kMissing);
     // Four levels at a time.
     const V4 missing = Splat4(kMissing), zero = Splat4(0.0f);
     std::int32_t i = 0;

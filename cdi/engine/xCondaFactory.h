@@ -232,6 +232,7 @@ protected:
             factory.inRecord_ = false;
             factory.profileEnd_ = -1;
             factory.firstBlock_ = -1;
+            factory.recordComponent_ = -1;
         }
         InRecord(const InRecord&) = delete;
         InRecord& operator=(const InRecord&) = delete;
@@ -391,6 +392,12 @@ protected:
     std::int32_t profileEnd_ = -1;
     std::int32_t firstBlock_ = -1;
     std::int32_t BlockStart(std::int32_t n) const;
+    // The record's component whose own profile a component's profile is
+    // computed into (-1: the profile), and that profile.
+    std::int32_t recordComponent_ = -1;
+    FloatArray& ComponentProfile() {
+        return recordComponent_ >= 0 ? componentProfiles_[static_cast<std::size_t>(recordComponent_)] : profile_;
+    }
     std::vector<float> levelMetres_;
     bool metresWhole_ = false;
     bool levelsRise_ = false;

@@ -1300,3 +1300,67 @@ TEST(CdiProfiles, LevelsTakenFourAtATimeAnswerAsLevelByLevel) {
     }
     EXPECT_EQ(checked, 7 * 9 * 3 * 12 * 3);
 }
+
+// Records computed one after another, each component's profile in the
+// component's own (which keeps the levels of the record before after its
+// end), give the output records, profiles and histogram of computing them
+// in the profile and copying it, whatever the records before: long and
+// short profiles of either component in turn, amplitudes that are not
+// numbers, rising or all zero, rotated records and missing altitudes.
+TEST(CdiRun, ComponentsComputedInTheirOwnProfilesAnswerAsCopied) {
+    TempDir dir;
+    AmpWriter w(kTaus);
+    std::vector<FloatArray> records;
+    for (int i = 0; i < 120; ++i) {
+        AmpRecord rec;
+        rec.altitude = 30.0f + static_cast<float>((i * 37) % 200);
+        const float decay = 0.15f + 0.05f * static_cast<float>(i % 9);
+        for (std::size_t j = 0; j < kTaus.size(); ++j) {
+            rec.a109.push_back(0.3f * std::exp(-decay * static_cast<float>(j)));
+            rec.a107.push_back((i % 4 == 1 ? 0.2f : -0.01f) * std::exp(-2.0f * decay * static_cast<float>(j)));
+        }
+        if (i % 11 == 3)
+            rec.a109[4] = std::numeric_limits<float>::quiet_NaN();
+        if (i % 13 == 5)
+            std::fill(rec.a107.begin(), rec.a107.end(), 0.0f);
+        if (i % 17 == 7)
+            for (std::size_t j = 0; j < kTaus.size(); ++j)
+                rec.a109[j] = 0.001f * static_cast<float>(j + 1);
+        if (i % 19 == 9)
+            rec.angles = {5.0f, 2.0f, -3.0f, 1.0f, 0.5f, 0.0f};
+        if (i % 23 == 2)
+            rec.altitude = kMissing;
+        records.push_back(kst::fixture::Record(w.Row(rec)));
+    }
+    CdiRunner own, copied;
+    own.values.depthResolution = 1;
+    copied.values.depthResolution = 1;
+    ASSERT_TRUE(own.Start(WriteAmp(dir, {AmpRecord{}}), dir.file("A.CND"), std::make_unique<Probe>()));
+    ASSERT_TRUE(copied.Start(dir.file("T.AMP"), dir.file("B.CND"), std::make_unique<Probe>()));
+    auto& a = static_cast<Probe&>(*own.factory);
+    auto& b = static_cast<Probe&>(*copied.factory);
+    // Component profiles numbered from 1 are not the profile's levels: the
+    // profile is copied into them.
+    for (FloatArray& p : b.componentProfiles_)
+        p.SetFirst(1);
+    const std::int32_t width = own.cnd->GetRecordLength();
+    int valued = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        FloatArray ra = records[i], rb = records[i];
+        FloatArray oa(0, width - 1), ob(0, width - 1);
+        std::copy_n(ra.GetData(), 7, oa.GetData());
+        std::copy_n(rb.GetData(), 7, ob.GetData());
+        ASSERT_TRUE(a.ProcessRecord(ra, oa));
+        ASSERT_TRUE(b.ProcessRecord(rb, ob));
+        EXPECT_EQ(std::memcmp(oa.GetData(), ob.GetData(), static_cast<std::size_t>(width) * 4), 0) << "record " << i;
+        EXPECT_EQ(std::memcmp(a.GetProfile().GetData(), b.GetProfile().GetData(),
+                              static_cast<std::size_t>(a.GetProfile().GetLength()) * 4),
+                  0)
+            << "record " << i;
+        for (std::int32_t l = 0; l < a.GetProfile().GetLength(); ++l)
+            valued += a.GetProfile().GetData()[l] != kMissing;
+    }
+    for (std::int32_t j = 1; j <= 40; ++j)
+        EXPECT_EQ(own.histogram(1, j), copied.histogram(1, j)) << j;
+    EXPECT_GT(valued, 2000);
+}
