@@ -212,6 +212,30 @@ void xCondaFactory::NoteTableShapes() {
     }
 }
 
+void xCondaFactory::MakeTableColumns() {
+    if (columnsMadeAt_ == settingsChanges_ || A_.GetNCols() != 9 || D_.GetNCols() != 9)
+        return;
+    // Each component's column of the amplitude table, then of the gradient
+    // table: a record reads a component's cells of neighbouring rows from
+    // a few lines of memory instead of one line for every row or two.
+    const std::size_t ra = static_cast<std::size_t>(A_.GetNRows()), rd = static_cast<std::size_t>(D_.GetNRows());
+    columns_.resize(9 * (ra + rd));
+    for (std::size_t c = 0; c < 9; ++c) {
+        float* column = columns_.data() + c * (ra + rd);
+        for (std::size_t g = 0; g < ra; ++g)
+            column[g] = A_.GetData()[g * 9 + c];
+        for (std::size_t g = 0; g < rd; ++g)
+            column[ra + g] = D_.GetData()[g * 9 + c];
+    }
+    columnsMadeAt_ = settingsChanges_;
+}
+
+const float* xCondaFactory::TableColumns(std::int32_t c) const {
+    if (!inRecord_ || columnsMadeAt_ != settingsChanges_)
+        return nullptr;
+    return columns_.data() + static_cast<std::size_t>(c - kFirstId) * static_cast<std::size_t>(A_.GetNRows() + D_.GetNRows());
+}
+
 std::int32_t xCondaFactory::ClampRow(const FloatMatrix& m, double g) {
     const std::int32_t lo = m.GetRowFirst(), hi = m.GetRowLast();
     if (!(g >= lo))
@@ -667,11 +691,15 @@ std::int32_t xCondaFactory::FindResponseCrossing(float x, std::int32_t c) const 
 std::int32_t xCondaFactory::FindFittedDistance(float x, std::int32_t c) const {
     if (tableFalls_[c - kFirstId]) {
         // The rows g with x <= A(g) are the first ones up to some p; the
-        // scan below would stop at p and answer p - 1.
+        // scan below would stop at p and answer p - 1. (In a record, the
+        // cells are read from the component's column.)
+        const float* column = TableColumns(c);
+        const float* Ac = column ? column - A_.GetRowFirst() : nullptr;
+        auto cell = [&](std::int32_t g) { return Ac ? Ac[g] : Cell(A_, g, c); };
         std::int32_t lo = A_.GetRowFirst() - 1, hi = A_.GetRowLast();
         while (lo < hi) {
             const std::int32_t mid = lo + (hi - lo + 1) / 2;
-            if (x <= Cell(A_, mid, c))
+            if (x <= cell(mid))
                 lo = mid;
             else
                 hi = mid - 1;
@@ -745,8 +773,14 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
             levelD_.resize(static_cast<std::size_t>(n));
             levelT_.resize(static_cast<std::size_t>(n));
         }
-        const float* Ac = A_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(A_.GetRowFirst()) * 9;
-        const float* Dc = D_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(D_.GetRowFirst()) * 9;
+        // A row's cells: in a record, in the component's columns; else in
+        // the tables, nine apart.
+        const float* column = TableColumns(c);
+        const std::ptrdiff_t step = column ? 1 : 9;
+        const float* Ac = column ? column - A_.GetRowFirst()
+                                 : A_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(A_.GetRowFirst()) * 9;
+        const float* Dc = column ? column + A_.GetNRows() - D_.GetRowFirst()
+                                 : D_.GetData() + (c - kFirstId) - static_cast<std::ptrdiff_t>(D_.GetRowFirst()) * 9;
         const std::int32_t F = firstTime_, N = lastTime_;
         const std::int32_t end = MakeLateSegments(limit);
         if (!inRecord_)
@@ -771,7 +805,7 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
             std::int32_t k = 0;
             auto walk = [&](auto rowOf) __attribute__((always_inline)) {
                 std::ptrdiff_t g = rowOf(0);
-                float x = Ac[g * 9];
+                float x = Ac[g * step];
                 if (lastValue > x)
                     return;
                 std::int32_t cursor = F, hiT = end - 1;   // R[hiT] <= x
@@ -784,12 +818,12 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
                 }
                 for (;;) {
                     X[k] = x;
-                    G[k] = Dc[g * 9];
+                    G[k] = Dc[g * step];
                     T[k] = cursor;
                     if (++k == n)
                         return;
                     g = rowOf(k);
-                    x = Ac[g * 9];
+                    x = Ac[g * step];
                     if (lastValue > x)
                         return;
                     while (R[cursor] > x)
@@ -862,9 +896,9 @@ void xCondaFactory::ComputeConductanceProfile(const FloatArray& r, std::int32_t 
         std::int32_t cursor = N + 1, lowest = N + 1;
         for (std::int32_t k = n - 1; k >= 0; --k) {
             const std::ptrdiff_t g = T[k];
-            const float x = Ac[g * 9];
+            const float x = Ac[g * step];
             X[k] = x;
-            G[k] = Dc[g * 9];
+            G[k] = Dc[g * step];
             if (Rw[cursor] <= x) {
                 if (Rw[cursor - 1] <= x) {
                     do
@@ -1104,6 +1138,7 @@ void xCondaFactory::ApplyTauScaling(FloatArray& r) const {
 bool xCondaFactory::ProcessRecord(FloatArray& r, FloatArray& o) {
     const InRecord inRecord(*this);
     firstBlock_ = output_->GetBlockStart(0);
+    MakeTableColumns();
     if (tauScaling_)
         ApplyTauScaling(r);
     PrepareResponses();
@@ -1426,8 +1461,12 @@ bool xCondaFactory::NoteClasses() {
     const std::int32_t K = nClasses_;
     const float* c = classes_.GetData() - classes_.GetFirst();
     // The classes of the last look, when they are the same, have their table.
-    if (notedK_ == K && std::memcmp(notedClasses_.data() + 1, c + 1, static_cast<std::size_t>(K) * sizeof(float)) == 0)
+    if (notedK_ == K && classesNotedAt_ == settingsChanges_)
         return true;
+    if (notedK_ == K && std::memcmp(notedClasses_.data() + 1, c + 1, static_cast<std::size_t>(K) * sizeof(float)) == 0) {
+        classesNotedAt_ = settingsChanges_;
+        return true;
+    }
     // The classes 1..K after a value no value is at or above, and per
     // range of floats (the top kKeyBits bits of a key that orders them as
     // floats are ordered) the number of classes at or below its least
@@ -1436,6 +1475,7 @@ bool xCondaFactory::NoteClasses() {
     std::copy(c + 1, c + K + 1, notedClasses_.begin() + 1);
     notedClasses_[static_cast<std::size_t>(K) + 1] = std::numeric_limits<float>::quiet_NaN();
     notedK_ = K;
+    classesNotedAt_ = settingsChanges_;
     classesBelow_.resize(std::size_t{1} << kKeyBits);
     for (std::uint32_t b = 0; b < classesBelow_.size(); ++b) {
         const std::uint32_t key = b << (32 - kKeyBits);

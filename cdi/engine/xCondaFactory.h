@@ -340,6 +340,18 @@ protected:
     std::vector<float> notedClasses_;
     std::int32_t notedK_ = 0;
     std::vector<std::uint16_t> classesBelow_;
+    // The count of changes when the classes were noted last (they change
+    // only through SetConductivities, which counts one).
+    std::uint64_t classesNotedAt_ = ~std::uint64_t{0};
+    // In a record, each component's columns of the amplitude and gradient
+    // tables (rows first..last of each, one after the other), made when
+    // the count of changes differs from the one they were made at (the
+    // tables change only through their builders, which count one).
+    std::vector<float> columns_;
+    std::uint64_t columnsMadeAt_ = ~std::uint64_t{0};
+    void MakeTableColumns();
+    // Component c's columns (nullptr outside a record, or when not made).
+    const float* TableColumns(std::int32_t c) const;
 
     // Per run: exponentials of time sample i and used tau j (row-major,
     // rows 1..N, nUsed columns), their derivative factors, the background

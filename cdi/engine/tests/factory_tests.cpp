@@ -46,7 +46,9 @@ struct Probe : xCondaFactory {
     using xCondaFactory::ClassOf;
     using xCondaFactory::CountInHistogram;
     using xCondaFactory::classes_;
+    using xCondaFactory::componentEnds_;
     using xCondaFactory::componentProfiles_;
+    using xCondaFactory::componentRecords_;
     using xCondaFactory::depths_;
     using xCondaFactory::layers_;
     using xCondaFactory::profile_;
@@ -1306,7 +1308,10 @@ TEST(CdiProfiles, LevelsTakenFourAtATimeAnswerAsLevelByLevel) {
 // end), give the output records, profiles and histogram of computing them
 // in the profile and copying it, whatever the records before: long and
 // short profiles of either component in turn, amplitudes that are not
-// numbers, rising or all zero, rotated records and missing altitudes.
+// numbers, rising or all zero, rotated records and missing altitudes. A
+// record's components, whose table cells come from the components'
+// columns, take the values and levels of each component computed on its
+// own from the tables.
 TEST(CdiRun, ComponentsComputedInTheirOwnProfilesAnswerAsCopied) {
     TempDir dir;
     AmpWriter w(kTaus);
@@ -1359,6 +1364,20 @@ TEST(CdiRun, ComponentsComputedInTheirOwnProfilesAnswerAsCopied) {
             << "record " << i;
         for (std::int32_t l = 0; l < a.GetProfile().GetLength(); ++l)
             valued += a.GetProfile().GetData()[l] != kMissing;
+        FloatArray rc = records[i];
+        for (std::size_t k = 0; k < a.GetInputComponents().size(); ++k) {
+            FloatArray oc(0, width - 1);
+            std::copy_n(rc.GetData(), 7, oc.GetData());
+            b.profile_.Fill(0.0f);
+            b.ProcessComponent(rc, oc, a.GetInputComponents()[k]);
+            for (std::int32_t j : {7, 8, 9, 10, 11, 12, 14})
+                EXPECT_EQ(a.componentRecords_[k](j), oc(j)) << "record " << i << ", component " << k << ", item " << j;
+            const std::int32_t end = a.componentEnds_[k];
+            EXPECT_EQ(std::memcmp(a.componentProfiles_[k].GetData(), b.GetProfile().GetData(), static_cast<std::size_t>(end) * 4), 0)
+                << "record " << i << ", component " << k;
+            for (std::int32_t l = end; l < b.GetProfile().GetLength(); ++l)
+                EXPECT_EQ(b.GetProfile().GetData()[l], kMissing) << "record " << i << ", component " << k << ", level " << l;
+        }
     }
     for (std::int32_t j = 1; j <= 40; ++j)
         EXPECT_EQ(own.histogram(1, j), copied.histogram(1, j)) << j;
