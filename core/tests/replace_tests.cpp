@@ -340,14 +340,15 @@ TEST(ReplaceOnCommit, WritingBehindSyncsOnFixedStepsAndAnswersItsFailure) {
     namespace fault = kst::test::fault;
     TempDir t;
     const std::string path = t.file("BEHIND.DAT");
-    const int steps = 2 * kst::WriteBehind::kStepsPerSync + 3;
+    const int steps = 2 * kst::WriteBehind::kStepsPerSync + 1;
+    const long all = steps / kst::WriteBehind::kStepsPerSync;
     const struct {
         long failAt;
         fault::Effect effect;
         int error;
         long syncs;
     } cases[] = {
-        {0, fault::Effect::NoSpace, 0, 2},
+        {0, fault::Effect::NoSpace, 0, all},
         {1, fault::Effect::NoSpace, ENOSPC, 1},   // nothing more is synced after a failure
         {2, fault::Effect::IoError, EIO, 2},
         {0, fault::Effect::Kill, -1, 0},          // Abandon: the steps not begun are left
@@ -373,7 +374,7 @@ TEST(ReplaceOnCommit, WritingBehindSyncsOnFixedStepsAndAnswersItsFailure) {
             }
             fault::Disarm();
             ::close(fd);
-            return error == c.error && (c.error < 0 ? syncs <= 2 : syncs == c.syncs) ? 0 : 1;
+            return error == c.error && (c.error < 0 ? syncs <= all : syncs == c.syncs) ? 0 : 1;
         });
         EXPECT_EQ(code, 0);
     }

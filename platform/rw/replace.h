@@ -32,7 +32,7 @@ bool SyncFile(const std::string& path);
 // Finish or Abandon.
 class WriteBehind {
 public:
-    static constexpr int kStepsPerSync = 8;
+    static constexpr int kStepsPerSync = 2;
     explicit WriteBehind(int fd);
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
