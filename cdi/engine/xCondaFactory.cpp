@@ -1,6 +1,7 @@
 #include "cdi/engine/xCondaFactory.h"
 
 #include "cdi/engine/xCdiExport.h"
+#include "cdi/engine/xNonFinite.h"
 
 #include "core/FileHelpers.h"
 #include "core/xReport.h"
@@ -1975,10 +1976,7 @@ bool xCondaFactory::ProcessLine(xMLine& in, xMLine& out) {
         if (!ProcessRecord(r, o))
             break;
         // No value that is not a number reaches the file.
-        float* p = o.GetData();
-        for (std::int32_t j = 0; j < width; ++j)
-            if (!Finite(p[j]))
-                p[j] = kMissing;
+        kst::cdi::MissingWhereNotFinite(o.GetData(), width, kMissing);
         out.AppendRow(&o);
         out.UpdateRanges(o);
         NotifyStep();
@@ -2147,10 +2145,7 @@ void xCondaFactory::StartLines(int threads, std::int32_t inWidth, std::int32_t w
             std::copy_n(r.GetData(), standard, o.GetData());
             f.notes_ = 0;
             f.ProcessRecord(r, o);
-            float* p = o.GetData();
-            for (std::int32_t j = 0; j < width; ++j)
-                if (!Finite(p[j]))
-                    p[j] = kMissing;
+            kst::cdi::MissingWhereNotFinite(o.GetData(), width, kMissing);
             u.tableEnd[static_cast<std::size_t>(k)] = u.table.size();
             u.binsEnd[static_cast<std::size_t>(k)] = u.bins.size();
             u.notes[static_cast<std::size_t>(k)] = f.notes_;

@@ -5,6 +5,7 @@
 #include "CdiFixture.h"
 
 #include "cdi/engine/xCondaCrossFactory.h"
+#include "cdi/engine/xNonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -631,6 +632,31 @@ TEST(CdiRun, BadRecordsWriteNoNaN) {
     const FloatArray& first = *line.RowAt(0);
     EXPECT_EQ(first(7), 0.0f);
     EXPECT_EQ(first(back.GetBlockStart(2)), kMissing);
+}
+
+// Values that are not numbers or are infinite become missing four at a
+// time exactly as one at a time: every other value keeps its bits (-0,
+// denormals, the largest floats, the missing value itself), at every
+// length and in the last values past a whole vector.
+TEST(CdiRun, NonFiniteValuesBecomeMissingAsOneAtATime) {
+    const float values[] = {0.0f, -0.0f, 1.0f, -2.5f, std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::signaling_NaN(), kMissing, 3e38f, -1e-40f};
+    constexpr int kValues = static_cast<int>(std::size(values));
+    for (int n = 0; n <= 13; ++n)
+        for (int start = 0; start < kValues; ++start) {
+            std::vector<float> fast(static_cast<std::size_t>(n)), one(static_cast<std::size_t>(n));
+            for (int j = 0; j < n; ++j) fast[static_cast<std::size_t>(j)] = values[(start + 5 * j) % kValues];
+            one = fast;
+            kst::cdi::MissingWhereNotFinite(fast.data(), n, kMissing);
+            for (float& v : one)
+                if (!std::isfinite(v)) v = kMissing;
+            EXPECT_EQ(std::memcmp(fast.data(), one.data(), sizeof(float) * static_cast<std::size_t>(n)), 0)
+                << n << " values from " << start;
+        }
 }
 
 // A "Background" file images the background block of an AMP that has one;
