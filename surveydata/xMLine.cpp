@@ -26,7 +26,68 @@ std::int32_t ClampRow(double g, std::int32_t first, std::int32_t last) {
     return static_cast<std::int32_t>(g);
 }
 
+// Folds one record of n values into the line's minima, maxima and means
+// (see xMLine::UpdateRanges), the k records before it folded. Written once
+// and compiled for the base machine and for AVX2, whose wider vectors give
+// each column the same operations: a comparison, a product, a sum and a
+// quotient, each rounded alone (no fused multiply-add).
+template <bool kSkipDummy>
+[[gnu::always_inline]] inline void FoldRecord(const float* __restrict v, float* __restrict mn, float* __restrict mx,
+                                              float* __restrict me, int n, float k, float d) {
+    if constexpr (kSkipDummy) {
+        // Values equal to the dummy are skipped; the mean is still weighted
+        // by every record folded. Each column's new values are chosen
+        // rather than branched to, so this loop vectorises too.
+        for (int i = 0; i < n; ++i) {
+            const float x = v[i];
+            const bool take = !(x == d);
+            const float a = mx[i], b = mn[i], m = me[i];
+            const float mean = (k * m + x) / (k + 1);
+            mx[i] = (take & ((a == d) | (x > a))) ? x : a;
+            mn[i] = (take & ((b == d) | !(x >= b))) ? x : b;
+            me[i] = take ? mean : m;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float x = v[i];
+            mx[i] = x > mx[i] ? x : mx[i];
+            mn[i] = !(x >= mn[i]) ? x : mn[i];
+            me[i] = (k * me[i] + x) / (k + 1);
+        }
+    }
+}
+
+void FoldRecordBase(const float* v, float* mn, float* mx, float* me, int n, float k, const float* dummy) {
+    if (dummy)
+        FoldRecord<true>(v, mn, mx, me, n, k, *dummy);
+    else
+        FoldRecord<false>(v, mn, mx, me, n, k, 0.0f);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void FoldRecordAvx2(const float* v, float* mn, float* mx, float* me, int n, float k,
+                                                    const float* dummy) {
+    if (dummy)
+        FoldRecord<true>(v, mn, mx, me, n, k, *dummy);
+    else
+        FoldRecord<false>(v, mn, mx, me, n, k, 0.0f);
+}
+#endif
+
 } // namespace
+
+void xMLine::FoldRecordValues(const float* v, float* mn, float* mx, float* me, int n, float k, const float* dummy,
+                              bool wide) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (wide && avx2) {
+        FoldRecordAvx2(v, mn, mx, me, n, k, dummy);
+        return;
+    }
+#endif
+    (void)wide;
+    FoldRecordBase(v, mn, mx, me, n, k, dummy);
+}
 
 xMLine::xMLine(xMFile* file) : FloatFMatrix(file), file_(file) {
     if (!file)
@@ -135,35 +196,9 @@ void xMLine::UpdateRanges(const FloatArray& record) {
     }
     const int n = std::min({record.GetLength(), min_.GetLength(), max_.GetLength(), mean_.GetLength()});
     // Distinct arrays (the record is never one of the statistics), so the
-    // loops below run on whole vectors of columns.
-    const float* __restrict v = record.GetData();
-    float* __restrict mn = min_.GetData();
-    float* __restrict mx = max_.GetData();
-    float* __restrict me = mean_.GetData();
-    const float k = static_cast<float>(folded_);
-    if (dummy_) {
-        // Values equal to the dummy are skipped; the mean is still weighted
-        // by every record folded.
-        // Each column's new values are chosen rather than branched to, so
-        // this loop vectorises too.
-        const float d = *dummy_;
-        for (int i = 0; i < n; ++i) {
-            const float x = v[i];
-            const bool take = !(x == d);
-            const float a = mx[i], b = mn[i], m = me[i];
-            const float mean = (k * m + x) / (k + 1);
-            mx[i] = (take & ((a == d) | (x > a))) ? x : a;
-            mn[i] = (take & ((b == d) | !(x >= b))) ? x : b;
-            me[i] = take ? mean : m;
-        }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            const float x = v[i];
-            mx[i] = x > mx[i] ? x : mx[i];
-            mn[i] = !(x >= mn[i]) ? x : mn[i];
-            me[i] = (k * me[i] + x) / (k + 1);
-        }
-    }
+    // fold runs on whole vectors of columns.
+    FoldRecordValues(record.GetData(), min_.GetData(), max_.GetData(), mean_.GetData(), n,
+                     static_cast<float>(folded_), dummy_.get());
     ++folded_;
 }
 

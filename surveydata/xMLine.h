@@ -56,6 +56,12 @@ public:
     void SetRecordWidth(int n);
     // Folds one record into the line's statistics.
     void UpdateRanges(const FloatArray& record);
+    // The fold of UpdateRanges on raw columns: n values v into the minima,
+    // maxima and means of k records before (values equal to *dummy skipped
+    // when there is one); wide takes the machine's wider vectors when it
+    // has them, with the same bits.
+    static void FoldRecordValues(const float* v, float* mn, float* mx, float* me, int n, float k,
+                                 const float* dummy, bool wide = true);
     // 1: the next folded record starts the statistics afresh.
     void SetState(std::int16_t state) { rangesInit_ = state; }
     // A value that the statistics skip.

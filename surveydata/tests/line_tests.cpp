@@ -8,6 +8,8 @@
 #include "testsupport.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 using kst::fixture::Components;
@@ -216,6 +218,74 @@ TEST(LineStatistics, DummyValuesAreSkippedButRecordsStillCount) {
     line.UpdateRanges(Record(a));
     EXPECT_FLOAT_EQ(line.GetMinAltitude(), 30);   // a dummy minimum is replaced
     EXPECT_FLOAT_EQ(line.GetMaxAltitude(), 30);
+}
+
+// The fold of a record into the statistics takes the same bits on the
+// machine's wider vectors as on the base ones, and the values of folding
+// column by column:
+// values that are not numbers, infinities, signed zeros, denormals and
+// the dummy, in every column of records of 0 to 37 columns (the columns
+// past the last whole vector), with and without a dummy.
+TEST(LineStatistics, TheFoldOnWideVectorsKeepsTheBitsOfOneColumnAtATime) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float dummy = -32767.0f;
+    const float values[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, 1e-40f, -1e-40f, inf, -inf, nan, -nan,
+                            dummy, 7.0f, 1e-7f, -123456.7f};
+    constexpr int kValues = static_cast<int>(std::size(values));
+    auto bits = [](const std::vector<float>& a) {
+        std::vector<std::uint32_t> b(a.size());
+        std::memcpy(b.data(), a.data(), a.size() * sizeof(float));
+        return b;
+    };
+    for (bool withDummy : {false, true})
+        for (int n = 0; n <= 37; ++n) {
+            SCOPED_TRACE(::testing::Message() << n << " columns, dummy " << withDummy);
+            // Three sets of statistics from the same first record.
+            std::vector<float> mn[3], mx[3], me[3];
+            for (int s = 0; s < 3; ++s) {
+                mn[s].resize(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i) mn[s][static_cast<std::size_t>(i)] = values[(i * 3) % kValues];
+                mx[s] = me[s] = mn[s];
+            }
+            std::vector<float> v(static_cast<std::size_t>(n));
+            for (int r = 1; r < 60; ++r) {
+                for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = values[(r * 7 + i * 5 + r * i) % kValues];
+                const float k = static_cast<float>(r);
+                const float* d = withDummy ? &dummy : nullptr;
+                xMLine::FoldRecordValues(v.data(), mn[0].data(), mx[0].data(), me[0].data(), n, k, d, true);
+                xMLine::FoldRecordValues(v.data(), mn[1].data(), mx[1].data(), me[1].data(), n, k, d, false);
+                // Column by column, as one value at a time.
+                for (int i = 0; i < n; ++i) {
+                    const float x = v[static_cast<std::size_t>(i)];
+                    float& a = mx[2][static_cast<std::size_t>(i)];
+                    float& b = mn[2][static_cast<std::size_t>(i)];
+                    float& m = me[2][static_cast<std::size_t>(i)];
+                    if (withDummy && x == dummy) continue;
+                    if ((withDummy && a == dummy) || x > a) a = x;
+                    if ((withDummy && b == dummy) || !(x >= b)) b = x;
+                    volatile float product = k * m;
+                    volatile float sum = product + x;
+                    m = sum / (k + 1);
+                }
+            }
+            // The two vector widths: the same bits, those of values that
+            // are not numbers included.
+            EXPECT_EQ(bits(mn[0]), bits(mn[1]));
+            EXPECT_EQ(bits(mx[0]), bits(mx[1]));
+            EXPECT_EQ(bits(me[0]), bits(me[1]));
+            // Column by column: the same values (a value that is not a
+            // number as such, whichever of the two operands it came from).
+            auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+                for (std::size_t i = 0; i < a.size(); ++i)
+                    if (!(std::isnan(a[i]) && std::isnan(b[i])) &&
+                        std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+                        return false;
+                return true;
+            };
+            EXPECT_TRUE(same(mn[0], mn[2]));
+            EXPECT_TRUE(same(mx[0], mx[2]));
+            EXPECT_TRUE(same(me[0], me[2]));
+        }
 }
 
 TEST(LineStatistics, HeaderFoldsLinesAndStartsAfreshAfterReset) {
