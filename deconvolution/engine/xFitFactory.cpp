@@ -246,7 +246,10 @@ bool xFitFactory::ProcessLine(xMLine& input, xMLine& output) {
         // record again after the output row is in place.
         in = input.GetRowReadOnly(recordIndex_);
         const float* iv = in->GetData();
-        for (int k = 0; k < inWidth && k < in->GetLength(); ++k) inputSum_[k] += iv[k];
+        // Each column's own sum (one bound, so the columns go whole vectors
+        // at a time).
+        double* sums = inputSum_.data();
+        for (int k = 0, n = std::min(inWidth, in->GetLength()); k < n; ++k) sums[k] += iv[k];
         ++averaged_;
         ProcessRecord(*in, *rec, &output, false);
         if (!StepRecord(first)) break;
