@@ -433,12 +433,14 @@ TEST(PLSTauFitter, ShortWaysGiveTheBitsOfThePlainWays) {
                 SCOPED_TRACE(testing::Message() << "record " << r);
                 FloatArray d = NoisyDecay(basis, gen, 0.05);
                 if (r % 4 == 1) d *= -1.0f;
-                if (r == 3 || r == 4) d(windows - 1) = 0.0f;
+                if (r == 3 || r == 4 || r == 10) d(windows - 1) = 0.0f;
                 if (r == 5) d(windows / 2) = std::numeric_limits<float>::quiet_NaN();
                 if (r == 6) d.Fill(0.0f);
                 FloatMatrix used = basis;
                 if (r == 7) used(taus, 2) = std::numeric_limits<float>::infinity();   // beside a 0 of its row
                 if (r == 8) used(1, windows) = std::numeric_limits<float>::quiet_NaN();
+                if (r == 9) used(2, 1) = -std::numeric_limits<float>::infinity();
+                if (r == 10) used(taus - 1, windows - 1) = std::numeric_limits<float>::infinity();
                 for (int i = 1; i <= windows; ++i) w(i) = weight(gen);
                 for (xPLSTauFitter* f : {&shortWays, &plain}) {
                     if (r != 4) {   // record 4: the design of record 3
