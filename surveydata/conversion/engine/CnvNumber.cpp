@@ -117,4 +117,84 @@ bool ParseFloat(const char* first, const char* last, float& out) {
     return true;
 }
 
+namespace {
+// White space as the ASCII reader takes it: space, tab, LF, VT, FF, CR.
+bool IsSpace(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u <= ' ' && (u == ' ' || (u >= '\t' && u <= '\r'));
+}
+} // namespace
+
+// FastDecimal's path for a token ending at white space or last: the same
+// digits, limits and operations, so the same answers and bits. Anything
+// else finds the token's end and goes through ParseFloat.
+const char* ParseToken(const char* const first, const char* const last, float& out, bool& ok) {
+    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    static constexpr double kPow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = first;
+    auto slow = [&] {
+        const char* q = p;
+        while (q != last && !IsSpace(*q)) ++q;
+        ok = ParseFloat(first, q, out);
+        return q;
+    };
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t m = 0;
+    int fraction = 0, digits = 0;
+    bool point = false;
+    for (; p != last; ++p) {
+        const char c = *p;
+        if (IsDigit(c)) {
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+            if (m > (std::uint64_t{1} << 53)) return slow();
+            ++digits;
+            if (point) ++fraction;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return slow();
+    int exponent = 0;
+    if (p == last || IsSpace(*p)) {
+        if (m <= (1u << 24) && fraction <= 10) {
+            const float v = static_cast<float>(m) / kPow10[fraction];
+            out = negative ? -v : v;
+            ok = true;
+            return p;
+        }
+    } else {
+        if (*p != 'e' && *p != 'E') return slow();
+        ++p;
+        bool down = false;
+        if (p != last && (*p == '+' || *p == '-')) {
+            down = *p == '-';
+            ++p;
+        }
+        if (p == last || !IsDigit(*p)) return slow();
+        for (; p != last && !IsSpace(*p); ++p) {
+            if (!IsDigit(*p) || exponent > 1000) return slow();
+            exponent = exponent * 10 + (*p - '0');
+        }
+        if (down) exponent = -exponent;
+    }
+    const int power = exponent - fraction;
+    if (power < -22 || power > 22) return slow();
+    const double d = power < 0 ? static_cast<double>(m) / kPow10d[-power] : static_cast<double>(m) * kPow10d[power];
+    if (d != 0.0 && (d < 1.1754943508222875e-38 || d > 3.4028234663852886e38)) return slow();
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    if ((bits & 0x1FFFFFFFu) == 0x10000000u) return slow();   // halfway between two floats
+    const float v = static_cast<float>(d);
+    out = negative ? -v : v;
+    ok = true;
+    return p;
+}
+
 } // namespace kst::cnv

@@ -11,4 +11,10 @@ namespace kst::cnv {
 
 bool ParseFloat(const char* first, const char* last, float& out);
 
+// The token at p (not blank, p < last): answers where it ends (the first
+// white space byte at or after p, or last) and sets ok to what ParseFloat
+// answers on it (out as ParseFloat sets it). The usual survey value is read
+// as the token is found, in one pass over its bytes.
+const char* ParseToken(const char* p, const char* last, float& out, bool& ok);
+
 } // namespace kst::cnv

@@ -928,10 +928,10 @@ void xASCII2BinFactory::ParseUnit(TextUnit& t) const {
                     break;
                 }
             }
-            const char* q = p;
-            while (q < e && !IsBlank(*q)) ++q;
             float v = 0;
-            if (kst::cnv::ParseFloat(p, q, v)) {
+            bool number = false;
+            const char* const q = kst::cnv::ParseToken(p, e, v, number);
+            if (number) {
                 item[i] = v;
             } else if (!used_[i]) {
                 item[i] = 0.0f;

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,3 +112,44 @@ TEST(CnvNumber, DecimalsOfEveryLengthGiveTheStreamsBits) {
 }
 
 } // namespace
+
+// The token reader answers as ParseFloat does on the token it finds (the
+// bytes up to the next white space), with the same bits, and ends it there:
+// tokens of the usual forms on both sides of the fast path's limits, and
+// random strings of the bytes numbers are made of, with white space of
+// every kind and the end of the text after them.
+TEST(CnvNumber, TheTokenReaderAnswersAsParseFloatOnTheTokenItFinds) {
+    std::vector<std::string> tokens = {
+        "1", "-1", "+0.5", ".5", "5.", "-.5e-3", "1.e5", "1.5E-3", "1e5", "1e+05", "2.5e-3x", "1e", "1e+", "1e-",
+        "1ee5", "1e5e", "1e-5.", "+", "-", ".", "..5", "1.2.3", "--1", "+-1", "1,5", "nan", "inf", "0x1A", "12.5abc",
+        "16777216", "16777217", "0.1234567890", "0.12345678901", "9007199254740992", "9007199254740993",
+        "123456789012345678901234", "1e22", "1e23", "1e-22", "1e-23", "3.4028235e38", "3.4028236e38", "1e-38",
+        "1e-45", "1e-50", "1e1001", "1e-1001", "1.00000005960464477539", "-32767", "4.98500e+05", "1.23456e-02",
+        "1.00000017881393432617187500", "0.000000000000000000001e22"};
+    std::mt19937 random(20261218);
+    const char alphabet[] = "0123456789.eE+-x";
+    std::uniform_int_distribution<int> length(1, 14), pick(0, sizeof alphabet - 2), rare(0, 9);
+    for (int n = 0; n < 100000; ++n) {
+        std::string t;
+        const int k = length(random);
+        for (int i = 0; i < k; ++i) t += alphabet[rare(random) == 0 ? pick(random) : pick(random) % 10];
+        tokens.push_back(t);
+    }
+    const std::string ends[] = {"", " ", "\t", "\n", "\r\n", "\v", "\f", " 7"};
+    int mismatches = 0;
+    for (const std::string& t : tokens) {
+        if (t.empty() || t[0] == ' ') continue;
+        for (const std::string& end : ends) {
+            const std::string text = t + end;
+            const char* const b = text.data();
+            float expected = -7.0f, got = -7.0f;
+            const bool expectedOk = kst::cnv::ParseFloat(b, b + t.size(), expected);
+            bool ok = !expectedOk;
+            const char* const stop = kst::cnv::ParseToken(b, b + text.size(), got, ok);
+            if (stop != b + t.size() || ok != expectedOk || Bits(got) != Bits(expected)) {
+                ADD_FAILURE() << "token \"" << t << "\" before \"" << end << "\"";
+                if (++mismatches == 10) return;
+            }
+        }
+    }
+}
