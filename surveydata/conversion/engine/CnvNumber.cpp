@@ -144,23 +144,20 @@ const char* ParseToken(const char* const first, const char* const last, float& o
         negative = *p == '-';
         ++p;
     }
+    // The digits before and after the point, in two plain loops: at most
+    // 15 of them make less than 2^53, so FastDecimal's limit on them never
+    // applies; more go through ParseFloat.
     std::uint64_t m = 0;
-    int fraction = 0, digits = 0;
-    bool point = false;
-    for (; p != last; ++p) {
-        const char c = *p;
-        if (IsDigit(c)) {
-            m = m * 10 + static_cast<std::uint64_t>(c - '0');
-            if (m > (std::uint64_t{1} << 53)) return slow();
-            ++digits;
-            if (point) ++fraction;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    const char* const start = p;
+    while (p != last && static_cast<unsigned>(*p - '0') < 10u) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    int digits = static_cast<int>(p - start), fraction = 0;
+    if (p != last && *p == '.') {
+        const char* const after = ++p;
+        while (p != last && static_cast<unsigned>(*p - '0') < 10u) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        fraction = static_cast<int>(p - after);
+        digits += fraction;
     }
-    if (digits == 0) return slow();
+    if (digits == 0 || digits > 15) return slow();
     int exponent = 0;
     if (p == last || IsSpace(*p)) {
         if (m <= (1u << 24) && fraction <= 10) {

@@ -128,7 +128,7 @@ TEST(CnvNumber, TheTokenReaderAnswersAsParseFloatOnTheTokenItFinds) {
         "1.00000017881393432617187500", "0.000000000000000000001e22"};
     std::mt19937 random(20261218);
     const char alphabet[] = "0123456789.eE+-x";
-    std::uniform_int_distribution<int> length(1, 14), pick(0, sizeof alphabet - 2), rare(0, 9);
+    std::uniform_int_distribution<int> length(1, 24), pick(0, sizeof alphabet - 2), rare(0, 9);
     for (int n = 0; n < 100000; ++n) {
         std::string t;
         const int k = length(random);
