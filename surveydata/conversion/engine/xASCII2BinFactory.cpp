@@ -529,7 +529,7 @@ void xASCII2BinFactory::ConvertFile(const RWCString& path) {
     singleLineRecords_ = false;
     const int threads = kst::WorkerThreads();
     while (!IsSet(Stop)) {
-        if (threads > 1 && singleLineRecords_) {
+        if (singleLineRecords_) {
             const WorkersEnd end = ConvertOnWorkers(threads);
             if (end != WorkersEnd::OneRecord) break;
         }
@@ -707,7 +707,8 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         PushFold();
         return go;
     };
-    writer_ = std::make_unique<LineWriter>(bin_);
+    // One thread reads, computes and writes in turn, with no writer.
+    if (threads > 1) writer_ = std::make_unique<LineWriter>(bin_);
     for (auto& line : lines_)
         if (line) line->SetWriter(writer_.get());
     nextLineAt_ = -1;
@@ -793,6 +794,8 @@ void xASCII2BinFactory::FinishPendingLines(bool wait, int keep) {
         pending_[0] = pending_[1];
         --pendingCount_;
         oldest.line->WriteHeader();   // to the writer, which flushes after it
+        if (!writer_)
+            if (xDoc* doc = oldest.line->GetDocument()) doc->Flush();
         bin_->UpdateRanges(*oldest.line);
     }
 }
@@ -1027,14 +1030,17 @@ void xASCII2BinFactory::FinishLineOnWorkers() {
     bool increasing = fidsRise_;
     if (line_->GetNRows() > 1 && prevFid_ < firstFid_) {
         // Reversed here, through the file, once every write before is done.
-        writer_->Drain();
+        if (writer_) writer_->Drain();
         line_->WritePage();
         if (xDoc* doc = line_->GetDocument()) doc->Flush();
         line_->ReverseRows();
         line_->WritePage();
         increasing = fidsFall_;
     } else {
-        line_->PostPage();
+        if (writer_)
+            line_->PostPage();
+        else
+            line_->WritePage();
     }
     nextLineAt_ = line_->End();
     if (!increasing && checker_)

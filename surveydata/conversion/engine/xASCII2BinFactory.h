@@ -24,10 +24,11 @@
 // before every record.
 //
 // Once a file's first record shows one record a text line, its lines are
-// read on worker threads (kst::RunOrdered): this thread cuts the rest of the
-// file into byte ranges, each worker reads the text lines that start in its
-// range from the file and turns them into BIN records, and this thread
-// takes the records in file order exactly as it takes those it reads
+// read in units (kst::RunOrdered, on worker threads when there are more
+// than one, else in turn on this thread): this thread cuts the rest of the
+// file into byte ranges, each unit's text lines (those that start in its
+// range) are read from the file and turned into BIN records, and this
+// thread takes the records in file order exactly as it takes those it reads
 // itself. A line the workers cannot take alone (a value that is
 // not a number where the data format uses one, a short row, a line header)
 // ends the run there: this thread reads that record itself, with its
