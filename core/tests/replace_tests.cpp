@@ -332,29 +332,32 @@ long OpenDescriptors() {
 }
 } // namespace
 
-// The thread that writes a replacement behind its writer syncs on fixed
-// steps, so that a run makes the same calls however the thread keeps up,
-// and the first sync that fails reaches Finish (the file's later syncs may
-// not see it again).
-TEST(ReplaceOnCommit, WritingBehindSyncsOnFixedStepsAndAnswersItsFailure) {
+// The thread that writes a replacement behind its writer syncs once a
+// number of steps are due (once for all of them when it is behind, so a
+// run of fewer than twice that number makes exactly one sync), Finish waits
+// for the steps asked, and the first sync that fails reaches Finish (the
+// file's later syncs may not see it again).
+TEST(ReplaceOnCommit, WritingBehindSyncsOnceItsStepsAreDueAndAnswersItsFailure) {
     namespace fault = kst::test::fault;
     TempDir t;
     const std::string path = t.file("BEHIND.DAT");
-    const int steps = 2 * kst::WriteBehind::kStepsPerSync + 1;
-    const long all = steps / kst::WriteBehind::kStepsPerSync;
+    const int k = kst::WriteBehind::kStepsPerSync;
     const struct {
+        int steps;
         long failAt;
         fault::Effect effect;
-        int error;
-        long syncs;
+        int error;   // -1: abandoned
+        long fewest, most;
     } cases[] = {
-        {0, fault::Effect::NoSpace, 0, all},
-        {1, fault::Effect::NoSpace, ENOSPC, 1},   // nothing more is synced after a failure
-        {2, fault::Effect::IoError, EIO, 2},
-        {0, fault::Effect::Kill, -1, 0},          // Abandon: the steps not begun are left
+        {k - 1, 0, fault::Effect::NoSpace, 0, 0, 0},
+        {k + 1, 0, fault::Effect::NoSpace, 0, 1, 1},
+        {k + 1, 1, fault::Effect::NoSpace, ENOSPC, 1, 1},
+        {k + 1, 1, fault::Effect::IoError, EIO, 1, 1},
+        {5 * k, 0, fault::Effect::NoSpace, 0, 1, 5},
+        {5 * k, 0, fault::Effect::NoSpace, -1, 0, 5},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.failAt);
+        SCOPED_TRACE(testing::Message() << c.steps << " steps, call " << c.failAt << " fails, error " << c.error);
         const int code = fault::RunInChildProcess([&] {
             const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
             if (fd < 0) return 2;
@@ -364,17 +367,19 @@ TEST(ReplaceOnCommit, WritingBehindSyncsOnFixedStepsAndAnswersItsFailure) {
             {
                 kst::WriteBehind behind(fd);
                 if (behind.Finish() != 0) return 3;   // no step, no thread
-                for (int s = 0; s < steps; ++s) {
+                for (int s = 0; s < c.steps; ++s) {
                     if (::write(fd, "x", 1) != 1) return 4;
                     behind.Step();
                 }
-                if (c.error >= 0) error = behind.Finish();
-                else behind.Abandon();
+                if (c.error >= 0)
+                    error = behind.Finish();
+                else
+                    behind.Abandon();
                 syncs = fault::Count();
             }
             fault::Disarm();
             ::close(fd);
-            return error == c.error && (c.error < 0 ? syncs <= all : syncs == c.syncs) ? 0 : 1;
+            return error == c.error && syncs >= c.fewest && syncs <= c.most ? 0 : 1;
         });
         EXPECT_EQ(code, 0);
     }

@@ -128,12 +128,12 @@ struct WriteBehind::Worker {
             int err = 0;
             if (!failed) {
                 // One request starts writing whatever the file holds that
-                // is not on its way yet; the syncs fall on fixed steps, so
-                // that a file of a given size is synced as often however
-                // the thread keeps up.
+                // is not on its way yet. A sync falls due every
+                // kStepsPerSync steps; a thread behind by more makes one
+                // for all of them, as each sync waits for the device to
+                // empty its cache, whatever it holds.
                 if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
-                for (long s = from + 1; s <= to && err == 0; ++s)
-                    if (s % kStepsPerSync == 0 && ::fdatasync(fd) != 0) err = errno;
+                if (err == 0 && to / kStepsPerSync > from / kStepsPerSync && ::fdatasync(fd) != 0) err = errno;
             }
             g.lock();
             if (err != 0 && error == 0) error = err;

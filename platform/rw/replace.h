@@ -25,11 +25,12 @@ bool SyncFile(const std::string& path);
 // Writes an open file's bytes to the disk behind its writer. Told after
 // every few megabytes written to the descriptor (Step), a thread of its
 // own starts the system writing what the file holds and, every
-// kStepsPerSync steps, waits until that reached the disk through the
-// device's cache (fdatasync), so that the sync before a replacing rename is
-// left only the last of the file rather than the whole of it. No thread is
-// started before the first step. The descriptor must stay open until
-// Finish or Abandon.
+// kStepsPerSync steps (once for all the steps it is behind, when it is),
+// waits until that reached the disk through the device's cache
+// (fdatasync), so that the sync before a replacing rename is left only the
+// last of the file rather than the whole of it. No thread is started
+// before the first step. The descriptor must stay open until Finish or
+// Abandon.
 class WriteBehind {
 public:
     static constexpr int kStepsPerSync = 2;
