@@ -496,9 +496,13 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
                 const int m = it->second->GetNumberOfWindows();
                 std::vector<double>& cum = cumulative_[id];
                 if (static_cast<int>(cum.size()) != m + 1) cum.assign(static_cast<std::size_t>(m) + 1, 0.0);
-                for (int i = 1; i <= m && at < to; ++i, ++at)
-                    cum[static_cast<std::size_t>(i)] =
-                        (cum[static_cast<std::size_t>(i)] * index + std::fabs(u.residuals[at])) / (index + 1.0);
+                // Each window's running mean on its own (one bound, so the
+                // windows go whole vectors at a time).
+                const int windows = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), to - at));
+                double* c = cum.data() + 1;
+                const float* r = u.residuals.data() + at;
+                for (int i = 0; i < windows; ++i) c[i] = (c[i] * index + std::fabs(r[i])) / (index + 1.0);
+                at += static_cast<std::size_t>(windows);
             }
             from = to;
             Notify(kRecordDoneNotice);
