@@ -966,6 +966,23 @@ void LayeredLevelByLevel(P& p, const FloatArray& classes, std::int32_t layers, c
     }
 }
 
+// Makes p's discrete and layered profiles of S into o, a record of the
+// given width filled with 7 beforehand, and the same level by level into
+// want; the caller sets p's number of layers.
+template <class P>
+void ProfilesBesideLevelByLevel(P& p, const FloatArray& classes, std::int32_t layers, const std::vector<float>& depth,
+                                const std::vector<float>& S, std::size_t width, std::size_t b0, std::size_t b1,
+                                FloatArray& o, std::vector<float>& want) {
+    p.profile_ = kst::fixture::Record(S);
+    o = FloatArray(0, static_cast<std::int32_t>(width) - 1);
+    o.Fill(7.0f);
+    want.assign(width, 7.0f);
+    p.DiscreteProfile(o);
+    p.LayeredProfile(o);
+    DiscreteLevelByLevel(p, depth, S, want.data() + b0);
+    LayeredLevelByLevel(p, classes, layers, depth, S, want.data() + b1, -1);
+}
+
 } // namespace
 
 // Profiles with missing stretches at their ends and inside, values that
@@ -1061,14 +1078,9 @@ TEST(CdiProfiles, ProfilesWithMissingStretchesAnswerAsLevelByLevel) {
                     CombineLevelByLevel({S, other}, {p.GetWeights()(107), p.GetWeights()(109)}, combined);
                     EXPECT_EQ(std::memcmp(p.GetProfile().GetData(), combined.data(), combined.size() * 4), 0) << "combined";
 
-                    p.profile_ = kst::fixture::Record(S);
-                    FloatArray o(0, static_cast<std::int32_t>(width) - 1);
-                    o.Fill(7.0f);
-                    std::vector<float> want(width, 7.0f);
-                    p.DiscreteProfile(o);
-                    p.LayeredProfile(o);
-                    DiscreteLevelByLevel(p, depth, S, want.data() + b0);
-                    LayeredLevelByLevel(p, classes, layers, depth, S, want.data() + b1, -1);
+                    FloatArray o;
+                    std::vector<float> want;
+                    ProfilesBesideLevelByLevel(p, classes, layers, depth, S, width, b0, b1, o, want);
                     EXPECT_EQ(std::memcmp(o.GetData(), want.data(), width * 4), 0) << "discrete and layered";
 
                     xMCondCross crs(classes);
@@ -1309,14 +1321,9 @@ TEST(CdiProfiles, LevelsTakenFourAtATimeAnswerAsLevelByLevel) {
                                                         << (n > 1 ? depth[1] : 0.0f) << ", shape " << shape
                                                         << ", layers " << layers);
                         p.layers_ = layers;
-                        p.profile_ = kst::fixture::Record(S);
-                        FloatArray o(0, static_cast<std::int32_t>(width) - 1);
-                        o.Fill(7.0f);
-                        std::vector<float> want(width, 7.0f);
-                        p.DiscreteProfile(o);
-                        p.LayeredProfile(o);
-                        DiscreteLevelByLevel(p, depth, S, want.data() + b0);
-                        LayeredLevelByLevel(p, classes, layers, depth, S, want.data() + b1, -1);
+                        FloatArray o;
+                        std::vector<float> want;
+                        ProfilesBesideLevelByLevel(p, classes, layers, depth, S, width, b0, b1, o, want);
                         EXPECT_EQ(std::memcmp(o.GetData() + b0, want.data() + b0, static_cast<std::size_t>(n) * 4), 0)
                             << "discrete";
                         EXPECT_EQ(std::memcmp(o.GetData(), want.data(), width * 4), 0) << "discrete and layered";
