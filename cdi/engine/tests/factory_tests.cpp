@@ -966,6 +966,27 @@ void LayeredLevelByLevel(P& p, const FloatArray& classes, std::int32_t layers, c
     }
 }
 
+// n depth levels step metres apart from 0.
+std::vector<float> EvenDepths(int n, float step) {
+    std::vector<float> d;
+    for (int i = 0; i < n; ++i)
+        d.push_back(step * static_cast<float>(i));
+    return d;
+}
+
+// Lays out out with a level at each depth and two components, and makes it
+// p's output at those depths; returns the levels as stored in the layout.
+template <class P>
+FloatArray SetOutputAtDepths(P& p, xMCond& out, const std::vector<float>& depth) {
+    FloatArray stored(0, static_cast<std::int32_t>(depth.size()) - 1);
+    for (std::size_t i = 0; i < depth.size(); ++i)
+        stored(static_cast<std::int32_t>(i)) = -depth[i];
+    out.SetLayout(stored, kst::fixture::Components({107, 109}));
+    p.output_ = &out;
+    p.depths_ = kst::fixture::Record(depth);
+    return stored;
+}
+
 // Makes p's discrete and layered profiles of S into o, a record of the
 // given width filled with 7 beforehand, and the same level by level into
 // want; the caller sets p's number of layers.
@@ -1025,16 +1046,10 @@ TEST(CdiProfiles, ProfilesWithMissingStretchesAnswerAsLevelByLevel) {
                 S[static_cast<std::size_t>(i)] = v;
         return S;
     };
-    auto whole = [](int n, float step) {
-        std::vector<float> d;
-        for (int i = 0; i < n; ++i)
-            d.push_back(step * static_cast<float>(i));
-        return d;
-    };
     int checked = 0;
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37, 301}) {
-        std::vector<std::vector<float>> depthLists = {whole(n, 1.0f), whole(n, 10.0f), whole(n, 0.75f)};
-        std::vector<float> repeated = whole(n, 2.0f), broken = whole(n, 3.0f);
+        std::vector<std::vector<float>> depthLists = {EvenDepths(n, 1.0f), EvenDepths(n, 10.0f), EvenDepths(n, 0.75f)};
+        std::vector<float> repeated = EvenDepths(n, 2.0f), broken = EvenDepths(n, 3.0f);
         if (n > 3) {
             repeated[static_cast<std::size_t>(n - 2)] = repeated[static_cast<std::size_t>(n - 3)];
             broken[static_cast<std::size_t>(n - 2)] = nan;
@@ -1057,12 +1072,7 @@ TEST(CdiProfiles, ProfilesWithMissingStretchesAnswerAsLevelByLevel) {
                                                     << ", profile " << a << ", layers " << layers);
                     const std::vector<float>& S = profiles[a];
                     xMCond out;
-                    FloatArray stored(0, n - 1);
-                    for (int i = 0; i < n; ++i)
-                        stored(i) = -depth[static_cast<std::size_t>(i)];
-                    out.SetLayout(stored, kst::fixture::Components({107, 109}));
-                    p.output_ = &out;
-                    p.depths_ = kst::fixture::Record(depth);
+                    const FloatArray stored = SetOutputAtDepths(p, out, depth);
                     p.layers_ = layers;
                     const std::size_t width = static_cast<std::size_t>(out.GetRecordLength());
                     const std::size_t b0 = static_cast<std::size_t>(out.GetBlockStart(0)),
@@ -1257,12 +1267,6 @@ TEST(CdiProfiles, LevelsTakenFourAtATimeAnswerAsLevelByLevel) {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % n;
     };
-    auto whole = [](int n, float step) {
-        std::vector<float> d;
-        for (int i = 0; i < n; ++i)
-            d.push_back(step * static_cast<float>(i));
-        return d;
-    };
     int checked = 0;
     for (const std::vector<float>& list : classLists) {
         const std::int32_t K = static_cast<std::int32_t>(list.size());
@@ -1281,7 +1285,7 @@ TEST(CdiProfiles, LevelsTakenFourAtATimeAnswerAsLevelByLevel) {
                 targets.push_back(c + (classes(j + 1) - c) / 2.0f);
         }
         for (int n : {1, 2, 3, 5, 8, 13, 21, 40, 301}) {
-            for (const std::vector<float>& depth : {whole(n, 1.0f), whole(n, 0.75f), whole(n, 3.0f)}) {
+            for (const std::vector<float>& depth : {EvenDepths(n, 1.0f), EvenDepths(n, 0.75f), EvenDepths(n, 3.0f)}) {
                 for (int shape = 0; shape < 12; ++shape) {
                     // Runs of one target (the same class, mostly) of 1-9
                     // levels; some levels missing, or special values.
@@ -1307,12 +1311,7 @@ TEST(CdiProfiles, LevelsTakenFourAtATimeAnswerAsLevelByLevel) {
                         }
                     }
                     xMCond out;
-                    FloatArray stored(0, n - 1);
-                    for (int i = 0; i < n; ++i)
-                        stored(i) = -depth[static_cast<std::size_t>(i)];
-                    out.SetLayout(stored, kst::fixture::Components({107, 109}));
-                    p.output_ = &out;
-                    p.depths_ = kst::fixture::Record(depth);
+                    SetOutputAtDepths(p, out, depth);
                     const std::size_t width = static_cast<std::size_t>(out.GetRecordLength());
                     const std::size_t b0 = static_cast<std::size_t>(out.GetBlockStart(0)),
                                       b1 = static_cast<std::size_t>(out.GetBlockStart(1));
