@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 using kst::cdi_test::AmpRecord;
@@ -131,6 +132,20 @@ Outcome RunCdi(const std::string& amp, const std::string& out, int threads, bool
     return o;
 }
 
+// A run stopped after each of the given records, at one thread and at 8:
+// both end stopped and leave the same files.
+void ExpectStopsLeaveWhatOneThreadLeaves(const std::string& amp, TempDir& dir, std::initializer_list<int> stops,
+                                         bool errors) {
+    for (int stopAfter : stops) {
+        SCOPED_TRACE(stopAfter);
+        const Outcome one = RunCdi(amp, dir.file("ONE.CND"), 1, false, stopAfter);
+        EXPECT_FALSE(one.ok);
+        const Outcome many = RunCdi(amp, dir.file("MANY.CND"), 8, false, stopAfter);
+        EXPECT_FALSE(many.ok);
+        ExpectSameFiles(many, one, errors);
+    }
+}
+
 } // namespace
 
 TEST(CdiThreads, EveryThreadCountWritesTheSameBytes) {
@@ -160,14 +175,7 @@ TEST(CdiThreads, EveryThreadCountWritesTheSameBytes) {
 TEST(CdiThreads, StopMidLineLeavesWhatOneThreadLeaves) {
     TempDir dir;
     const std::string amp = WriteSurvey(dir, {1000, 3001});
-    for (int stopAfter : {1, 17, 1500}) {
-        SCOPED_TRACE(stopAfter);
-        const Outcome one = RunCdi(amp, dir.file("ONE.CND"), 1, false, stopAfter);
-        EXPECT_FALSE(one.ok);
-        const Outcome many = RunCdi(amp, dir.file("MANY.CND"), 8, false, stopAfter);
-        EXPECT_FALSE(many.ok);
-        ExpectSameFiles(many, one, false);
-    }
+    ExpectStopsLeaveWhatOneThreadLeaves(amp, dir, {1, 17, 1500}, false);
 }
 
 // Long lines one after the other: the workers compute the next line's
@@ -188,14 +196,7 @@ TEST(CdiThreads, LinesComputedAheadGiveTheSameBytesAndStops) {
             ExpectSameFiles(many, one, true);
         }
     }
-    for (int stopAfter : {1000, 1001, 1700, 1701, 1765, 1850, 2100}) {
-        SCOPED_TRACE(stopAfter);
-        const Outcome one = RunCdi(amp, dir.file("ONE.CND"), 1, false, stopAfter);
-        EXPECT_FALSE(one.ok);
-        const Outcome many = RunCdi(amp, dir.file("MANY.CND"), 8, false, stopAfter);
-        EXPECT_FALSE(many.ok);
-        ExpectSameFiles(many, one, true);
-    }
+    ExpectStopsLeaveWhatOneThreadLeaves(amp, dir, {1000, 1001, 1700, 1701, 1765, 1850, 2100}, true);
 }
 
 // One factory over the survey three times into one CND: then with other
