@@ -16,6 +16,9 @@
 //   a core do not swell (the files' waits for the disk are not in it).
 //   ChainConversion: the chain's conversion alone on all cores beside one
 //   thread, with the processor time of its calling thread.
+//   ChainKernelsOnEveryCore: the stages' kernels, records cut into slices,
+//   on all cores beside one thread: the speed-up this machine gives the
+//   chain's computing itself, the ceiling of ChainOnEveryCore's.
 // Counters: seconds per stage (medians over the iterations); peak_MB, the
 // process's peak memory after the chains on every core and on one thread.
 //
@@ -49,7 +52,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <ctime>
 #include <unistd.h>
@@ -324,11 +329,8 @@ struct Kernels {
             for (int i = 0; i < aline.GetNRows(); ++i) amplitudes.push_back(*aline.RowAt(i));
     }
 
-    void Read() {
-        const auto t0 = Clock::now();
-        const double c0 = CpuSeconds();
-        const char* p = text.data();
-        const char* const end = p + text.size();
+    // Every number of the text from p to end read by the bare loop.
+    static double ReadSlice(const char* p, const char* const end) {
         double sum = 0;
         while (p < end) {
             while (p < end && (*p == ' ' || *p == '\n')) ++p;
@@ -338,14 +340,11 @@ struct Kernels {
             if (std::from_chars(p, q, v).ec == std::errc()) sum += v;
             p = q;
         }
-        benchmark::DoNotOptimize(sum);
-        read = Since(t0);
-        cpu.read = CpuSeconds() - c0;
+        return sum;
     }
 
-    void Fit(const FloatMatrix& basis) {
-        const auto t0 = Clock::now();
-        const double c0 = CpuSeconds();
+    // Records [from, to) fitted by a fitter of their own.
+    void FitSlice(const FloatMatrix& basis, std::size_t from, std::size_t to) const {
         xPLSTauFitter kernel;
         FloatArray ones(1, kWin), data(1, kWin), a(1, kTaus);
         ones.Fill(1.0f);
@@ -353,8 +352,9 @@ struct Kernels {
         kernel.SetConstraints(0.04f, 1.0f, 0.0f, 0.0f);
         kernel.SetBasis(basis, ones);
         kernel.BuildDesignMatrix();
-        for (const auto& both : decays)
+        for (std::size_t k = from; k < to; ++k)
             for (int comp = 0; comp < 2; ++comp) {
+                const std::vector<float>& both = decays[k];
                 float mx = 0;
                 for (int i = 0; i < kWin; ++i) mx = std::max(mx, std::fabs(both[comp * kWin + i]));
                 if (mx == 0) continue;
@@ -363,30 +363,57 @@ struct Kernels {
                 kernel.Fit(a);
             }
         benchmark::DoNotOptimize(a.GetData()[0]);
+    }
+
+    void Read() {
+        const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
+        benchmark::DoNotOptimize(ReadSlice(text.data(), text.data() + text.size()));
+        read = Since(t0);
+        cpu.read = CpuSeconds() - c0;
+    }
+
+    void Fit(const FloatMatrix& basis) {
+        const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
+        FitSlice(basis, 0, decays.size());
         fit = Since(t0);
         cpu.fit = CpuSeconds() - c0;
     }
 
-    void Image(Chain& c) {
+    // A CDI factory set up over the AMP, with its own record buffers.
+    struct Imager {
         xMAmp in;
-        in.SetPath(c.amp.c_str());
-        in.OpenForInput();
-        in.ReadHeader();
         xMCond out;
-        xCondaFactory f;
         FloatMatrix histogram{1, 2, 1, 40};
-        c.SetUpImaging(in, out, histogram, f);
-        FloatArray o(0, out.GetRecordLength() - 1);
-        FloatArray r = amplitudes.front();
+        xCondaFactory f;
+        FloatArray o, r;
+        Imager(Chain& c, const FloatArray& first) {
+            in.SetPath(c.amp.c_str());
+            in.OpenForInput();
+            in.ReadHeader();
+            c.SetUpImaging(in, out, histogram, f);
+            o = FloatArray(0, out.GetRecordLength() - 1);
+            r = first;
+        }
+        // Records [from, to) of the AMP imaged.
+        void Run(const std::vector<FloatArray>& amplitudes, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const FloatArray& src = amplitudes[k];
+                std::copy_n(src.GetData(), src.GetLength(), r.GetData());
+                o.Fill(0.0f);
+                std::copy_n(r.GetData(), 7, o.GetData());
+                f.ProcessRecord(r, o);
+                benchmark::DoNotOptimize(o.GetData()[20]);
+            }
+        }
+    };
+
+    void Image(Chain& c) {
+        Imager imager(c, amplitudes.front());
         const auto t0 = Clock::now();
         const double c0 = CpuSeconds();
-        for (const FloatArray& src : amplitudes) {
-            std::copy_n(src.GetData(), src.GetLength(), r.GetData());
-            o.Fill(0.0f);
-            std::copy_n(r.GetData(), 7, o.GetData());
-            f.ProcessRecord(r, o);
-            benchmark::DoNotOptimize(o.GetData()[20]);
-        }
+        imager.Run(amplitudes, 0, amplitudes.size());
         image = Since(t0);
         cpu.image = CpuSeconds() - c0;
     }
@@ -519,8 +546,69 @@ void BM_ChainOneThread(benchmark::State& state) {
     kst::SetEventPump(nullptr);
 }
 
+// The stages' kernels on every core beside one thread: the records cut into
+// as many slices as threads, each thread reading, fitting and imaging its own
+// slice with its own fitter and CDI factory, a stage at a time as the chain
+// runs them. Nothing is shared but the inputs, read only: no files, no order,
+// no waits. Its speedup is what this machine gives this very work on all its
+// cores, the ceiling of ChainOnEveryCore's speedup; cnv_k_speedup,
+// fit_k_speedup and cdi_k_speedup are each kernel's own.
+void BM_ChainKernelsOnEveryCore(benchmark::State& state) {
+    kst::SetEventPump([](bool) {});
+    Chain& chain = TheChain();
+    SetThreads(1);
+    chain.Convert();
+    chain.Deconvolve();
+    unsetenv("KESTRANE_THREADS");
+    const Kernels kernels(chain);
+    const int cores = kst::MachineCores();
+    std::vector<std::unique_ptr<Kernels::Imager>> imagers;
+    for (int t = 0; t < cores; ++t) imagers.push_back(std::make_unique<Kernels::Imager>(chain, kernels.amplitudes.front()));
+    // The text's slices end at line ends.
+    auto textCuts = [&](int n) {
+        std::vector<const char*> cuts{kernels.text.data()};
+        const char* const end = kernels.text.data() + kernels.text.size();
+        for (int t = 1; t < n; ++t) {
+            const char* p = std::max(cuts.back(), kernels.text.data() + kernels.text.size() * t / n);
+            while (p < end && *p != '\n') ++p;
+            cuts.push_back(p);
+        }
+        cuts.push_back(end);
+        return cuts;
+    };
+    std::vector<double> stage[2][3];
+    auto pass = [&](int n, int slot) {
+        const std::vector<const char*> cuts = textCuts(n);
+        auto onEvery = [n](auto&& work) {
+            const auto t0 = Clock::now();
+            std::vector<std::jthread> team;
+            for (int t = 1; t < n; ++t) team.emplace_back([&work, t] { work(t); });
+            work(0);
+            team.clear();
+            return Since(t0);
+        };
+        const std::size_t records = kernels.decays.size();
+        stage[slot][0].push_back(onEvery([&](int t) { benchmark::DoNotOptimize(Kernels::ReadSlice(cuts[t], cuts[t + 1])); }));
+        stage[slot][1].push_back(onEvery([&](int t) { kernels.FitSlice(chain.basis, records * t / n, records * (t + 1) / n); }));
+        const std::size_t amps = kernels.amplitudes.size();
+        stage[slot][2].push_back(
+            onEvery([&](int t) { imagers[t]->Run(kernels.amplitudes, amps * t / n, amps * (t + 1) / n); }));
+    };
+    kst::bench::BesideBaseline(state, [&] { pass(cores, 0); }, [&] { pass(1, 1); });
+    state.counters["records"] = Records();
+    state.counters["threads"] = cores;
+    state.counters["speedup"] = state.counters["ratio"] > 0 ? 1.0 / state.counters["ratio"] : 0.0;
+    const char* names[3] = {"cnv", "fit", "cdi"};
+    for (int k = 0; k < 3; ++k) {
+        const double all = Median(stage[0][k]);
+        state.counters[std::string(names[k]) + "_k_speedup"] = all > 0 ? Median(stage[1][k]) / all : 0.0;
+    }
+    kst::SetEventPump(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(BM_ChainOnEveryCore)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_ChainOneThread)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_ChainConversion)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
+BENCHMARK(BM_ChainKernelsOnEveryCore)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
