@@ -41,6 +41,17 @@ RWCString NamePart(const RWCString& path) {
     return RWCString(slash == std::string::npos ? s : s.substr(slash + 1));
 }
 
+// A spinning thread's pause between two looks.
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+// Looks at a fold under way before a worker sleeps until it is done.
+constexpr int kFoldLooks = 1 << 14;
+
 bool IsLineWord(const char* b, const char* e) {
     if (e - b != 4) return false;
     const char* w = "LINE";
@@ -81,20 +92,31 @@ public:
     // Writes n bytes at `at` (bytes: its own; else data, left as it is
     // until the write is done); clearFirst clears the stream's state first,
     // as the start of a line does; flush flushes the stream after it.
-    // Answers the write's number. While kMostWaiting writes wait, it waits
-    // for one to be done, so the pages copied for it stay few when the
-    // file is slower than the reading.
+    // Answers the write's number. While the bytes of its own that writes
+    // wait with come to kMostOwnedBytes, a write with bytes of its own waits
+    // for some to be done, so the pages copied for it stay few when the
+    // file is slower than the reading. (A write of a line's page in memory
+    // copies nothing; the line objects bound those.)
     std::int64_t Post(std::int64_t at, std::vector<char> bytes, const char* data, std::size_t n, bool clearFirst,
                       bool flush) {
         std::int64_t number;
+        const std::size_t owned = bytes.size();
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            done_cv_.wait(lock, [&] { return posted_ - done_ < kMostWaiting; });
+            done_cv_.wait(lock, [&] {
+                return owned == 0 || ownedWaiting_ == 0 || ownedWaiting_ + owned <= kMostOwnedBytes;
+            });
+            ownedWaiting_ += owned;
             jobs_.push_back(Job{at, std::move(bytes), data, n, clearFirst, flush});
             number = ++posted_;
         }
         wake_.notify_one();
         return number;
+    }
+    // Whether the write numbered `number` (and every one before it) is done.
+    bool IsDone(std::int64_t number) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return done_ >= number;
     }
     // Returns once the write numbered `number` (and every one before it) is done.
     void WaitFor(std::int64_t number) {
@@ -107,7 +129,7 @@ public:
     }
 
 private:
-    static constexpr std::int64_t kMostWaiting = 8;
+    static constexpr std::size_t kMostOwnedBytes = std::size_t{8} << 20;
     struct Job {
         std::int64_t at;
         std::vector<char> own;
@@ -132,8 +154,10 @@ private:
                 doc_->WriteBytes(job.own.empty() ? job.data : job.own.data(), job.own.empty() ? job.n : job.own.size());
                 if (job.flush) doc_->Flush();
             }
+            const std::size_t owned = job.own.size();
             job.own.clear();
             lock.lock();
+            ownedWaiting_ -= owned;
             if (job.own.capacity() > 0 && spare_.size() < 8) spare_.push_back(std::move(job.own));
             ++done_;
             done_cv_.notify_all();
@@ -146,6 +170,7 @@ private:
     std::deque<Job> jobs_;
     std::vector<std::vector<char>> spare_;
     std::int64_t posted_ = 0, done_ = 0;
+    std::size_t ownedWaiting_ = 0;   // bytes of their own that writes not done hold
     bool end_ = false;
     std::thread thread_;
 };
@@ -472,6 +497,7 @@ void xASCII2BinFactory::ConvertFiles() {
     floatLabelWarned_ = 0;
     // The line objects are made for this run's BIN layout.
     for (auto& line : lines_) line.reset();
+    lineObjects_ = 0;
     lineObject_ = 0;
     line_ = nullptr;
     pendingCount_ = 0;
@@ -627,6 +653,7 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         TextUnit& t = unit(u);
         t.from = t.to = next;
         t.after = TextUnit::After::OneThread;
+        t.foldsBefore = pushedRuns_;
         if (rangesEnded) return;
         t.to = std::min(size, next + unitBytes);
         t.after = t.to >= size ? TextUnit::After::FileEnd : TextUnit::After::More;
@@ -635,12 +662,9 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         unitBytes = std::min(2 * unitBytes, kUnitBytes);
     };
     auto compute = [&](std::int64_t u, int) {
-        {
-            std::lock_guard<std::mutex> lock(foldMutex_);
-            FoldQueued();
-        }
         TextUnit& t = unit(u);
         ReadUnit(t, runStart, size);
+        FoldBefore(t.foldsBefore);
         if (!t.failed) ParseUnit(t);
     };
     // The lines in file order, each taken as this thread takes what it reads.
@@ -766,6 +790,26 @@ void xASCII2BinFactory::PushFold() {
     foldRun_.count = 0;
 }
 
+void xASCII2BinFactory::FoldBefore(std::int64_t runs) {
+    // The records of the unit that the buffers held (queued before `runs`)
+    // are folded by this worker, or by the one folding them now, which it
+    // then waits for: a fold takes tens of microseconds, so it looks again
+    // for a while before it sleeps. Otherwise it folds what is queued only
+    // when no other worker is folding.
+    bool locked = foldMutex_.try_lock();
+    for (int i = 0; !locked && i < kFoldLooks && foldedRuns_.load(std::memory_order_acquire) < runs; ++i) {
+        SpinPause();
+        locked = foldMutex_.try_lock();
+    }
+    if (!locked && foldedRuns_.load(std::memory_order_acquire) < runs) {
+        foldMutex_.lock();
+        locked = true;
+    }
+    if (!locked) return;
+    FoldQueued();
+    foldMutex_.unlock();
+}
+
 void xASCII2BinFactory::FoldQueued() {
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
@@ -791,7 +835,7 @@ void xASCII2BinFactory::FinishPendingLines(bool wait, int keep) {
             std::lock_guard<std::mutex> lock(foldMutex_);
             FoldQueued();
         }
-        pending_[0] = pending_[1];
+        std::copy(pending_ + 1, pending_ + pendingCount_, pending_);
         --pendingCount_;
         oldest.line->WriteHeader();   // to the writer, which flushes after it
         if (!writer_)
@@ -963,9 +1007,10 @@ void xASCII2BinFactory::StartLine() {
     // The line object's header is written at once, as a new line object
     // writes it: line number 0 and statistics of zeros.
     if (!line_) {
-        if (!lines_[0]) {
+        if (lineObjects_ == 0) {
             lines_[0] = std::make_unique<CnvLine>(bin_);
             lines_[0]->SetWriter(writer_.get());
+            lineObjects_ = 1;
         }
         lineObject_ = 0;
         line_ = lines_[0].get();
@@ -1047,16 +1092,38 @@ void xASCII2BinFactory::FinishLineOnWorkers() {
         checker_->Log(("\nIn file " + fileName_ + ", LINE  " + line_->GetLineNumberText() +
                        ": fiducials do not increase along the line")
                           .data());
-    FinishPendingLines(true, 1);
+    FinishPendingLines(true, kMostPending - 1);
     pending_[pendingCount_++] = {line_, pushedRuns_};
-    // The next line is written into the next object.
-    lineObject_ = (lineObject_ + 1) % kLineObjects;
-    auto& next = lines_[lineObject_];
-    if (!next) {
-        next = std::make_unique<CnvLine>(bin_);
-        next->SetWriter(writer_.get());
+    TakeNextLineObject();
+}
+
+bool xASCII2BinFactory::IsPending(const CnvLine* line) const {
+    for (int i = 0; i < pendingCount_; ++i)
+        if (pending_[i].line == line) return true;
+    return false;
+}
+
+void xASCII2BinFactory::TakeNextLineObject() {
+    // The objects after the one just written, the least lately used first:
+    // the first whose writes are all done, else a new one, else the first
+    // that waits for no fold (StartLine waits for its writes).
+    int free = -1, unfinished = -1;
+    for (int k = 1; k <= lineObjects_ && free < 0; ++k) {
+        const int i = (lineObject_ + k) % lineObjects_;
+        CnvLine* const c = lines_[i].get();
+        if (c == line_ || IsPending(c)) continue;
+        if (!writer_ || writer_->IsDone(c->LastWrite()))
+            free = i;
+        else if (unfinished < 0)
+            unfinished = i;
     }
-    line_ = next.get();
+    if (free < 0 && lineObjects_ < kMostLineObjects) {
+        free = lineObjects_++;
+        lines_[free] = std::make_unique<CnvLine>(bin_);
+        lines_[free]->SetWriter(writer_.get());
+    }
+    lineObject_ = free >= 0 ? free : unfinished;
+    line_ = lines_[lineObject_].get();
 }
 
 void xASCII2BinFactory::Progress(bool force) {

@@ -148,6 +148,10 @@ private:
         // maps it (the distance left to this thread).
         std::vector<float> records;
         std::vector<float> row;       // the items of the record being read
+        // Fold runs queued when the unit was prepared: those of the unit that
+        // held its buffers before are among them, and are folded before the
+        // buffers are read into.
+        std::int64_t foldsBefore = 0;
     };
     enum class WorkersEnd { FileEnd, OneRecord, Stopped };
     WorkersEnd ConvertOnWorkers(int threads);
@@ -236,12 +240,17 @@ private:
     // A few line objects serve every line of the run in turn (the one being
     // written, and while workers read, the ones before it until their rows
     // and header are written), so their page buffers are made once rather
-    // than allocated and zeroed again for each line.
+    // than allocated and zeroed again for each line. The next line takes an
+    // object whose writes are done; while there is none, another object is
+    // made, up to kMostLineObjects, so that this thread rarely waits for the
+    // writer.
     class CnvLine;
-    static constexpr int kLineObjects = 4;
-    std::unique_ptr<CnvLine> lines_[kLineObjects];
+    static constexpr int kMostLineObjects = 12;
+    std::unique_ptr<CnvLine> lines_[kMostLineObjects];
+    int lineObjects_ = 0;
     int lineObject_ = 0;
     CnvLine* line_ = nullptr;
+    void TakeNextLineObject();
     // While workers read, the BIN's writes (line headers, full pages, a
     // line's last page) go to a writer thread in the order this thread
     // makes them, so this thread goes on taking records meanwhile; the
@@ -267,11 +276,13 @@ private:
     // While workers read, the records taken are folded into the line's
     // statistics in record order off this thread: each record is queued
     // where its unit holds it, and a worker folds what is queued before it
-    // reads into a unit (so before a unit's records are overwritten); this
-    // thread folds the rest when the line ends and when the workers' run
-    // ends. The queue has its own lock, held only to add to it or empty it,
-    // so this thread never waits while a worker folds; one folder at a time
-    // (foldMutex_) empties it and folds in queue order.
+    // parses into a unit, unless another worker is folding (the records
+    // its unit's buffers held must be folded first, though: then it waits
+    // for that fold); this thread folds the rest when too many lines wait
+    // and when the workers' run ends. The queue has its own lock, held only
+    // to add to it or empty it, so this thread never waits while a worker
+    // folds; one folder at a time (foldMutex_) empties it and folds in
+    // queue order.
     struct FoldRun {
         xMLine* line;
         const float* first;
@@ -280,6 +291,8 @@ private:
     void QueueFold(const float* record);
     void PushFold();
     void FoldQueued();   // foldMutex_ held
+    // A worker's fold before it parses into a unit's buffers.
+    void FoldBefore(std::int64_t runs);
     void DrainFolds();
     // A line that ended while workers read has its rows written at once;
     // its header (with its statistics) is written, and it is folded into
@@ -292,10 +305,12 @@ private:
         CnvLine* line;
         std::int64_t runs;   // runs pushed up to the line's last
     };
-    // Lines that wait, the oldest first: at most two, so the line object
-    // taken next is never one of them.
-    PendingLine pending_[2] = {};
+    // Lines that wait, the oldest first: at most kMostPending, so there is
+    // always a line object that is none of them to take next.
+    static constexpr int kMostPending = 6;
+    PendingLine pending_[kMostPending] = {};
     int pendingCount_ = 0;
+    bool IsPending(const CnvLine* line) const;
     bool folding_ = false;
     FoldRun foldRun_{nullptr, nullptr, 0};
     std::vector<FoldRun> folds_;      // queued (queueMutex_)

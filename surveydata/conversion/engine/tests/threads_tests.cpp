@@ -336,3 +336,40 @@ TEST(CnvThreads, LinesAroundAPageAndStopsInsideThemAreTheSameAtEveryThreadCount)
         EXPECT_TRUE(ConvertAt(8, *desc, dir, {text}, "", step) == stopped) << step;
     }
 }
+
+// Hundreds of short lines (one to forty records, some falling and stored
+// reversed) between longer ones: lines end faster than the writer thread
+// writes them, so this thread takes further line objects and more lines
+// wait for their statistics. Their bytes, and what stops at a line's start
+// and at progress steps leave, are the same at every thread count.
+TEST(CnvThreads, ManyShortLinesAndStopsAmongThemAreTheSameAtEveryThreadCount) {
+    TempDir dir;
+    Format plain;
+    plain.items = 10;
+    auto desc = Descriptor(plain);
+    std::string text;
+    int records = 0;
+    for (int l = 0; l < 700; ++l) {
+        const int length = l % 97 == 50 ? 6000 : 1 + (l * 37) % 40;
+        for (int i = 0; i < length; ++i, ++records) {
+            const int fid = l % 5 == 2 ? length - i : i;
+            text += std::to_string(100 + l) + " " + std::to_string(fid) + " " + std::to_string(5000 + 10 * i) +
+                    ".25 7000 50 350 " + std::to_string((i + l) % 89) + "e-2 " + std::to_string(i % 97) + " " +
+                    std::to_string((i * l) % 13) + " 0\n";
+        }
+    }
+    const Outcome one = ConvertAt(1, *desc, dir, {text});
+    ASSERT_TRUE(one.complete);
+    EXPECT_EQ(one.items.size(), 700u);
+    for (int threads : {2, 8}) EXPECT_TRUE(ConvertAt(threads, *desc, dir, {text}) == one) << threads;
+    for (const char* line : {"103", "450", "747"}) {
+        const Outcome stopped = ConvertAt(1, *desc, dir, {text}, line);
+        EXPECT_FALSE(stopped.complete) << line;
+        EXPECT_TRUE(ConvertAt(8, *desc, dir, {text}, line) == stopped) << line;
+    }
+    for (int step : {3, records / 4096, records / 2048 - 1}) {
+        const Outcome stopped = ConvertAt(1, *desc, dir, {text}, "", step);
+        EXPECT_FALSE(stopped.complete) << step;
+        EXPECT_TRUE(ConvertAt(8, *desc, dir, {text}, "", step) == stopped) << step;
+    }
+}
