@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 // Element i (1-based index) of an array whose indices cover 1..n.
 inline const float* OneBased(const FloatArray& a) { return a.GetData() + (0 - a.GetFirst()); }
@@ -134,12 +138,59 @@ namespace {
 // Adds to f[0..m) each tau's amplitude a[j] (one-based) times that tau's
 // row of m values in rows, tau after tau, so each window's sum adds its
 // taus' products in tau order.
-void AddTauRows(const float* rows, const float* a, int taus, int m, double* f) {
+void AddTauRowsBase(const float* rows, const float* a, int taus, int m, double* f) {
     for (int j = 1; j <= taus; ++j) {
         const float* row = rows + static_cast<std::size_t>(j - 1) * m;
         const double aj = a[j];
         for (int i = 0; i < m; ++i) f[i] += static_cast<double>(row[i]) * aj;
     }
+}
+
+#if defined(__x86_64__)
+// The same sums four windows at a time, each window's sum kept in a
+// register across the taus: every window still adds every tau's product in
+// tau order, each product and sum rounded alone (no fused multiply-add).
+__attribute__((target("avx2"))) void AddTauRowsAvx2(const float* rows, const float* a, int taus, int m, double* f) {
+    const std::size_t stride = static_cast<std::size_t>(m);
+    int i = 0;
+    // Eight windows at a time, as two independent chains of sums.
+    for (; i + 8 <= m; i += 8) {
+        __m256d lo = _mm256_loadu_pd(f + i), hi = _mm256_loadu_pd(f + i + 4);
+        const float* row = rows + i;
+        for (int j = 1; j <= taus; ++j, row += stride) {
+            const __m256d aj = _mm256_set1_pd(static_cast<double>(a[j]));
+            lo = _mm256_add_pd(lo, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(row)), aj));
+            hi = _mm256_add_pd(hi, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(row + 4)), aj));
+        }
+        _mm256_storeu_pd(f + i, lo);
+        _mm256_storeu_pd(f + i + 4, hi);
+    }
+    for (; i + 4 <= m; i += 4) {
+        __m256d sum = _mm256_loadu_pd(f + i);
+        const float* row = rows + i;
+        for (int j = 1; j <= taus; ++j, row += stride)
+            sum = _mm256_add_pd(
+                sum, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(row)), _mm256_set1_pd(static_cast<double>(a[j]))));
+        _mm256_storeu_pd(f + i, sum);
+    }
+    for (; i < m; ++i) {
+        double sum = f[i];
+        const float* row = rows + i;
+        for (int j = 1; j <= taus; ++j, row += stride) sum += static_cast<double>(*row) * static_cast<double>(a[j]);
+        f[i] = sum;
+    }
+}
+#endif
+
+void AddTauRows(const float* rows, const float* a, int taus, int m, double* f) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        AddTauRowsAvx2(rows, a, taus, m, f);
+        return;
+    }
+#endif
+    AddTauRowsBase(rows, a, taus, m, f);
 }
 } // namespace
 

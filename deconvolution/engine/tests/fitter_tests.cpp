@@ -224,6 +224,104 @@ TEST(TauFitterBase, FittedDataIgnoresWeightsAndTheErrorUsesThem) {
     EXPECT_GT(f.GetError(), 1e-4);
 }
 
+namespace {
+// A fitter whose solve hands back the amplitudes it was given, so the
+// fitted data and the error can be checked on any amplitudes.
+class GivenAmplitudes : public xTauFitter {
+public:
+    std::vector<float> given;
+    int Fit(FloatArray& a) override {
+        for (int j = 1; j <= a.GetLength(); ++j) a(j) = given[static_cast<std::size_t>(j - 1)];
+        amplitudes_ = &a;
+        return 0;
+    }
+};
+
+std::uint32_t Bits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+} // namespace
+
+TEST(TauFitterBase, FittedDataAndErrorKeepTheBitsOfEveryTauAddedInOrder) {
+    // Each window's sum is that of every tau's product added in tau order
+    // from +0 (the reference below), however the windows are grouped into
+    // wide vectors (every window count up to three groups of eight and a
+    // tail), with amplitudes of 0 of both signs, rows holding infinities
+    // and NaN, and sums whose value depends on the order of the taus.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 gen(5);
+    std::normal_distribution<float> nd;
+    for (int m : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 20, 23}) {
+        for (int shape = 0; shape < 7; ++shape) {
+            for (bool primary : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "windows " << m << " shape " << shape << " primary " << primary);
+                const int n = 7;
+                FloatMatrix basis(1, n, 1, m);
+                for (int j = 1; j <= n; ++j)
+                    for (int i = 1; i <= m; ++i) basis(j, i) = nd(gen);
+                FloatArray weights(1, m);
+                for (int i = 1; i <= m; ++i) weights(i) = 0.5f + 0.1f * static_cast<float>(i % 5);
+                // Non-finite values in a row whose amplitude is 0 (its
+                // products are NaN), in one whose amplitude is not, and
+                // values whose products cancel or vanish.
+                if (shape == 1) basis(2, m) = inf;
+                if (shape == 2) basis(3, 1) = nan;
+                if (shape == 3) basis(4, (m + 1) / 2) = -inf;
+                if (shape == 4)
+                    for (int i = 1; i <= m; ++i) basis(5, i) = -basis(1, i);
+                if (shape == 5)
+                    for (int i = 1; i <= m; ++i) basis(6, i) = 1e-30f;
+                // Sums whose value depends on the order of the taus.
+                if (shape == 6)
+                    for (int i = 1; i <= m; ++i) {
+                        basis(1, i) = 1e20f * static_cast<float>(i);
+                        basis(2, i) = -1e20f * static_cast<float>(i);
+                        basis(3, i) = 1.0f;
+                    }
+                GivenAmplitudes f;
+                if (primary) {
+                    f.SetPrimaryFieldTerm(true, 0.0f);
+                    FloatArray p(1, m);
+                    for (int i = 1; i <= m; ++i) p(i) = nd(gen);
+                    f.SetPrimaryField(p);
+                }
+                f.SetConstraints(0.0f, 1.0f, 0.0f, 0.0f);
+                f.SetBasis(basis, weights);
+                f.BuildDesignMatrix();
+                FloatArray data(1, m);
+                for (int i = 1; i <= m; ++i) data(i) = nd(gen);
+                f.SetData(data);
+                // Zeros of both signs among the amplitudes, a NaN one where
+                // the shape asks, and the first and last taus in turn.
+                f.given = {0.0f, 1.5f, -0.0f, 0.0f, 2.0f, 0.0f, -0.0f, 0.75f};
+                if (shape % 2) f.given = {1.0f, 0.0f, 0.0f, -0.0f, 1.0f, 3e-20f, 0.0f, -0.25f};
+                if (shape == 5) f.given[5] = 1e-30f;
+                if (shape == 6) f.given = {1.0f, 1.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 1.0f};
+                if (shape == 0 && primary) f.given[0] = nan;
+                FloatArray a(1, f.GetVariableCount());
+                f.Fit(a);
+                FloatArray fitted(1, m);
+                f.GetFittedData(fitted);
+                double error = 0.0;
+                for (int i = 1; i <= m; ++i) {
+                    double plain = 0.0, weighted = 0.0;
+                    for (int j = 1; j <= n; ++j) {
+                        plain += static_cast<double>(basis(j, i)) * static_cast<double>(a(j));
+                        weighted += static_cast<double>(f.GetWeightedBasis()(j, i)) * static_cast<double>(a(j));
+                    }
+                    if (primary) plain += static_cast<double>(f.GetDesignMatrix()(i, n + 1)) * a(n + 1);
+                    EXPECT_EQ(Bits(fitted(i)), Bits(static_cast<float>(plain))) << "window " << i;
+                    error += std::fabs(weighted - f.GetRightHandSide()(i));
+                }
+                EXPECT_EQ(Bits(f.GetError()), Bits(static_cast<float>(error / m)));
+            }
+        }
+    }
+}
+
 TEST(L1TauFitter, OptimumEqualsTheVertexEnumerationMinimum) {
     std::mt19937 gen(11);
     std::normal_distribution<double> nd;
