@@ -1,12 +1,14 @@
 #include "deconvolution/engine/xTauFitter.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 namespace {
+typedef float V4f __attribute__((vector_size(16)));
 // Element i (1-based index) of an array whose indices cover 1..n.
 inline const float* OneBased(const FloatArray& a) { return a.GetData() + (0 - a.GetFirst()); }
 inline float* OneBased(FloatArray& a) { return a.GetData() + (0 - a.GetFirst()); }
@@ -84,9 +86,25 @@ void xTauFitter::WeightBasis(const FloatMatrix& basis) {
     const float* src = basis.GetData();
     const int n = basis.GetNRows();
     const int m = basis.GetNCols();
-    for (int i = 1; i <= m; ++i) {
-        const float w = WeightAt(i);
-        for (int j = 0; j < n; ++j) weightedData_[j * m + (i - 1)] = src[j * m + (i - 1)] * w;
+    // Every element is its basis element times its window's weight (1 past
+    // the weights given), a product that does not depend on the order the
+    // elements are made in: made tau row by contiguous tau row, four at a
+    // time.
+    windowWeights_.resize(static_cast<std::size_t>(m));
+    for (int i = 1; i <= m; ++i) windowWeights_[static_cast<std::size_t>(i - 1)] = WeightAt(i);
+    const float* w = windowWeights_.data();
+    for (int j = 0; j < n; ++j) {
+        const float* s = src + static_cast<std::size_t>(j) * static_cast<std::size_t>(m);
+        float* o = weightedData_ + static_cast<std::size_t>(j) * static_cast<std::size_t>(m);
+        int i = 0;
+        for (; i + 4 <= m; i += 4) {
+            V4f a, b;
+            std::memcpy(&a, s + i, sizeof a);
+            std::memcpy(&b, w + i, sizeof b);
+            a *= b;
+            std::memcpy(o + i, &a, sizeof a);
+        }
+        for (; i < m; ++i) o[i] = s[i] * w[i];
     }
 }
 

@@ -127,4 +127,5 @@ protected:
     std::uint64_t designVersion_ = 0;
     std::uint64_t weightedVersion_ = 0;
     mutable std::vector<double> fitSums_;
+    std::vector<float> windowWeights_;   // of WeightBasis, by window
 };

@@ -196,6 +196,45 @@ TEST(TauFitterBase, SystemRowsForSmoothingConstraintAndPrimaryField) {
     EXPECT_EQ(constraint.GetRightHandSide()(6), 4.0f);
 }
 
+TEST(TauFitterBase, WeightedBasisHoldsEachElementTimesItsWindowsWeight) {
+    // Every window count up to 11 (each tail of the rows taken four at a
+    // time); weights that stop two windows short (those windows weigh 1);
+    // an infinity, a NaN, a -0 and a denormal among the elements; the same
+    // fitter weighted twice.
+    auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (int windows = 1; windows <= 11; ++windows) {
+        FloatMatrix basis = ExponentialBasis(3, windows);
+        basis(1, windows) = std::numeric_limits<float>::infinity();
+        basis(2, 1) = std::numeric_limits<float>::quiet_NaN();
+        basis(3, (windows + 1) / 2) = -0.0f;
+        if (windows > 2) basis(3, 2) = std::numeric_limits<float>::denorm_min();
+        const int given = std::max(1, windows - 2);
+        xPLSTauFitter f;
+        for (int round = 0; round < 2; ++round) {
+            FloatArray weights(0, given - 1);
+            for (int i = 0; i < given; ++i) weights(i) = (round + 1) * 0.37f * static_cast<float>(i + 1) - 0.5f;
+            if (round == 0)
+                Prepare(f, basis, weights);
+            else {
+                f.SetWeights(weights);
+                f.WeightBasis(basis);
+                f.BuildDesignMatrix();
+            }
+            for (int j = 1; j <= 3; ++j)
+                for (int i = 1; i <= windows; ++i) {
+                    const float w = i <= given ? weights(i - 1) : 1.0f;
+                    const float expected = basis(j, i) * w;
+                    EXPECT_EQ(bits(f.GetWeightedBasis()(j, i)), bits(expected)) << windows << " windows, tau " << j << ", window " << i;
+                    EXPECT_EQ(bits(f.GetDesignMatrix()(i, j)), bits(expected)) << windows << " windows, tau " << j << ", window " << i;
+                }
+        }
+    }
+}
+
 TEST(TauFitterBase, FittedDataIgnoresWeightsAndTheErrorUsesThem) {
     FloatMatrix basis = ExponentialBasis(4, 10);
     FloatArray weights(1, 10);
