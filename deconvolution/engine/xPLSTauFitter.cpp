@@ -799,9 +799,18 @@ int xPLSTauFitter::SolveNonNegative() {
                     const int l = list_[p];
                     x_[l] += alpha * (z_[l] - x_[l]);
                 }
+                // The variables to remove, in index order: which ones they
+                // are follows no pattern a branch would learn, so the short
+                // way writes every index and counts only those that leave.
                 int nr = 0;
-                for (int l = 1; l <= n; ++l)
-                    if (position_[l] != 0 && x_[l] <= tol) removal_[++nr] = l;
+                if (shortWays_)
+                    for (int l = 1; l <= n; ++l) {
+                        removal_[nr + 1] = l;
+                        nr += (position_[l] != 0) & (x_[l] <= tol);
+                    }
+                else
+                    for (int l = 1; l <= n; ++l)
+                        if (position_[l] != 0 && x_[l] <= tol) removal_[++nr] = l;
                 for (int k = 1; k <= nr; ++k) {
                     x_[removal_[k]] = 0.0;
                     if (!RemoveFromActiveSet(removal_[k]) && reportErrors_) {

@@ -38,10 +38,11 @@ public:
     // Shorter ways (on, the default): the Gram column of an entering
     // variable is made within the first sum over all rows of its entry, the
     // solve of the negated data takes A^T b of the first negated, the sums
-    // of the Householder steps make their products four at a time, and the
-    // fit error passes over the taus of amplitude 0. Off: each is made on
-    // its own, one element at a time, the error by GetError. The amplitudes
-    // and errors are the same either way.
+    // of the Householder steps make their products four at a time, the fit
+    // error passes over the taus of amplitude 0, and the variables that
+    // leave the set are listed without a branch per variable. Off: each is
+    // made on its own, one element at a time, the error by GetError. The
+    // amplitudes and errors are the same either way.
     void SetShortWays(bool on);
     // The kept solution of the last Fit in double, before its rounding to
     // the amplitudes (1..variable count).
