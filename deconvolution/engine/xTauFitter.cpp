@@ -1,7 +1,9 @@
 #include "deconvolution/engine/xTauFitter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -122,14 +124,39 @@ void xTauFitter::SetData(const FloatArray& data) {
 
 void xTauFitter::BuildDesignMatrix() {
     ++designVersion_;
-    design_.Fill(0.0f);
     float* a = design_.GetData();
     const int n = nTaus_;
     const int m = nWindows_;
     const int v = nVariables_;
     auto at = [&](int r, int c) -> float& { return a[(r - 1) * v + (c - 1)]; };
-    for (int i = 1; i <= m; ++i)
+    // The window rows: the weighted basis transposed, four taus by four
+    // windows at a time, then what is left of either alone; the rest is
+    // cleared before the primary-field column is written, as a design
+    // cleared whole would be.
+    const float* w = weightedData_;
+    const std::size_t sm = static_cast<std::size_t>(m), sv = static_cast<std::size_t>(v);
+    int i0 = 0;
+    for (; i0 + 4 <= m; i0 += 4) {
+        int j0 = 0;
+        for (; j0 + 4 <= n; j0 += 4) {
+            __m128 r0 = _mm_loadu_ps(w + static_cast<std::size_t>(j0) * sm + static_cast<std::size_t>(i0));
+            __m128 r1 = _mm_loadu_ps(w + static_cast<std::size_t>(j0 + 1) * sm + static_cast<std::size_t>(i0));
+            __m128 r2 = _mm_loadu_ps(w + static_cast<std::size_t>(j0 + 2) * sm + static_cast<std::size_t>(i0));
+            __m128 r3 = _mm_loadu_ps(w + static_cast<std::size_t>(j0 + 3) * sm + static_cast<std::size_t>(i0));
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(a + static_cast<std::size_t>(i0) * sv + static_cast<std::size_t>(j0), r0);
+            _mm_storeu_ps(a + static_cast<std::size_t>(i0 + 1) * sv + static_cast<std::size_t>(j0), r1);
+            _mm_storeu_ps(a + static_cast<std::size_t>(i0 + 2) * sv + static_cast<std::size_t>(j0), r2);
+            _mm_storeu_ps(a + static_cast<std::size_t>(i0 + 3) * sv + static_cast<std::size_t>(j0), r3);
+        }
+        for (int i = i0 + 1; i <= i0 + 4; ++i)
+            for (int j = j0 + 1; j <= n; ++j) at(i, j) = W(j, i);
+    }
+    for (int i = i0 + 1; i <= m; ++i)
         for (int j = 1; j <= n; ++j) at(i, j) = W(j, i);
+    if (v > n)
+        for (int i = 1; i <= m; ++i) std::fill(&at(i, n + 1), &at(i, n + 1) + (v - n), 0.0f);
+    std::fill(a + sm * sv, a + static_cast<std::size_t>(nEquations_) * sv, 0.0f);
     if (primaryTerm_)
         for (int i = 1; i <= m; ++i) at(i, n + 1) = Primary(i);
     if (nEquations_ == m) return;

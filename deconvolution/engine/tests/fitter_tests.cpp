@@ -196,43 +196,63 @@ TEST(TauFitterBase, SystemRowsForSmoothingConstraintAndPrimaryField) {
     EXPECT_EQ(constraint.GetRightHandSide()(6), 4.0f);
 }
 
-TEST(TauFitterBase, WeightedBasisHoldsEachElementTimesItsWindowsWeight) {
-    // Every window count up to 11 (each tail of the rows taken four at a
-    // time); weights that stop two windows short (those windows weigh 1);
-    // an infinity, a NaN, a -0 and a denormal among the elements; the same
-    // fitter weighted twice.
+TEST(TauFitterBase, WeightedBasisAndDesignHoldEachElementTimesItsWindowsWeight) {
+    // Every window count up to 11 and 3 or 9 taus (each tail of the rows
+    // taken four at a time, and of the design's blocks of four by four);
+    // weights that stop two windows short (those windows weigh 1); an
+    // infinity, a NaN, a -0 and a denormal among the elements; smoothing
+    // rows and the primary-field column; the same fitter weighted twice.
     auto bits = [](float v) {
         std::uint32_t b;
         std::memcpy(&b, &v, sizeof b);
         return b;
     };
-    for (int windows = 1; windows <= 11; ++windows) {
-        FloatMatrix basis = ExponentialBasis(3, windows);
-        basis(1, windows) = std::numeric_limits<float>::infinity();
-        basis(2, 1) = std::numeric_limits<float>::quiet_NaN();
-        basis(3, (windows + 1) / 2) = -0.0f;
-        if (windows > 2) basis(3, 2) = std::numeric_limits<float>::denorm_min();
-        const int given = std::max(1, windows - 2);
-        xPLSTauFitter f;
-        for (int round = 0; round < 2; ++round) {
-            FloatArray weights(0, given - 1);
-            for (int i = 0; i < given; ++i) weights(i) = (round + 1) * 0.37f * static_cast<float>(i + 1) - 0.5f;
-            if (round == 0)
-                Prepare(f, basis, weights);
-            else {
-                f.SetWeights(weights);
-                f.WeightBasis(basis);
-                f.BuildDesignMatrix();
+    for (int taus : {3, 9})
+        for (int windows = 1; windows <= 11; ++windows) {
+            FloatMatrix basis = ExponentialBasis(taus, windows);
+            basis(1, windows) = std::numeric_limits<float>::infinity();
+            basis(2, 1) = std::numeric_limits<float>::quiet_NaN();
+            basis(3, (windows + 1) / 2) = -0.0f;
+            if (windows > 2) basis(taus, 2) = std::numeric_limits<float>::denorm_min();
+            const int given = std::max(1, windows - 2);
+            const bool extra = windows % 2 == 1;   // smoothing and the primary field
+            FloatArray primary(1, windows);
+            for (int i = 1; i <= windows; ++i) primary(i) = 0.25f * static_cast<float>(i);
+            xPLSTauFitter f;
+            if (extra) {
+                f.SetPrimaryFieldTerm(true, 0.0f);
+                f.SetPrimaryField(primary);
             }
-            for (int j = 1; j <= 3; ++j)
-                for (int i = 1; i <= windows; ++i) {
-                    const float w = i <= given ? weights(i - 1) : 1.0f;
-                    const float expected = basis(j, i) * w;
-                    EXPECT_EQ(bits(f.GetWeightedBasis()(j, i)), bits(expected)) << windows << " windows, tau " << j << ", window " << i;
-                    EXPECT_EQ(bits(f.GetDesignMatrix()(i, j)), bits(expected)) << windows << " windows, tau " << j << ", window " << i;
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(testing::Message() << taus << " taus, " << windows << " windows, round " << round);
+                FloatArray weights(0, given - 1);
+                for (int i = 0; i < given; ++i) weights(i) = (round + 1) * 0.37f * static_cast<float>(i + 1) - 0.5f;
+                if (round == 0)
+                    Prepare(f, basis, weights, extra ? 0.3f : 0.0f, 2.0f);
+                else {
+                    f.SetWeights(weights);
+                    f.WeightBasis(basis);
+                    f.BuildDesignMatrix();
                 }
+                const FloatMatrix& design = f.GetDesignMatrix();
+                for (int j = 1; j <= taus; ++j)
+                    for (int i = 1; i <= windows; ++i) {
+                        const float w = i <= given ? weights(i - 1) : 1.0f;
+                        const float expected = basis(j, i) * w;
+                        EXPECT_EQ(bits(f.GetWeightedBasis()(j, i)), bits(expected)) << "tau " << j << ", window " << i;
+                        EXPECT_EQ(bits(design(i, j)), bits(expected)) << "tau " << j << ", window " << i;
+                    }
+                ASSERT_EQ(f.GetVariableCount(), taus + (extra ? 1 : 0));
+                ASSERT_EQ(f.GetEquationCount(), windows + (extra ? taus - 1 : 0));
+                for (int i = 1; i <= windows && extra; ++i) EXPECT_EQ(bits(design(i, taus + 1)), bits(primary(i)));
+                for (int k = windows + 1; k <= f.GetEquationCount(); ++k)
+                    for (int c = 1; c <= f.GetVariableCount(); ++c) {
+                        const int j = k - windows;
+                        const float expected = c == j ? 0.3f : c == j + 1 ? -0.3f * 2.0f : 0.0f;
+                        EXPECT_EQ(bits(design(k, c)), bits(expected)) << "row " << k << ", column " << c;
+                    }
+            }
         }
-    }
 }
 
 TEST(TauFitterBase, FittedDataIgnoresWeightsAndTheErrorUsesThem) {
