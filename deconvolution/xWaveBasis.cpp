@@ -1,8 +1,10 @@
 #include "deconvolution/xWaveBasis.h"
 
 #include "core/FileHelpers.h"
+#include "core/xCommands.h"
 #include "core/xException.h"
 #include "core/xReport.h"
+#include "core/xWorkerPool.h"
 #include "rw/filepath.h"
 #include "deconvolution/engine/xAofTau.h"
 #include "deconvolution/engine/xWaveBasisTD.h"
@@ -17,8 +19,100 @@
 #include "xvt/xvt_dm.h"
 
 #include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 int EigenvectorsToShow = 4;
+
+namespace {
+
+// What a build on a worker thread tells: its progress notices and its
+// messages, kept in order for the calling thread to pass on when it takes
+// the build. A question (or a fatal report) cannot reach the user from
+// there: the build is marked, and the calling thread makes it again itself
+// in its turn, where the user is asked.
+class BuildLog : public CBoss, public kst::ReportSink {
+public:
+    BOOLEAN DoCommand(long command, void* data) override {
+        Event e;
+        e.command = command;
+        if (command == kFactoryRangeNotice || command == kFactoryStepNotice) {
+            e.hasValue = data != nullptr;
+            if (data) e.value = *static_cast<const std::int32_t*>(data);
+        } else if (command == kFactoryItemNotice || command == kFactoryMessageNotice) {
+            e.hasValue = data != nullptr;
+            if (data) e.text = *static_cast<const RWCString*>(data);
+        }
+        events_.push_back(std::move(e));
+        return TRUE;
+    }
+    void Post(kst::Severity severity, const std::string& text) override {
+        Event e;
+        e.report = true;
+        e.severity = severity;
+        e.text = text;
+        events_.push_back(std::move(e));
+    }
+    [[noreturn]] void Fatal(const std::string& text) override {
+        needsUser_ = true;
+        throw std::runtime_error(text);
+    }
+    int Ask(const std::string&, const char*, const char*, const char*) override {
+        needsUser_ = true;
+        return 1;
+    }
+    bool NeedsUser() const { return needsUser_; }
+    // The notices to owner and the messages to the program's sink, in order.
+    void Replay(CBoss& owner) {
+        for (Event& e : events_) {
+            if (e.report) {
+                kst::Report(e.severity, e.text.str());
+                continue;
+            }
+            void* data = nullptr;
+            if (e.hasValue)
+                data = e.command == kFactoryItemNotice || e.command == kFactoryMessageNotice
+                           ? static_cast<void*>(&e.text)
+                           : static_cast<void*>(&e.value);
+            owner.DoCommand(e.command, data);
+        }
+    }
+
+private:
+    struct Event {
+        bool report = false;
+        long command = 0;
+        bool hasValue = false;
+        std::int32_t value = 0;
+        kst::Severity severity = kst::Severity::Error;
+        RWCString text;
+    };
+    std::vector<Event> events_;
+    bool needsUser_ = false;
+};
+
+} // namespace
+
+// One component's build on a worker thread: its own computation, parameters
+// and containers, and what it read of the parameters.
+struct xWaveBasis::ComponentBuild {
+    std::int32_t component = 100;
+    xWavFields read;     // the parameters as the build found them
+    xWavFields params;   // and as it left them
+    FloatArray taus, primary, singular;
+    FloatMatrix windows{1, 1}, coefficients{1, 1}, v{1, 1}, tauWeights{1, 1};
+    BuildLog log;
+    std::unique_ptr<xWaveBasisTD> computation;
+    std::exception_ptr failure;
+
+    // Whether the calling thread can take it for a build that finds the
+    // parameters r: it ended, needed no answer and read what that build reads.
+    bool Usable(const xWavFields& r) const {
+        return !failure && !log.NeedsUser() && xWaveBasisTD::SameBuildParameters(read, r);
+    }
+};
 
 xWaveBasis::xWaveBasis(CApplication* app, long id) : xObject(app, id) { init(); }
 
@@ -38,26 +132,34 @@ xWavRecord* xWaveBasis::GetWBParams() const {
     return container ? container->GetWavRecord() : nullptr;
 }
 
+std::unique_ptr<xWaveBasisTD> xWaveBasis::MakeComputation(CBoss* owner) const {
+    if (kind_ == 2) return std::make_unique<xWaveBasisFD>(owner);
+    if (kind_ == 1) return std::make_unique<xWaveBasisTDExtraTaus>(owner);
+    return std::make_unique<xWaveBasisTD>(owner);
+}
+
+void xWaveBasis::Attach(xWaveBasisTD& c, xEMDesc* d, xWavFields* r, FloatArray* taus, FloatMatrix* windows,
+                        FloatArray* primary, FloatMatrix* v, FloatArray* singular, FloatMatrix* tauWeights) {
+    c.SetDescriptor(d);
+    c.SetParameters(r);
+    c.SetStrippingAlgorithm(r->stripping);
+    c.SetTaus(taus);
+    c.SetWindows(windows);
+    c.SetPrimaryFieldCoefficients(primary);
+    c.SetVMatrix(v);
+    c.SetSingularValues(singular);
+    c.SetTauWeights(tauWeights);
+}
+
 short xWaveBasis::PrepareComputation(xEMDesc* d) {
     xWavRecord* r = GetWBParams();
     if (!d || !r) return 0;
     const int kind = d->IsFrequencyDomain() ? 2 : r->approximation != 0 ? 1 : 0;
     if (!computation_ || kind != kind_) {
-        if (kind == 2) computation_ = std::make_unique<xWaveBasisFD>(this);
-        else if (kind == 1) computation_ = std::make_unique<xWaveBasisTDExtraTaus>(this);
-        else computation_ = std::make_unique<xWaveBasisTD>(this);
         kind_ = kind;
+        computation_ = MakeComputation(this);
     }
-    xWaveBasisTD& c = *computation_;
-    c.SetDescriptor(d);
-    c.SetParameters(r);
-    c.SetStrippingAlgorithm(r->stripping);
-    c.SetTaus(&taus_);
-    c.SetWindows(&windows_);
-    c.SetPrimaryFieldCoefficients(&primary_);
-    c.SetVMatrix(&v_);
-    c.SetSingularValues(&singular_);
-    c.SetTauWeights(&tauWeights_);
+    Attach(*computation_, d, r, &taus_, &windows_, &primary_, &v_, &singular_, &tauWeights_);
 
     const xTRClasf counts = d->GetChannelCounts();
     std::int32_t n = 0;
@@ -128,17 +230,24 @@ void xWaveBasis::Execute(int) {
     xTRClasf components = desc->GetComponents();
     components.UpdateCount();
     built_.clear();
+    workerBuilt_.clear();
     try {
+        std::vector<std::int32_t> order;
+        for (std::int32_t c = 100; components.NextComponent(c);) order.push_back(c);
         std::int32_t last = 100;
         bool first = true;
-        std::int32_t c = 100;
-        while (components.NextComponent(c)) {
+        // Component c: its own basis (the worker's build when there is one
+        // this build can take) or the one built last, then its tables.
+        auto walk = [&](std::int32_t c, ComponentBuild* build) {
             wb.SetComponent(c);
             wb.SetCoefficients(coefficients_[c - 101].get());
             if (first || wb.HasChanged()) {
                 first = false;
                 ShowProgress("Creating Wave Basis");
-                wb.BuildWaveBasis();
+                if (build && build->component == c && build->Usable(*r))
+                    TakeBuild(*build, c);
+                else
+                    wb.BuildWaveBasis();
                 CloseProgress();
                 FloatArray& centres = *centres_[c - 101];
                 const int r0 = windows_.GetRowFirst();
@@ -163,6 +272,12 @@ void xWaveBasis::Execute(int) {
                 }
             }
             PutComponent(aot, c, fd, toSeconds);
+        };
+        const int threads = kst::WorkerThreads();
+        if (threads > 1 && order.size() > 1) {
+            WalkWithWorkerBuilds(order, desc, threads, walk);
+        } else {
+            for (std::int32_t c : order) walk(c, nullptr);
         }
         FloatArray taus = taus_;
         taus *= toSeconds;
@@ -180,6 +295,82 @@ void xWaveBasis::Execute(int) {
         CloseAll();
         SetLaunching(true);
     }
+}
+
+void xWaveBasis::WalkWithWorkerBuilds(const std::vector<std::int32_t>& order, xEMDesc* desc, int threads,
+                                      const std::function<void(std::int32_t, ComponentBuild*)>& walk) {
+    xWaveBasisTD& wb = *computation_;
+    xWavRecord* r = GetWBParams();
+    // The components expected to need a build of their own: the first, and
+    // each whose input differs from the one built before it. Whether they
+    // do is asked again in turn; this only chooses what the workers make.
+    std::vector<std::int32_t> planned;
+    for (std::int32_t c : order) {
+        wb.SetComponent(c);
+        if (planned.empty() || wb.HasChanged()) {
+            planned.push_back(c);
+            wb.LoadComponent();
+        }
+    }
+    if (planned.size() < 2) {
+        for (std::int32_t c : order) walk(c, nullptr);
+        return;
+    }
+    std::vector<ComponentBuild> builds(planned.size());
+    std::size_t at = 0;   // the next component of order to walk
+    const auto units = static_cast<std::int64_t>(planned.size());
+    // On the calling thread: the build's computation with copies of the
+    // parameters and the tau weights (a build that does not choose its taus
+    // leaves them as they are), and the input read from the descriptor.
+    auto prepare = [&](std::int64_t u) {
+        ComponentBuild& b = builds[static_cast<std::size_t>(u)];
+        b.component = planned[static_cast<std::size_t>(u)];
+        b.read = *r;
+        b.params = *r;
+        b.tauWeights = tauWeights_;
+        b.computation = MakeComputation(&b.log);
+        xWaveBasisTD& c = *b.computation;
+        c.SetReportSink(&b.log);
+        Attach(c, desc, &b.params, &b.taus, &b.windows, &b.primary, &b.v, &b.singular, &b.tauWeights);
+        c.SetComponent(b.component);
+        c.SetCoefficients(&b.coefficients);
+        c.TakeInput();
+    };
+    // On a worker: the build alone; its failure is kept for its turn.
+    auto compute = [&](std::int64_t u, int) {
+        ComponentBuild& b = builds[static_cast<std::size_t>(u)];
+        try {
+            b.computation->BuildFromInput();
+        } catch (...) {
+            b.failure = std::current_exception();
+        }
+    };
+    // In component order: the components up to this build's, then the
+    // build's own memory goes.
+    auto deliver = [&](std::int64_t u) {
+        ComponentBuild& b = builds[static_cast<std::size_t>(u)];
+        while (at < order.size() && order[at] != b.component) walk(order[at++], nullptr);
+        if (at < order.size()) walk(order[at++], &b);
+        b.computation.reset();
+        return true;
+    };
+    kst::RunOrdered(units, threads, static_cast<int>(units), prepare, compute, deliver, true);
+    while (at < order.size()) walk(order[at++], nullptr);
+}
+
+void xWaveBasis::TakeBuild(ComponentBuild& b, std::int32_t c) {
+    b.log.Replay(*this);
+    taus_ = b.taus;
+    windows_ = b.windows;
+    primary_ = b.primary;
+    v_ = b.v;
+    singular_ = b.singular;
+    tauWeights_ = b.tauWeights;
+    *coefficients_[c - 101] = b.coefficients;
+    static_cast<xWavFields&>(*GetWBParams()) = b.params;
+    // What the build would have left for the next component to compare with.
+    computation_->LoadComponent();
+    workerBuilt_.push_back(c);
 }
 
 long xWaveBasis::EditParameters(int, int plane) {

@@ -3,6 +3,14 @@
 // project's .AOT file. Components whose waveform, windows and tau
 // parameters equal those of the component built last share its basis.
 //
+// The builds of components that need their own basis are made on the
+// worker threads (KESTRANE_THREADS, Kestrane.INI's Threads) beside each
+// other, each by a computation of its own on copies of what it reads; the
+// calling thread takes them in component order as one thread makes them,
+// with their progress and messages, and makes again itself any build that
+// read other parameters than its turn gives it, asked the user something
+// or failed, so that questions and errors come as with one thread.
+//
 // The .AOT is written only after every component was built, through a
 // temporary file renamed over the old one: a build that fails leaves the
 // old file as it was. The computation is made again when the kind that the
@@ -18,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +75,8 @@ public:
     // The components built by the last Execute, in order (the others took
     // the basis of the one built before them).
     const std::vector<std::int32_t>& GetBuiltComponents() const { return built_; }
+    // Those of them whose build a worker thread made.
+    const std::vector<std::int32_t>& GetWorkerBuiltComponents() const { return workerBuilt_; }
     xFloatNotifier& GetLowLimit() { return low_; }
     xFloatNotifier& GetHighLimit() { return high_; }
 
@@ -81,7 +92,20 @@ public:
     void CloseTauSelectionWindow();
 
 private:
+    struct ComponentBuild;
     void init();
+    // A computation of the kind of the current one, reporting to owner.
+    std::unique_ptr<xWaveBasisTD> MakeComputation(CBoss* owner) const;
+    // The containers and parameters of a build handed to a computation.
+    static void Attach(xWaveBasisTD& c, xEMDesc* d, xWavFields* r, FloatArray* taus, FloatMatrix* windows,
+                       FloatArray* primary, FloatMatrix* v, FloatArray* singular, FloatMatrix* tauWeights);
+    // Runs walk(c, build) for the components in order, with the builds the
+    // components are expected to need made on the worker threads before
+    // their turn (build null for the others).
+    void WalkWithWorkerBuilds(const std::vector<std::int32_t>& order, xEMDesc* desc, int threads,
+                              const std::function<void(std::int32_t, ComponentBuild*)>& walk);
+    // Takes a worker's build of component c as the current computation's.
+    void TakeBuild(ComponentBuild& b, std::int32_t c);
     static void SetWindowTitles(xPrintPreviewGraphWin* w, const RWCString& title);
     static void AddManualButton(xPrintPreviewGraphWin* w);
     // The tables of component c into the .AOT, windows and taus in seconds.
@@ -100,6 +124,7 @@ private:
     xFloatNotifier low_;
     xFloatNotifier high_;
     std::vector<std::int32_t> built_;
+    std::vector<std::int32_t> workerBuilt_;
     // The window whose "Edit" runs the parameters dialog.
     CWindow* editSender_ = nullptr;
 };

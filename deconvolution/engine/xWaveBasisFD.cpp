@@ -24,10 +24,26 @@ bool xWaveBasisFD::HasChanged() {
     return TauParametersChanged();
 }
 
+void xWaveBasisFD::TakeInput() {
+    ComponentInput& in = input_;
+    in.hasWindows = desc_->GetFrequencies(in.windows, component_);
+    // The amplitude scaling of the component (of the one selected before
+    // when it has none: its build stops before it needs it).
+    desc_->SelectComponent(component_);
+    in.amplitudeScaling = desc_->GetAmplitudeScaling();
+    in.timeScale = GetDescriptorTimeScale(*desc_);
+    in.timeUnit = desc_->GetTimeUnitName();
+    in.systemKind = desc_->GetSystemKind();
+    in.fileName = desc_->GetFileName();
+    inputTaken_ = true;
+}
+
 void xWaveBasisFD::CheckInput() {
     if (!u_) u_ = std::make_unique<FloatMatrix>(1, 1);
-    if (!desc_->GetFrequencies(*windows_, component_) || windows_->GetNCols() < 1)
-        throw xException(this, "There are no frequencies defined. Please correct " + desc_->GetFileName() + " file.");
+    const ComponentInput& in = Input();
+    if (in.hasWindows) *windows_ = in.windows;
+    if (!in.hasWindows || windows_->GetNCols() < 1)
+        throw xException(this, "There are no frequencies defined. Please correct " + in.fileName + " file.");
     numberOfWindows_ = windows_->GetNCols();
     taus_->ResizeBounds(1, params_->numberOfTaus);
     CheckTimeScale();
@@ -35,16 +51,16 @@ void xWaveBasisFD::CheckInput() {
     coefficients_->Fill(0);
 }
 
-void xWaveBasisFD::BuildWaveBasis() {
+void xWaveBasisFD::BuildFromInput() {
     StartBuild();
     // Frequencies are stored in Hz, whatever the time unit.
     convertWindows_ = false;
-    LoadComponent();
     MakeEven(&params_->numberOfTaus);
     const std::int32_t n = params_->numberOfTaus;
     TauCountOnExit restore(params_->numberOfTaus, n);
     CheckInput();
-    TauLimitsFromParameters();
+    // An automatic build chooses its limits itself.
+    if (!params_->automatic) TauLimitsFromParameters();
     if (params_->automatic) {
         RunAutomaticStage();
         params_->numberOfTaus = n;
@@ -66,9 +82,8 @@ void xWaveBasisFD::ComputeBasis(const FloatMatrix& F, FloatMatrix& C, int) {
     primary_->Fill(0);
     NotifyRange(&N);
     NotifyItem(stepCaption_);
-    const double k = TimeUnitFactor(desc_->GetTimeUnitName(), "sec") / timeScale_;
-    desc_->SelectComponent(component_);
-    const double A = desc_->GetAmplitudeScaling();
+    const double k = TimeUnitFactor(Input().timeUnit, "sec") / timeScale_;
+    const double A = Input().amplitudeScaling;
     double largest = 0;
     for (int p = 1; p <= nF; ++p) {
         const double omega = 6.283185 * F(r0, c0 + p - 1) * k;
@@ -89,17 +104,21 @@ void xWaveBasisFD::ComputeBasis(const FloatMatrix& F, FloatMatrix& C, int) {
 xWaveBasisTDExtraTaus::xWaveBasisTDExtraTaus() : exponents_(101, 109) {}
 xWaveBasisTDExtraTaus::xWaveBasisTDExtraTaus(CBoss* owner) : xWaveBasisTD(owner), exponents_(101, 109) {}
 
-void xWaveBasisTDExtraTaus::BuildWaveBasis() {
-    StartBuild();
-    LoadComponent();
+void xWaveBasisTDExtraTaus::TakeInput() {
+    xWaveBasisTD::TakeInput();
     LoadSettings();
+}
+
+void xWaveBasisTDExtraTaus::BuildFromInput() {
+    StartBuild();
     const std::int32_t n0 = params_->numberOfTaus;
     TauCountOnExit restore(params_->numberOfTaus, n0);
     params_->numberOfTaus = (extraTaus_ + 1) * n0;
     std::int32_t n = params_->numberOfTaus;
     MakeEven(&n);
     CheckInput();
-    TauLimitsFromParameters();
+    // An automatic build chooses its limits itself.
+    if (!params_->automatic) TauLimitsFromParameters();
     PrepareWaveform();
     if (params_->automatic) {
         RunAutomaticStage();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -92,42 +93,73 @@ bool xWaveBasisTD::HasChanged() {
     return TauParametersChanged();
 }
 
+// --- the component's input ------------------------------------------------------------
+
+void xWaveBasisTD::TakeInput() {
+    ComponentInput& in = input_;
+    in.hasWindows = desc_->GetWindows(in.windows, component_);
+    in.hasRx = desc_->GetRxPrimaryField(in.rx, component_);
+    in.halfPeriod = desc_->GetHalfPeriod();
+    in.timeScale = GetDescriptorTimeScale(*desc_);
+    in.timeUnit = desc_->GetTimeUnitName();
+    in.systemKind = desc_->GetSystemKind();
+    in.fileName = desc_->GetFileName();
+    inputTaken_ = true;
+}
+
+const xWaveBasisTD::ComponentInput& xWaveBasisTD::Input() {
+    if (!inputTaken_) TakeInput();
+    return input_;
+}
+
+bool xWaveBasisTD::SameBuildParameters(const xWavFields& a, const xWavFields& b) {
+    if (a.numberOfTaus != b.numberOfTaus || a.eigenvectors != b.eigenvectors || a.defined != b.defined ||
+        a.automatic != b.automatic || a.earlyError != b.earlyError || a.lateError != b.lateError ||
+        a.timeUnit != b.timeUnit || a.stripping != b.stripping || a.approximation != b.approximation ||
+        a.total != b.total)
+        return false;
+    // Bit for bit: a build reads them as they are.
+    auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    return a.automatic != 0 || (same(a.earlyTau, b.earlyTau) && same(a.lateTau, b.lateTau));
+}
+
 // --- checks and preparation ----------------------------------------------------------
 
 void xWaveBasisTD::CheckInput() {
-    if (!desc_->GetWindows(*windows_, component_) || windows_->GetNCols() < 1 || windows_->GetNRows() < 2)
-        Throw(this, "No Windows!");
+    const ComponentInput& in = Input();
+    if (in.hasWindows) *windows_ = in.windows;
+    if (!in.hasWindows || windows_->GetNCols() < 1 || windows_->GetNRows() < 2) Throw(this, "No Windows!");
     const int r0 = windows_->GetRowFirst();
     for (int c = windows_->GetColFirst(); c <= windows_->GetColLast(); ++c)
         if (!((*windows_)(r0 + 1, c) - (*windows_)(r0, c) > 0))
             Throw(this, "One or more sampling windows have negative or zero width. Please correct " +
-                            desc_->GetFileName() + " file.");
+                            in.fileName + " file.");
     CheckTimeScale();
     if (!u_) u_ = std::make_unique<FloatMatrix>(1, 1);
     numberOfWindows_ = windows_->GetNCols();
 }
 
 void xWaveBasisTD::CheckTimeScale() {
-    timeScale_ = GetDescriptorTimeScale(*desc_);
-    unitFactor_ = TimeUnitFactor(desc_->GetTimeUnitName(), params_->timeUnit);
+    timeScale_ = Input().timeScale;
+    unitFactor_ = TimeUnitFactor(Input().timeUnit, params_->timeUnit);
     // Every time of the run would be divided by it: the run stops here.
     if (timeScale_ == 0 || !std::isfinite(timeScale_))
         Throw(this, "TimeScale factor is zero. WaveForm descriptor is possibly wrong!");
 }
 
 void xWaveBasisTD::TauLimitsFromParameters() {
-    const float f = TimeUnitFactor(params_->timeUnit, desc_->GetTimeUnitName()) * timeScale_;
+    const float f = TimeUnitFactor(params_->timeUnit, Input().timeUnit) * timeScale_;
     earlyLimit_ = f * params_->earlyTau;
     lateLimit_ = f * params_->lateTau;
 }
 
 void xWaveBasisTD::PrepareWaveform() {
-    FloatMatrix rx(1, 1);
-    if (!desc_->GetRxPrimaryField(rx, component_) || rx.GetNCols() < 1 || rx.GetNRows() < 2)
-        Throw(this, "No Rx!");
+    const ComponentInput& in = Input();
+    const FloatMatrix& rx = in.rx;
+    if (!in.hasRx || rx.GetNCols() < 1 || rx.GetNRows() < 2) Throw(this, "No Rx!");
     const int r0 = rx.GetRowFirst(), c0 = rx.GetColFirst(), c1 = rx.GetColLast();
     const int n = c1 - c0 + 1;
-    float T = desc_->GetHalfPeriod() * timeScale_;
+    float T = in.halfPeriod * timeScale_;
     const RWCString head = kWaveformError;
     if (!(T > 0))
         Throw(this, head + "half period is not a positive value. Please fix the wave form and try again. " + kTerminate);
@@ -258,6 +290,10 @@ void xWaveBasisTD::FillTaus() { FillLogSpaced(*taus_, earlyLimit_, lateLimit_); 
 
 // --- the response routines ----------------------------------------------------------
 
+void xWaveBasisTD::ReportOnce(const std::string& text) {
+    if (reported_.insert(text).second) Reports().Post(kst::Severity::Error, text);
+}
+
 float xWaveBasisTD::SafeExp(double x) {
     if (x < -100) return 0.0f;
     if (x > 100) return 1e30f;
@@ -274,7 +310,7 @@ double E(double x) {
 
 float xWaveBasisTD::PointResponse(double a, double b, double c) {
     if (c == 0) {
-        once_.Error("square: division by 0");
+        ReportOnce("square: division by 0");
         return 0.0f;
     }
     return static_cast<float>(E(-a) * b / c);
@@ -303,7 +339,7 @@ float xWaveBasisTD::windsamresp(float p1, float p2, float p3, float p4, float p5
     };
     if (d14 == 0) return F();
     const double r21 = d21 / d14 * K, r34 = d43 / d14 * K;
-    if (r21 < 0 || r34 < 0) once_.Error("windsamresp: r21 or r34 <0");
+    if (r21 < 0 || r34 < 0) ReportOnce("windsamresp: r21 or r34 <0");
     if (r21 < 1 && r34 < 1) return PointResponse(d14, A, p7);
     if (r21 < 1) return IntervalResponse(double(p1) - p3, d14, A, p7);
     if (r34 < 1) return IntervalResponse(double(p2) - p4, d14, A, p7);
@@ -489,7 +525,7 @@ void xWaveBasisTD::ComputeTauWeights() {
 
 void xWaveBasisTD::RunAutomaticStage() {
     if (!params_->automatic) return;
-    const float toDescriptor = TimeUnitFactor("sec", desc_->GetTimeUnitName());
+    const float toDescriptor = TimeUnitFactor("sec", Input().timeUnit);
     earlyLimit_ = toDescriptor * 1e-8f * timeScale_;
     lateLimit_ = toDescriptor * 0.1f * timeScale_;
     params_->numberOfTaus = 32;
@@ -558,13 +594,19 @@ void xWaveBasisTD::BuildCoefficients() {
 }
 
 void xWaveBasisTD::BuildWaveBasis() {
-    StartBuild();
+    TakeInput();
     LoadComponent();
+    BuildFromInput();
+}
+
+void xWaveBasisTD::BuildFromInput() {
+    StartBuild();
     std::int32_t n = params_->numberOfTaus;
     MakeEven(&n);
     TauCountOnExit restore(params_->numberOfTaus, params_->automatic ? n : params_->numberOfTaus);
     CheckInput();
-    TauLimitsFromParameters();
+    // An automatic build chooses its limits itself.
+    if (!params_->automatic) TauLimitsFromParameters();
     PrepareWaveform();
     if (params_->automatic) {
         RunAutomaticStage();
@@ -579,9 +621,11 @@ void xWaveBasisTD::BuildWaveBasis() {
 // --- primary-field stripping -----------------------------------------------------------
 
 bool xWaveBasisTD::ConfirmSystem(int kind, const char* middle) {
-    if (desc_->GetSystemKind() == kind) return true;
-    return kst::Ask("Yes", "No", nullptr, "%s%s%s", "Requested primary field stripping algorithm should be applied ",
-                    middle, "Do you want to proceed anyway?") == 0;
+    if (Input().systemKind == kind) return true;
+    const std::string question =
+        std::string("Requested primary field stripping algorithm should be applied ") + middle +
+        "Do you want to proceed anyway?";
+    return Reports().Ask(question, "Yes", "No", nullptr) == 0;
 }
 
 bool xWaveBasisTD::StripPrimaryField(int code) {
@@ -590,7 +634,7 @@ bool xWaveBasisTD::StripPrimaryField(int code) {
     case 2: return StripSpectrem();
     case 3: return StripQuestem();
     case 0: return false;
-    default: kst::ReportError("Cannot define EM system type. No stripping performed."); return false;
+    default: Reports().Post(kst::Severity::Error, "Cannot define EM system type. No stripping performed."); return false;
     }
 }
 

@@ -18,6 +18,11 @@
 // them before the first build. Bad inputs throw xException with the
 // message for the user; the parameters' number of taus is left as a
 // completed build leaves it on every way out.
+//
+// A build reads the descriptor only through the component's input, which
+// TakeInput copies out of it: a computation whose input is taken builds
+// (BuildFromInput) on any thread, touching only its own state, the
+// containers and parameters attached to it, and its report sink.
 #pragma once
 
 #include "core/xPrsFactory.h"
@@ -28,6 +33,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 class xEMDesc;
 struct xWavFields;
@@ -44,7 +51,10 @@ public:
     ~xWaveBasisTD() override;
 
     // --- what the process attaches ---
-    void SetDescriptor(xEMDesc* d) { desc_ = d; }
+    void SetDescriptor(xEMDesc* d) {
+        desc_ = d;
+        inputTaken_ = false;
+    }
     void SetParameters(xWavFields* p) { params_ = p; }
     void SetTaus(FloatArray* a) { taus_ = a; }
     void SetWindows(FloatMatrix* m) { windows_ = m; }
@@ -54,11 +64,44 @@ public:
     void SetVMatrix(FloatMatrix* m) { v_ = m; }
     void SetPrimaryFieldCoefficients(FloatArray* a) { primary_ = a; }
     void SetStrippingAlgorithm(std::int32_t code) { stripping_ = code; }
-    void SetComponent(std::int32_t id) { component_ = id; }
+    void SetComponent(std::int32_t id) {
+        component_ = id;
+        inputTaken_ = false;
+    }
     std::int32_t GetComponent() const { return component_; }
+    // Where the build's messages and questions go (null: the program's
+    // report sink).
+    void SetReportSink(kst::ReportSink* sink) { sink_ = sink; }
+
+    // --- the component's input ---
+    // What a build reads from the descriptor for the current component.
+    struct ComponentInput {
+        bool hasWindows = false;   // the windows (frequencies in the frequency domain)
+        FloatMatrix windows{1, 1};
+        bool hasRx = false;        // the receiver's primary field
+        FloatMatrix rx{1, 1};
+        float halfPeriod = 0;
+        float timeScale = 0;
+        RWCString timeUnit;
+        float amplitudeScaling = 0;   // frequency domain
+        std::int32_t systemKind = 0;
+        RWCString fileName;
+    };
+    // Copies the input out of the descriptor (and the settings the build
+    // reads); the steps use it until the descriptor or component changes.
+    virtual void TakeInput();
+    // The input, taken first when it is not.
+    const ComponentInput& Input();
 
     // --- the build ---
-    virtual void BuildWaveBasis();
+    // TakeInput, LoadComponent, BuildFromInput.
+    void BuildWaveBasis();
+    // The build from the taken input.
+    virtual void BuildFromInput();
+    // Whether a build reads the same parameters from a as from b: every
+    // field but automaticDone (which a build only writes), and the tau
+    // limits only when the build does not choose them itself.
+    static bool SameBuildParameters(const xWavFields& a, const xWavFields& b);
     virtual bool IsReady() const;
     // True when the current component needs its own build.
     virtual bool HasChanged();
@@ -139,7 +182,10 @@ protected:
     // One window between each two consecutive waveform points.
     FloatMatrix PointWindows() const;
     // The builds's start: a new run of once-only messages.
-    void StartBuild() { once_.Reset(); }
+    void StartBuild() { reported_.clear(); }
+    // The build's reports: each distinct error once a build.
+    kst::ReportSink& Reports() const { return sink_ ? *sink_ : kst::GetReportSink(); }
+    void ReportOnce(const std::string& text);
     void SetCaptions(const char* stage, const char* step) {
         stageCaption_ = stage;
         stepCaption_ = step;
@@ -177,7 +223,10 @@ protected:
     std::int32_t component_ = 100;
     float halfPeriod_ = 0;          // T in internal units, snapped to the waveform's end
     bool convertWindows_ = true;    // the frequency domain keeps its frequencies in Hz
-    kst::ReportOnce once_;
+    ComponentInput input_;
+    bool inputTaken_ = false;
+    kst::ReportSink* sink_ = nullptr;
+    std::set<std::string> reported_;
 };
 
 class xWaveBasisFD : public xWaveBasisTD {
@@ -185,7 +234,8 @@ public:
     xWaveBasisFD() = default;
     explicit xWaveBasisFD(CBoss* owner) : xWaveBasisTD(owner) {}
 
-    void BuildWaveBasis() override;
+    void TakeInput() override;
+    void BuildFromInput() override;
     bool HasChanged() override;
     void LoadComponent() override;
     // In-phase A·x²/(1 + x²) in columns 1..nF and quadrature A·x/(1 + x²) in
@@ -200,7 +250,9 @@ public:
     xWaveBasisTDExtraTaus();
     explicit xWaveBasisTDExtraTaus(CBoss* owner);
 
-    void BuildWaveBasis() override;
+    // The input with the settings of the extra taus.
+    void TakeInput() override;
+    void BuildFromInput() override;
     // Reduces the fine-grid basis to n0 taus: final tau j sums fine rows from
     // (j − 1)·E + j on with weights falling as the tau ratio to the power of
     // −exponent, until a weight falls below 1e-5.

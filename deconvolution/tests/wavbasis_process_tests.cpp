@@ -15,6 +15,8 @@
 #include "graphs/xSlidingBar.h"
 
 #include "core/PathHelpers.h"
+#include "core/xCommands.h"
+#include "core/xReport.h"
 #include "powerpp/testkit.h"
 #include "shell/project/tests/ProjectFiles.h"
 #include "shell/project/xProject.h"
@@ -28,6 +30,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 using pp::test::AppFixture;
 using Bytes = std::vector<unsigned char>;
@@ -599,4 +604,182 @@ TEST_F(WaveBasisProcess, FrequencyDomainDecaysWindowShowsBothParts) {
     int plots = 0;
     for (CView* v : decays->GetSketchPad()->GetSubviews()) plots += dynamic_cast<xPlot*>(v) ? 1 : 0;
     EXPECT_EQ(plots, 2);
+}
+
+// --- builds on the worker threads ------------------------------------------------------
+
+namespace {
+
+// Components that need builds of their own (101, 102, 105, 107: the first's
+// waveform again after another, 109: the first's with other windows) and
+// two that take the basis built before them (103 after 102, 106 after 105).
+DscSystem SeveralBuilds() {
+    const Points pulse{{0, 0}, {2, 1}, {4, 0}}, late{{1, 0}, {3, 1}, {5, 1}, {5.2f, 0}};
+    Points other = kWindows;
+    other.back() = {7.0f, 9.5f};
+    DscSystem s;
+    s.halfPeriod = 10;
+    s.unit = "mSec";
+    s.components = {{101, pulse, kWindows}, {102, kTrapezoid, kWindows}, {103, kTrapezoid, kWindows},
+                    {105, late, kWindows},  {106, late, kWindows},        {107, pulse, kWindows},
+                    {109, pulse, other}};
+    return s;
+}
+
+// The process with the progress notices it receives written down.
+class NoticeRecorder : public xWaveBasis {
+public:
+    using xWaveBasis::xWaveBasis;
+    BOOLEAN DoCommand(long command, void* data) override {
+        if (command == kFactoryRangeNotice || command == kFactoryStepNotice)
+            notices.push_back(std::to_string(command) + " " +
+                              (data ? std::to_string(*static_cast<std::int32_t*>(data)) : "-"));
+        else if (command == kFactoryItemNotice || command == kFactoryMessageNotice)
+            notices.push_back(std::to_string(command) + " " + (data ? static_cast<RWCString*>(data)->data() : "-"));
+        return xWaveBasis::DoCommand(command, data);
+    }
+    std::vector<std::string> notices;
+};
+
+// What a run leaves: the .AOT, the builds, what the user saw, the
+// parameters and the tables of the process.
+struct RunResult {
+    Bytes aot;
+    std::vector<std::int32_t> built, byWorkers;
+    std::vector<std::string> messages, notices, windows, params;
+    FloatArray taus;
+    FloatMatrix tauWeights{1, 1};
+    std::vector<FloatMatrix> coefficients;
+    std::vector<FloatArray> centres;
+};
+
+class WaveBasisThreads : public ProjectFolder {
+protected:
+    RunResult Run(int threads, const std::function<void(xWavRecord&)>& set, const std::vector<int>& answers = {}) {
+        const kst::test::ThreadsSetting setting(threads);
+        AppFixture fx;
+        project.CloseDescriptor();
+        NoticeRecorder p(fx.app(), 702, project);
+        // Each case from the defaults, whatever an earlier run kept.
+        xWavRecord& r = *p.GetWBParams();
+        r.xWavFields::SetDefaults();
+        r.showDisplay = 1;
+        set(r);
+        xvt::seam::ClearPosted();
+        for (int a : answers) xvt::seam::QueueAnswer(a);
+        p.Execute(1);
+        EXPECT_EQ(xvt::seam::PendingAnswers(), 0u);
+        RunResult out;
+        if (std::filesystem::exists(t.file("WB.AOT"))) out.aot = kst::test::ReadBytes(t.file("WB.AOT"));
+        out.built = p.GetBuiltComponents();
+        out.byWorkers = p.GetWorkerBuiltComponents();
+        for (const auto& m : xvt::seam::PostedMessages())
+            out.messages.push_back(std::to_string(static_cast<int>(m.gravity)) + " " + m.text);
+        out.notices = p.notices;
+        for (CWindow* w : p.GetWindows()) out.windows.push_back(std::to_string(w->GetId()) + " " + w->GetTitle().data());
+        out.params = {kst::Format("%d %a %a %d %d", r.numberOfTaus, r.earlyTau, r.lateTau, r.automatic,
+                                  r.automaticDone)};
+        out.taus = p.GetTaus();
+        out.tauWeights = p.GetTauWeights();
+        for (std::int32_t id = 101; id <= 109; ++id) {
+            out.coefficients.push_back(p.GetCoefficientTable(id));
+            out.centres.push_back(p.GetWindowCentres(id));
+        }
+        return out;
+    }
+
+    static void ExpectSame(const RunResult& one, const RunResult& many) {
+        EXPECT_TRUE(one.aot == many.aot);
+        EXPECT_EQ(one.built, many.built);
+        EXPECT_EQ(one.messages, many.messages);
+        EXPECT_EQ(one.notices, many.notices);
+        EXPECT_EQ(one.windows, many.windows);
+        EXPECT_EQ(one.params, many.params);
+        EXPECT_TRUE(one.taus == many.taus);
+        EXPECT_TRUE(one.tauWeights == many.tauWeights);
+        for (std::size_t k = 0; k < one.coefficients.size(); ++k) {
+            EXPECT_TRUE(one.coefficients[k] == many.coefficients[k]) << 101 + k;
+            EXPECT_TRUE(one.centres[k] == many.centres[k]) << 101 + k;
+        }
+    }
+};
+
+void Manual(xWavRecord& r) {
+    r.automatic = 0;
+    r.numberOfTaus = 6;
+    r.earlyTau = 0.01f;
+    r.lateTau = 10;
+    r.timeUnit = "mSec";
+}
+
+} // namespace
+
+// Whatever the threads, a run writes the same .AOT, builds the same
+// components, shows the same progress, messages, questions and windows and
+// leaves the same parameters and tables as one thread does. The workers
+// make every build that reads what its turn gives it; a build that asks
+// the user is made again in its turn, asking as one thread asks.
+TEST_F(WaveBasisThreads, EveryThreadCountBuildsAsOneThread) {
+    struct Case {
+        const char* name;
+        std::function<void(xWavRecord&)> set;
+        std::vector<int> answers;
+        bool allOnWorkers;
+    };
+    const std::vector<Case> cases{
+        {"automatic", [](xWavRecord& r) { r.timeUnit = "mSec"; }, {}, true},
+        {"automatic, no display", [](xWavRecord& r) { r.timeUnit = "mSec", r.showDisplay = 0; }, {}, true},
+        {"manual", Manual, {}, true},
+        {"manual in microseconds",
+         [](xWavRecord& r) {
+             Manual(r);
+             r.timeUnit = "microsec";
+             r.earlyTau = 13.7f;
+             r.lateTau = 9100;
+         },
+         {}, false},
+        {"odd count", [](xWavRecord& r) { r.timeUnit = "mSec", r.numberOfTaus = 7; }, {}, false},
+        {"thin sheet", [](xWavRecord& r) { r.timeUnit = "mSec", r.approximation = 1; }, {}, true},
+        {"half space, manual", [](xWavRecord& r) { Manual(r), r.approximation = 2; }, {}, true},
+        {"Geotem stripping, asked each build",
+         [](xWavRecord& r) { Manual(r), r.stripping = 1; }, {0, 1, 0, 0, 1}, false},
+    };
+    Descriptor(kst::test::TimeDomainDsc(SeveralBuilds()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult one = Run(1, c.set, c.answers);
+        EXPECT_EQ(one.built, (std::vector<std::int32_t>{101, 102, 105, 107, 109}));
+        EXPECT_TRUE(one.byWorkers.empty());
+        EXPECT_FALSE(one.aot.empty());
+        EXPECT_FALSE(one.notices.empty());
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(threads);
+            const RunResult many = Run(threads, c.set, c.answers);
+            ExpectSame(one, many);
+            if (c.allOnWorkers) EXPECT_EQ(many.byWorkers, one.built);
+            if (c.answers.empty()) EXPECT_FALSE(many.byWorkers.empty());
+        }
+    }
+}
+
+// A build that fails in the middle: the same one message as one thread
+// gives, the builds before it and none after, the old file kept.
+TEST_F(WaveBasisThreads, AFailedMiddleBuildReportsAsOneThreadAndKeepsTheOldFile) {
+    Descriptor(kst::test::TimeDomainDsc(SeveralBuilds()));
+    const RunResult good = Run(1, Manual);
+    ASSERT_FALSE(good.aot.empty());
+    DscSystem bad = SeveralBuilds();
+    bad.components[3].rx.push_back({12, 0});       // 105: beyond the half period
+    bad.components[4].rx = bad.components[3].rx;   // 106 shares it
+    bad.components[5].rx.front().first = -1;       // 107: a negative time
+    Descriptor(kst::test::TimeDomainDsc(bad));
+    const RunResult one = Run(1, Manual);
+    EXPECT_TRUE(one.aot == good.aot);
+    EXPECT_EQ(one.built, (std::vector<std::int32_t>{101, 102}));
+    ASSERT_EQ(one.messages.size(), 1u);
+    EXPECT_NE(one.messages[0].find("extends half period"), std::string::npos);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        ExpectSame(one, Run(threads, Manual));
+    }
 }
