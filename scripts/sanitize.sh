@@ -10,8 +10,9 @@
 #
 # `scripts/sanitize.sh thread [-jN]` builds with ThreadSanitizer instead, in
 # ./build-tsan, and runs the window-free tests of the steps that compute
-# lines on worker threads, at 8 threads (KESTRANE_THREADS); any race fails
-# the run.
+# lines on worker threads, at 8 threads (KESTRANE_THREADS), and the wave
+# basis's thread tests (offscreen windows; races inside Qt's own threads are
+# suppressed); any race fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -23,7 +24,8 @@ if [[ "${1:-}" == "thread" ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-  targets=(kst_core_tests kst_cdi_engine_tests kst_deconvolution_engine_tests kst_conversion_engine_tests)
+  targets=(kst_core_tests kst_cdi_engine_tests kst_deconvolution_engine_tests kst_conversion_engine_tests
+           kst_deconvolution_tests)
   present=()
   for t in "${targets[@]}"; do
     if cmake --build build-tsan --target help | grep -q "^$t:"; then present+=("$t"); fi
@@ -31,10 +33,10 @@ if [[ "${1:-}" == "thread" ]]; then
   cmake --build build-tsan "$@" --target "${present[@]}"
   export QT_QPA_PLATFORM=offscreen
   export KESTRANE_THREADS=8
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/sanitize-tsan.supp"
   cd build-tsan
   ctest --output-on-failure -j "${KESTRANE_TEST_JOBS:-4}" --timeout 1200 \
-    -R '^(CdiThreads|CdiRun|CdiTransform|CdiProfiles|CdiTables|FitThreads|DeconvolutionRun|CnvThreads|WorkerPool)\.'
+    -R '^(CdiThreads|CdiRun|CdiTransform|CdiProfiles|CdiTables|FitThreads|DeconvolutionRun|CnvThreads|WorkerPool|WaveBasisThreads)\.'
   exit 0
 fi
 # UBSan's dynamic-type check (vptr) wants the type information of every
