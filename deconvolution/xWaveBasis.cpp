@@ -319,14 +319,17 @@ void xWaveBasis::WalkWithWorkerBuilds(const std::vector<std::int32_t>& order, xE
     std::vector<ComponentBuild> builds(planned.size());
     std::size_t at = 0;   // the next component of order to walk
     const auto units = static_cast<std::int64_t>(planned.size());
+    // The parameters the next build is expected to find: those of the run,
+    // then what the build before leaves in them.
+    xWavFields expected = *r;
     // On the calling thread: the build's computation with copies of the
     // parameters and the tau weights (a build that does not choose its taus
     // leaves them as they are), and the input read from the descriptor.
     auto prepare = [&](std::int64_t u) {
         ComponentBuild& b = builds[static_cast<std::size_t>(u)];
         b.component = planned[static_cast<std::size_t>(u)];
-        b.read = *r;
-        b.params = *r;
+        b.read = expected;
+        b.params = expected;
         b.tauWeights = tauWeights_;
         b.computation = MakeComputation(&b.log);
         xWaveBasisTD& c = *b.computation;
@@ -335,6 +338,7 @@ void xWaveBasis::WalkWithWorkerBuilds(const std::vector<std::int32_t>& order, xE
         c.SetComponent(b.component);
         c.SetCoefficients(&b.coefficients);
         c.TakeInput();
+        c.PassParameters(expected);
     };
     // On a worker: the build alone; its failure is kept for its turn.
     auto compute = [&](std::int64_t u, int) {

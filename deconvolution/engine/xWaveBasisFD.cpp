@@ -55,7 +55,7 @@ void xWaveBasisFD::BuildFromInput() {
     StartBuild();
     // Frequencies are stored in Hz, whatever the time unit.
     convertWindows_ = false;
-    MakeEven(&params_->numberOfTaus);
+    params_->numberOfTaus = TausLeft(*params_);
     const std::int32_t n = params_->numberOfTaus;
     TauCountOnExit restore(params_->numberOfTaus, n);
     CheckInput();
@@ -69,6 +69,12 @@ void xWaveBasisFD::BuildFromInput() {
     ComputeBasis(*windows_, *coefficients_, 1);
     DecomposeBasis();
     FinishBuild();
+}
+
+std::int32_t xWaveBasisFD::TausLeft(const xWavFields& p) const {
+    std::int32_t n = p.numberOfTaus;
+    MakeEven(&n);
+    return n;
 }
 
 void xWaveBasisFD::ComputeBasis(const FloatMatrix& F, FloatMatrix& C, int) {
@@ -112,7 +118,7 @@ void xWaveBasisTDExtraTaus::TakeInput() {
 void xWaveBasisTDExtraTaus::BuildFromInput() {
     StartBuild();
     const std::int32_t n0 = params_->numberOfTaus;
-    TauCountOnExit restore(params_->numberOfTaus, n0);
+    TauCountOnExit restore(params_->numberOfTaus, TausLeft(*params_));
     params_->numberOfTaus = (extraTaus_ + 1) * n0;
     std::int32_t n = params_->numberOfTaus;
     MakeEven(&n);
@@ -131,6 +137,8 @@ void xWaveBasisTDExtraTaus::BuildFromInput() {
     ComputePrimaryFieldCoefficients();
     FinishBuild();
 }
+
+std::int32_t xWaveBasisTDExtraTaus::TausLeft(const xWavFields& p) const { return p.numberOfTaus; }
 
 void xWaveBasisTDExtraTaus::LoadSettings() {
     if (const xIniSettings* settings = GetSettings()) {

@@ -123,6 +123,30 @@ bool xWaveBasisTD::SameBuildParameters(const xWavFields& a, const xWavFields& b)
     return a.automatic != 0 || (same(a.earlyTau, b.earlyTau) && same(a.lateTau, b.lateTau));
 }
 
+std::int32_t xWaveBasisTD::TausLeft(const xWavFields& p) const {
+    std::int32_t n = p.numberOfTaus;
+    if (p.automatic) MakeEven(&n);
+    return n;
+}
+
+void xWaveBasisTD::PassParameters(xWavFields& p) {
+    const std::int32_t taus = TausLeft(p);
+    if (!p.automatic) {
+        xWavFields* own = params_;
+        params_ = &p;
+        try {
+            CheckTimeScale();
+            TauLimitsFromParameters();
+            LeaveTauLimits();
+        } catch (const xException&) {
+            // The build stops there: it leaves the limits as they are.
+        }
+        params_ = own;
+    }
+    p.automaticDone = p.automatic ? 1 : 0;
+    p.numberOfTaus = taus;
+}
+
 // --- checks and preparation ----------------------------------------------------------
 
 void xWaveBasisTD::CheckInput() {
@@ -282,6 +306,11 @@ void xWaveBasisTD::ConvertUnits() {
     const float g = unitFactor_ / timeScale_;
     *taus_ *= g;
     if (convertWindows_) *windows_ *= g;
+    LeaveTauLimits();
+}
+
+void xWaveBasisTD::LeaveTauLimits() {
+    const float g = unitFactor_ / timeScale_;
     params_->earlyTau = g * earlyLimit_;
     params_->lateTau = g * lateLimit_;
 }
@@ -603,7 +632,7 @@ void xWaveBasisTD::BuildFromInput() {
     StartBuild();
     std::int32_t n = params_->numberOfTaus;
     MakeEven(&n);
-    TauCountOnExit restore(params_->numberOfTaus, params_->automatic ? n : params_->numberOfTaus);
+    TauCountOnExit restore(params_->numberOfTaus, TausLeft(*params_));
     CheckInput();
     // An automatic build chooses its limits itself.
     if (!params_->automatic) TauLimitsFromParameters();

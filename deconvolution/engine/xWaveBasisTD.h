@@ -102,6 +102,14 @@ public:
     // field but automaticDone (which a build only writes), and the tau
     // limits only when the build does not choose them itself.
     static bool SameBuildParameters(const xWavFields& a, const xWavFields& b);
+    // The count of taus a build leaves in the parameters p.
+    virtual std::int32_t TausLeft(const xWavFields& p) const;
+    // What a build of the taken input leaves in the parameters p as far as
+    // it does not depend on the basis: the count of taus, the flag of an
+    // automatic build and, when p gives the tau limits, those limits
+    // brought into the descriptor's times and back. An automatic build's
+    // limits come from its basis: they stay as they are.
+    void PassParameters(xWavFields& p);
     virtual bool IsReady() const;
     // True when the current component needs its own build.
     virtual bool HasChanged();
@@ -179,6 +187,8 @@ protected:
     void BuildCoefficients();
     // The selection-done flag, the units, the cached tau parameters.
     void FinishBuild();
+    // The tau limits into the parameters, in their unit.
+    void LeaveTauLimits();
     // One window between each two consecutive waveform points.
     FloatMatrix PointWindows() const;
     // The builds's start: a new run of once-only messages.
@@ -236,6 +246,7 @@ public:
 
     void TakeInput() override;
     void BuildFromInput() override;
+    std::int32_t TausLeft(const xWavFields& p) const override;
     bool HasChanged() override;
     void LoadComponent() override;
     // In-phase A·x²/(1 + x²) in columns 1..nF and quadrature A·x/(1 + x²) in
@@ -253,6 +264,7 @@ public:
     // The input with the settings of the extra taus.
     void TakeInput() override;
     void BuildFromInput() override;
+    std::int32_t TausLeft(const xWavFields& p) const override;
     // Reduces the fine-grid basis to n0 taus: final tau j sums fine rows from
     // (j − 1)·E + j on with weights falling as the tau ratio to the power of
     // −exponent, until a weight falls below 1e-5.

@@ -717,14 +717,17 @@ void Manual(xWavRecord& r) {
 // Whatever the threads, a run writes the same .AOT, builds the same
 // components, shows the same progress, messages, questions and windows and
 // leaves the same parameters and tables as one thread does. The workers
-// make every build that reads what its turn gives it; a build that asks
-// the user is made again in its turn, asking as one thread asks.
+// make every build, each reading the parameters its turn gives it (those
+// the builds before it leave: manual limits brought into the descriptor's
+// times and back, an even count of taus); a build that asks the user is
+// made again in its turn, asking as one thread asks.
 TEST_F(WaveBasisThreads, EveryThreadCountBuildsAsOneThread) {
     struct Case {
         const char* name;
         std::function<void(xWavRecord&)> set;
         std::vector<int> answers;
         bool allOnWorkers;
+        float timeScale = 1;
     };
     const std::vector<Case> cases{
         {"automatic", [](xWavRecord& r) { r.timeUnit = "mSec"; }, {}, true},
@@ -737,16 +740,26 @@ TEST_F(WaveBasisThreads, EveryThreadCountBuildsAsOneThread) {
              r.earlyTau = 13.7f;
              r.lateTau = 9100;
          },
-         {}, false},
-        {"odd count", [](xWavRecord& r) { r.timeUnit = "mSec", r.numberOfTaus = 7; }, {}, false},
+         {}, true},
+        {"manual, scaled times",
+         [](xWavRecord& r) {
+             Manual(r);
+             r.timeUnit = "sec";
+             r.earlyTau = 1.3e-5f;
+             r.lateTau = 0.0091f;
+         },
+         {}, true, 1.37f},
+        {"odd count", [](xWavRecord& r) { r.timeUnit = "mSec", r.numberOfTaus = 7; }, {}, true},
         {"thin sheet", [](xWavRecord& r) { r.timeUnit = "mSec", r.approximation = 1; }, {}, true},
         {"half space, manual", [](xWavRecord& r) { Manual(r), r.approximation = 2; }, {}, true},
         {"Geotem stripping, asked each build",
          [](xWavRecord& r) { Manual(r), r.stripping = 1; }, {0, 1, 0, 0, 1}, false},
     };
-    Descriptor(kst::test::TimeDomainDsc(SeveralBuilds()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        DscSystem s = SeveralBuilds();
+        s.timeScale = c.timeScale;
+        Descriptor(kst::test::TimeDomainDsc(s));
         const RunResult one = Run(1, c.set, c.answers);
         EXPECT_EQ(one.built, (std::vector<std::int32_t>{101, 102, 105, 107, 109}));
         EXPECT_TRUE(one.byWorkers.empty());

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -613,6 +615,52 @@ TEST(Caching, SameComponentNeedsNoBuild) {
     wb.SetComponent(109);
     run.params.numberOfTaus += 2;
     EXPECT_TRUE(wb.HasChanged());
+}
+
+// What a build leaves in the parameters for the next one, where its basis
+// does not decide it, is what PassParameters tells beforehand, bit for bit:
+// each kind, automatic and manual, odd and even counts, tau units and time
+// scalings.
+TEST(Caching, PassParametersIsWhatABuildLeaves) {
+    struct Unit {
+        const char* name;
+        float early, late;   // 0.013 and 9.1 mSec
+    };
+    const std::vector<Unit> units{{"mSec", 0.013f, 9.1f}, {"sec", 1.3e-5f, 0.0091f}, {"microsec", 13, 9100}};
+    for (int kind = 0; kind < 3; ++kind)
+        for (float scale : {1.0f, 1.37f})
+            for (const Unit& unit : units)
+                for (int automatic : {0, 1})
+                    for (int taus : {6, 7}) {
+                        SCOPED_TRACE(::testing::Message() << kind << " " << scale << " " << unit.name << " "
+                                                          << automatic << " " << taus);
+                        BasisRun run;
+                        DscSystem s = System({{0, 0}, {1, 1}, {4, 1}, {4.05f, 0}}, kWindows);
+                        s.timeScale = scale;
+                        ASSERT_TRUE(kst::test::ReadDsc(run.desc, kind == 2 ? kst::test::FrequencyDomainDsc({900, 7200})
+                                                                           : kst::test::TimeDomainDsc(s)));
+                        run.Manual(taus, unit.early, unit.late);
+                        run.params.timeUnit = unit.name;
+                        run.params.automatic = static_cast<std::int16_t>(automatic);
+                        run.params.approximation = kind == 1 ? 1 : 0;
+                        std::unique_ptr<xWaveBasisTD> wb;
+                        if (kind == 0) wb = std::make_unique<xWaveBasisTD>();
+                        if (kind == 1) wb = std::make_unique<xWaveBasisTDExtraTaus>();
+                        if (kind == 2) wb = std::make_unique<xWaveBasisFD>();
+                        run.Attach(*wb, 109);
+                        wb->TakeInput();
+                        xWavFields expected = run.params;
+                        wb->PassParameters(expected);
+                        wb->BuildFromInput();
+                        const xWavFields& left = run.params;
+                        EXPECT_EQ(left.numberOfTaus, expected.numberOfTaus);
+                        EXPECT_EQ(left.automaticDone, expected.automaticDone);
+                        EXPECT_TRUE(xWaveBasisTD::SameBuildParameters(left, expected));
+                        if (!automatic) {
+                            EXPECT_EQ(std::memcmp(&left.earlyTau, &expected.earlyTau, sizeof(float)), 0);
+                            EXPECT_EQ(std::memcmp(&left.lateTau, &expected.lateTau, sizeof(float)), 0);
+                        }
+                    }
 }
 
 // The SVD analysis: the windows' share of each tau's response over the
