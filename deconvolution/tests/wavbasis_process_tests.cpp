@@ -31,7 +31,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using pp::test::AppFixture;
@@ -704,6 +706,57 @@ protected:
     }
 };
 
+// A frequency-domain system of several components (id, frequencies,
+// amplitude scaling 1 : scale), in the form the one-component test
+// descriptor has.
+std::string FrequencyDomainComponents(const std::vector<std::tuple<int, std::vector<float>, float>>& components) {
+    std::ostringstream os;
+    const char* bar = "_________________________________________________________\n";
+    os << "FILE FORMAT VERSION\n9\nSYSTEM NAME\nFD test\nVERSION\n1\nDEFINED BY\n\nDATE DEFINED\n\n"
+       << "TIME SCALING\n1  1   [sec]\nWAVEFORM TYPE\nfrequency domain\nWAVEFORM NORMALIZED BY\ntotal field\n" << bar
+       << "  TxRx  TxRy  TxRz  TyRx  TyRy  TyRz  TzRx  TzRy  TzRz\n";
+    std::vector<std::size_t> counts(10, 0), first(10, 0);
+    std::size_t rows = 0, next = 4;
+    for (const auto& [id, f, scale] : components) {
+        counts[id - 100] = f.size();
+        first[id - 100] = next;
+        next += 2 * f.size();
+        rows = std::max(rows, f.size());
+    }
+    for (int id = 101; id <= 109; ++id) os << "     " << counts[id - 100];
+    os << "\n" << bar;
+    for (const auto& [id, f, scale] : components) {
+        const std::string name = RWCString(xTRClasf::ComponentName(id)).data();
+        os << "                         ++++++++\n                         + " << name
+           << " +\n                         ++++++++\n" << bar << "FREQUENCIES\n" << f.size() << "\n" << bar;
+        for (float v : f) os << "  " << v << "  1\n";
+        os << "AMPLITUDE SCALING\n1 " << scale << "\n" << bar
+           << "TRANSMITTER GEOMETRY\nmoving dipole\nz\n      0       0       1\nXYZ POSITION:\n      0       0       0\n"
+           << bar << "RECEIVER GEOMETRY\nmoving dipole\n"
+           << (xTRClasf::RxOrientation(id) == 1 ? "x\n      1       0       0\n" : "z\n      0       0       1\n")
+           << "XYZ POSITION:\n     -8       0       0\n" << bar;
+    }
+    os << "DATA FORMAT\nGeosoft format (1 yes, 0 no)\n     1\nSample file name (if available)\n\n"
+       << "Number of comment lines at the beginning of each data file\n     0\n"
+       << "Number of items in each data record\n     " << next - 1 << "\n";
+    for (int part = 0; part < 2; ++part) {
+        os << (part == 0 ? "POSITION (INDEX) OF IN PHASE IN EACH DATA RECORD\n"
+                         : "POSITION (INDEX) OF QUADRATURE IN EACH DATA RECORD\n")
+           << "freq   ????  TxRx  TxRy  TxRz  TyRx  TyRy  TyRz  TzRx  TzRy  TzRz\n";
+        for (std::size_t i = 0; i < rows; ++i) {
+            os << "     " << i + 1 << "     0";
+            for (int id = 101; id <= 109; ++id)
+                os << "     " << (i < counts[id - 100] ? first[id - 100] + 2 * i + part : 0);
+            os << "\n";
+        }
+    }
+    os << "----------------------\nline          0   1   \nFID           1   1   \neast          2   1   \n"
+       << "north         3   1   \nz_topo        0   1   \naltitude      0   1   \nRx_pitch      0   0   \n"
+       << "Rx_roll       0   0   \nRx_yaw        0   0   \nTx_pitch      0   0   \nTx_roll       0   0   \n"
+       << "Tx_yaw        0   0   \nz(ASL)        0   2   \n----------------------\n";
+    return os.str();
+}
+
 void Manual(xWavRecord& r) {
     r.automatic = 0;
     r.numberOfTaus = 6;
@@ -771,6 +824,38 @@ TEST_F(WaveBasisThreads, EveryThreadCountBuildsAsOneThread) {
             ExpectSame(one, many);
             if (c.allOnWorkers) EXPECT_EQ(many.byWorkers, one.built);
             if (c.answers.empty()) EXPECT_FALSE(many.byWorkers.empty());
+        }
+    }
+}
+
+// The frequency domain: each component's frequencies and amplitude
+// scaling, built on the workers as one thread builds them (103 takes the
+// basis of 101; 107 has 101's frequencies after other ones).
+TEST_F(WaveBasisThreads, FrequencyDomainComponentsBuildAsOneThread) {
+    const std::vector<float> f{900, 7200, 56000};
+    Descriptor(FrequencyDomainComponents({{101, f, 2},
+                                          {103, f, 2},
+                                          {105, {400, 3300, 25000, 100000}, 1},
+                                          {107, f, 4},
+                                          {109, {1000, 8000}, 1}}));
+    for (bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic);
+        auto set = [automatic](xWavRecord& r) {
+            r.numberOfTaus = 6;
+            r.automatic = automatic ? 1 : 0;
+            r.earlyTau = 1e-5f;
+            r.lateTau = 1e-3f;
+        };
+        const RunResult one = Run(1, set);
+        EXPECT_EQ(one.built, (std::vector<std::int32_t>{101, 105, 107, 109}));
+        EXPECT_FALSE(one.aot.empty());
+        // Each component's amplitude scaling: 107's basis is half of 101's.
+        if (!automatic) EXPECT_FLOAT_EQ(one.coefficients[6](1, 1) * 2, one.coefficients[0](1, 1));
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(threads);
+            const RunResult many = Run(threads, set);
+            ExpectSame(one, many);
+            EXPECT_EQ(many.byWorkers, one.built);
         }
     }
 }
