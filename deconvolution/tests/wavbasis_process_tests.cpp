@@ -822,8 +822,12 @@ TEST_F(WaveBasisThreads, EveryThreadCountBuildsAsOneThread) {
             SCOPED_TRACE(threads);
             const RunResult many = Run(threads, c.set, c.answers);
             ExpectSame(one, many);
-            if (c.allOnWorkers) EXPECT_EQ(many.byWorkers, one.built);
-            if (c.answers.empty()) EXPECT_FALSE(many.byWorkers.empty());
+            if (c.allOnWorkers) {
+                EXPECT_EQ(many.byWorkers, one.built);
+            }
+            if (c.answers.empty()) {
+                EXPECT_FALSE(many.byWorkers.empty());
+            }
         }
     }
 }
@@ -850,7 +854,9 @@ TEST_F(WaveBasisThreads, FrequencyDomainComponentsBuildAsOneThread) {
         EXPECT_EQ(one.built, (std::vector<std::int32_t>{101, 105, 107, 109}));
         EXPECT_FALSE(one.aot.empty());
         // Each component's amplitude scaling: 107's basis is half of 101's.
-        if (!automatic) EXPECT_FLOAT_EQ(one.coefficients[6](1, 1) * 2, one.coefficients[0](1, 1));
+        if (!automatic) {
+            EXPECT_FLOAT_EQ(one.coefficients[6](1, 1) * 2, one.coefficients[0](1, 1));
+        }
         for (int threads : {2, 8}) {
             SCOPED_TRACE(threads);
             const RunResult many = Run(threads, set);
