@@ -41,17 +41,6 @@ RWCString NamePart(const RWCString& path) {
     return RWCString(slash == std::string::npos ? s : s.substr(slash + 1));
 }
 
-// A spinning thread's pause between two looks.
-void SpinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-// Looks at a fold under way before a worker sleeps until it is done.
-constexpr int kFoldLooks = 1 << 14;
-
 bool IsLineWord(const char* b, const char* e) {
     if (e - b != 4) return false;
     const char* w = "LINE";
@@ -179,9 +168,11 @@ private:
 // as the bytes the line itself would write at that moment: its header, and
 // each full page when a record is appended past it (a copy, since the page
 // goes on in memory); PostPage hands over the page in memory as it stands.
+// While workers read, the records are folded from the line's page, so a
+// full page is written over only once its rows are folded.
 class xASCII2BinFactory::CnvLine final : public xMLine {
 public:
-    explicit CnvLine(xMData* bin) : xMLine(bin) {}
+    CnvLine(xMData* bin, xASCII2BinFactory* owner) : xMLine(bin), owner_(owner) {}
 
     // Each writer numbers its writes from 1.
     void SetWriter(LineWriter* writer) {
@@ -225,7 +216,9 @@ public:
     }
 
     void AppendRow(const FloatArray* row) override {
-        if (!writer_ || firstRow_ + pageSize_ - 1 > fileLastRow_) {
+        const bool full = !(firstRow_ + pageSize_ - 1 > fileLastRow_);
+        if (full && owner_->folding_) owner_->FoldAll();
+        if (!writer_ || !full) {
             FloatFMatrix::AppendRow(row);
             return;
         }
@@ -243,6 +236,9 @@ public:
         pageCount_ = CountPages();
     }
 
+    // The last row appended, in the page.
+    const float* LastRow() const { return data_ + std::ptrdiff_t(fileLastRow_ - firstRow_) * ncols_; }
+
     // The page in memory, as WritePage writes it; the line is not written
     // into again until the writer has written it.
     void PostPage() {
@@ -251,6 +247,7 @@ public:
     }
 
 private:
+    xASCII2BinFactory* const owner_;
     LineWriter* writer_ = nullptr;
     std::int64_t lastWrite_ = 0;
     bool startsLine_ = false;
@@ -606,11 +603,14 @@ void xASCII2BinFactory::TakeMapped(FloatArray& record) {
         checker_->CheckRecord(record);
         if (checker_->IsQuitRequested()) SetState(Stop);
     }
-    if (folding_)
-        QueueFold(out);
-    else
+    if (folding_) {
+        // Folded later from where it lies in the line's page.
+        line_->AppendRow(&record);
+        QueueFold(line_->LastRow());
+    } else {
         line_->UpdateRanges(record);
-    line_->AppendRow(&record);
+        line_->AppendRow(&record);
+    }
     ++lineRecords_;
     Progress(false);
 }
@@ -653,7 +653,6 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
         TextUnit& t = unit(u);
         t.from = t.to = next;
         t.after = TextUnit::After::OneThread;
-        t.foldsBefore = pushedRuns_;
         if (rangesEnded) return;
         t.to = std::min(size, next + unitBytes);
         t.after = t.to >= size ? TextUnit::After::FileEnd : TextUnit::After::More;
@@ -664,7 +663,12 @@ xASCII2BinFactory::WorkersEnd xASCII2BinFactory::ConvertOnWorkers(int threads) {
     auto compute = [&](std::int64_t u, int) {
         TextUnit& t = unit(u);
         ReadUnit(t, runStart, size);
-        FoldBefore(t.foldsBefore);
+        // What is queued is folded by one worker at a time, the others
+        // going on without waiting.
+        if (foldMutex_.try_lock()) {
+            FoldQueued();
+            foldMutex_.unlock();
+        }
         if (!t.failed) ParseUnit(t);
     };
     // The lines in file order, each taken as this thread takes what it reads.
@@ -790,24 +794,11 @@ void xASCII2BinFactory::PushFold() {
     foldRun_.count = 0;
 }
 
-void xASCII2BinFactory::FoldBefore(std::int64_t runs) {
-    // The records of the unit that the buffers held (queued before `runs`)
-    // are folded by this worker, or by the one folding them now, which it
-    // then waits for: a fold takes tens of microseconds, so it looks again
-    // for a while before it sleeps. Otherwise it folds what is queued only
-    // when no other worker is folding.
-    bool locked = foldMutex_.try_lock();
-    for (int i = 0; !locked && i < kFoldLooks && foldedRuns_.load(std::memory_order_acquire) < runs; ++i) {
-        SpinPause();
-        locked = foldMutex_.try_lock();
-    }
-    if (!locked && foldedRuns_.load(std::memory_order_acquire) < runs) {
-        foldMutex_.lock();
-        locked = true;
-    }
-    if (!locked) return;
+void xASCII2BinFactory::FoldAll() {
+    PushFold();
+    if (foldedRuns_.load(std::memory_order_acquire) >= pushedRuns_) return;
+    std::lock_guard<std::mutex> lock(foldMutex_);
     FoldQueued();
-    foldMutex_.unlock();
 }
 
 void xASCII2BinFactory::FoldQueued() {
@@ -1008,7 +999,7 @@ void xASCII2BinFactory::StartLine() {
     // writes it: line number 0 and statistics of zeros.
     if (!line_) {
         if (lineObjects_ == 0) {
-            lines_[0] = std::make_unique<CnvLine>(bin_);
+            lines_[0] = std::make_unique<CnvLine>(bin_, this);
             lines_[0]->SetWriter(writer_.get());
             lineObjects_ = 1;
         }
@@ -1074,7 +1065,9 @@ void xASCII2BinFactory::FinishLineOnWorkers() {
     PushFold();
     bool increasing = fidsRise_;
     if (line_->GetNRows() > 1 && prevFid_ < firstFid_) {
-        // Reversed here, through the file, once every write before is done.
+        // Reversed here, through the file, once every write before is done
+        // and its records are folded in the order they came.
+        FoldAll();
         if (writer_) writer_->Drain();
         line_->WritePage();
         if (xDoc* doc = line_->GetDocument()) doc->Flush();
@@ -1119,7 +1112,7 @@ void xASCII2BinFactory::TakeNextLineObject() {
     }
     if (free < 0 && lineObjects_ < kMostLineObjects) {
         free = lineObjects_++;
-        lines_[free] = std::make_unique<CnvLine>(bin_);
+        lines_[free] = std::make_unique<CnvLine>(bin_, this);
         lines_[free]->SetWriter(writer_.get());
     }
     lineObject_ = free >= 0 ? free : unfinished;

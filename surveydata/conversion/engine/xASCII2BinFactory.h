@@ -148,10 +148,6 @@ private:
         // maps it (the distance left to this thread).
         std::vector<float> records;
         std::vector<float> row;       // the items of the record being read
-        // Fold runs queued when the unit was prepared: those of the unit that
-        // held its buffers before are among them, and are folded before the
-        // buffers are read into.
-        std::int64_t foldsBefore = 0;
     };
     enum class WorkersEnd { FileEnd, OneRecord, Stopped };
     WorkersEnd ConvertOnWorkers(int threads);
@@ -275,14 +271,15 @@ private:
 
     // While workers read, the records taken are folded into the line's
     // statistics in record order off this thread: each record is queued
-    // where its unit holds it, and a worker folds what is queued before it
-    // parses into a unit, unless another worker is folding (the records
-    // its unit's buffers held must be folded first, though: then it waits
-    // for that fold); this thread folds the rest when too many lines wait
-    // and when the workers' run ends. The queue has its own lock, held only
-    // to add to it or empty it, so this thread never waits while a worker
-    // folds; one folder at a time (foldMutex_) empties it and folds in
-    // queue order.
+    // where it lies in its line's page, and a worker folds what is queued
+    // before it reads a unit, unless another worker is folding; this
+    // thread folds the rest before a line's full page is written over or
+    // its rows are reversed, when too many lines wait, and when the
+    // workers' run ends. A line waiting for its statistics keeps its line
+    // object, so its page stays as it is until then. The queue has its own
+    // lock, held only to add to it or empty it, so this thread never waits
+    // while a worker folds; one folder at a time (foldMutex_) empties it
+    // and folds in queue order.
     struct FoldRun {
         xMLine* line;
         const float* first;
@@ -291,8 +288,9 @@ private:
     void QueueFold(const float* record);
     void PushFold();
     void FoldQueued();   // foldMutex_ held
-    // A worker's fold before it parses into a unit's buffers.
-    void FoldBefore(std::int64_t runs);
+    // Folds every record taken so far (this thread), before a line's page
+    // is written over.
+    void FoldAll();
     void DrainFolds();
     // A line that ended while workers read has its rows written at once;
     // its header (with its statistics) is written, and it is folded into
