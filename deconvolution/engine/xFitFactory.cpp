@@ -221,7 +221,9 @@ bool xFitFactory::ProcessLine(xMLine& input, xMLine& output) {
     const int inWidth = input.GetNCols();
     inputSum_.assign(static_cast<std::size_t>(inWidth), 0.0);
     averaged_ = 0;
-    cumulative_.clear();
+    for (std::vector<double>& cum : cumulative_) cum.clear();
+    // The components are looked up again for every line.
+    plannedAt_ = ~std::uint64_t{0};
     const std::int32_t first = input.GetRowFirst();
     recordIndex_ = first;
     if (workers && first == output.GetRowFirst()) return ProcessLineOnWorkers(input, output, threads);
@@ -372,6 +374,7 @@ void xFitFactory::StartLines(int threads, int inWidth, int width) {
         w.factory = workerCopies_[k].get();
         w.factory->input_ = input_;
         w.factory->output_ = output_;
+        w.factory->plannedAt_ = ~std::uint64_t{0};
     }
     LineRun* run = r.get();
     auto compute = [run](std::int64_t n, int worker) {
@@ -469,20 +472,42 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     std::vector<Unit>& slots = *r.slots;
     bool done = false;
     bool broke = false;
+    // Each component's window count, for the running misfit (-1: no
+    // fitter), looked up again if the fitters change.
+    std::int32_t windows[9];
+    std::uint64_t windowsAt = ~settingsChanges_;
     auto deliver = [&](const Unit& u) {
         std::size_t from = 0;
         for (std::int32_t k = 0; k < u.count; ++k) {
-            while (output.GetRowLast() < recordIndex_) output.AppendRow(nullptr);
-            FloatArray* rec = output.GetRow(recordIndex_);
+            if (windowsAt != settingsChanges_) {
+                windowsAt = settingsChanges_;
+                std::fill_n(windows, 9, -1);
+                for (const auto& [id, fitter] : fitters_)
+                    if (id >= kFirstId && id <= kLastId) windows[id - kFirstId] = fitter->GetNumberOfWindows();
+            }
+            const float* ov = u.out.data() + static_cast<std::size_t>(k) * width;
+            FloatArray* rec = nullptr;
+            if (output.GetRowLast() + 1 == recordIndex_) {
+                // The record is appended straight from the unit's buffer.
+                const FloatArray view(const_cast<float*>(ov), 0, width - 1);
+                output.AppendRow(&view);
+                rec = output.GetRow(recordIndex_);
+            } else {
+                while (output.GetRowLast() < recordIndex_) output.AppendRow(nullptr);
+                rec = output.GetRow(recordIndex_);
+                if (rec) std::copy_n(ov, width, rec->GetData());
+            }
             if (!rec) {
                 kst::ReportError("xFitFactory: Error in creating amp.record.");
                 broke = true;
                 return false;
             }
             const float* iv = u.in.data() + static_cast<std::size_t>(k) * inWidth;
-            for (int c = 0; c < inWidth; ++c) inputSum_[static_cast<std::size_t>(c)] += iv[c];
+            // Each column's own sum (one bound, so the columns go whole
+            // vectors at a time).
+            double* sums = inputSum_.data();
+            for (int c = 0; c < inWidth; ++c) sums[c] += iv[c];
             ++averaged_;
-            std::copy_n(u.out.data() + static_cast<std::size_t>(k) * width, width, rec->GetData());
             // What the record's fit leaves in the factory for its notice
             // and the line's cumulative misfit.
             currentFid_ = iv[0];
@@ -491,18 +516,17 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
             const double index = std::max(0, recordIndex_);
             for (std::size_t at = from; at < to;) {
                 const auto id = static_cast<std::int32_t>(u.residuals[at++]);
-                auto it = fitters_.find(id);
-                if (it == fitters_.end()) break;
-                const int m = it->second->GetNumberOfWindows();
-                std::vector<double>& cum = cumulative_[id];
+                const int m = id >= kFirstId && id <= kLastId ? windows[id - kFirstId] : -1;
+                if (m < 0) break;
+                std::vector<double>& cum = cumulative_[static_cast<std::size_t>(id - kFirstId)];
                 if (static_cast<int>(cum.size()) != m + 1) cum.assign(static_cast<std::size_t>(m) + 1, 0.0);
                 // Each window's running mean on its own (one bound, so the
                 // windows go whole vectors at a time).
-                const int windows = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), to - at));
+                const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), to - at));
                 double* c = cum.data() + 1;
                 const float* r = u.residuals.data() + at;
-                for (int i = 0; i < windows; ++i) c[i] = (c[i] * index + std::fabs(r[i])) / (index + 1.0);
-                at += static_cast<std::size_t>(windows);
+                for (int i = 0; i < n; ++i) c[i] = (c[i] * index + std::fabs(r[i])) / (index + 1.0);
+                at += static_cast<std::size_t>(n);
             }
             from = to;
             Notify(kRecordDoneNotice);
@@ -554,17 +578,43 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     return done;
 }
 
+void xFitFactory::PlanComponents() {
+    plannedCount_ = 0;
+    for (std::int32_t id = kFirstId; id <= kLastId; ++id) {
+        if (!input_->HasComponent(id)) continue;
+        auto it = fitters_.find(id);
+        if (it == fitters_.end()) continue;
+        Planned& p = planned_[static_cast<std::size_t>(plannedCount_++)];
+        p.id = id;
+        p.fitter = it->second.get();
+        p.pls = plsFitters_[static_cast<std::size_t>(id - kFirstId)];
+        if (p.pls != p.fitter) p.pls = dynamic_cast<xPLSTauFitter*>(p.fitter);
+        p.tables = &tables_[id];
+        p.inFirst = input_->GetFirstChannel(id);
+        p.outFirst = output_ ? static_cast<const xMData*>(output_)->GetFirstChannel(id) : 0;
+    }
+    plannedAt_ = settingsChanges_;
+    plannedInput_ = input_;
+    plannedOutput_ = output_;
+}
+
 void xFitFactory::ProcessRecord(const FloatArray& in, FloatArray& out, xMLine* outLine, bool average) {
     currentFid_ = in.GetData()[0];
     const int standard = input_->GetNumberOfStandardItems();
     std::copy_n(in.GetData(), standard, out.GetData());
+    if (plannedAt_ != settingsChanges_ || plannedInput_ != input_ || plannedOutput_ != output_) PlanComponents();
+    float* errors = &componentErrors_(0, kFirstId);
     double sum = 0.0;
     int count = 0;
+    const Planned* next = planned_.data();
+    const Planned* const end = next + plannedCount_;
     for (std::int32_t id = kFirstId; id <= kLastId; ++id) {
-        componentErrors_(0, id) = 0.0f;
-        if (!input_->HasComponent(id) || !SelectFitter(id)) continue;
-        const float e = FitComponent(in, out, id, average);
-        componentErrors_(0, id) = e;
+        errors[id - kFirstId] = 0.0f;
+        if (next == end || next->id != id) continue;
+        const Planned& p = *next++;
+        SelectFitter(p);
+        const float e = FitComponent(in, out, p, average);
+        errors[id - kFirstId] = e;
         sum += e;
         ++count;
     }
@@ -575,13 +625,10 @@ void xFitFactory::ProcessRecord(const FloatArray& in, FloatArray& out, xMLine* o
     }
 }
 
-bool xFitFactory::SelectFitter(std::int32_t id) {
-    auto it = fitters_.find(id);
-    if (it == fitters_.end()) return false;
-    current_ = it->second.get();
-    currentId_ = id;
-    currentPls_ = plsFitters_[static_cast<std::size_t>(id - kFirstId)];
-    if (currentPls_ != current_) currentPls_ = dynamic_cast<xPLSTauFitter*>(current_);
+void xFitFactory::SelectFitter(const Planned& p) {
+    current_ = p.fitter;
+    currentId_ = p.id;
+    currentPls_ = p.pls;
     const int n = current_->GetNumberOfTaus() + (primaryTerm_ ? 1 : 0);
     const int m = current_->GetNumberOfWindows();
     if (amplitudes_.GetFirst() != 1 || amplitudes_.GetLength() != n) amplitudes_.ResizeBounds(1, n);
@@ -592,18 +639,19 @@ bool xFitFactory::SelectFitter(std::int32_t id) {
         dataRow_ = std::make_unique<FloatArray>(&work_(0, 1), 1, m);
         fittedRow_ = std::make_unique<FloatArray>(&work_(1, 1), 1, m);
     }
-    return true;
 }
 
-float xFitFactory::FitComponent(const FloatArray& in, FloatArray& out, std::int32_t id, bool average) {
-    LoadData(in, id);
+float xFitFactory::FitComponent(const FloatArray& in, FloatArray& out, const Planned& p, bool average) {
+    const std::int32_t id = p.id;
+    LoadData(in, p);
     NormalizeData();
     const int m = current_->GetNumberOfWindows();
+    const float* data = &work_(0, 1);
     bool finite = true;
-    for (int i = 1; i <= m; ++i)
-        if (!std::isfinite(work_(0, i))) finite = false;
+    for (int i = 0; i < m; ++i)
+        if (!std::isfinite(data[i])) finite = false;
     if (finite) {
-        PrepareFitter(in, id);
+        PrepareFitter(in, p);
     } else {
         // No solver on values that are not numbers: zero amplitudes.
         amplitudes_.Fill(0.0f);
@@ -612,13 +660,15 @@ float xFitFactory::FitComponent(const FloatArray& in, FloatArray& out, std::int3
         current_->GetFittedData(*fittedRow_);
         // The positive least-squares fitter may have fitted the negated
         // data: its fit of the data as measured is the negated fit.
-        if (currentPls_ && currentPls_->NegatedSolutionKept())
-            for (int i = 1; i <= m; ++i) work_(1, i) = -work_(1, i);
+        if (currentPls_ && currentPls_->NegatedSolutionKept()) {
+            float* fitted = &work_(1, 1);
+            for (int i = 0; i < m; ++i) fitted[i] = -fitted[i];
+        }
     } else {
         fittedRow_->Fill(0.0f);
     }
     currentError_ = finite ? ComputeError() : 0.0f;
-    StoreResults(out, id);
+    StoreResults(out, p);
     if (average) {
         auto& rows = averageRows_[id];
         rows.first.assign(&work_(0, 1), &work_(0, 1) + m);
@@ -629,43 +679,50 @@ float xFitFactory::FitComponent(const FloatArray& in, FloatArray& out, std::int3
     return currentError_;
 }
 
-void xFitFactory::LoadData(const FloatArray& in, std::int32_t id) {
+void xFitFactory::LoadData(const FloatArray& in, const Planned& p) {
     const int m = current_->GetNumberOfWindows();
-    const int c = input_->GetFirstChannel(id);
+    const int c = p.inFirst;
     // Channels past the record's end read as 0.
     const float* iv = in.GetData() - in.GetFirst();
     const int lo = std::max(c, in.GetFirst()), hi = std::min(c + m - 1, in.GetLast());
-    float* d = &work_(0, 1) - c;
+    float* d = &work_(0, 1);
+    if (lo == c && hi == c + m - 1) {
+        std::copy_n(iv + c, m, d);
+    } else {
+        for (int i = 0; i < m; ++i) {
+            const int col = c + i;
+            d[i] = col >= lo && col <= hi ? iv[col] : 0.0f;
+        }
+    }
     double sum = 0.0;
     float mx = -3.4e38f;
-    for (int col = c; col < c + m; ++col) {
-        const float v = col >= lo && col <= hi ? iv[col] : 0.0f;
-        d[col] = v;
-        sum += v;
-        mx = std::max(mx, v);
+    for (int i = 0; i < m; ++i) {
+        sum += d[i];
+        mx = std::max(mx, d[i]);
     }
     dataSign_ = sum < 0.0 ? -1.0f : 1.0f;
-    const float span = spans_(id);
+    const float span = spans_(p.id);
     level_ = span == 0.0f ? 100.0f : 100.0f * mx / span;
 }
 
 void xFitFactory::NormalizeData() {
     const int m = current_->GetNumberOfWindows();
+    float* d = &work_(0, 1);
     float s = 1.0f;
     if (normalization_ == 1 || normalization_ == 3 || normalization_ == 2) {
         if (normalization_ == 3) dataSign_ = 1.0f;
         if (normalization_ == 2) {
-            s = std::fabs(work_(0, 1));
+            s = std::fabs(d[0]);
         } else {
-            float lo = work_(0, 1), hi = work_(0, 1);
-            for (int i = 2; i <= m; ++i) {
-                lo = std::min(lo, work_(0, i));
-                hi = std::max(hi, work_(0, i));
+            float lo = d[0], hi = d[0];
+            for (int i = 1; i < m; ++i) {
+                lo = std::min(lo, d[i]);
+                hi = std::max(hi, d[i]);
             }
             s = std::fabs(lo) >= std::fabs(hi) ? std::fabs(lo) : std::fabs(hi);
         }
         if (s != 0.0f && std::isfinite(s)) {
-            for (int i = 1; i <= m; ++i) work_(0, i) /= s;
+            for (int i = 0; i < m; ++i) d[i] /= s;
         } else if (s == 0.0f) {
             s = 1.0f;
         }
@@ -689,8 +746,9 @@ float xFitFactory::ComputeImageRatio(const FloatArray& in, std::int32_t id) {
     return field1_.GetData()[k - 1] / len;
 }
 
-void xFitFactory::PrepareFitter(const FloatArray& in, std::int32_t id) {
-    const Tables& t = tables_[id];
+void xFitFactory::PrepareFitter(const FloatArray& in, const Planned& p) {
+    const std::int32_t id = p.id;
+    const Tables& t = *p.tables;
     bool rebuild = false;
     if (weighting_.IsDataDependent()) {
         weighting_.MakeRecordWeights(*dataRow_, 1.0f, 1.0f, recordWeights_);
@@ -728,7 +786,7 @@ float xFitFactory::ComputeError() {
         residuals_->insert(residuals_->end(), residual, residual + m);
         return static_cast<float>(sum / m);
     }
-    std::vector<double>& cum = cumulative_[currentId_];
+    std::vector<double>& cum = cumulative_[static_cast<std::size_t>(currentId_ - kFirstId)];
     if (static_cast<int>(cum.size()) != m + 1) cum.assign(static_cast<std::size_t>(m) + 1, 0.0);
     const double k = std::max(0, recordIndex_);
     float* mean = &work_(3, 1);
@@ -742,9 +800,9 @@ float xFitFactory::ComputeError() {
     return static_cast<float>(sum / m);
 }
 
-void xFitFactory::StoreResults(FloatArray& out, std::int32_t id) {
-    const Tables& t = tables_[id];
-    const int c = output_ ? static_cast<const xMData*>(output_)->GetFirstChannel(id) : 0;
+void xFitFactory::StoreResults(FloatArray& out, const Planned& p) {
+    const Tables& t = *p.tables;
+    const int c = p.outFirst;
     if (c < 2) return;
     const int n = current_->GetNumberOfTaus();
     const int m = current_->GetNumberOfWindows();
@@ -766,15 +824,16 @@ void xFitFactory::StoreResults(FloatArray& out, std::int32_t id) {
     float e = rho != 0.0f ? work_(1, fd ? m : 1) / rho : 0.0f;
     if (e < -30000.0f) e = 0.0f;
     o[c - 2] = e;
-    double total = 0.0;
     const float* factors = t.factors.GetData();
-    const float* a = amplitudes_.GetData() - amplitudes_.GetFirst();
-    for (int j = 1; j <= n; ++j) {
-        const float nf = j <= t.factors.GetLength() ? factors[j - 1] : 1.0f;
-        const float v = a[j] / ((nf != 0.0f ? nf : 1.0f) / s) * sigma;
-        o[c + j - 1] = v;
-        total += v;
-    }
+    const float* a = amplitudes_.GetData() - amplitudes_.GetFirst() + 1;
+    // Each tau's amplitude on its own (so the taus go whole vectors at a
+    // time), then their sum in tau order.
+    float* v = o + c;
+    const int withFactor = std::min(n, t.factors.GetLength());
+    for (int j = 0; j < withFactor; ++j) v[j] = a[j] / ((factors[j] != 0.0f ? factors[j] : 1.0f) / s) * sigma;
+    for (int j = std::max(withFactor, 0); j < n; ++j) v[j] = a[j] / (1.0f / s) * sigma;
+    double total = 0.0;
+    for (int j = 0; j < n; ++j) total += v[j];
     if (primaryTerm_ && primarySubtraction_ == 0.0f && total != 0.0 && q != 0.0f) {
         const double div = d / q / total + 1.0;
         if (div != 0.0)

@@ -160,14 +160,27 @@ private:
     // Fits one input record into one output record; fold: the output record
     // joins the output line's statistics and the record notice is sent.
     void ProcessRecord(const FloatArray& in, FloatArray& out, xMLine* outLine, bool average);
-    bool SelectFitter(std::int32_t id);
-    float FitComponent(const FloatArray& in, FloatArray& out, std::int32_t id, bool average);
-    void LoadData(const FloatArray& in, std::int32_t id);
+    // A component a record is fitted for (the input has it and a fitter
+    // serves it) and what its fit takes, looked up once while the settings
+    // and the files stay rather than for every record.
+    struct Planned {
+        std::int32_t id = 0;
+        xTauFitter* fitter = nullptr;
+        xPLSTauFitter* pls = nullptr;   // the fitter, when it fits positively
+        Tables* tables = nullptr;
+        std::int32_t inFirst = 0;    // its first channel in an input record
+        std::int32_t outFirst = 0;   // its first channel in an output record (0: no output file)
+    };
+    // The components a record is fitted for, in component order.
+    void PlanComponents();
+    void SelectFitter(const Planned& p);
+    float FitComponent(const FloatArray& in, FloatArray& out, const Planned& p, bool average);
+    void LoadData(const FloatArray& in, const Planned& p);
     void NormalizeData();
-    void PrepareFitter(const FloatArray& in, std::int32_t id);
+    void PrepareFitter(const FloatArray& in, const Planned& p);
     float ComputeImageRatio(const FloatArray& in, std::int32_t id);
     float ComputeError();
-    void StoreResults(FloatArray& out, std::int32_t id);
+    void StoreResults(FloatArray& out, const Planned& p);
     bool StepRecord(std::int32_t firstRow);
     void ComputeComponentRanges(const xMLine& input);
     void WriteFitAverage(std::int32_t lineNumber);
@@ -244,7 +257,15 @@ private:
     FloatArray averageIn_, averageOut_;
     std::vector<double> inputSum_;
     std::int32_t averaged_ = 0;
-    std::map<std::int32_t, std::vector<double>> cumulative_;
+    // Per component (from the first) the line's running mean of each
+    // window's absolute residual, from 1.
+    std::array<std::vector<double>, 9> cumulative_;
+    std::array<Planned, 9> planned_{};
+    int plannedCount_ = 0;
+    // What the plan was made for: the settings' change count and the files.
+    std::uint64_t plannedAt_ = ~std::uint64_t{0};
+    const xMData* plannedInput_ = nullptr;
+    const xMFile* plannedOutput_ = nullptr;
     // Per component the normalised average data and its fit, for the report.
     std::map<std::int32_t, std::pair<std::vector<float>, std::vector<float>>> averageRows_;
 };

@@ -67,21 +67,23 @@ Record MakeRecord(const xMData& bin, float fid, const std::vector<float>& x, con
     r[0] = fid;
     r[4] = 120.0f;
     r[5] = fid * 10.0f;
-    std::copy(x.begin(), x.end(), r.begin() + bin.GetFirstChannel(kX));
+    if (bin.HasComponent(kX)) std::copy(x.begin(), x.end(), r.begin() + bin.GetFirstChannel(kX));
     std::copy(z.begin(), z.end(), r.begin() + bin.GetFirstChannel(kZ));
     return r;
 }
 
-void DefineBin(xMData& bin) {
+// Both components, or (withX false) TzRz alone.
+void DefineBin(xMData& bin, bool withX = true) {
     xTRClasf c;
     c.Fill(0);
-    c.Entry(kX) = c.Entry(kZ) = 1;
+    c.Entry(kX) = withX ? 1 : 0;
+    c.Entry(kZ) = 1;
     bin.DefineUniformLayout(kWin, c, 0);
 }
 
-void WriteBin(const std::string& path, const std::vector<Line>& lines) {
+void WriteBin(const std::string& path, const std::vector<Line>& lines, bool withX = true) {
     xMData bin;
-    DefineBin(bin);
+    DefineBin(bin, withX);
     bin.SetPath(path.c_str());
     ASSERT_TRUE(bin.OpenForOutput());
     bin.WriteHeader();
@@ -117,7 +119,7 @@ struct RunOptions {
 // records.
 std::vector<std::vector<Record>> FitSurvey(const std::string& binPath, const std::string& ampPath, const Basis& basis,
                                      const RunOptions& o, CBoss* owner = nullptr, xFitFactory** seen = nullptr,
-                                     std::vector<float>* work = nullptr) {
+                                     std::vector<float>* work = nullptr, xFitFactory* given = nullptr) {
     xMData bin;
     EXPECT_TRUE(bin.OpenPath(binPath.c_str()));
     EXPECT_TRUE(bin.ReadHeader());
@@ -130,17 +132,21 @@ std::vector<std::vector<Record>> FitSurvey(const std::string& binPath, const std
     EXPECT_TRUE(amp.OpenForReplace());
     amp.WriteHeader();
 
-    xFitFactory f(owner);
+    xFitFactory own(owner);
+    // A factory given with its fitters made goes on as it is.
+    xFitFactory& f = given ? *given : own;
     if (seen) *seen = &f;
-    f.SetDescriptor(&Descriptor());
-    f.SetTables(kX, basis.Tables());
-    f.SetTables(kZ, basis.Tables());
-    f.SetNormalization(o.normalization, 1);
-    f.SetAlgorithm(o.algorithm);
-    f.SetTolerance(1e-4f);
-    f.SetConstraints(0.0f, 1.0f, 0.0f, 0.0f);
-    if (o.configure) o.configure(f);
-    EXPECT_TRUE(f.CreateFitters());
+    if (f.FitterCount() == 0) {
+        f.SetDescriptor(&Descriptor());
+        f.SetTables(kX, basis.Tables());
+        f.SetTables(kZ, basis.Tables());
+        f.SetNormalization(o.normalization, 1);
+        f.SetAlgorithm(o.algorithm);
+        f.SetTolerance(1e-4f);
+        f.SetConstraints(0.0f, 1.0f, 0.0f, 0.0f);
+        if (o.configure) o.configure(f);
+        EXPECT_TRUE(f.CreateFitters());
+    }
     if (!o.report.empty()) {
         f.SetReportPath(o.report);
         std::ofstream(o.report) << xFitFactory::FitAverageHeader(bin, Descriptor());
@@ -545,6 +551,40 @@ TEST(FitThreads, LinesComputedAheadGiveTheSameBytesAndStops) {
         EXPECT_EQ(many.report, one.report);
         EXPECT_EQ(many.notices, one.notices);
         EXPECT_EQ(many.work, one.work);
+    }
+}
+
+// A factory that walks one file and then another of other components and
+// channels fits the second file's records as a new factory does, whatever
+// the thread count.
+TEST(FitThreads, AFactoryWalkingAnotherFileFitsItsOwnComponents) {
+    TempDir dir;
+    Basis basis;
+    const std::string both = ThreadSurvey(dir, basis, {300, 41});
+    xMData layout;
+    DefineBin(layout, false);
+    std::vector<Line> lines{{3000, {}}, {3010, {}}};
+    for (int r = 0; r < 150; ++r) {
+        const std::vector<float> z = basis.Decay({0.2 + 0.01 * r, 1.0, 0.0, 0.3});
+        lines[static_cast<std::size_t>(r / 100)].records.push_back(MakeRecord(layout, static_cast<float>(r), {}, z));
+    }
+    const std::string zOnly = dir.file("z.bin");
+    WriteBin(zOnly, lines, false);
+    const RunOptions pls{128, 1, "", nullptr};
+    std::vector<unsigned char> fresh;
+    {
+        kst::test::ThreadsSetting env(1);
+        FitSurvey(zOnly, dir.file("fresh.amp"), basis, pls);
+        fresh = kst::test::ReadBytes(dir.file("fresh.amp"));
+    }
+    ASSERT_GT(fresh.size(), 150u * 4u * kTaus);
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        kst::test::ThreadsSetting env(threads);
+        xFitFactory f;
+        FitSurvey(both, dir.file("both.amp"), basis, pls, nullptr, nullptr, nullptr, &f);
+        FitSurvey(zOnly, dir.file("again.amp"), basis, pls, nullptr, nullptr, nullptr, &f);
+        EXPECT_TRUE(kst::test::ReadBytes(dir.file("again.amp")) == fresh);
     }
 }
 
