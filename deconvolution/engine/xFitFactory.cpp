@@ -15,6 +15,7 @@
 #include "sysdesc/xTRClasf.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -426,15 +427,20 @@ void xFitFactory::PrepareUnit(RunLine& line, xMLine& rows) {
             line.ends = true;
             break;
         }
+        // The record's values, then zeros past its end.
         float* dst = u.in.data() + static_cast<std::size_t>(k) * inWidth;
-        std::fill(dst, dst + inWidth, 0.0f);
-        std::copy_n(row->GetData(), std::min(inWidth, row->GetLength()), dst);
-        std::fill_n(u.ratios.data() + static_cast<std::size_t>(k) * 9, 9, 0.0f);
-        if (r.ratios)
+        const int have = std::clamp(row->GetLength(), 0, inWidth);
+        std::copy_n(row->GetData(), have, dst);
+        std::fill(dst + have, dst + inWidth, 0.0f);
+        // Only a fit with the primary-field term or a constraint reads the
+        // image ratios.
+        if (r.ratios) {
+            std::fill_n(u.ratios.data() + static_cast<std::size_t>(k) * 9, 9, 0.0f);
             for (std::int32_t id = kFirstId; id <= kLastId; ++id)
                 if (input_->HasComponent(id) && fitters_.count(id))
                     u.ratios[static_cast<std::size_t>(k) * 9 + static_cast<std::size_t>(id - kFirstId)] =
                         ComputeImageRatio(*row, id);
+        }
         ++u.count;
     }
     ++line.prepared;
@@ -893,14 +899,8 @@ void xFitFactory::WriteFitAverage(std::int32_t lineNumber) {
     std::snprintf(buf, sizeof buf, "%13d", lineNumber);
     std::string data = buf, fit = "             ";
     for (const auto& [id, rows] : averageRows_) {
-        for (float v : rows.first) {
-            std::snprintf(buf, sizeof buf, "%13.4e", v);
-            data += buf;
-        }
-        for (float v : rows.second) {
-            std::snprintf(buf, sizeof buf, "%13.4e", v);
-            fit += buf;
-        }
+        for (float v : rows.first) AppendReportNumber(data, v);
+        for (float v : rows.second) AppendReportNumber(fit, v);
     }
     reportLines_ += data + "\n" + fit + "\n";
     if (reportPath_.empty()) return;
@@ -912,6 +912,16 @@ void xFitFactory::WriteFitAverage(std::int32_t lineNumber) {
     const std::string whole = reportBase_ + reportLines_;
     if (!WriteFileReplacing(path, whole.data(), whole.size()))
         kst::ReportError("%s: %s", path.c_str(), errno ? std::strerror(errno) : "write failed");
+}
+
+void xFitFactory::AppendReportNumber(std::string& s, float v) {
+    // std::to_chars gives printf's digits (and its "nan", "-nan", "inf"),
+    // several times faster; right-aligned in 13 characters as "%13.4e".
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::scientific, 4);
+    const auto n = static_cast<std::size_t>(r.ptr - buf);
+    if (n < 13) s.append(13 - n, ' ');
+    s.append(buf, n);
 }
 
 std::string xFitFactory::FitAverageHeader(const xMData& bin, xEMDesc& descriptor) {

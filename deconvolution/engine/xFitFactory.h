@@ -135,6 +135,9 @@ public:
     void SetReportPath(const std::string& path) { reportPath_ = path; }
     const std::string& GetReportLines() const { return reportLines_; }
     static std::string FitAverageHeader(const xMData& bin, xEMDesc& descriptor);
+    // Appends v as the report writes its numbers: the characters of
+    // printf's "%13.4e".
+    static void AppendReportNumber(std::string& s, float v);
 
     // --- what the monitor windows read live ---
     FloatMatrix& GetWorkMatrix() { return work_; }

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -202,6 +204,35 @@ double Largest(const std::vector<double>& a) {
 }
 
 } // namespace
+
+// The report's numbers are the characters printf's "%13.4e" writes: both
+// signs of 0, infinity and NaN, denormals, the largest float, values whose
+// fifth digit is a tie, and floats of every exponent.
+TEST(FitFactory, ReportNumbersAreWhatPrintfWrites) {
+    std::vector<float> values{0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              -std::numeric_limits<float>::quiet_NaN(), 1.03125f, -1.03125f, 9.99995f, 99999.5f,
+                              1e-45f, -1.5e-40f, 1.17549435e-38f, 3.4028235e38f, -3.4028235e38f, 1.0f};
+    std::uint32_t seed = 3;
+    for (std::uint32_t e = 0; e < 256; ++e)
+        for (int k = 0; k < 40; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            // Mantissas ending in many zeros half the time: decimal ties.
+            const std::uint32_t mantissa = (k % 2 ? seed : seed & ~0x3FFu) & 0x7FFFFFu;
+            const std::uint32_t bits = (k % 4 < 2 ? 0u : 0x80000000u) | (e << 23) | mantissa;
+            float v;
+            std::memcpy(&v, &bits, sizeof v);
+            values.push_back(v);
+        }
+    std::string got, want;
+    for (float v : values) {
+        xFitFactory::AppendReportNumber(got, v);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%13.4e", v);
+        want += buf;
+    }
+    EXPECT_EQ(got, want);
+}
 
 TEST(FitFactory, SyntheticSurveyComesBackAsItsTauAmplitudes) {
     TempDir dir;
