@@ -12,9 +12,11 @@
 #include "surveydata/xMLine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <utility>
 
 class xLineAhead {
 public:
@@ -63,18 +65,52 @@ private:
     bool valid_ = false;
 };
 
+// A line read ahead of the walk for a line run, and its units: the line,
+// whether it was looked for, and the run's state of its units.
+template <class RunLine>
+struct LineReadAhead {
+    RunLine units;
+    xLineAhead line;
+    bool sought = false;
+};
+
+// The lines a line run reads ahead of the walk: while the workers compute
+// the lines ahead, the walk writes the current line's end and moves on, so
+// a walk that is held up (a line's end to write, a core it waits for) does
+// not leave the workers without work after one line.
+constexpr int kLinesReadAhead = 2;
+template <class RunLine>
+using LinesReadAhead = std::array<LineReadAhead<RunLine>, kLinesReadAhead>;
+
+// The walk has moved on to the first line read ahead: it becomes the
+// current line (its units under way) and the others move up one place.
+template <class RunLine>
+void MoveToLineAhead(RunLine& current, LinesReadAhead<RunLine>& ahead) {
+    current = std::move(ahead[0].units);
+    for (std::size_t k = 0; k + 1 < ahead.size(); ++k) {
+        ahead[k].units = std::move(ahead[k + 1].units);
+        std::swap(ahead[k].line, ahead[k + 1].line);
+        ahead[k].sought = ahead[k + 1].sought;
+    }
+    ahead.back().units = RunLine();
+    ahead.back().line.Forget();
+    ahead.back().sought = false;
+}
+
 // Prepares a line run's units while the run may take more: the current
 // line's, and once they are all under way, the line after it, read ahead
-// once (taken only when `takes` accepts it), and that line's units. The
-// workers then compute while the walk writes the current line's end and
-// moves on. `start` sets up a line's units, `prepare` the next unit of one.
+// once (taken only when `takes` accepts it), and that line's units, then
+// the line after that one in the same way. The workers then compute while
+// the walk writes the current line's end and moves on. `start` sets up a
+// line's units, `prepare` the next unit of one. A line that is not read
+// (none, not whole, not taken) ends the reading ahead.
 //
 // Units are prepared a batch at a time, once a batch's slots are free (or
 // when the unit to take next is not prepared yet), so that the workers are
 // woken once a batch rather than once a unit.
 template <class Run, class RunLine, class Takes, class Start, class Prepare>
-void PrepareLinesAhead(Run& run, RunLine& current, RunLine& next, xLineAhead& ahead, bool& nextSought,
-                       xMLine& rows, Takes takes, Start start, Prepare prepare) {
+void PrepareLinesAhead(Run& run, RunLine& current, LinesReadAhead<RunLine>& ahead, xMLine& rows, Takes takes,
+                       Start start, Prepare prepare) {
     const std::int64_t batch = std::min<std::int64_t>(run.Threads(), run.Ahead() / 4);
     if (run.Prepared() > run.Next() && run.Prepared() + batch > run.Next() + run.Ahead()) return;
     while (run.MayPrepare()) {
@@ -82,15 +118,29 @@ void PrepareLinesAhead(Run& run, RunLine& current, RunLine& next, xLineAhead& ah
             prepare(current, rows);
             continue;
         }
-        if (!nextSought) {
-            nextSought = true;
-            if (!current.ends && ahead.ReadAfter(rows) && takes(*ahead.Line()))
-                start(next, *ahead.Line());
-            else
-                ahead.Forget();
+        // The first line ahead with units left to prepare, each read once
+        // the one before it is all under way.
+        const RunLine* before = &current;
+        xMLine* beforeRows = &rows;
+        bool more = false;
+        for (LineReadAhead<RunLine>& a : ahead) {
+            if (!a.sought) {
+                a.sought = true;
+                if (!before->ends && a.line.ReadAfter(*beforeRows) && takes(*a.line.Line()))
+                    start(a.units, *a.line.Line());
+                else
+                    a.line.Forget();
+            }
+            xMLine* line = a.line.Line();
+            if (!line) break;
+            if (a.units.prepared < a.units.Units()) {
+                prepare(a.units, *line);
+                more = true;
+                break;
+            }
+            before = &a.units;
+            beforeRows = line;
         }
-        xMLine* line = ahead.Line();
-        if (!line || next.prepared >= next.Units()) break;
-        prepare(next, *line);
+        if (!more) break;
     }
 }

@@ -2077,20 +2077,20 @@ struct xCondaFactory::RunLine {
 
 // The lines of a walk on the worker threads: the run is kept from one line
 // to the next, and once every unit of the line being written is prepared,
-// the line after it is read ahead and its units prepared too, so that the
-// workers go on computing while the line's last records are written, its
-// page and header flushed and the next line read. The next call takes the
-// units computed ahead when its line is the one read ahead and nothing has
-// changed since; otherwise the run ends and a new one starts.
+// the two lines after it are read ahead in turn and their units prepared
+// too, so that the workers go on computing while the line's last records
+// are written, its page and header flushed and the next line read. The
+// next call takes the units computed ahead when its line is the first one
+// read ahead and nothing has changed since; otherwise the run ends and a
+// new one starts.
 struct xCondaFactory::LineRun {
     std::vector<LineUnits::Unit>* slots = nullptr;
     LineWorkers* kept = nullptr;
     int threads = 0, ahead = 0;
     std::int32_t inWidth = 0, width = 0, standard = 0;
     bool table = false;
-    RunLine current, next;
-    bool nextSought = false;   // the line after the current one was looked for
-    xLineAhead lineAhead;      // that line, when there is one the workers take
+    RunLine current;
+    LinesReadAhead<RunLine> linesAhead;   // the lines after it, when the workers take them
     std::unique_ptr<kst::OrderedRun> run;
 };
 
@@ -2187,7 +2187,7 @@ void xCondaFactory::PrepareUnit(RunLine& line, xMLine& rows) {
 void xCondaFactory::PrepareAhead(xMLine& in) {
     LineRun& r = *lineRun_;
     PrepareLinesAhead(
-        *r.run, r.current, r.next, r.lineAhead, r.nextSought, in,
+        *r.run, r.current, r.linesAhead, in,
         [&](const xMLine& line) { return line.GetNRecords() > kRecordsPerUnit && line.GetNCols() >= r.inWidth; },
         [this](RunLine& line, const xMLine& rows) { StartLine(line, rows); },
         [this](RunLine& line, xMLine& rows) { PrepareUnit(line, rows); });
@@ -2200,12 +2200,10 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
     // The line read ahead, its units under way, when nothing has changed
     // since; else a run of its own.
     LineRun* kept = lineRun_.get();
-    if (kept && kept->lineAhead.IsAt(in) && kept->threads == threads && kept->inWidth == inWidth &&
+    if (kept && kept->linesAhead[0].line.IsAt(in) && kept->threads == threads && kept->inWidth == inWidth &&
         kept->width == width && kept->standard == standard && kept->table == (table_ != nullptr) &&
         LineWorkersServe(inWidth, width)) {
-        kept->current = std::move(kept->next);
-        kept->next = RunLine();
-        kept->nextSought = false;
+        MoveToLineAhead(kept->current, kept->linesAhead);
     } else {
         StartLines(threads, inWidth, width, standard);
         StartLine(lineRun_->current, in);
@@ -2258,7 +2256,7 @@ bool xCondaFactory::ProcessLineOnWorkers(xMLine& in, xMLine& out, int threads) {
         throw;
     }
     // The run stays for the line read ahead only.
-    if (!whole || IsStopped() || !r.lineAhead.Line())
+    if (!whole || IsStopped() || !r.linesAhead[0].line.Line())
         EndLines();
     output_->UpdateRanges(out);
     out.Flush();

@@ -305,12 +305,12 @@ struct xFitFactory::LineUnits {
 
 // The lines of a walk on the worker threads: the run is kept from one line
 // to the next, and once every unit of the line being written is prepared,
-// the line after it is read ahead and its units prepared too, so that the
-// workers go on computing while the line's last records are written, its
-// page and header flushed, its average fitted and the next line read. The
-// next call takes the units computed ahead when its line is the one read
-// ahead and nothing has changed since; otherwise the run ends and a new one
-// starts.
+// the two lines after it are read ahead in turn and their units prepared
+// too, so that the workers go on computing while the line's last records
+// are written, its page and header flushed, its average fitted and the
+// next line read. The next call takes the units computed ahead when its
+// line is the first one read ahead and nothing has changed since;
+// otherwise the run ends and a new one starts.
 struct xFitFactory::RunLine {
     std::vector<std::int32_t> starts;   // the units' first records, then the records
     std::int64_t prepared = 0;          // its units prepared
@@ -330,9 +330,8 @@ struct xFitFactory::LineRun {
     const xMData* input = nullptr;
     const xMFile* output = nullptr;
     bool ratios = false;
-    Line current, next;
-    bool nextSought = false;   // the line after the current one was looked for
-    xLineAhead lineAhead;      // that line, when there is one the workers take
+    Line current;
+    LinesReadAhead<Line> linesAhead;   // the lines after it, when the workers take them
     std::unique_ptr<kst::OrderedRun> run;
 };
 
@@ -450,7 +449,7 @@ void xFitFactory::PrepareUnit(RunLine& line, xMLine& rows) {
 void xFitFactory::PrepareAhead(xMLine& input) {
     LineRun& r = *lineRun_;
     PrepareLinesAhead(
-        *r.run, r.current, r.next, r.lineAhead, r.nextSought, input,
+        *r.run, r.current, r.linesAhead, input,
         [](const xMLine& line) { return line.GetNRecords() > kRecordsPerUnit; },
         [this](RunLine& line, const xMLine& rows) { StartLine(line, rows); },
         [this](RunLine& line, xMLine& rows) { PrepareUnit(line, rows); });
@@ -463,12 +462,10 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     // The line read ahead, its units under way, when nothing has changed
     // since; else a run of its own.
     LineRun* kept = lineRun_.get();
-    if (kept && kept->lineAhead.IsAt(input) && kept->threads == threads && kept->input == input_ &&
+    if (kept && kept->linesAhead[0].line.IsAt(input) && kept->threads == threads && kept->input == input_ &&
         kept->output == output_ && kept->inWidth == inWidth && kept->width == width &&
         copiesMadeAt_ == settingsChanges_ && copiesAlgorithm_ == algorithm_) {
-        kept->current = std::move(kept->next);
-        kept->next = LineRun::Line();
-        kept->nextSought = false;
+        MoveToLineAhead(kept->current, kept->linesAhead);
     } else {
         StartLines(threads, inWidth, width);
         StartLine(lineRun_->current, input);
@@ -577,7 +574,7 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
     if (whole) done = true;
     if (broke) done = false;
     // The run stays for the line read ahead only.
-    if (!whole || !r.lineAhead.Line()) EndLines();
+    if (!whole || !r.linesAhead[0].line.Line()) EndLines();
     out->UpdateRanges(output);
     output.Flush();
     if (averaged_ > 0) WriteFitAverage(input.GetLineNumber());
