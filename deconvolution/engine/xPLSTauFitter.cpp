@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -799,18 +800,22 @@ int xPLSTauFitter::SolveNonNegative() {
                     const int l = list_[p];
                     x_[l] += alpha * (z_[l] - x_[l]);
                 }
-                // The variables to remove, in index order: which ones they
-                // are follows no pattern a branch would learn, so the short
-                // way writes every index and counts only those that leave.
+                // The variables to remove, in index order. The short way
+                // looks only at the active variables (a few, where the
+                // plain way tests every variable) and puts the few it
+                // finds in index order.
                 int nr = 0;
-                if (shortWays_)
-                    for (int l = 1; l <= n; ++l) {
-                        removal_[nr + 1] = l;
-                        nr += (position_[l] != 0) & (x_[l] <= tol);
+                if (shortWays_) {
+                    for (int p = 1; p <= activeCount_; ++p) {
+                        const int l = list_[p];
+                        if (x_[l] <= tol) removal_[++nr] = l;
                     }
-                else
+                    for (int k = 2; k <= nr; ++k)
+                        for (int q = k; q > 1 && removal_[q - 1] > removal_[q]; --q) std::swap(removal_[q - 1], removal_[q]);
+                } else {
                     for (int l = 1; l <= n; ++l)
                         if (position_[l] != 0 && x_[l] <= tol) removal_[++nr] = l;
+                }
                 for (int k = 1; k <= nr; ++k) {
                     x_[removal_[k]] = 0.0;
                     if (!RemoveFromActiveSet(removal_[k]) && reportErrors_) {

@@ -40,7 +40,7 @@ public:
     // solve of the negated data takes A^T b of the first negated, the sums
     // of the Householder steps make their products four at a time, the fit
     // error passes over the taus of amplitude 0, and the variables that
-    // leave the set are listed without a branch per variable. Off: each is
+    // leave the set are looked for among the active ones only. Off: each is
     // made on its own, one element at a time, the error by GetError. The
     // amplitudes and errors are the same either way.
     void SetShortWays(bool on);

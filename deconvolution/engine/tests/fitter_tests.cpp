@@ -625,6 +625,49 @@ TEST(PLSTauFitter, ShortWaysGiveTheBitsOfThePlainWays) {
         }
 }
 
+// Where a removal fails (wide systems, a coarse tolerance) and errors are
+// reported, the solve stops at the first removal that fails, so the order
+// in which variables leave decides the outcome: the short ways, which find
+// them among the active variables, must remove them in index order as the
+// plain ways do.
+TEST(PLSTauFitter, ShortWaysRemoveInIndexOrderWhereRemovalsFail) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> level(-0.5f, 1.0f);
+    for (int windows = 3; windows <= 8; ++windows)
+        for (int taus = windows + 2; taus <= 16; taus += 3) {
+            SCOPED_TRACE(testing::Message() << windows << " windows, " << taus << " taus");
+            const FloatMatrix basis = ExponentialBasis(taus, windows);
+            FloatArray primary(1, windows);
+            for (int i = 1; i <= windows; ++i) primary(i) = level(gen);
+            xPLSTauFitter shortWays, plain;
+            plain.SetShortWays(false);
+            for (xPLSTauFitter* f : {&shortWays, &plain}) {
+                f->SetTolerance(1e-3f);
+                f->SetReportErrors(true);
+                f->SetPrimaryField(primary);
+                f->SetPrimaryFieldTerm(true, 0.0f);
+                f->SetConstraints(0.0f, 1.0f, 0.0f, 0.0f);
+                f->SetBasis(basis, Ones(windows));
+                f->BuildDesignMatrix();
+            }
+            FloatArray a(1, taus + 1), b(1, taus + 1);
+            for (int r = 0; r < 40; ++r) {
+                SCOPED_TRACE(testing::Message() << "record " << r);
+                FloatArray d = NoisyDecay(basis, gen, 0.2);
+                // Amplitudes near the tolerance, so that several leave at once.
+                d *= static_cast<float>(std::pow(10.0, r % 5 - 4)) * (r % 6 == 5 ? -1.0f : 1.0f);
+                shortWays.SetData(d);
+                plain.SetData(d);
+                shortWays.Fit(a);
+                plain.Fit(b);
+                ASSERT_EQ(0, std::memcmp(a.GetData(), b.GetData(), sizeof(float) * std::size_t(taus + 1)));
+                ASSERT_EQ(shortWays.GetLastCodes(0), plain.GetLastCodes(0));
+                ASSERT_EQ(shortWays.GetLastCodes(1), plain.GetLastCodes(1));
+                ASSERT_EQ(shortWays.NegatedSolutionKept(), plain.NegatedSolutionKept());
+            }
+        }
+}
+
 TEST(SVDTauFitter, LeastSquaresMinimumNormAndSplitsOfEqualTaus) {
     std::mt19937 gen(17);
     FloatArray w(1, 20);
