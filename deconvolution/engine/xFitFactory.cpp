@@ -44,7 +44,52 @@ void Append(std::string& s, const char* fmt, const char* name, int n) {
     std::snprintf(buf, sizeof buf, fmt, name, n);
     s += buf;
 }
+
+// The per-record sums of the writing thread, written once and compiled for
+// the base machine and for AVX2, whose wider vectors give every element the
+// same operations, each rounded alone (no fused multiply-add).
+[[gnu::always_inline]] inline void AddColumnsOn(double* __restrict sums, const float* __restrict v, int n) {
+    for (int i = 0; i < n; ++i) sums[i] += v[i];
+}
+[[gnu::always_inline]] inline void RunningMeansOn(double* __restrict c, const float* __restrict r, int n, double k) {
+    const double k1 = k + 1.0;
+    for (int i = 0; i < n; ++i) c[i] = (c[i] * k + std::fabs(r[i])) / k1;
+}
+void AddColumnsBase(double* sums, const float* v, int n) { AddColumnsOn(sums, v, n); }
+void RunningMeansBase(double* c, const float* r, int n, double k) { RunningMeansOn(c, r, n, k); }
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void AddColumnsAvx2(double* sums, const float* v, int n) { AddColumnsOn(sums, v, n); }
+__attribute__((target("avx2"))) void RunningMeansAvx2(double* c, const float* r, int n, double k) {
+    RunningMeansOn(c, r, n, k);
+}
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
 } // namespace
+
+void xFitFactory::AddColumnSums(double* sums, const float* values, int n, bool wide) {
+#if defined(__x86_64__)
+    if (wide && HasAvx2()) {
+        AddColumnsAvx2(sums, values, n);
+        return;
+    }
+#endif
+    (void)wide;
+    AddColumnsBase(sums, values, n);
+}
+
+void xFitFactory::FoldRunningMeans(double* means, const float* residuals, int n, double index, bool wide) {
+#if defined(__x86_64__)
+    if (wide && HasAvx2()) {
+        RunningMeansAvx2(means, residuals, n, index);
+        return;
+    }
+#endif
+    (void)wide;
+    RunningMeansBase(means, residuals, n, index);
+}
 
 xFitFactory::xFitFactory() = default;
 xFitFactory::xFitFactory(CBoss* owner) : xPrsFactory(owner) {}
@@ -252,7 +297,7 @@ bool xFitFactory::ProcessLine(xMLine& input, xMLine& output) {
         // Each column's own sum (one bound, so the columns go whole vectors
         // at a time).
         double* sums = inputSum_.data();
-        for (int k = 0, n = std::min(inWidth, in->GetLength()); k < n; ++k) sums[k] += iv[k];
+        AddColumnSums(sums, iv, std::min(inWidth, in->GetLength()));
         ++averaged_;
         ProcessRecord(*in, *rec, &output, false);
         if (!StepRecord(first)) break;
@@ -508,8 +553,7 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
             const float* iv = u.in.data() + static_cast<std::size_t>(k) * inWidth;
             // Each column's own sum (one bound, so the columns go whole
             // vectors at a time).
-            double* sums = inputSum_.data();
-            for (int c = 0; c < inWidth; ++c) sums[c] += iv[c];
+            AddColumnSums(inputSum_.data(), iv, inWidth);
             ++averaged_;
             // What the record's fit leaves in the factory for its notice
             // and the line's cumulative misfit.
@@ -528,7 +572,7 @@ bool xFitFactory::ProcessLineOnWorkers(xMLine& input, xMLine& output, int thread
                 const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m), to - at));
                 double* c = cum.data() + 1;
                 const float* r = u.residuals.data() + at;
-                for (int i = 0; i < n; ++i) c[i] = (c[i] * index + std::fabs(r[i])) / (index + 1.0);
+                FoldRunningMeans(c, r, n, index);
                 at += static_cast<std::size_t>(n);
             }
             from = to;
@@ -796,10 +840,8 @@ float xFitFactory::ComputeError() {
     double* c = cum.data() + 1;
     // Each window's running mean of the absolute residual (independent
     // windows, so the divisions run side by side).
-    for (int i = 0; i < m; ++i) {
-        c[i] = (c[i] * k + std::fabs(residual[i])) / (k + 1.0);
-        mean[i] = static_cast<float>(c[i]);
-    }
+    FoldRunningMeans(c, residual, m, k);
+    for (int i = 0; i < m; ++i) mean[i] = static_cast<float>(c[i]);
     return static_cast<float>(sum / m);
 }
 

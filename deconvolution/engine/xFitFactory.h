@@ -138,6 +138,12 @@ public:
     // Appends v as the report writes its numbers: the characters of
     // printf's "%13.4e".
     static void AppendReportNumber(std::string& s, float v);
+    // The line's per-record sums: each of n input values added to its
+    // column's sum; each window's running mean of the absolute residual,
+    // index records before it, (mean x index + |r|) / (index + 1). Wide:
+    // on AVX2 where the machine has it, with the same bits.
+    static void AddColumnSums(double* sums, const float* values, int n, bool wide = true);
+    static void FoldRunningMeans(double* means, const float* residuals, int n, double index, bool wide = true);
 
     // --- what the monitor windows read live ---
     FloatMatrix& GetWorkMatrix() { return work_; }

@@ -234,6 +234,53 @@ TEST(FitFactory, ReportNumbersAreWhatPrintfWrites) {
     EXPECT_EQ(got, want);
 }
 
+// The writing thread's sums on wide vectors keep the bits of one element
+// at a time: column sums and running means over every length up to four
+// wide vectors and their tails, with NaN, infinities, both zeros,
+// denormals and the largest floats among the values and the sums.
+TEST(FitFactory, LineSumsOnWideVectorsKeepTheBitsOfOneElementAtATime) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), -inf, inf, 0.0f, -0.0f, 1e-41f, -3e-39f,
+                              3.4e38f, -3.4e38f, 1.0f, -2.5f};
+    std::uint32_t seed = 9;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    for (int n = 0; n <= 37; ++n) {
+        SCOPED_TRACE(n);
+        for (int round = 0; round < 8; ++round) {
+            std::vector<float> v(static_cast<std::size_t>(n));
+            std::vector<double> start(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t r = next();
+                v[static_cast<std::size_t>(i)] = r % 5 == 0 ? specials[r % 11] : static_cast<float>(r % 20011) * 0.37f - 3.0e3f;
+                start[static_cast<std::size_t>(i)] = next() % 7 == 0 ? static_cast<double>(specials[next() % 11])
+                                                                     : static_cast<double>(next() % 1000) * 1.25e-3;
+            }
+            const double index = static_cast<double>(round * 37 + n);
+            std::vector<double> plain = start, base = start, wide = start;
+            for (int i = 0; i < n; ++i) plain[static_cast<std::size_t>(i)] += v[static_cast<std::size_t>(i)];
+            xFitFactory::AddColumnSums(base.data(), v.data(), n, false);
+            xFitFactory::AddColumnSums(wide.data(), v.data(), n, true);
+            EXPECT_TRUE(same(plain, base));
+            EXPECT_TRUE(same(plain, wide));
+            plain = start, base = start, wide = start;
+            for (int i = 0; i < n; ++i) {
+                double& c = plain[static_cast<std::size_t>(i)];
+                c = (c * index + std::fabs(v[static_cast<std::size_t>(i)])) / (index + 1.0);
+            }
+            xFitFactory::FoldRunningMeans(base.data(), v.data(), n, index, false);
+            xFitFactory::FoldRunningMeans(wide.data(), v.data(), n, index, true);
+            EXPECT_TRUE(same(plain, base));
+            EXPECT_TRUE(same(plain, wide));
+        }
+    }
+}
+
 TEST(FitFactory, SyntheticSurveyComesBackAsItsTauAmplitudes) {
     TempDir dir;
     Basis basis;
