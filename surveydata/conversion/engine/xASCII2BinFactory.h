@@ -239,9 +239,10 @@ private:
     // than allocated and zeroed again for each line. The next line takes an
     // object whose writes are done; while there is none, another object is
     // made, up to kMostLineObjects, so that this thread rarely waits for the
-    // writer.
+    // writer. (Few: each new object's page is memory touched afresh, which
+    // costs more than the short waits further objects would save.)
     class CnvLine;
-    static constexpr int kMostLineObjects = 12;
+    static constexpr int kMostLineObjects = 6;
     std::unique_ptr<CnvLine> lines_[kMostLineObjects];
     int lineObjects_ = 0;
     int lineObject_ = 0;
@@ -305,7 +306,7 @@ private:
     };
     // Lines that wait, the oldest first: at most kMostPending, so there is
     // always a line object that is none of them to take next.
-    static constexpr int kMostPending = 6;
+    static constexpr int kMostPending = 3;
     PendingLine pending_[kMostPending] = {};
     int pendingCount_ = 0;
     bool IsPending(const CnvLine* line) const;
