@@ -31,11 +31,7 @@ void xWaveBasisFD::TakeInput() {
     // when it has none: its build stops before it needs it).
     desc_->SelectComponent(component_);
     in.amplitudeScaling = desc_->GetAmplitudeScaling();
-    in.timeScale = GetDescriptorTimeScale(*desc_);
-    in.timeUnit = desc_->GetTimeUnitName();
-    in.systemKind = desc_->GetSystemKind();
-    in.fileName = desc_->GetFileName();
-    inputTaken_ = true;
+    TakeSystemInput();
 }
 
 void xWaveBasisFD::CheckInput() {

@@ -100,6 +100,11 @@ void xWaveBasisTD::TakeInput() {
     in.hasWindows = desc_->GetWindows(in.windows, component_);
     in.hasRx = desc_->GetRxPrimaryField(in.rx, component_);
     in.halfPeriod = desc_->GetHalfPeriod();
+    TakeSystemInput();
+}
+
+void xWaveBasisTD::TakeSystemInput() {
+    ComponentInput& in = input_;
     in.timeScale = GetDescriptorTimeScale(*desc_);
     in.timeUnit = desc_->GetTimeUnitName();
     in.systemKind = desc_->GetSystemKind();

@@ -162,6 +162,10 @@ public:
     float SegmentResponse(float ws, float we, float T, float tau, float R, float t1, float t2, float dI);
 
 protected:
+    // Copies what every kind of build reads of the system as a whole (time
+    // scale and unit, system kind, file name) and marks the input taken.
+    void TakeSystemInput();
+
     // Sets the parameters' number of taus to what a completed build leaves,
     // on every way out of the build.
     class TauCountOnExit {
