@@ -16,9 +16,10 @@
 //   a core do not swell (the files' waits for the disk are not in it).
 //   ChainConversion: the chain's conversion alone on all cores beside one
 //   thread, with the processor time of its calling thread.
-//   ChainKernelsOnEveryCore: the stages' kernels, records cut into slices,
-//   on all cores beside one thread: the speed-up this machine gives the
-//   chain's computing itself, the ceiling of ChainOnEveryCore's.
+//   ChainKernelsOnEveryCore: the stages' kernels, records cut into pieces the
+//   threads take as each is free, on all cores beside one thread: the
+//   speed-up this machine gives the chain's computing itself, the ceiling of
+//   ChainOnEveryCore's.
 // Counters: seconds per stage (medians over the iterations); peak_MB, the
 // process's peak memory after the chains on every core and on one thread.
 //
@@ -44,6 +45,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -343,27 +345,32 @@ struct Kernels {
         return sum;
     }
 
-    // Records [from, to) fitted by a fitter of their own.
-    void FitSlice(const FloatMatrix& basis, std::size_t from, std::size_t to) const {
+    // A fitter of its own, set up as the chain's.
+    struct Fitter {
         xPLSTauFitter kernel;
-        FloatArray ones(1, kWin), data(1, kWin), a(1, kTaus);
-        ones.Fill(1.0f);
-        kernel.SetTolerance(1e-4f);
-        kernel.SetConstraints(0.04f, 1.0f, 0.0f, 0.0f);
-        kernel.SetBasis(basis, ones);
-        kernel.BuildDesignMatrix();
-        for (std::size_t k = from; k < to; ++k)
-            for (int comp = 0; comp < 2; ++comp) {
-                const std::vector<float>& both = decays[k];
-                float mx = 0;
-                for (int i = 0; i < kWin; ++i) mx = std::max(mx, std::fabs(both[comp * kWin + i]));
-                if (mx == 0) continue;
-                for (int i = 1; i <= kWin; ++i) data(i) = both[comp * kWin + i - 1] / mx;
-                kernel.SetData(data);
-                kernel.Fit(a);
-            }
-        benchmark::DoNotOptimize(a.GetData()[0]);
-    }
+        FloatArray ones{1, kWin}, data{1, kWin}, a{1, kTaus};
+        explicit Fitter(const FloatMatrix& basis) {
+            ones.Fill(1.0f);
+            kernel.SetTolerance(1e-4f);
+            kernel.SetConstraints(0.04f, 1.0f, 0.0f, 0.0f);
+            kernel.SetBasis(basis, ones);
+            kernel.BuildDesignMatrix();
+        }
+        // Records [from, to) of decays fitted.
+        void Run(const std::vector<std::vector<float>>& decays, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k)
+                for (int comp = 0; comp < 2; ++comp) {
+                    const std::vector<float>& both = decays[k];
+                    float mx = 0;
+                    for (int i = 0; i < kWin; ++i) mx = std::max(mx, std::fabs(both[comp * kWin + i]));
+                    if (mx == 0) continue;
+                    for (int i = 1; i <= kWin; ++i) data(i) = both[comp * kWin + i - 1] / mx;
+                    kernel.SetData(data);
+                    kernel.Fit(a);
+                }
+            benchmark::DoNotOptimize(a.GetData()[0]);
+        }
+    };
 
     void Read() {
         const auto t0 = Clock::now();
@@ -376,7 +383,7 @@ struct Kernels {
     void Fit(const FloatMatrix& basis) {
         const auto t0 = Clock::now();
         const double c0 = CpuSeconds();
-        FitSlice(basis, 0, decays.size());
+        Fitter(basis).Run(decays, 0, decays.size());
         fit = Since(t0);
         cpu.fit = CpuSeconds() - c0;
     }
@@ -547,12 +554,15 @@ void BM_ChainOneThread(benchmark::State& state) {
 }
 
 // The stages' kernels on every core beside one thread: the records cut into
-// as many slices as threads, each thread reading, fitting and imaging its own
-// slice with its own fitter and CDI factory, a stage at a time as the chain
-// runs them. Nothing is shared but the inputs, read only: no files, no order,
-// no waits. Its speedup is what this machine gives this very work on all its
-// cores, the ceiling of ChainOnEveryCore's speedup; cnv_k_speedup,
-// fit_k_speedup and cdi_k_speedup are each kernel's own.
+// pieces of a line's length, which the threads take in turn as each is free
+// (so a core that computes slower than the others takes fewer), each thread
+// reading, fitting and imaging them with its own fitter and CDI factory, a
+// stage at a time as the chain runs them. Nothing is shared but the inputs,
+// read only, and the count of pieces taken: no files, no order, no waits.
+// One thread takes every piece the same way. Its speedup is what this
+// machine gives this very work on all its cores, the ceiling of
+// ChainOnEveryCore's speedup; cnv_k_speedup, fit_k_speedup and
+// cdi_k_speedup are each kernel's own.
 void BM_ChainKernelsOnEveryCore(benchmark::State& state) {
     kst::SetEventPump([](bool) {});
     Chain& chain = TheChain();
@@ -564,35 +574,44 @@ void BM_ChainKernelsOnEveryCore(benchmark::State& state) {
     const int cores = kst::MachineCores();
     std::vector<std::unique_ptr<Kernels::Imager>> imagers;
     for (int t = 0; t < cores; ++t) imagers.push_back(std::make_unique<Kernels::Imager>(chain, kernels.amplitudes.front()));
-    // The text's slices end at line ends.
-    auto textCuts = [&](int n) {
-        std::vector<const char*> cuts{kernels.text.data()};
-        const char* const end = kernels.text.data() + kernels.text.size();
-        for (int t = 1; t < n; ++t) {
-            const char* p = std::max(cuts.back(), kernels.text.data() + kernels.text.size() * t / n);
-            while (p < end && *p != '\n') ++p;
-            cuts.push_back(p);
-        }
-        cuts.push_back(end);
-        return cuts;
-    };
+    const std::size_t records = kernels.decays.size(), amps = kernels.amplitudes.size();
+    const std::size_t pieces = std::max<std::size_t>(1, (records + kPerLine - 1) / kPerLine);
+    // The text's pieces end at line ends.
+    std::vector<const char*> cuts{kernels.text.data()};
+    const char* const end = kernels.text.data() + kernels.text.size();
+    for (std::size_t k = 1; k < pieces; ++k) {
+        const char* p = std::max(cuts.back(), kernels.text.data() + kernels.text.size() * k / pieces);
+        while (p < end && *p != '\n') ++p;
+        cuts.push_back(p);
+    }
+    cuts.push_back(end);
     std::vector<double> stage[2][3];
     auto pass = [&](int n, int slot) {
-        const std::vector<const char*> cuts = textCuts(n);
-        auto onEvery = [n](auto&& work) {
+        // Fitters made afresh for each pass, as the chain's fit makes them.
+        std::vector<std::unique_ptr<Kernels::Fitter>> fitters;
+        for (int t = 0; t < n; ++t) fitters.push_back(std::make_unique<Kernels::Fitter>(chain.basis));
+        // work(t, k) for every piece k, on n threads taking the next piece
+        // when free.
+        auto onEvery = [n, pieces](auto&& work) {
+            std::atomic<std::size_t> next{0};
+            auto take = [&](int t) {
+                for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) work(t, k);
+            };
             const auto t0 = Clock::now();
             std::vector<std::jthread> team;
-            for (int t = 1; t < n; ++t) team.emplace_back([&work, t] { work(t); });
-            work(0);
+            for (int t = 1; t < n; ++t) team.emplace_back(take, t);
+            take(0);
             team.clear();
             return Since(t0);
         };
-        const std::size_t records = kernels.decays.size();
-        stage[slot][0].push_back(onEvery([&](int t) { benchmark::DoNotOptimize(Kernels::ReadSlice(cuts[t], cuts[t + 1])); }));
-        stage[slot][1].push_back(onEvery([&](int t) { kernels.FitSlice(chain.basis, records * t / n, records * (t + 1) / n); }));
-        const std::size_t amps = kernels.amplitudes.size();
-        stage[slot][2].push_back(
-            onEvery([&](int t) { imagers[t]->Run(kernels.amplitudes, amps * t / n, amps * (t + 1) / n); }));
+        stage[slot][0].push_back(onEvery(
+            [&](int, std::size_t k) { benchmark::DoNotOptimize(Kernels::ReadSlice(cuts[k], cuts[k + 1])); }));
+        stage[slot][1].push_back(onEvery([&](int t, std::size_t k) {
+            fitters[static_cast<std::size_t>(t)]->Run(kernels.decays, records * k / pieces, records * (k + 1) / pieces);
+        }));
+        stage[slot][2].push_back(onEvery([&](int t, std::size_t k) {
+            imagers[static_cast<std::size_t>(t)]->Run(kernels.amplitudes, amps * k / pieces, amps * (k + 1) / pieces);
+        }));
     };
     kst::bench::BesideBaseline(state, [&] { pass(cores, 0); }, [&] { pass(1, 1); });
     state.counters["records"] = Records();
