@@ -214,8 +214,9 @@ void BM_PLS(benchmark::State& state) {
     state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
 }
 
-// 4,000 records by the same recipe, none repeated: the kept factors fill and
-// are cleared several times before a record comes round again.
+// 4,000 records by the same recipe, none repeated: the kept factors fill
+// long before a record comes round again, and then hold only the columns
+// that many records share.
 void DistinctRecords(Records& recs, int windows, int taus) {
     std::mt19937 gen(7);
     std::uniform_int_distribution<int> pick(1, taus), rows(2, 3);

@@ -241,6 +241,11 @@ void xPLSTauFitter::SetShortWays(bool on) {
     subScaled_ = on ? SubScaled() : SubScaledPlain;
 }
 
+void xPLSTauFitter::SetKeptColumnCapacity(std::size_t columns) {
+    capacityAsked_ = columns;
+    Size();
+}
+
 void xPLSTauFitter::SetBasis(const FloatMatrix& basis, const FloatArray& weights) {
     xTauFitter::SetBasis(basis, weights);
     Size();
@@ -273,11 +278,13 @@ void xPLSTauFitter::Size() {
     path_.assign(n1, -1);
     // The factors kept for the design: as many columns as fit in about
     // 1 MB, reserved once (pages are touched only as nodes are made).
-    nodeCapacity_ = std::max<std::size_t>(64, (std::size_t(1) << 20) / (m1 * sizeof(double)));
+    nodeCapacity_ = capacityAsked_ > 0 ? capacityAsked_ + 1
+                                       : std::max<std::size_t>(64, (std::size_t(1) << 20) / (m1 * sizeof(double)));
     nodes_.clear();
     nodes_.reserve(nodeCapacity_);
     nodeColumns_.clear();
     nodeColumns_.reserve(nodeCapacity_ * m1);
+    nodeIndex_.assign(nodeCapacity_, 0);
     cacheVersion_ = ~std::uint64_t(0);
     cacheOn_ = false;
     bKept_ = 0;
@@ -522,28 +529,92 @@ void xPLSTauFitter::BackSubstitute() {
     }
 }
 
-int xPLSTauFitter::FindNode(int parent, int var) const {
+int xPLSTauFitter::FindNode(int parent, int var) {
     if (!cacheOn_ || parent < 0) return -1;
-    for (int k = nodes_[static_cast<std::size_t>(parent)].child; k >= 0; k = nodes_[static_cast<std::size_t>(k)].sibling)
-        if (nodes_[static_cast<std::size_t>(k)].var == var) return k;
+    Node* nodes = nodes_.data();
+    Node& up = nodes[parent];
+    if (var < 64 && !(up.children & (std::uint64_t(1) << var))) return -1;
+    for (int k = up.child, before = -1; k >= 0; before = k, k = nodes[k].sibling) {
+        if (nodes[k].var != var) continue;
+        nodes[k].taken = 1;
+        if (before >= 0) {
+            // To the front: the paths most records take are found first.
+            nodes[before].sibling = nodes[k].sibling;
+            nodes[k].sibling = up.child;
+            up.child = k;
+        }
+        return k;
+    }
     return -1;
 }
 
 int xPLSTauFitter::KeepNode(int parent, int var, bool failed) {
-    if (!cacheOn_ || parent < 0 || nodes_.size() >= nodeCapacity_) return -1;
+    if (!cacheOn_ || parent < 0) return -1;
+    if (nodes_.size() >= nodeCapacity_) {
+        ++turnedAway_;
+        return -1;
+    }
     const int k = static_cast<int>(nodes_.size());
     Node& up = nodes_[static_cast<std::size_t>(parent)];
-    nodes_.push_back(Node{var, -1, up.child, failed ? 1 : 0, diagonal_[var]});
-    nodes_[static_cast<std::size_t>(parent)].child = k;
+    nodes_.push_back(Node{var, -1, up.child, static_cast<std::uint8_t>(failed ? 1 : 0), 0, diagonal_[var], 0});
+    Node& kept = nodes_[static_cast<std::size_t>(parent)];
+    kept.child = k;
+    if (var < 64) kept.children |= std::uint64_t(1) << var;
     const double* q = &Q(0, var);
     nodeColumns_.insert(nodeColumns_.end(), q, q + (M_ + 1));
     return k;
 }
 
+void xPLSTauFitter::ReviewNodes() {
+    // The nodes taken since the last review stay where their parent stays
+    // (below a dropped node they are out of reach): each moves to the front
+    // of the storage, in the order made, so a parent stays before its
+    // children and no node is written before it is read.
+    const std::size_t count = nodes_.size(), m1 = static_cast<std::size_t>(M_) + 1;
+    Node* nodes = nodes_.data();
+    int* index = nodeIndex_.data();
+    for (std::size_t k = 0; k < count; ++k)
+        for (int c = nodes[k].child; c >= 0; c = nodes[c].sibling) index[c] = static_cast<int>(k);
+    index[0] = 0;
+    int kept = 1;
+    for (std::size_t k = 1; k < count; ++k) {
+        const int up = index[index[k]];   // the parent's new index, -1 dropped
+        index[k] = up >= 0 && nodes[k].taken ? kept++ : -1;
+    }
+    // Each list keeps its order without the dropped nodes.
+    for (std::size_t k = 0; k < count; ++k) {
+        if (index[k] < 0) continue;
+        Node& node = nodes[k];
+        node.children = 0;
+        int* link = &node.child;
+        for (int c = *link; c >= 0; c = nodes[c].sibling) {
+            if (index[c] < 0) continue;
+            *link = c;
+            link = &nodes[c].sibling;
+            if (nodes[c].var < 64) node.children |= std::uint64_t(1) << nodes[c].var;
+        }
+        *link = -1;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const int to = index[k];
+        if (to < 0) continue;
+        Node node = nodes[k];
+        node.child = node.child >= 0 ? index[node.child] : -1;
+        node.sibling = node.sibling >= 0 ? index[node.sibling] : -1;
+        node.taken = 0;
+        nodes[to] = node;
+        if (static_cast<std::size_t>(to) != k)
+            std::copy(&nodeColumns_[k * m1], &nodeColumns_[k * m1] + m1, &nodeColumns_[static_cast<std::size_t>(to) * m1]);
+    }
+    nodes_.resize(static_cast<std::size_t>(kept));
+    nodeColumns_.resize(static_cast<std::size_t>(kept) * m1);
+    turnedAway_ = 0;
+}
+
 void xPLSTauFitter::TakeNode(int node, int var) {
     // Read in place: a kept column is not written (a column that is made
-    // again is made in its own storage), and nodes are only cleared at the
-    // start of a solve, when no column is active.
+    // again is made in its own storage), and nodes are only cleared or
+    // moved at the start of a solve, when no column is active.
     const std::size_t m1 = static_cast<std::size_t>(M_) + 1;
     column_[static_cast<std::size_t>(var)] = &nodeColumns_[static_cast<std::size_t>(node) * m1];
     diagonal_[var] = nodes_[static_cast<std::size_t>(node)].diagonal;
@@ -720,15 +791,18 @@ int xPLSTauFitter::SolveNonNegative() {
     KeepB(0);
     bKept_ = 0;
     bFollows_ = true;
-    // Made again for a new design, and when full (the records' active sets
-    // have moved on).
-    if (cacheVersion_ != GetDesignVersion() || cacheTolerance_ != tolerance_ || nodes_.size() >= nodeCapacity_) {
+    // Made again for a new design; reviewed when full and it has turned
+    // away as many columns as it holds (the records' paths have moved on).
+    if (cacheVersion_ != GetDesignVersion() || cacheTolerance_ != tolerance_) {
         nodes_.clear();
         nodeColumns_.clear();
-        nodes_.push_back(Node{0, -1, -1, 0, 0.0});   // the root: no variable yet
+        nodes_.push_back(Node{0, -1, -1, 0, 0, 0.0, 0});   // the root: no variable yet
         nodeColumns_.resize(static_cast<std::size_t>(M) + 1, 0.0);
         cacheVersion_ = GetDesignVersion();
         cacheTolerance_ = tolerance_;
+        turnedAway_ = 0;
+    } else if (turnedAway_ >= nodeCapacity_ - 1) {
+        ReviewNodes();
     }
     cacheOn_ = keepFactors_;
     path_[0] = 0;

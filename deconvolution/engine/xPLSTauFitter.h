@@ -14,6 +14,7 @@
 
 #include "deconvolution/engine/xTauFitter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,10 @@ public:
     double GetSolution(int j) const { return x_[static_cast<std::size_t>(j)]; }
     // The fit errors of the two solves of the last Fit (data, negated).
     float GetLastError(int which) const { return errors_[which & 1]; }
+    // The number of factor columns kept for the design at most (0: as many
+    // as fit in about 1 MB, the default), and the number kept now.
+    void SetKeptColumnCapacity(std::size_t columns);
+    std::size_t GetKeptColumnCount() const { return nodes_.empty() ? 0 : nodes_.size() - 1; }
 
 private:
     void Size();
@@ -117,15 +122,25 @@ private:
     // when it is not kept; bSteps_ row p is b after the transformation of
     // position p. Kept only while the state is one the additions in order
     // would give: a failed removal ends that for the rest of the solve.
+    //
+    // A full tree keeps its nodes and stops growing; once it has turned
+    // away as many columns as it holds, the nodes not taken since the last
+    // review are dropped and the others moved to the front of the storage
+    // (a column moved is the same column), and it grows again: what many
+    // records share stays. A child taken moves to the front of its
+    // parent's list.
     struct Node {
         int var;
         int child;     // first child, -1 none
         int sibling;   // next sibling, -1 none
-        int failed;    // the column could not enter after its path
+        std::uint8_t failed;   // the column could not enter after its path
+        std::uint8_t taken;    // taken since the last review
         double diagonal;
+        std::uint64_t children;   // bit v: a child of variable v (v < 64)
     };
     std::vector<Node> nodes_;
     std::vector<double> nodeColumns_;   // M + 1 per node
+    std::vector<int> nodeIndex_;        // of the review: per node, its parent, then its new index
     std::vector<int> path_;
     std::vector<double> bSteps_;
     // Rows 0..bKept_ of bSteps_ hold b after the present transformations of
@@ -134,14 +149,17 @@ private:
     int bKept_ = 0;
     bool bFollows_ = true;
     std::size_t nodeCapacity_ = 0;
+    std::size_t capacityAsked_ = 0;
+    std::size_t turnedAway_ = 0;   // columns not kept since the tree was full
     std::uint64_t cacheVersion_ = ~std::uint64_t(0);
     float cacheTolerance_ = 0.0f;
     bool cacheOn_ = false;
     bool keepFactors_ = false;   // set by Fit for its two solves
     std::uint64_t fitDesignVersion_ = ~std::uint64_t(0);
-    int FindNode(int parent, int var) const;
+    int FindNode(int parent, int var);
     int KeepNode(int parent, int var, bool failed);
     void TakeNode(int node, int var);
+    void ReviewNodes();
     void KeepB(int pos);
     bool negatedKept_ = false;
     int codes_[2] = {0, 0};

@@ -555,6 +555,77 @@ TEST(PLSTauFitter, KeptFactorsGiveTheBitsOfFactorsMadeAfresh) {
     }
 }
 
+// A tree of kept factors that fills stops growing and, once it has turned
+// columns away, drops what was not taken and moves the rest (capacities of
+// 1 to 60 columns): every amplitude, solution, error, sign choice and code
+// must still be the bits of a fitter whose design was just built, over
+// records that do not repeat, records seen again and records whose paths
+// move to other taus (what was kept goes stale), with columns that cannot
+// enter and removals that fail.
+TEST(PLSTauFitter, KeptFactorsPastTheirCapacityGiveTheBitsOfFactorsMadeAfresh) {
+    struct Case {
+        int taus, windows;
+        float smoothing, tolerance;
+        std::size_t capacity;
+    };
+    for (const Case& c : {Case{12, 20, 0.0f, 1e-5f, 1}, Case{12, 20, 0.0f, 1e-5f, 9}, Case{16, 30, 0.2f, 1e-5f, 40},
+                          Case{32, 18, 0.0f, 1e-6f, 60}, Case{24, 5, 0.0f, 0.05f, 7}, Case{24, 20, 0.1f, 1e-3f, 25}}) {
+        SCOPED_TRACE(testing::Message() << c.taus << " taus, " << c.windows << " windows, capacity " << c.capacity);
+        FloatMatrix basis = ExponentialBasis(c.taus, c.windows);
+        for (int i = 1; i <= c.windows; ++i) basis(3, i) = basis(2, i);
+        std::mt19937 gen(17);
+        std::uniform_int_distribution<int> low(0, c.taus / 2 - 1), high(c.taus / 2, c.taus - 1);
+        std::uniform_real_distribution<double> amp(0.2, 1.0);
+        std::normal_distribution<double> nd;
+        std::vector<FloatArray> records;
+        for (int r = 0; r < 360; ++r) {
+            // Decays of the shorter taus, then of the longer ones.
+            std::vector<double> a(static_cast<std::size_t>(c.taus), 0.0);
+            for (int k = 0; k < 3; ++k) a[static_cast<std::size_t>(r < 240 ? low(gen) : high(gen))] += amp(gen);
+            FloatArray d = Decay(basis, a);
+            for (int i = 1; i <= c.windows; ++i) d(i) = static_cast<float>(d(i) * (1.0 + 0.03 * nd(gen)));
+            if (r % 5 == 2) d *= -1.0f;
+            records.push_back(d);
+        }
+        for (int r = 0; r < 120; ++r) records.push_back(records[static_cast<std::size_t>(r)]);   // seen again
+        xPLSTauFitter kept, fresh;
+        kept.SetKeptColumnCapacity(c.capacity);
+        for (xPLSTauFitter* f : {&kept, &fresh}) {
+            Prepare(*f, basis, Ones(c.windows), c.smoothing, 1.1f);
+            f->SetTolerance(c.tolerance);
+        }
+        FloatArray a(1, c.taus), b(1, c.taus);
+        std::size_t most = 0, dropped = 0;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << "record " << r);
+            const std::size_t before = kept.GetKeptColumnCount();
+            kept.SetData(records[r]);
+            kept.Fit(a);
+            fresh.BuildDesignMatrix();
+            fresh.SetData(records[r]);
+            fresh.Fit(b);
+            ASSERT_LE(kept.GetKeptColumnCount(), c.capacity);
+            most = std::max(most, kept.GetKeptColumnCount());
+            if (kept.GetKeptColumnCount() < before) ++dropped;
+            ASSERT_EQ(0, std::memcmp(a.GetData(), b.GetData(), sizeof(float) * std::size_t(c.taus)));
+            ASSERT_EQ(kept.NegatedSolutionKept(), fresh.NegatedSolutionKept());
+            ASSERT_EQ(kept.GetLastCodes(0), fresh.GetLastCodes(0));
+            ASSERT_EQ(kept.GetLastCodes(1), fresh.GetLastCodes(1));
+            for (int j = 1; j <= c.taus; ++j) {
+                const double x = kept.GetSolution(j), y = fresh.GetSolution(j);
+                ASSERT_EQ(0, std::memcmp(&x, &y, sizeof x)) << "solution " << j;
+            }
+            for (int k : {0, 1}) {
+                const float e = kept.GetLastError(k), g = fresh.GetLastError(k);
+                ASSERT_EQ(0, std::memcmp(&e, &g, sizeof e)) << "error " << k;
+            }
+        }
+        // The tree filled, and dropped nodes more than once.
+        EXPECT_EQ(most, c.capacity);
+        EXPECT_GE(dropped, 2u);
+    }
+}
+
 // The shorter ways must give the bits of the plain ones: the Gram column of
 // an entering variable made within its first sum over the rows against the
 // column made on its own (every tau count from 4 to 35: each vector block
